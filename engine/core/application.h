@@ -1,0 +1,26 @@
+// The application: URLs, run-in-background, quit, and the platform hooks behind them.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace sw {
+
+class Application {
+public:
+    // Opens in the user's browser; never through a shell. The platform decides how.
+    static void OpenURL(const std::string& url);
+    static bool runInBackground();
+    static void SetRunInBackground(bool on);
+    static void Quit();
+    static bool quitRequested();
+    static bool isFocused();
+    static bool isPaused();
+
+    // Platform side: how URLs are opened (default: record and log), and notifications.
+    static void SetUrlOpener(std::function<void(const std::string&)> opener);
+    static void NotifyPause(bool paused);   // forwards OnApplicationPause to every Behaviour
+    static void NotifyFocus(bool focused);  // forwards OnApplicationFocus to every Behaviour
+    static const std::string& lastOpenedUrl();
+};
+
+}  // namespace sw

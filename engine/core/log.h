@@ -1,0 +1,48 @@
+// The engine log: three levels, composite formatting ("{0} of {1}"), and sinks
+// (stderr by default; the headless trace adds its own).
+#pragma once
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+enum class LogLevel { Info, Warning, Error };
+const char* LogLevelName(LogLevel l);  // "info", "warning", "error"
+
+// "{0} and {1}" with the arguments' text; "{{" and "}}" are literal braces;
+// an index without an argument is left as written.
+std::string FormatComposite(const std::string& fmt, const std::vector<std::string>& args);
+
+template <class T>
+std::string ToLogText(const T& v) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return v ? "True" : "False";
+    } else if constexpr (std::is_convertible_v<T, std::string>) {
+        return std::string(v);
+    } else {
+        std::ostringstream s;
+        s << v;
+        return s.str();
+    }
+}
+
+class Log {
+public:
+    using Sink = std::function<void(LogLevel, const std::string&)>;
+    static int AddSink(Sink s);
+    static void RemoveSink(int id);
+    static void SetStderr(bool on);  // default on; tests may silence it
+
+    static void Write(LogLevel level, const std::string& message);
+
+    template <class... A>
+    static void Info(const std::string& fmt, const A&... a) { Write(LogLevel::Info, FormatComposite(fmt, {ToLogText(a)...})); }
+    template <class... A>
+    static void Warning(const std::string& fmt, const A&... a) { Write(LogLevel::Warning, FormatComposite(fmt, {ToLogText(a)...})); }
+    template <class... A>
+    static void Error(const std::string& fmt, const A&... a) { Write(LogLevel::Error, FormatComposite(fmt, {ToLogText(a)...})); }
+};
+
+}  // namespace sw

@@ -1,0 +1,65 @@
+// The persistent key-value store: int, float and string by key.
+// Every write is durable when the call returns. The medium is a backend:
+// a file on the desktop, browser storage on the web, memory in tests.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+
+namespace sw {
+
+using PrefValue = std::variant<int, float, std::string>;
+
+// Where the values live. Save receives the whole table; it must be atomic.
+class PrefsBackend {
+public:
+    virtual ~PrefsBackend() = default;
+    virtual std::map<std::string, PrefValue> Load() = 0;
+    virtual void Save(const std::map<std::string, PrefValue>& values) = 0;
+};
+
+class MemoryPrefsBackend : public PrefsBackend {
+public:
+    std::map<std::string, PrefValue> Load() override { return values; }
+    void Save(const std::map<std::string, PrefValue>& v) override { values = v; ++saves; }
+    std::map<std::string, PrefValue> values;
+    int saves = 0;
+};
+
+// One JSON file, written through a temporary file in the same folder, fsync and rename.
+// An unreadable file is moved aside (".corrupt-<time>") with a warning, and the
+// store starts from defaults; a leftover temporary file is ignored.
+class FilePrefsBackend : public PrefsBackend {
+public:
+    explicit FilePrefsBackend(std::string path);
+    std::map<std::string, PrefValue> Load() override;
+    void Save(const std::map<std::string, PrefValue>& values) override;
+    const std::string& path() const { return path_; }
+    static std::string DefaultPath();  // $STACKWAY_DATA_DIR, else $XDG_DATA_HOME/stackway, else ~/.local/share/stackway
+
+private:
+    std::string path_;
+};
+
+class PreferenceStore {
+public:
+    // Installs the backend and loads its values.
+    static void SetBackend(std::shared_ptr<PrefsBackend> backend);
+    static int GetInt(const std::string& key, int defaultValue = 0);
+    static float GetFloat(const std::string& key, float defaultValue = 0.0f);
+    static std::string GetString(const std::string& key, const std::string& defaultValue = "");
+    static void SetInt(const std::string& key, int value);
+    static void SetFloat(const std::string& key, float value);
+    static void SetString(const std::string& key, const std::string& value);
+    static bool HasKey(const std::string& key);
+    static void DeleteKey(const std::string& key);
+    static void DeleteAll();
+
+    // Observer of every write (the headless trace records them).
+    using WriteHook = std::function<void(const std::string& key, const PrefValue& value)>;
+    static void SetWriteHook(WriteHook hook);
+};
+
+}  // namespace sw

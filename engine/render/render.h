@@ -1,0 +1,118 @@
+// Scene-side render and audio data. Components here only describe what to
+// draw or play; platform/gl turns them into pixels and platform/audio into sound.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/resources/resources.h"
+
+namespace sw {
+
+// A material asset ("Materials/Fill"): shared by every renderer that uses it,
+// so changing its colour changes all of them.
+class Material : public Asset {
+public:
+    Color color{1, 1, 1, 1};
+    std::string shader = "lit";  // "lit", "unlit", "glow"
+    static std::shared_ptr<Material> Create(Color c);
+};
+
+// Built-in meshes: "cube", "tile", "sphere", "quad", "capsule", "cylinder", "cone", "star".
+class MeshRenderer : public Behaviour {
+    SW_COMPONENT(MeshRenderer)
+public:
+    std::string mesh = "cube";
+    std::shared_ptr<Material> material;  // sharedMaterial
+    bool castShadows = true;
+};
+
+// An animation controller: boolean and trigger parameters that the renderer turns into poses.
+class Animator : public Behaviour {
+    SW_COMPONENT(Animator)
+public:
+    std::string controller;  // "Skins/Robot"; which poses the renderer uses
+    void SetBool(const std::string& name, bool v) { bools[name] = v; }
+    bool GetBool(const std::string& name) const;
+    void SetTrigger(const std::string& name);
+    void ResetTrigger(const std::string& name) { triggers.erase(name); }
+    // The renderer consumes triggers; the last one fired and when (unscaled time) stay readable.
+    std::map<std::string, bool> bools;
+    std::set<std::string> triggers;
+    std::string lastTrigger;
+    double lastTriggerTime = -1;
+};
+
+class ParticleSystem : public Behaviour {
+    SW_COMPONENT(ParticleSystem)
+public:
+    void Play();
+    void Stop();
+    bool isPlaying() const;
+    float duration = 1.5f;
+    int count = 60;
+    Color color{1, 0.8f, 0.2f, 1};
+    std::string style = "confetti";
+    double playStartTime = -1;  // unscaled time of the last Play
+    int playCount = 0;
+};
+
+// A trail behind a moving object.
+class TrailRenderer : public Behaviour {
+    SW_COMPONENT(TrailRenderer)
+public:
+    Color color{1, 1, 1, 0.8f};
+    float width = 0.3f;
+    float time = 0.35f;  // seconds a point lives
+    std::string style = "ribbon";
+};
+
+// A clip description ("Sounds/Place"): synthesised by the audio backend.
+class AudioClip : public JsonAsset {};
+
+// Where played sounds go; the platform installs one. Null output is silent.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    virtual void Play(const AudioClip& clip, float volume, bool loop, uint64_t sourceId) = 0;
+    virtual void Stop(uint64_t sourceId) = 0;
+    virtual void SetVolume(uint64_t sourceId, float volume) = 0;
+    static void Install(std::shared_ptr<AudioOutput> out);
+    static AudioOutput* Current();
+};
+
+class AudioSource : public Behaviour {
+    SW_COMPONENT(AudioSource)
+public:
+    std::shared_ptr<AudioClip> clip;
+    float volume = 1;
+    bool loop = false;
+    bool playOnAwake = false;
+    void Play();
+    void Stop();
+    void SetVolume(float v);
+    bool isPlaying() const { return playing_; }
+    void Awake() override;
+    void OnDestroy() override;
+    // Observer of every Play (the headless trace records "sound asked for").
+    static void SetPlayHook(std::function<void(const AudioSource&)> hook);
+
+private:
+    bool playing_ = false;
+};
+
+// Text in the 3D world (the number on a pick-up, the move counter).
+class TextMesh : public Behaviour {
+    SW_COMPONENT(TextMesh)
+public:
+    std::string text;
+    Color color{1, 1, 1, 1};
+    float size = 0.5f;
+    bool billboard = true;
+};
+
+}  // namespace sw

@@ -1,0 +1,65 @@
+// Tweens and delayed calls. A tween animates one property of a target over
+// time; it is killed (never run) once its target's GameObject is destroyed.
+// Tweens advance in the tween phase of the frame, after routines.
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "engine/core/math.h"
+
+namespace sw {
+
+class Transform;
+class Object;
+
+enum class Ease { Default, Linear, OutCirc, InExpo, OutQuad, InOutQuad, OutBack };
+// Maps progress t in [0, 1] through the curve. Default is OutQuad.
+float EvaluateEase(Ease e, float t);
+
+struct TweenState;
+
+// Handle to a running tween; setters return *this for chaining and must be
+// called in the frame the tween was created (before it first advances).
+class Tween {
+public:
+    Tween() = default;
+    explicit Tween(std::shared_ptr<TweenState> s) : s_(std::move(s)) {}
+    Tween& SetEase(Ease e);
+    Tween& SetDelay(float seconds);
+    // The "duration" given at creation is a speed in units per second.
+    Tween& SetSpeedBased(bool on = true);
+    // Advance on unscaled (real) time instead of scaled time.
+    Tween& SetUpdate(bool ignoreTimeScale);
+    Tween& OnComplete(std::function<void()> fn);
+    void Kill(bool complete = false);
+    bool IsActive() const;
+    bool IsPlaying() const;
+    // Effective duration in seconds (for speed-based tweens, once started: distance / speed).
+    float Duration() const;
+
+private:
+    std::shared_ptr<TweenState> s_;
+};
+
+namespace Tweens {
+// World-space move to `end`.
+Tween Move(Transform* t, Vec3 end, float duration);
+Tween LocalMove(Transform* t, Vec3 end, float duration);
+// World-space height only.
+Tween MoveY(Transform* t, float endY, float duration);
+Tween LocalMoveY(Transform* t, float endY, float duration);
+Tween Scale(Transform* t, Vec3 end, float duration);
+Tween Scale(Transform* t, float end, float duration);
+// Shakes the local rotation around its start and returns to it.
+Tween ShakeRotation(Transform* t, float duration, Vec3 strength, int vibrato = 10, float randomness = 90,
+                    bool fadeOut = true);
+// A float value from `from` to `to`; `target` (optional) ties the tween's life to an object.
+Tween Float(Object* target, float from, float to, float duration, std::function<void(float)> setter);
+// Calls fn after `delay` seconds; real time by default.
+Tween DelayedCall(float delay, std::function<void()> fn, bool ignoreTimeScale = true);
+// Kills every tween on this target.
+int Kill(Transform* t, bool complete = false);
+int ActiveCount();
+}  // namespace Tweens
+
+}  // namespace sw
