@@ -1,0 +1,95 @@
+// Input script parser.
+#include "platform/headless/script.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/input/input.h"
+
+namespace sw::headless {
+namespace {
+
+bool ParseNumber(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(s.c_str(), &end);
+    return errno == 0 && end && *end == '\0' && std::isfinite(out);
+}
+
+bool ParseBool(const std::string& s) { return s == "true" || s == "false"; }
+
+}  // namespace
+
+std::optional<InputScript> InputScript::Parse(const std::string& text, const std::string& fileName,
+                                              std::string& error) {
+    InputScript script;
+    double clock = 0;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    auto fail = [&](const std::string& msg) {
+        error = fileName + ":" + std::to_string(lineNo) + ": " + msg;
+        return std::nullopt;
+    };
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (auto hash = raw.find('#'); hash != std::string::npos) raw.resize(hash);
+        std::istringstream words(raw);
+        std::string verb, arg, extra;
+        if (!(words >> verb)) continue;
+        words >> arg;
+        if (words >> extra) return fail("unexpected text after \"" + verb + " " + arg + "\": \"" + extra + "\"");
+        if (arg.empty()) return fail("\"" + verb + "\" needs an argument");
+        ScriptCommand cmd{ScriptCommand::Kind::Swipe, clock, arg, lineNo};
+        if (verb == "wait") {
+            double s;
+            if (!ParseNumber(arg, s) || s < 0) return fail("wait needs a number of seconds >= 0, got \"" + arg + "\"");
+            clock += s;
+            continue;
+        } else if (verb == "swipe") {
+            if (arg != "up" && arg != "down" && arg != "left" && arg != "right")
+                return fail("swipe direction must be up, down, left or right, got \"" + arg + "\"");
+        } else if (verb == "key") {
+            if (KeyFromName(arg) == Key::None) return fail("unknown key \"" + arg + "\"");
+            cmd.kind = ScriptCommand::Kind::Key;
+        } else if (verb == "tap") {
+            cmd.kind = ScriptCommand::Kind::Tap;
+        } else if (verb == "focus" || verb == "pause") {
+            if (!ParseBool(arg)) return fail(verb + " needs true or false, got \"" + arg + "\"");
+            cmd.kind = verb == "focus" ? ScriptCommand::Kind::Focus : ScriptCommand::Kind::Pause;
+        } else if (verb == "timescale") {
+            double s;
+            if (!ParseNumber(arg, s) || s < 0) return fail("timescale needs a number >= 0, got \"" + arg + "\"");
+            cmd.kind = ScriptCommand::Kind::TimeScale;
+        } else {
+            return fail("unknown command \"" + verb + "\" (wait, swipe, key, tap, focus, pause, timescale)");
+        }
+        script.commands_.push_back(cmd);
+    }
+    script.duration_ = clock;
+    return script;
+}
+
+std::optional<InputScript> InputScript::Load(const std::string& path, std::string& error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        error = path + ": cannot open script file";
+        return std::nullopt;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return Parse(ss.str(), path, error);
+}
+
+std::vector<ScriptCommand> InputScript::TakeDue(double now) {
+    std::vector<ScriptCommand> due;
+    // A small tolerance so a command at t=1.0 fires on the frame whose clock reads 0.99999.
+    while (next_ < commands_.size() && commands_[next_].at <= now + 1e-9) due.push_back(commands_[next_++]);
+    return due;
+}
+
+}  // namespace sw::headless

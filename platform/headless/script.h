@@ -1,0 +1,49 @@
+// Input scripts for the headless game: timed inputs, one per line.
+//
+//   # comment
+//   wait 0.5            advance the script clock by 0.5 virtual seconds
+//   swipe up            up|down|left|right
+//   key space           a key press (names as sw::KeyFromName)
+//   tap Canvas/Result/Next   a click on the UI object at that scene path
+//   focus false         application focus change
+//   pause true          application pause change
+//   timescale 0         set the engine's time scale
+//
+// Commands between two waits fire in the same frame, in file order.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sw::headless {
+
+struct ScriptCommand {
+    enum class Kind { Swipe, Key, Tap, Focus, Pause, TimeScale };
+    Kind kind;
+    double at = 0;     // virtual time at which it fires
+    std::string arg;   // direction, key name, path, or the value
+    int line = 0;
+};
+
+class InputScript {
+public:
+    // Parses a script; on error returns nullopt and sets `error` to "FILE:LINE: message".
+    static std::optional<InputScript> Parse(const std::string& text, const std::string& fileName,
+                                            std::string& error);
+    static std::optional<InputScript> Load(const std::string& path, std::string& error);
+
+    const std::vector<ScriptCommand>& commands() const { return commands_; }
+    // Virtual time of the end of the script (after its last wait).
+    double duration() const { return duration_; }
+
+    // Commands due at virtual time `now` that have not fired yet, in order.
+    std::vector<ScriptCommand> TakeDue(double now);
+    bool finished() const { return next_ >= commands_.size(); }
+
+private:
+    std::vector<ScriptCommand> commands_;
+    size_t next_ = 0;
+    double duration_ = 0;
+};
+
+}  // namespace sw::headless

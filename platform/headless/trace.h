@@ -1,0 +1,27 @@
+// The headless trace: JSON lines, one record per happening, each starting with
+// the virtual time "t" and the frame "f". Tests, bots and bug reports read it.
+#pragma once
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <nlohmann/json.hpp>
+
+namespace sw::headless {
+
+class Trace {
+public:
+    using Clock = std::function<std::pair<double, int64_t>()>;  // (virtual time, frame)
+    Trace(std::ostream* out, Clock clock);
+
+    // Writes {"t":..,"f":..,"type":type, ...fields} and flushes the line.
+    void Record(const std::string& type, const nlohmann::ordered_json& fields = nlohmann::ordered_json::object());
+    int64_t records() const { return records_; }
+
+private:
+    std::ostream* out_;
+    Clock clock_;
+    int64_t records_ = 0;
+};
+
+}  // namespace sw::headless

@@ -1,0 +1,55 @@
+// Input scripts: timing of commands and the errors a bad script gets.
+#include <gtest/gtest.h>
+
+#include "platform/headless/script.h"
+
+using sw::headless::InputScript;
+using Kind = sw::headless::ScriptCommand::Kind;
+
+TEST(InputScript, WaitsAdvanceTheClockAndCommandsFireInOrder) {
+    std::string err;
+    auto s = InputScript::Parse("swipe up\nwait 0.5 # half a second\nswipe left\nkey space\n\nwait 1\ntap Canvas/Next\n",
+                                "t.txt", err);
+    ASSERT_TRUE(s) << err;
+    ASSERT_EQ(s->commands().size(), 4u);
+    EXPECT_DOUBLE_EQ(s->commands()[1].at, 0.5);
+    EXPECT_EQ(s->commands()[2].kind, Kind::Key);
+    EXPECT_DOUBLE_EQ(s->commands()[3].at, 1.5);
+    EXPECT_DOUBLE_EQ(s->duration(), 1.5);
+
+    EXPECT_EQ(s->TakeDue(0).size(), 1u);
+    EXPECT_TRUE(s->TakeDue(0.49).empty());
+    auto due = s->TakeDue(0.5);
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_EQ(due[0].arg, "left");
+    EXPECT_EQ(due[1].arg, "space");
+    EXPECT_EQ(s->TakeDue(10).size(), 1u);
+    EXPECT_TRUE(s->finished());
+}
+
+TEST(InputScript, BadLinesNameTheFileLineAndProblem) {
+    struct Case {
+        const char* text;
+        const char* expect;
+    } cases[] = {
+        {"swipe north\n", "t.txt:1: swipe direction"},
+        {"wait\n", "t.txt:1: \"wait\" needs an argument"},
+        {"swipe up\nwait -1\n", "t.txt:2: wait needs a number"},
+        {"wait 1x\n", "t.txt:1: wait needs a number"},
+        {"key nosuchkey\n", "t.txt:1: unknown key"},
+        {"jump high\n", "t.txt:1: unknown command \"jump\""},
+        {"focus maybe\n", "t.txt:1: focus needs true or false"},
+        {"swipe up now\n", "t.txt:1: unexpected text"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_FALSE(InputScript::Parse(c.text, "t.txt", err)) << c.text;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << c.text << " -> " << err;
+    }
+}
+
+TEST(InputScript, MissingFileIsAnError) {
+    std::string err;
+    EXPECT_FALSE(InputScript::Load("/nonexistent/dir/script.txt", err));
+    EXPECT_NE(err.find("/nonexistent/dir/script.txt"), std::string::npos);
+}
