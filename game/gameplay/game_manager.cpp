@@ -1,0 +1,215 @@
+// Board controller.
+#include "game/gameplay/game_manager.h"
+
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/tween/tween.h"
+#include "game/framework/event_dispatcher.h"
+#include "game/gameplay/gameplay_observer.h"
+#include "game/gameplay/rules/level_model.h"
+#include "game/progress/player_data.h"
+
+namespace rules = sw::rules;
+
+GameManager::GameManager() : rules(board, *this) {}
+
+void GameManager::OnDestroy() {
+    // Pending travels complete into this controller's board: never after it is gone.
+    if (auto* p = player.Get()) sw::Tweens::Kill(p->transform());
+    SingletonFreeAlive<GameManager>::OnDestroy();
+}
+
+void GameManager::PlayGame() { SpawnBoard(PlayerData::LevelUnlock()); }
+
+void GameManager::Move(rules::Direction d) {
+    const bool accepted = !board.isFinish && !board.isMove;
+    rules.Move(d);
+    if (accepted) gameplay::Observer().Move(d, static_cast<int>(board.listSteps.size()));
+}
+
+void GameManager::SpawnBoard(int level) {
+    // 1. The fill colour of this level.
+    if (!mateFill) {
+        sw::Log::Error("GameManager: no fill material (mateFill) is set; filled tiles keep their look");
+    } else if (colors.empty()) {
+        sw::Log::Error("GameManager: the fill colour list (colors) is empty; filled tiles keep colour of {0}",
+                       mateFill->path.empty() ? std::string("mateFill") : mateFill->path);
+    } else {
+        mateFill->color = colors[static_cast<size_t>(sw::Random::Range(0, static_cast<int>(colors.size())))];
+    }
+    // 2. Hint and counter.
+    if (auto* t = tutMove.Get()) t->SetActive(true);
+    if (auto* m = moveTxt.Get()) m->gameObject()->SetActive(true);
+    // 3.
+    listTiles.clear();
+    // 4. The template and its live copy.
+    const int number = rules::TemplateNumber(level, [](int a, int b) { return sw::Random::Range(a, b); });
+    const std::string path = rules::TemplatePath(number);
+    gameplay::Observer().Spawn(level, number);
+    auto tmpl = sw::Resources::Load<sw::Template>(path);
+    sw::GameObject* copy = tmpl ? sw::Instantiate(tmpl) : nullptr;
+    LevelData* data = copy ? copy->GetComponent<LevelData>() : nullptr;
+    if (!data) {
+        if (copy) {
+            sw::Log::Error("GameManager: level {0} template {1} has no LevelData on its root", level, path);
+            sw::Destroy(copy);
+        } else {
+            sw::Log::Error("GameManager: level {0} template {1} could not be loaded", level, path);
+        }
+        SpawnFailed();
+        return;
+    }
+    assetLevel = data;
+    // 5.
+    sizeBoard = data->sizeBoard;
+    squareAdds = data->squareAdds;
+    player = data->player;
+    std::vector<rules::PickupCell> pickups;
+    for (auto& s : squareAdds)
+        if (auto* p = s.Get()) pickups.push_back({p->pos, p->stack});
+    board = rules::SpawnState(data->posRoad, pickups, data->playerPos, data->startStack);
+    // 6.
+    if (auto* p = player.Get())
+        p->SetStart(board.stack);
+    else
+        sw::Log::Error("GameManager: level {0} template {1} has no avatar (LevelData.player)", level, path);
+    // 7. One tile per walkable cell, under the level copy.
+    if (!tileTemplate) sw::Log::Error("GameManager: no tile template (tileTemplate) is set");
+    for (size_t i = 0; i < data->posRoad.size(); ++i) {
+        const sw::Vec2 c = data->posRoad[i];
+        sw::GameObject* go = tileTemplate ? sw::Instantiate(tileTemplate, copy->transform()) : nullptr;
+        TileBoard* tile = go ? go->GetComponent<TileBoard>() : nullptr;
+        if (!tile) {
+            if (go) sw::Log::Error("GameManager: tile template {0} has no TileBoard", tileTemplate->path);
+            listTiles.emplace_back(nullptr);
+            continue;
+        }
+        go->transform()->SetPosition({c.x, kSpawnHeight, c.y});
+        tile->posTile = c;
+        if (board.tiles[i].isFill) {
+            if (auto* r = go->GetComponent<sw::MeshRenderer>()) r->material = mateFill;
+            sw::Tweens::MoveY(go->transform(), 0, kStartTileRise);
+            tile->isFill = true;
+        }
+        listTiles.emplace_back(tile);
+    }
+    // 8. Pick-ups onto their tiles: the first tile on the cell; a later pick-up replaces an earlier one.
+    for (auto& s : squareAdds) {
+        auto* p = s.Get();
+        if (!p) continue;
+        const int t = board.FindTile(p->pos);
+        if (t < 0) continue;
+        if (auto* tile = TileAt(t)) {
+            tile->addStack = p->stack;
+            tile->squareAddObj = p->gameObject();
+        }
+    }
+    // 9-11.
+    ShowCounter(board.stack);
+    Tarn::EventDispatcher::Instance().Dispatch(EventKey::StartNewLevel{level});
+}
+
+void GameManager::SpawnFailed() {
+    assetLevel.Reset();
+    player.Reset();
+    squareAdds.clear();
+    listTiles.clear();
+    board = rules::BoardState{};
+    board.isFinish = true;  // nothing to play: swipes are ignored
+    if (auto* t = tutMove.Get()) t->SetActive(false);
+    if (auto* m = moveTxt.Get()) m->gameObject()->SetActive(false);
+}
+
+void GameManager::Clear() {
+    board.isFinish = false;
+    board.isMove = false;
+    if (auto* level = assetLevel.Get()) {
+        if (auto* p = player.Get()) sw::Tweens::Kill(p->transform());
+        sw::Destroy(level->gameObject());
+    }
+}
+
+TileBoard* GameManager::TileAt(int tileIndex) const {
+    if (tileIndex < 0 || static_cast<size_t>(tileIndex) >= listTiles.size()) return nullptr;
+    return listTiles[static_cast<size_t>(tileIndex)].Get();
+}
+
+void GameManager::PublishResultLater(bool isWin) {
+    sw::Handle<GameManager> self(this);
+    sw::Tweens::DelayedCall(kResultDelay, [self, isWin] {
+        auto* gm = self.Get();
+        if (!gm) return;
+        if (auto* m = gm->moveTxt.Get()) m->gameObject()->SetActive(false);
+        Tarn::EventDispatcher::Instance().Dispatch(EventKey::ShowResult{isWin});
+    }, true);
+}
+
+// ---- presentation of a move ------------------------------------------------
+
+void GameManager::HideTutorial() {
+    if (auto* t = tutMove.Get()) t->SetActive(false);
+}
+
+void GameManager::PublishHasMove() { Tarn::EventDispatcher::Instance().Dispatch(EventKey::HasMove{}); }
+
+void GameManager::OnAnimMove(sw::Vec3 euler) {
+    if (auto* p = player.Get()) p->OnAnimMove(euler);
+}
+
+void GameManager::ShowCounter(int n) {
+    if (auto* m = moveTxt.Get()) m->text = std::to_string(n);
+}
+
+void GameManager::TakePickup(int tileIndex) {
+    if (auto* tile = TileAt(tileIndex)) tile->AddStack();
+}
+
+void GameManager::AvatarAddStack(int n) {
+    if (auto* p = player.Get()) p->AddStack(n);
+}
+
+void GameManager::AvatarPlaceStack() {
+    if (auto* p = player.Get()) p->PlaceStack();
+}
+
+void GameManager::ShowTileFilled(int tileIndex) {
+    auto* tile = TileAt(tileIndex);
+    if (!tile) return;
+    tile->isFill = true;
+    tile->addStack = board.tiles[static_cast<size_t>(tileIndex)].addStack;
+    if (auto* r = tile->GetComponent<sw::MeshRenderer>()) r->material = mateFill;
+    sw::Tweens::MoveY(tile->transform(), 0, 0);
+}
+
+void GameManager::TravelTo(int tileIndex, std::function<void()> onComplete) {
+    auto* p = player.Get();
+    auto* tile = TileAt(tileIndex);
+    if (!p || !tile) {
+        // Nothing to animate: the move still has to end.
+        if (onComplete) onComplete();
+        return;
+    }
+    const sw::Vec3 target = tile->transform()->position() + sw::Vec3{0, kTravelLift, 0};
+    auto tween = sw::Tweens::Move(p->transform(), target, kTravelSpeed);
+    tween.SetSpeedBased(true).SetEase(sw::Ease::OutCirc);
+    if (onComplete) tween.OnComplete(std::move(onComplete));
+}
+
+void GameManager::OnAnimLose() {
+    if (auto* p = player.Get()) p->OnAnimLose();
+}
+
+void GameManager::DelayedLoseResult() { PublishResultLater(false); }
+
+void GameManager::OnAnimIdle() {
+    if (auto* p = player.Get()) p->OnAnimIdle();
+}
+
+void GameManager::WinGame() {
+    PlayerData::SetLevelUnlock(PlayerData::LevelUnlock() + 1);
+    if (auto* p = player.Get()) p->SetWin();
+    PublishResultLater(true);
+}

@@ -1,0 +1,106 @@
+// The board controller of the home scene: spawns the level that the unlocked
+// counter names, keeps the board state, presents every move (tile looks, the
+// avatar's travel, the move counter, the tutorial hint), declares the win and
+// publishes StartNewLevel, HasMove and ShowResult.
+//
+// The move rules are the rules library's MoveRules over this controller's
+// BoardState; GameManager is their presenter. All work runs on the main thread
+// from swipes, tween completions and delayed calls; there is no per-frame work.
+//
+// A missing or broken level template, or an empty `colors` list, logs an error
+// naming the asset and leaves the game running: no board (swipes are ignored),
+// or filled tiles in the material's authored colour.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/render/render.h"
+#include "engine/resources/resources.h"
+#include "game/framework/singleton.h"
+#include "game/gameplay/level_data.h"
+#include "game/gameplay/player.h"
+#include "game/gameplay/rules/board_rules.h"
+
+class ResultAutoAdvance;
+
+class GameManager : public SingletonFreeAlive<GameManager>, private sw::rules::MovePresenter {
+    SW_COMPONENT(GameManager)
+public:
+    static constexpr float kSpawnHeight = -0.1f;      // tiles wait below the board until filled
+    static constexpr float kStartTileRise = 0.1f;     // seconds for the starting tile
+    static constexpr float kTravelSpeed = 10.0f;      // world units per second
+    static constexpr float kTravelLift = 0.1f;        // the avatar stands this far above a tile
+    static constexpr float kResultDelay = 1.0f;       // real seconds from the end of a level to its result
+
+    GameManager();
+
+    // Authored.
+    std::shared_ptr<sw::Template> tileTemplate;  // carries TileBoard and MeshRenderer
+    std::shared_ptr<sw::Material> mateFill;      // shared by every filled tile; recoloured at each spawn
+    sw::Handle<sw::TextMesh> moveTxt;
+    sw::Handle<sw::GameObject> tutMove;
+    std::vector<sw::Handle<LevelData>> levels;   // never read
+    std::vector<sw::Color> colors;
+
+    // The current level.
+    sw::Handle<LevelData> assetLevel;
+    sw::Vec2 sizeBoard;
+    std::vector<sw::Handle<TileBoard>> listTiles;  // in posRoad order, index = board tile index
+    std::vector<sw::Handle<SquareAdd>> squareAdds;
+    sw::Handle<Player> player;
+    bool hasShowRate = false;
+    int countPlay = 0;
+
+    // The move operations; bound to the swipes in the home scene.
+    void MoveUp() { Move(sw::rules::Direction::Up); }
+    void MoveDown() { Move(sw::rules::Direction::Down); }
+    void MoveLeft() { Move(sw::rules::Direction::Left); }
+    void MoveRight() { Move(sw::rules::Direction::Right); }
+
+    // The board state the rules work on (read-only outside the rules).
+    const sw::rules::BoardState& Board() const { return board; }
+    sw::Vec2 CurrentPos() const { return board.currentPos; }
+    int Stack() const { return board.stack; }
+    bool IsFinish() const { return board.isFinish; }
+    bool IsMove() const { return board.isMove; }
+    int NumberCondition() const { return board.numberCondition; }
+    int StepMove() const { return board.stepMove; }
+    const std::vector<int>& ListSteps() const { return board.listSteps; }
+
+    void Start() override { PlayGame(); }
+    void OnDestroy() override;
+
+private:
+    friend class ResultAutoAdvance;  // leads a finished level on to the next one (front ends only)
+
+    void Move(sw::rules::Direction d);
+    void PlayGame();
+    void SpawnBoard(int level);
+    void Clear();
+    // Ends the level with nothing spawned (a missing or broken template).
+    void SpawnFailed();
+    void PublishResultLater(bool isWin);
+
+    // Presentation of a move, called by the rules.
+    void HideTutorial() override;
+    void PublishHasMove() override;
+    void OnAnimMove(sw::Vec3 euler) override;
+    void ShowCounter(int n) override;
+    void TakePickup(int tileIndex) override;
+    void AvatarAddStack(int n) override;
+    void AvatarPlaceStack() override;
+    void ShowTileFilled(int tileIndex) override;
+    void TravelTo(int tileIndex, std::function<void()> onComplete) override;
+    void OnAnimLose() override;
+    void DelayedLoseResult() override;
+    void OnAnimIdle() override;
+    void WinGame() override;
+
+    TileBoard* TileAt(int tileIndex) const;
+
+    sw::rules::BoardState board;
+    sw::rules::MoveRules rules;
+};

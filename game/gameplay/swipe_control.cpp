@@ -1,0 +1,28 @@
+// Swipe bindings.
+#include "game/gameplay/swipe_control.h"
+
+void SwipeControl::Update() {
+    for (sw::SwipeDirection d : sw::Input::swipes()) Swipe(d);
+    if (!useKeys) return;
+    struct KeyPair {
+        sw::Key a, b;
+        sw::SwipeDirection d;
+    };
+    static constexpr KeyPair kKeys[] = {
+        {sw::Key::Up, sw::Key::W, sw::SwipeDirection::Up},
+        {sw::Key::Down, sw::Key::S, sw::SwipeDirection::Down},
+        {sw::Key::Left, sw::Key::A, sw::SwipeDirection::Left},
+        {sw::Key::Right, sw::Key::D, sw::SwipeDirection::Right},
+    };
+    for (const auto& k : kKeys)
+        if (sw::Input::GetKeyDown(k.a) || sw::Input::GetKeyDown(k.b)) Swipe(k.d);
+}
+
+void SwipeControl::Swipe(sw::SwipeDirection d) {
+    switch (d) {
+        case sw::SwipeDirection::Up: onSwipeUp.Invoke(); break;
+        case sw::SwipeDirection::Down: onSwipeDown.Invoke(); break;
+        case sw::SwipeDirection::Left: onSwipeLeft.Invoke(); break;
+        case sw::SwipeDirection::Right: onSwipeRight.Invoke(); break;
+    }
+}
