@@ -28,7 +28,14 @@ public:
     int saves = 0;
 };
 
-// One JSON file, written through a temporary file in the same folder, fsync and rename.
+// Where the user's files live (the preference store, the analytics log):
+// SetUserDataDir (the runner's --data DIR), else $STACKWAY_DATA_DIR, else
+// $XDG_DATA_HOME/stackway, else ~/.local/share/stackway.
+void SetUserDataDir(const std::string& dir);
+std::string UserDataDir();
+
+// One JSON file of typed entries ({"Coin": {"i": 50}, "vol": {"f": 0.5}, "PD": {"s": "..."}}),
+// written through a temporary file in the same folder, fsync and rename.
 // An unreadable file is moved aside (".corrupt-<time>") with a warning, and the
 // store starts from defaults; a leftover temporary file is ignored.
 class FilePrefsBackend : public PrefsBackend {
@@ -37,7 +44,7 @@ public:
     std::map<std::string, PrefValue> Load() override;
     void Save(const std::map<std::string, PrefValue>& values) override;
     const std::string& path() const { return path_; }
-    static std::string DefaultPath();  // $STACKWAY_DATA_DIR, else $XDG_DATA_HOME/stackway, else ~/.local/share/stackway
+    static std::string DefaultPath();  // UserDataDir() + "/prefs.json"
 
 private:
     std::string path_;
@@ -45,7 +52,9 @@ private:
 
 class PreferenceStore {
 public:
-    // Installs the backend and loads its values.
+    // Installs the backend and loads its values; without one, values live in memory.
+    // Getters return the default for a missing key or one stored with another type.
+    // Every Set and Delete hands the whole table to the backend before returning.
     static void SetBackend(std::shared_ptr<PrefsBackend> backend);
     static int GetInt(const std::string& key, int defaultValue = 0);
     static float GetFloat(const std::string& key, float defaultValue = 0.0f);

@@ -1,0 +1,229 @@
+// The preference store's table and its file backend. The whole table is
+// rewritten on every Set: it holds a handful of keys, and a full rewrite
+// through rename is the simplest way to never leave a torn file behind.
+#include "engine/prefs/preference_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+
+namespace sw {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+struct Store {
+    std::shared_ptr<PrefsBackend> backend;
+    std::map<std::string, PrefValue> values;
+    PreferenceStore::WriteHook hook;
+};
+
+Store& TheStore() {
+    static Store s;
+    if (!s.backend) s.backend = std::make_shared<MemoryPrefsBackend>();
+    return s;
+}
+
+std::string& DataDirOverride() {
+    static std::string dir;
+    return dir;
+}
+
+void Write(const std::string& key, PrefValue value) {
+    Store& s = TheStore();
+    s.values[key] = value;
+    s.backend->Save(s.values);
+    if (s.hook) s.hook(key, value);
+}
+
+// Parses the typed table; an empty string means success.
+std::string ParseTable(const std::string& text, std::map<std::string, PrefValue>& out) {
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) return "not valid JSON";
+    if (!doc.is_object()) return "the top level is not an object";
+    for (auto& [key, entry] : doc.items()) {
+        if (!entry.is_object() || entry.size() != 1) return "key \"" + key + "\": expected {\"i\"|\"f\"|\"s\": value}";
+        auto it = entry.begin();
+        const std::string& tag = it.key();
+        const json& v = it.value();
+        if (tag == "i" && v.is_number_integer() && v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX)
+            out[key] = static_cast<int>(v.get<int64_t>());
+        else if (tag == "f" && v.is_number())
+            out[key] = static_cast<float>(v.get<double>());
+        else if (tag == "s" && v.is_string())
+            out[key] = v.get<std::string>();
+        else
+            return "key \"" + key + "\": bad value for tag \"" + tag + "\"";
+    }
+    return {};
+}
+
+bool FsyncPath(const std::string& path, int flags) {
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void SetUserDataDir(const std::string& dir) { DataDirOverride() = dir; }
+
+std::string UserDataDir() {
+    if (!DataDirOverride().empty()) return DataDirOverride();
+    if (const char* d = std::getenv("STACKWAY_DATA_DIR"); d && *d) return d;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/stackway";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/stackway";
+    return ".";
+}
+
+FilePrefsBackend::FilePrefsBackend(std::string path) : path_(std::move(path)) {}
+
+std::string FilePrefsBackend::DefaultPath() { return UserDataDir() + "/prefs.json"; }
+
+std::map<std::string, PrefValue> FilePrefsBackend::Load() {
+    std::map<std::string, PrefValue> values;
+    std::error_code ec;
+    // A temporary file is only ever a write that did not finish: the file it
+    // was meant to replace is still the last good one.
+    fs::remove(path_ + ".tmp", ec);
+    if (!fs::exists(path_, ec)) return values;
+
+    std::string problem;
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) {
+        problem = std::string("cannot be read: ") + std::strerror(errno);
+    } else {
+        std::stringstream buf;
+        buf << in.rdbuf();
+        if (in.bad()) problem = "cannot be read";
+        else problem = ParseTable(buf.str(), values);
+    }
+    if (problem.empty()) return values;
+
+    values.clear();
+    auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                     std::chrono::system_clock::now().time_since_epoch()).count();
+    std::string aside = path_ + ".corrupt-" + std::to_string(stamp);
+    for (int n = 1; fs::exists(aside, ec); ++n) aside = path_ + ".corrupt-" + std::to_string(stamp) + "-" + std::to_string(n);
+    fs::rename(path_, aside, ec);
+    if (ec)
+        Log::Warning("Preference file {0} {1}; could not move it aside ({2}); starting from defaults", path_, problem,
+                     ec.message());
+    else
+        Log::Warning("Preference file {0} {1}; kept as {2}, starting from defaults", path_, problem, aside);
+    return values;
+}
+
+void FilePrefsBackend::Save(const std::map<std::string, PrefValue>& values) {
+    json doc = json::object();
+    for (const auto& [key, v] : values) {
+        if (auto* i = std::get_if<int>(&v)) doc[key] = {{"i", *i}};
+        // A float widened to double prints with enough digits to come back bit-exact.
+        else if (auto* f = std::get_if<float>(&v)) doc[key] = {{"f", static_cast<double>(*f)}};
+        else doc[key] = {{"s", std::get<std::string>(v)}};
+    }
+    std::string text = doc.dump(1) + "\n";
+
+    fs::path target(path_);
+    fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::string tmp = path_ + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Log::Error("Preference file {0} not saved: cannot create {1}: {2}", path_, tmp, std::strerror(errno));
+        return;
+    }
+    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    int err = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        Log::Error("Preference file {0} not saved: writing {1} failed: {2}", path_, tmp, std::strerror(err));
+        ::unlink(tmp.c_str());
+        return;
+    }
+    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+        Log::Error("Preference file {0} not saved: rename failed: {1}", path_, std::strerror(errno));
+        ::unlink(tmp.c_str());
+        return;
+    }
+    // The rename itself lives in the folder: without this a crash can bring the old file back.
+    FsyncPath(dir.string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+void PreferenceStore::SetBackend(std::shared_ptr<PrefsBackend> backend) {
+    Store& s = TheStore();
+    s.backend = backend ? std::move(backend) : std::make_shared<MemoryPrefsBackend>();
+    s.values = s.backend->Load();
+}
+
+int PreferenceStore::GetInt(const std::string& key, int defaultValue) {
+    auto& v = TheStore().values;
+    auto it = v.find(key);
+    if (it == v.end()) return defaultValue;
+    if (auto* i = std::get_if<int>(&it->second)) return *i;
+    return defaultValue;
+}
+
+float PreferenceStore::GetFloat(const std::string& key, float defaultValue) {
+    auto& v = TheStore().values;
+    auto it = v.find(key);
+    if (it == v.end()) return defaultValue;
+    if (auto* f = std::get_if<float>(&it->second)) return *f;
+    return defaultValue;
+}
+
+std::string PreferenceStore::GetString(const std::string& key, const std::string& defaultValue) {
+    auto& v = TheStore().values;
+    auto it = v.find(key);
+    if (it == v.end()) return defaultValue;
+    if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+    return defaultValue;
+}
+
+void PreferenceStore::SetInt(const std::string& key, int value) { Write(key, value); }
+void PreferenceStore::SetFloat(const std::string& key, float value) { Write(key, value); }
+void PreferenceStore::SetString(const std::string& key, const std::string& value) { Write(key, value); }
+
+bool PreferenceStore::HasKey(const std::string& key) { return TheStore().values.count(key) != 0; }
+
+void PreferenceStore::DeleteKey(const std::string& key) {
+    Store& s = TheStore();
+    if (s.values.erase(key)) s.backend->Save(s.values);
+}
+
+void PreferenceStore::DeleteAll() {
+    Store& s = TheStore();
+    s.values.clear();
+    s.backend->Save(s.values);
+}
+
+void PreferenceStore::SetWriteHook(WriteHook hook) { TheStore().hook = std::move(hook); }
+
+}  // namespace sw
