@@ -21,6 +21,8 @@ public:
     static void NotifyPause(bool paused);   // forwards OnApplicationPause to every Behaviour
     static void NotifyFocus(bool focused);  // forwards OnApplicationFocus to every Behaviour
     static const std::string& lastOpenedUrl();
+    // Back to the start-up state (flags, opener, last URL); for tests and runners.
+    static void Reset();
 };
 
 }  // namespace sw

@@ -62,6 +62,8 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran and no OnDisable since
     bool startQueued_ = false;
+    bool batchPending_ = false;   // awaiting the end of a creation batch
+    int registryIndex_ = -1;      // slot in the engine's update list
 };
 
 // Declares the type name of a component class: put in the class body.

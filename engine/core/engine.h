@@ -2,14 +2,22 @@
 // (Destroy, Instantiate, FindObjectOfType) the game calls.
 //
 // Frame order (Engine::Frame):
-//   1. input: the platform has filled Input; swipes and pointer events are delivered
-//   2. pending Starts (components created since the last start phase, in creation order)
-//   3. Update of every active, enabled Behaviour
-//   4. routines (frame-stepped coroutines)
-//   5. tweens and delayed calls
-//   6. scene loads that have completed take effect
-//   7. deferred destruction (Destroy called during the frame)
+//   1. input: the platform has filled Input; FramePhase::Input hooks deliver it
+//   2. pending Starts, in queue order; a Start that creates objects gets their
+//      Starts in this same phase, a component created later in the frame waits
+//      for the next frame's start phase
+//   3. Update of every active, enabled, started Behaviour, in creation order;
+//      then FramePhase::AfterUpdate hooks
+//   4. routines (frame-stepped coroutines), then FramePhase::Routines hooks
+//   5. FramePhase::Tweens hooks: tweens and delayed calls
+//   6. a scene load requested in an earlier frame takes effect
+//   7. deferred destruction (Destroy called during or before the frame), then
+//      FramePhase::LateFrame hooks
 //   8. rendering (by the platform, after Frame returns)
+// Clocks: a frame's dt is the time since the previous frame, so a wait or tween
+// begun in frame N first advances in frame N+1 (one begun between frames: in the
+// next frame). Callbacks that add or remove objects are safe everywhere: each
+// phase walks a snapshot and skips what died meanwhile.
 // One Engine exists at a time; Engine::Current() reaches it.
 #pragma once
 #include <functional>
@@ -18,6 +26,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/routine.h"
 #include "engine/core/scene.h"
 
 namespace sw {
@@ -89,12 +98,27 @@ public:
     void BeginCreationBatch();
     void EndCreationBatch();
     bool InCreationBatch() const;
+    // Runs b's Awake (once) and, if b is enabled and active in the hierarchy, its
+    // OnEnable, then queues its Start. Inside a batch the call is collected instead.
     void RunAwake(Behaviour* b);
+    // Called by GameObject/Transform when `go`'s activeInHierarchy changed.
+    void HierarchyActiveChanged(GameObject* go, bool nowActive);
+    // Moves `go` and its children to `scene` (ownership included).
+    void MoveToScene(GameObject* go, Scene* scene);
+    void RegisterBehaviour(Behaviour* b);
+    void UnregisterBehaviour(Behaviour* b);
+    // Distinguishes engines that were created one after another at the same address.
+    uint64_t serial() const { return serial_; }
+    bool inFrame() const;
 
 private:
+    friend int StartRoutine(Behaviour*, RoutineFn);
+    friend void StopRoutine(int);
+    friend void StopAllRoutines(Behaviour*);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Time time_;
+    uint64_t serial_;
 };
 
 // Global shorthands over Engine::Current().

@@ -34,6 +34,8 @@ public:
     bool IsAlive() const { return token_->object != nullptr; }
     // Marked for destruction at the end of the frame.
     bool IsDestroyPending() const { return destroyPending_; }
+    // Inside its own destruction (OnDisable/OnDestroy are running or ran).
+    bool IsDestroying() const { return destroying_; }
 
     const std::shared_ptr<LivenessToken>& Token() const { return token_; }
 

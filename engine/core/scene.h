@@ -18,7 +18,9 @@ public:
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }
 
-    // New root object (active). Components added to it awake at once.
+    // New active object, a root or the last child of `parent`. A parent in another
+    // scene wins: the object is created in the parent's scene. Components added to
+    // it awake at once (or when the creation batch closes).
     GameObject* CreateGameObject(const std::string& name, Transform* parent = nullptr);
     std::vector<GameObject*> GetRootGameObjects() const;
     // "Root/Child/Grandchild" from the scene's roots.
@@ -38,6 +40,7 @@ public:
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
 private:
+    friend class Engine;
     std::string name_;
     int buildIndex_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // every object of the scene, roots and children

@@ -1,6 +1,7 @@
 // Position, rotation and scale of a GameObject, and the parent/child hierarchy.
 // Rotations are Euler angles in degrees; sibling order is draw order for UI.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -32,9 +33,15 @@ public:
     void SetRotation(Quat q);
     void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
     Mat4 LocalToWorld() const;
+    Vec3 TransformPoint(Vec3 local) const;         // this transform's space to world
+    Vec3 InverseTransformPoint(Vec3 world) const;  // world to this transform's space
 
-    // Hierarchy. SetParent keeps the local values (not the world placement).
+    // Hierarchy. SetParent keeps the local values (not the world placement); a
+    // parent in another scene moves the object (and its children) to that scene;
+    // a change of activeInHierarchy runs OnEnable/OnDisable (and deferred Awakes).
+    // Parenting under oneself or a descendant is refused with an error in the log.
     Transform* parent() const { return parent_; }
+    Transform* root() const;
     void SetParent(Transform* parent);
     const std::vector<Transform*>& children() const { return children_; }
     int childCount() const { return static_cast<int>(children_.size()); }
@@ -48,6 +55,7 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
+    friend class Engine;
     GameObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;

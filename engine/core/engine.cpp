@@ -1,0 +1,511 @@
+// The frame loop and the lifecycle. Every lifecycle call of a Behaviour is made
+// from this file, so the order documented in engine.h and component.h is the
+// order of the code below.
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <unordered_set>
+
+#include "engine/core/log.h"
+
+namespace sw {
+
+namespace {
+Engine* current = nullptr;
+uint64_t nextSerial = 1;
+constexpr double kWaitEpsilon = 1e-9;  // a wait of N fixed steps ends on step N despite rounding
+
+// Pre-order walk of go and its children.
+void CollectSubtree(GameObject* go, std::vector<GameObject*>& out) {
+    out.push_back(go);
+    for (Transform* c : go->transform()->children()) CollectSubtree(c->gameObject(), out);
+}
+
+// Roots through handles: an OnDestroy may destroy another root.
+void DestroyAllIn(Engine& e, Scene& s) {
+    auto roots = s.GetRootGameObjects();
+    std::vector<Handle<GameObject>> hs(roots.begin(), roots.end());
+    for (auto& h : hs) e.DestroyImmediate(h.Get());
+}
+}  // namespace
+
+struct Engine::Impl {
+    struct SceneEntry {
+        std::string name;
+        SceneBuilder build;
+    };
+    struct Hook {
+        int id;
+        FramePhase phase;
+        std::function<void()> fn;
+    };
+    struct Routine {
+        int id;
+        Handle<Behaviour> owner;
+        RoutineFn fn;
+        Wait wait;
+        double remaining;
+        int64_t lastStepFrame;
+    };
+
+    std::unique_ptr<Scene> active;
+    std::unique_ptr<Scene> persistent;
+    std::map<int, SceneEntry> builders;
+    int pendingLoad = -1;
+    int64_t pendingLoadFrame = 0;
+
+    std::vector<Behaviour*> behaviours;  // update list in creation order; null = destroyed
+    size_t deadBehaviours = 0;
+    std::vector<Handle<Behaviour>> startQueue;
+    int batchDepth = 0;
+    std::vector<Handle<Behaviour>> batch;
+
+    std::vector<Handle<GameObject>> destroyObjects;
+    std::vector<Handle<Component>> destroyComponents;
+
+    std::vector<Hook> hooks;
+    int nextHookId = 1;
+
+    std::vector<Routine> routines;
+    int nextRoutineId = 1;
+
+    bool inFrame = false;
+};
+
+Engine::Engine() : impl_(std::make_unique<Impl>()), serial_(nextSerial++) {
+    if (current) {
+        std::fprintf(stderr, "Engine: a second Engine was created while one exists\n");
+        std::abort();
+    }
+    current = this;
+    impl_->active = std::make_unique<Scene>("Untitled", -1);
+    impl_->persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);
+}
+
+Engine::~Engine() {
+    // Balance the lifecycle: everything still loaded gets OnDisable/OnDestroy.
+    DestroyAllIn(*this, *impl_->active);
+    DestroyAllIn(*this, *impl_->persistent);
+    impl_->routines.clear();
+    impl_->hooks.clear();
+    impl_->active.reset();
+    impl_->persistent.reset();
+    current = nullptr;
+}
+
+Engine& Engine::Current() {
+    if (!current) {
+        std::fprintf(stderr, "Engine::Current: no Engine exists\n");
+        std::abort();
+    }
+    return *current;
+}
+
+bool Engine::HasCurrent() { return current != nullptr; }
+
+bool Engine::inFrame() const { return impl_->inFrame; }
+
+// ---------------------------------------------------------------- lifecycle
+
+void Engine::RegisterBehaviour(Behaviour* b) {
+    if (b->registryIndex_ >= 0) return;
+    b->registryIndex_ = static_cast<int>(impl_->behaviours.size());
+    impl_->behaviours.push_back(b);
+}
+
+void Engine::QueueStart(Behaviour* b) {
+    if (b->started_ || b->startQueued_) return;
+    b->startQueued_ = true;
+    impl_->startQueue.emplace_back(b);
+}
+
+void Engine::BeginCreationBatch() { ++impl_->batchDepth; }
+
+void Engine::EndCreationBatch() {
+    if (impl_->batchDepth == 0) {
+        Log::Error("EndCreationBatch without a matching BeginCreationBatch");
+        return;
+    }
+    if (--impl_->batchDepth > 0) return;
+    // An Awake may instantiate a template (a nested batch of its own): take the
+    // list so that nested batch runs only its members, inside that Awake.
+    auto members = std::move(impl_->batch);
+    impl_->batch.clear();
+    for (auto& h : members) {
+        Behaviour* b = h.Get();
+        if (!b) continue;
+        b->batchPending_ = false;
+        if (b->gameObject_->activeInHierarchy() && !b->destroying_) RunAwake(b);
+    }
+}
+
+bool Engine::InCreationBatch() const { return impl_->batchDepth > 0; }
+
+void Engine::RunAwake(Behaviour* b) {
+    if (!b->IsAlive() || b->destroying_) return;
+    if (impl_->batchDepth > 0) {
+        if (!b->batchPending_) {
+            b->batchPending_ = true;
+            impl_->batch.emplace_back(b);
+        }
+        return;
+    }
+    Handle<Behaviour> h(b);
+    if (!b->awoken_) {
+        b->awoken_ = true;
+        b->Awake();
+        if (!h) return;
+    }
+    if (b->enabled_ && !b->enabledCalled_ && b->gameObject_->activeInHierarchy()) {
+        b->enabledCalled_ = true;
+        b->OnEnable();
+        if (!h) return;
+        if (b->enabled_ && !b->started_) QueueStart(b);
+    }
+}
+
+void Engine::HierarchyActiveChanged(GameObject* go, bool nowActive) {
+    std::vector<GameObject*> objs;
+    CollectSubtree(go, objs);
+    std::vector<Handle<GameObject>> objHandles(objs.begin(), objs.end());
+    for (auto& oh : objHandles) {
+        GameObject* o = oh.Get();
+        // A callback may have flipped the state again; act on what holds now.
+        if (!o || o->destroying_ || o->activeInHierarchy() != nowActive) continue;
+        std::vector<Handle<Behaviour>> comps;
+        for (auto& c : o->components_)
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) comps.emplace_back(b);
+        for (auto& bh : comps) {
+            Behaviour* b = bh.Get();
+            if (!b || b->destroying_) continue;
+            if (nowActive) {
+                if (o->activeInHierarchy()) RunAwake(b);
+            } else if (b->enabledCalled_ && !o->activeInHierarchy()) {
+                b->enabledCalled_ = false;
+                StopAllRoutines(b);
+                b->OnDisable();
+            }
+        }
+    }
+}
+
+void Engine::MoveToScene(GameObject* go, Scene* scene) {
+    std::vector<GameObject*> objs;
+    CollectSubtree(go, objs);
+    for (GameObject* o : objs) {
+        if (o->scene_ == scene) continue;
+        auto owned = o->scene_->Release(o);
+        if (owned) scene->Adopt(std::move(owned));
+        o->scene_ = scene;
+    }
+}
+
+// ---------------------------------------------------------------- destruction
+
+void Engine::Destroy(GameObject* go) {
+    if (!go || !go->IsAlive() || go->destroyPending_) return;
+    go->destroyPending_ = true;
+    impl_->destroyObjects.emplace_back(go);
+}
+
+void Engine::Destroy(Component* c) {
+    if (!c || !c->IsAlive() || c->destroyPending_) return;
+    c->destroyPending_ = true;
+    impl_->destroyComponents.emplace_back(c);
+}
+
+void Engine::UnregisterBehaviour(Behaviour* b) {
+    if (b->registryIndex_ < 0) return;
+    impl_->behaviours[static_cast<size_t>(b->registryIndex_)] = nullptr;
+    b->registryIndex_ = -1;
+    ++impl_->deadBehaviours;
+}
+
+void Engine::DestroyImmediate(Component* c) {
+    if (!c || !c->IsAlive() || c->destroying_) return;
+    c->destroying_ = true;
+    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+        StopAllRoutines(b);
+        if (b->enabledCalled_) {
+            b->enabledCalled_ = false;
+            b->OnDisable();
+        }
+        if (b->awoken_) b->OnDestroy();
+        UnregisterBehaviour(b);
+    }
+    c->MarkDead();
+    GameObject* go = c->gameObject_;
+    // The GameObject itself may be going: it then frees its components.
+    if (go && !go->destroying_) {
+        auto& v = go->components_;
+        auto it = std::find_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; });
+        if (it != v.end()) v.erase(it);
+    }
+}
+
+void Engine::DestroyImmediate(GameObject* go) {
+    if (!go || !go->IsAlive() || go->destroying_) return;
+    std::vector<GameObject*> objs;
+    CollectSubtree(go, objs);
+    for (GameObject* o : objs) o->destroying_ = true;
+    std::vector<Behaviour*> bs;
+    for (GameObject* o : objs)
+        for (auto& c : o->components_) {
+            c->destroying_ = true;
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) bs.push_back(b);
+        }
+    // All OnDisables, then all OnDestroys, parents before children.
+    for (Behaviour* b : bs) {
+        StopAllRoutines(b);
+        if (b->enabledCalled_) {
+            b->enabledCalled_ = false;
+            b->OnDisable();
+        }
+    }
+    for (Behaviour* b : bs)
+        if (b->awoken_) b->OnDestroy();
+    // Objects a callback created under the dying subtree go with it.
+    objs.clear();
+    CollectSubtree(go, objs);
+    for (GameObject* o : objs) {
+        for (auto& c : o->components_) {
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+                StopAllRoutines(b);
+                UnregisterBehaviour(b);
+            }
+            c->MarkDead();
+        }
+        o->MarkDead();
+    }
+    if (Transform* p = go->transform_.parent_) {
+        auto& sib = p->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &go->transform_), sib.end());
+        go->transform_.parent_ = nullptr;
+    }
+    std::unordered_set<GameObject*> doomed(objs.begin(), objs.end());
+    std::vector<std::unique_ptr<GameObject>> freed;
+    for (Scene* s : {impl_->active.get(), impl_->persistent.get()}) {
+        if (!s) continue;
+        auto& v = s->objects_;
+        auto keep = std::stable_partition(v.begin(), v.end(), [&](auto& p) { return !doomed.count(p.get()); });
+        for (auto it = keep; it != v.end(); ++it) freed.push_back(std::move(*it));
+        v.erase(keep, v.end());
+    }
+    freed.clear();
+}
+
+void Engine::DontDestroyOnLoad(GameObject* go) {
+    if (!go || !go->IsAlive()) return;
+    GameObject* root = go->transform_.root()->gameObject();
+    root->dontDestroyOnLoad_ = true;
+    MoveToScene(root, impl_->persistent.get());
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::SetSceneBuilder(int buildIndex, std::string name, SceneBuilder build) {
+    impl_->builders[buildIndex] = {std::move(name), std::move(build)};
+}
+
+bool Engine::LoadSceneAsync(int buildIndex) {
+    if (!impl_->builders.count(buildIndex)) {
+        Log::Error("LoadSceneAsync: no scene with build index {0}", buildIndex);
+        return false;
+    }
+    impl_->pendingLoad = buildIndex;
+    impl_->pendingLoadFrame = time_.frameCount;
+    return true;
+}
+
+void Engine::LoadSceneNow(int buildIndex) {
+    auto it = impl_->builders.find(buildIndex);
+    if (it == impl_->builders.end()) {
+        Log::Error("LoadSceneNow: no scene with build index {0}", buildIndex);
+        return;
+    }
+    if (impl_->pendingLoad == buildIndex) impl_->pendingLoad = -1;
+    DestroyAllIn(*this, *impl_->active);
+    impl_->active = std::make_unique<Scene>(it->second.name, buildIndex);
+    SceneBuilder build = it->second.build;  // the builder may register scenes itself
+    BeginCreationBatch();
+    if (build) build(*impl_->active);
+    EndCreationBatch();
+}
+
+Scene& Engine::activeScene() { return *impl_->active; }
+Scene& Engine::persistentScene() { return *impl_->persistent; }
+bool Engine::isLoadingScene() const { return impl_->pendingLoad >= 0; }
+
+// ---------------------------------------------------------------- broadcasts and hooks
+
+namespace {
+template <class F>
+void Broadcast(std::vector<Behaviour*>& list, F&& f) {
+    std::vector<Handle<Behaviour>> snap;
+    snap.reserve(list.size());
+    for (Behaviour* b : list)
+        if (b) snap.emplace_back(b);
+    for (auto& h : snap)
+        if (Behaviour* b = h.Get(); b && b->awoken() && !b->IsDestroying() && b->gameObject()->activeInHierarchy()) f(b);
+}
+}  // namespace
+
+void Engine::SendApplicationPause(bool paused) {
+    Broadcast(impl_->behaviours, [&](Behaviour* b) { b->OnApplicationPause(paused); });
+}
+
+void Engine::SendApplicationFocus(bool focused) {
+    Broadcast(impl_->behaviours, [&](Behaviour* b) { b->OnApplicationFocus(focused); });
+}
+
+int Engine::AddFrameHook(FramePhase phase, std::function<void()> fn) {
+    int id = impl_->nextHookId++;
+    impl_->hooks.push_back({id, phase, std::move(fn)});
+    return id;
+}
+
+void Engine::RemoveFrameHook(int id) {
+    auto& h = impl_->hooks;
+    h.erase(std::remove_if(h.begin(), h.end(), [id](auto& x) { return x.id == id; }), h.end());
+}
+
+// ---------------------------------------------------------------- routines
+
+int StartRoutine(Behaviour* owner, RoutineFn fn) {
+    if (!owner || !owner->IsAlive() || !owner->isActiveAndEnabled()) {
+        Log::Warning("StartRoutine: '{0}' is not active and enabled; the routine was not started",
+                     owner ? owner->gameObject()->Name() : std::string("null"));
+        return 0;
+    }
+    Engine& e = Engine::Current();
+    Handle<Behaviour> h(owner);
+    Wait w = fn();
+    if (w.kind == Wait::Kind::Done || !h || !owner->isActiveAndEnabled()) return 0;
+    int id = e.impl_->nextRoutineId++;
+    e.impl_->routines.push_back({id, h, std::move(fn), w, w.seconds, e.time_.frameCount});
+    return id;
+}
+
+void StopRoutine(int id) {
+    if (!Engine::HasCurrent() || id == 0) return;
+    auto& r = Engine::Current().impl_->routines;
+    for (auto& x : r)
+        if (x.id == id) x.wait.kind = Wait::Kind::Done;  // swept after the routine phase
+}
+
+void StopAllRoutines(Behaviour* owner) {
+    if (!Engine::HasCurrent()) return;
+    for (auto& x : Engine::Current().impl_->routines)
+        if (x.owner.Get() == owner) x.wait.kind = Wait::Kind::Done;
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Engine::Frame(double dt) {
+    Impl& I = *impl_;
+    I.inFrame = true;
+    ++time_.frameCount;
+    time_.unscaledDeltaTime = static_cast<float>(dt);
+    time_.deltaTime = static_cast<float>(dt * time_.timeScale);
+    time_.time += dt * time_.timeScale;
+    time_.unscaledTime += dt;
+    time_.realtimeSinceStartup = time_.unscaledTime;
+
+    auto runHooks = [&](FramePhase phase) {
+        std::vector<int> ids;
+        for (auto& h : I.hooks)
+            if (h.phase == phase) ids.push_back(h.id);
+        for (int id : ids) {
+            auto it = std::find_if(I.hooks.begin(), I.hooks.end(), [id](auto& h) { return h.id == id; });
+            if (it == I.hooks.end()) continue;  // removed by an earlier hook
+            auto fn = it->fn;                   // the hook may remove itself
+            fn();
+        }
+    };
+
+    // 1. input
+    runHooks(FramePhase::Input);
+
+    // 2. starts; Starts of objects created by a Start run in this phase too
+    while (!I.startQueue.empty()) {
+        auto queue = std::move(I.startQueue);
+        I.startQueue.clear();
+        for (auto& h : queue) {
+            Behaviour* b = h.Get();
+            if (!b) continue;
+            b->startQueued_ = false;
+            // Disabled meanwhile: queued again by its next OnEnable.
+            if (b->started_ || b->destroying_ || !b->enabledCalled_) continue;
+            b->started_ = true;
+            b->Start();
+        }
+    }
+
+    // 3. update; behaviours created during the phase wait for their Start
+    size_t n = I.behaviours.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = I.behaviours[i];
+        if (b && b->started_ && b->enabledCalled_ && !b->destroying_) b->Update();
+    }
+    runHooks(FramePhase::AfterUpdate);
+
+    // 4. routines
+    size_t rn = I.routines.size();
+    for (size_t i = 0; i < rn; ++i) {
+        auto* r = &I.routines[i];
+        if (r->wait.kind == Wait::Kind::Done) continue;
+        Behaviour* owner = r->owner.Get();
+        if (!owner || !owner->isActiveAndEnabled()) {
+            r->wait.kind = Wait::Kind::Done;
+            continue;
+        }
+        if (r->lastStepFrame == time_.frameCount) continue;  // began this frame
+        if (r->wait.kind == Wait::Kind::Seconds) r->remaining -= time_.deltaTime;
+        if (r->wait.kind == Wait::Kind::Realtime) r->remaining -= time_.unscaledDeltaTime;
+        if (r->wait.kind != Wait::Kind::Frame && r->remaining > kWaitEpsilon) continue;
+        RoutineFn fn = r->fn;  // stepping may start routines and reallocate the list
+        Wait w = fn();
+        r = &I.routines[i];
+        if (r->wait.kind == Wait::Kind::Done) continue;  // stopped from inside its step
+        r->wait = w;
+        r->remaining = w.seconds;
+        r->lastStepFrame = time_.frameCount;
+    }
+    I.routines.erase(std::remove_if(I.routines.begin(), I.routines.end(),
+                                    [](auto& r) { return r.wait.kind == Wait::Kind::Done; }),
+                     I.routines.end());
+    runHooks(FramePhase::Routines);
+
+    // 5. tweens and delayed calls
+    runHooks(FramePhase::Tweens);
+
+    // 6. a scene load requested in an earlier frame
+    if (I.pendingLoad >= 0 && I.pendingLoadFrame < time_.frameCount) LoadSceneNow(I.pendingLoad);
+
+    // 7. deferred destruction; what an OnDestroy destroys goes in the same phase
+    while (!I.destroyObjects.empty() || !I.destroyComponents.empty()) {
+        auto comps = std::move(I.destroyComponents);
+        I.destroyComponents.clear();
+        for (auto& h : comps) DestroyImmediate(h.Get());
+        auto objs = std::move(I.destroyObjects);
+        I.destroyObjects.clear();
+        for (auto& h : objs) DestroyImmediate(h.Get());
+    }
+    if (I.deadBehaviours > I.behaviours.size() / 4) {
+        size_t w = 0;
+        for (Behaviour* b : I.behaviours)
+            if (b) {
+                b->registryIndex_ = static_cast<int>(w);
+                I.behaviours[w++] = b;
+            }
+        I.behaviours.resize(w);
+        I.deadBehaviours = 0;
+    }
+    runHooks(FramePhase::LateFrame);
+    I.inFrame = false;
+}
+
+}  // namespace sw

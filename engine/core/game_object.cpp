@@ -1,0 +1,58 @@
+// GameObject activation and component attachment; the lifecycle calls
+// themselves are made by the Engine so that their order lives in one place.
+#include "engine/core/game_object.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+
+namespace sw {
+
+Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+
+bool Behaviour::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
+
+void Behaviour::SetEnabled(bool e) {
+    if (enabled_ == e) return;
+    enabled_ = e;
+    if (!IsAlive() || destroying_ || !gameObject_ || !gameObject_->activeInHierarchy()) return;
+    Engine& engine = Engine::Current();
+    if (e) {
+        engine.RunAwake(this);
+    } else if (enabledCalled_) {
+        enabledCalled_ = false;
+        StopAllRoutines(this);
+        OnDisable();
+    }
+}
+
+GameObject::GameObject(std::string name, Scene* scene) : scene_(scene), transform_(this) { name_ = std::move(name); }
+
+GameObject::~GameObject() = default;
+
+bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = &transform_; t; t = t->parent())
+        if (!t->gameObject()->activeSelf_) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    bool was = activeInHierarchy();
+    activeSelf_ = active;
+    bool now = activeInHierarchy();
+    if (was != now && IsAlive() && !destroying_) Engine::Current().HierarchyActiveChanged(this, now);
+}
+
+Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->gameObject_ = this;
+    components_.push_back(std::move(c));
+    if (auto* b = dynamic_cast<Behaviour*>(raw)) {
+        Engine& engine = Engine::Current();
+        engine.RegisterBehaviour(b);
+        if (activeInHierarchy() && !destroying_) engine.RunAwake(b);
+    }
+    return raw;
+}
+
+}  // namespace sw

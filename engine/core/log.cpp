@@ -1,0 +1,81 @@
+// Log sinks and composite formatting.
+#include "engine/core/log.h"
+
+#include <cstdio>
+#include <map>
+
+namespace sw {
+
+namespace {
+struct LogState {
+    std::map<int, Log::Sink> sinks;
+    int nextId = 1;
+    bool toStderr = true;
+};
+LogState& State() {
+    static LogState s;
+    return s;
+}
+}  // namespace
+
+const char* LogLevelName(LogLevel l) {
+    switch (l) {
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "info";
+}
+
+std::string FormatComposite(const std::string& fmt, const std::vector<std::string>& args) {
+    std::string out;
+    out.reserve(fmt.size());
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        char c = fmt[i];
+        if ((c == '{' || c == '}') && i + 1 < fmt.size() && fmt[i + 1] == c) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == '{') {
+            size_t close = fmt.find('}', i);
+            if (close != std::string::npos && close > i + 1) {
+                std::string inner = fmt.substr(i + 1, close - i - 1);
+                // "{0}" or "{0:format}": the format part is accepted and ignored.
+                std::string idx = inner.substr(0, inner.find_first_of(":,"));
+                bool digits = !idx.empty() && idx.find_first_not_of("0123456789") == std::string::npos && idx.size() < 6;
+                if (digits) {
+                    size_t n = std::stoul(idx);
+                    if (n < args.size()) {
+                        out += args[n];
+                        i = close;
+                        continue;
+                    }
+                }
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+int Log::AddSink(Sink s) {
+    int id = State().nextId++;
+    State().sinks[id] = std::move(s);
+    return id;
+}
+
+void Log::RemoveSink(int id) { State().sinks.erase(id); }
+
+void Log::SetStderr(bool on) { State().toStderr = on; }
+
+void Log::Write(LogLevel level, const std::string& message) {
+    LogState& s = State();
+    if (s.toStderr) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), message.c_str());
+    // Copy: a sink may add or remove sinks.
+    auto sinks = s.sinks;
+    for (auto& [id, sink] : sinks)
+        if (sink) sink(level, message);
+}
+
+}  // namespace sw
