@@ -1,0 +1,611 @@
+// Level template reader and writer; see level_file.h.
+#include "tools/level_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace sw::tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ReadText(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+    return static_cast<bool>(in) || in.eof();
+}
+
+// Where a complaint points: the file, the object path ("Level3/Pickups/P") and the field.
+struct Where {
+    std::string file;
+    std::string object;
+};
+
+std::string Fail(const Where& w, const std::string& field, const std::string& message) {
+    std::string s = w.file + ": ";
+    if (!w.object.empty()) s += "object \"" + w.object + "\", ";
+    if (!field.empty()) s += "field \"" + field + "\": ";
+    return s + message;
+}
+
+bool IsVec(const Json& v, size_t n) {
+    if (!v.is_array() || v.size() != n) return false;
+    for (const Json& e : v) {
+        if (!e.is_number()) return false;
+    }
+    return true;
+}
+
+Vec2 ToVec2(const Json& v) { return {v[0].get<float>(), v[1].get<float>()}; }
+
+bool IsInt32(const Json& v) {
+    if (v.is_number_integer()) {
+        long long x = v.get<long long>();
+        return x >= INT32_MIN && x <= INT32_MAX;
+    }
+    return false;
+}
+
+// Authored fields of the components the level tool understands; "type" and "enabled" are common.
+const std::map<std::string, std::set<std::string>>& KnownFields() {
+    static const std::map<std::string, std::set<std::string>> known = {
+        {"LevelData",
+         {"obtances", "sizeBoard", "posBoard", "posRoad", "squareAdds", "player", "playerPos", "startStack"}},
+        {"Obtance", {"posObtance"}},
+        {"SquareAdd", {"stack", "cubes", "pos", "text"}},
+    };
+    return known;
+}
+
+// Checks one component entry as written in one file; false with `error` set.
+bool CheckComponent(const Json& c, const Where& w, const std::string& field, std::string& error) {
+    if (!c.is_object()) return error = Fail(w, field, "expected an object"), false;
+    auto type = c.find("type");
+    if (type == c.end() || !type->is_string()) return error = Fail(w, field + ".type", "expected a string"), false;
+    if (auto e = c.find("enabled"); e != c.end() && !e->is_boolean())
+        return error = Fail(w, field + ".enabled", "expected a bool"), false;
+    auto known = KnownFields().find(type->get<std::string>());
+    if (known == KnownFields().end()) return true;  // other components are the engine's business
+    for (auto it = c.begin(); it != c.end(); ++it) {
+        const std::string& key = it.key();
+        const std::string f = field + "." + key;
+        if (key == "type" || key == "enabled") continue;
+        if (!known->second.count(key))
+            return error = Fail(w, f, "unknown member of " + type->get<std::string>()), false;
+        const Json& v = it.value();
+        if (key == "posObtance" || key == "pos") {
+            if (!IsVec(v, 2)) return error = Fail(w, f, "expected a Vec2 [x, y]"), false;
+        } else if (key == "stack" || key == "startStack") {
+            if (!IsInt32(v)) return error = Fail(w, f, "expected an integer"), false;
+        } else if (key == "cubes") {
+            if (!v.is_array()) return error = Fail(w, f, "expected a list of object paths"), false;
+            for (const Json& e : v) {
+                if (!e.is_string() && !e.is_null()) return error = Fail(w, f, "expected a list of object paths"), false;
+            }
+        } else if (key == "text") {
+            if (!v.is_string() && !v.is_null()) return error = Fail(w, f, "expected an object path"), false;
+        }
+    }
+    return true;
+}
+
+// One component of the live hierarchy: its merged fields and where each came from.
+struct MergedComponent {
+    std::string type;
+    Json fields = Json::object();
+    std::map<std::string, std::pair<Where, std::string>> origin;  // field -> (where, field path)
+};
+
+class Walker {
+public:
+    Walker(TemplateCache& t, LevelFile& out) : templates(t), level(out) {}
+
+    bool WalkRoot(const Json& root, const std::string& file, std::string& error) {
+        Where w{file, ""};
+        if (!root.is_object()) return error = Fail(w, "", "expected a template object"), false;
+        auto name = root.find("name");
+        if (name == root.end() || !name->is_string()) return error = Fail(w, "name", "expected a string"), false;
+        level.rootName = name->get<std::string>();
+        return WalkObject(root, file, level.rootName, ".", true, error);
+    }
+
+    bool foundLevelData = false;
+    bool foundPlayer = false;
+    Json levelDataFields;
+    std::map<std::string, std::pair<Where, std::string>> levelDataOrigin;
+
+private:
+    static std::string Child(const std::string& ref, const std::string& name) {
+        return ref == "." ? name : ref + "/" + name;
+    }
+
+    bool CheckObjectBasics(const Json& o, const Where& w, std::string& error) {
+        if (auto a = o.find("active"); a != o.end() && !a->is_boolean())
+            return error = Fail(w, "active", "expected a bool"), false;
+        for (const char* k : {"position", "rotation", "scale"}) {
+            if (auto p = o.find(k); p != o.end() && !IsVec(*p, 3))
+                return error = Fail(w, k, "expected a Vec3 [x, y, z]"), false;
+        }
+        if (auto c = o.find("components"); c != o.end() && !c->is_array())
+            return error = Fail(w, "components", "expected a list"), false;
+        if (auto c = o.find("children"); c != o.end() && !c->is_array())
+            return error = Fail(w, "children", "expected a list"), false;
+        if (auto c = o.find("components"); c != o.end()) {
+            for (size_t i = 0; i < c->size(); ++i) {
+                if (!CheckComponent((*c)[i], w, "components[" + std::to_string(i) + "]", error)) return false;
+            }
+        }
+        return true;
+    }
+
+    static void Merge(std::vector<MergedComponent>& into, const Json& components, const Where& w) {
+        for (size_t i = 0; i < components.size(); ++i) {
+            const Json& c = components[i];
+            const std::string type = c["type"].get<std::string>();
+            MergedComponent* m = nullptr;
+            for (MergedComponent& e : into) {
+                if (e.type == type) { m = &e; break; }
+            }
+            if (!m) {
+                into.push_back({type, Json::object(), {}});
+                m = &into.back();
+            }
+            for (auto it = c.begin(); it != c.end(); ++it) {
+                m->fields[it.key()] = it.value();
+                m->origin[it.key()] = {w, "components[" + std::to_string(i) + "]." + it.key()};
+            }
+        }
+    }
+
+    bool WalkObject(const Json& o, const std::string& file, const std::string& objPath, const std::string& ref,
+                    bool isLevelRoot, std::string& error, int depth = 0) {
+        Where w{file, objPath};
+        if (depth > 32) return error = Fail(w, "template", "templates nest too deep (a cycle?)"), false;
+        if (!o.is_object()) return error = Fail(w, "", "expected an object"), false;
+        if (!CheckObjectBasics(o, w, error)) return false;
+
+        const Json* nested = nullptr;
+        std::string nestedFile;
+        if (auto t = o.find("template"); t != o.end()) {
+            if (!t->is_string()) return error = Fail(w, "template", "expected an asset path"), false;
+            std::string why;
+            nested = templates.Get(t->get<std::string>(), nestedFile, why);
+            if (!nested) return error = Fail(w, "template", why), false;
+            Where nw{nestedFile, ""};
+            if (!nested->is_object()) return error = Fail(nw, "", "expected a template object"), false;
+            if (!CheckObjectBasics(*nested, nw, error)) return false;
+            if (auto c = nested->find("template"); c != nested->end())
+                return error = Fail(nw, "template", "a template root cannot itself be an instance"), false;
+        } else if (auto n = o.find("name"); n == o.end() || !n->is_string()) {
+            return error = Fail(w, "name", "expected a string"), false;
+        }
+
+        bool active = true;
+        if (nested && nested->contains("active")) active = (*nested)["active"].get<bool>();
+        if (o.contains("active")) active = o["active"].get<bool>();
+        if (!active) return true;  // inactive objects and all below them are not part of the level
+
+        Json position = Json::array({0, 0, 0});
+        if (nested && nested->contains("position")) position = (*nested)["position"];
+        if (o.contains("position")) position = o["position"];
+
+        std::vector<MergedComponent> comps;
+        if (nested && nested->contains("components")) Merge(comps, (*nested)["components"], Where{nestedFile, ""});
+        size_t fromTemplate = comps.size();
+        if (o.contains("components")) {
+            const Json& patch = o["components"];
+            if (nested) {
+                for (size_t i = 0; i < patch.size(); ++i) {
+                    const std::string type = patch[i]["type"].get<std::string>();
+                    bool there = false;
+                    for (size_t k = 0; k < fromTemplate; ++k) there = there || comps[k].type == type;
+                    if (!there)
+                        return error = Fail(w, "components[" + std::to_string(i) + "].type",
+                                            "template " + o["template"].get<std::string>() + " has no " + type +
+                                                " component to patch"),
+                               false;
+                }
+            }
+            Merge(comps, patch, w);
+        }
+
+        for (MergedComponent& c : comps) {
+            if (!Visit(c, w, ref, position, isLevelRoot, error)) return false;
+        }
+
+        if (nested && nested->contains("children")) {
+            const Json& kids = (*nested)["children"];
+            for (size_t i = 0; i < kids.size(); ++i) {
+                std::string name = kids[i].is_object() && kids[i].contains("name") && kids[i]["name"].is_string()
+                                       ? kids[i]["name"].get<std::string>()
+                                       : "children[" + std::to_string(i) + "]";
+                if (!WalkObject(kids[i], nestedFile, objPath + "/" + name, Child(ref, name), false, error, depth + 1))
+                    return false;
+            }
+        }
+        if (o.contains("children")) {
+            const Json& kids = o["children"];
+            for (size_t i = 0; i < kids.size(); ++i) {
+                std::string name = kids[i].is_object() && kids[i].contains("name") && kids[i]["name"].is_string()
+                                       ? kids[i]["name"].get<std::string>()
+                                       : "children[" + std::to_string(i) + "]";
+                if (!WalkObject(kids[i], file, objPath + "/" + name, Child(ref, name), false, error, depth + 1))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    bool Visit(MergedComponent& c, const Where& w, const std::string& ref, const Json& position, bool isLevelRoot,
+               std::string& error) {
+        auto originOf = [&](const std::string& key) { return c.origin.count(key) ? c.origin[key] : std::make_pair(w, key); };
+        if (c.type == "LevelData") {
+            if (!isLevelRoot) return error = Fail(w, "components", "LevelData belongs on the level's root"), false;
+            foundLevelData = true;
+            levelDataFields = c.fields;
+            levelDataOrigin = c.origin;
+        } else if (c.type == "Obtance") {
+            if (!c.fields.contains("posObtance"))
+                return error = Fail(w, "components", "Obtance without posObtance"), false;
+            level.obstacles.push_back({ref, ToVec2(c.fields["posObtance"]), c.fields["posObtance"]});
+        } else if (c.type == "SquareAdd") {
+            if (!c.fields.contains("stack")) return error = Fail(w, "components", "SquareAdd without stack"), false;
+            if (!c.fields.contains("pos")) return error = Fail(w, "components", "SquareAdd without pos"), false;
+            PickupMarker p;
+            p.path = ref;
+            p.pos = ToVec2(c.fields["pos"]);
+            p.stack = c.fields["stack"].get<int>();
+            p.cubeCount = c.fields.contains("cubes") ? static_cast<int>(c.fields["cubes"].size()) : 0;
+            if (p.stack < 1) {
+                auto [ow, of] = originOf("stack");
+                return error = Fail(ow, of, "a pick-up gives at least 1 cube, not " + std::to_string(p.stack)), false;
+            }
+            if (p.cubeCount < p.stack) {
+                auto [ow, of] = originOf("stack");
+                return error = Fail(ow, of,
+                                    "stack " + std::to_string(p.stack) + " needs as many cube models, the pick-up has " +
+                                        std::to_string(p.cubeCount)),
+                       false;
+            }
+            pickupFields.push_back(originOf("pos"));
+            level.pickups.push_back(p);
+        } else if (c.type == "Player") {
+            if (!foundPlayer) {
+                foundPlayer = true;
+                level.playerPath = ref;
+                level.playerLocal = Vec3(position[0].get<float>(), position[1].get<float>(), position[2].get<float>());
+                level.rawPlayerPos = Json::array({position[0], position[2]});
+                playerWhere = w;
+            }
+        }
+        return true;
+    }
+
+    TemplateCache& templates;
+    LevelFile& level;
+
+public:
+    std::vector<std::pair<Where, std::string>> pickupFields;  // where each pick-up's pos was written
+    Where playerWhere;
+};
+
+}  // namespace
+
+const Json* TemplateCache::Get(const std::string& assetPath, std::string& fileOut, std::string& error) {
+    auto it = loaded.find(assetPath);
+    if (it != loaded.end()) {
+        fileOut = it->second.first;
+        return &it->second.second;
+    }
+    std::string file = (fs::path(root) / (assetPath + ".json")).string();
+    fileOut = file;
+    std::string text;
+    if (!ReadText(file, text)) {
+        error = "template " + assetPath + " not found (" + file + ")";
+        return nullptr;
+    }
+    Json j = Json::parse(text, nullptr, false);
+    if (j.is_discarded()) {
+        error = "template " + assetPath + " is not valid JSON (" + file + ")";
+        return nullptr;
+    }
+    auto& slot = loaded[assetPath];
+    slot = {file, std::move(j)};
+    return &slot.second;
+}
+
+std::vector<rules::PickupCell> LevelFile::PickupCells() const {
+    std::vector<rules::PickupCell> out;
+    for (const PickupMarker& p : pickups) out.push_back({p.pos, p.stack});
+    return out;
+}
+
+rules::BoardState LevelFile::Spawn() const {
+    return rules::SpawnState(layout.posRoad, PickupCells(), layout.playerPos, startStack);
+}
+
+namespace {
+Json CellJson(Vec2 c) {
+    auto num = [](float v) -> Json {
+        if (std::floor(v) == v && std::fabs(v) < 1e9f) return static_cast<long long>(v);
+        return static_cast<double>(v);
+    };
+    return Json::array({num(c.x), num(c.y)});
+}
+}  // namespace
+
+Json LevelFile::DerivedFields() const {
+    Json d = Json::object();
+    Json obt = Json::array(), posBoard = Json::array(), posRoad = Json::array(), adds = Json::array();
+    for (const ObstacleMarker& o : obstacles) {
+        obt.push_back(o.path);
+        posBoard.push_back(o.rawCell);
+    }
+    for (Vec2 c : layout.posRoad) posRoad.push_back(CellJson(c));
+    for (const PickupMarker& p : pickups) adds.push_back(p.path);
+    d["obtances"] = obt;
+    d["sizeBoard"] = CellJson(layout.sizeBoard);
+    d["posBoard"] = posBoard;
+    d["posRoad"] = posRoad;
+    d["squareAdds"] = adds;
+    d["player"] = playerPath;
+    d["playerPos"] = rawPlayerPos;
+    return d;
+}
+
+namespace {
+Json* LevelDataComponent(Json& doc) {
+    if (!doc.contains("components")) return nullptr;
+    for (Json& c : doc["components"]) {
+        if (c.is_object() && c.value("type", "") == "LevelData") return &c;
+    }
+    return nullptr;
+}
+}  // namespace
+
+bool LevelFile::DerivedFieldsCurrent() const {
+    Json copy = doc;
+    Json* ld = LevelDataComponent(copy);
+    if (!ld) return false;
+    Json d = DerivedFields();
+    for (auto it = d.begin(); it != d.end(); ++it) {
+        if (!ld->contains(it.key()) || (*ld)[it.key()] != it.value()) return false;
+    }
+    return true;
+}
+
+void ApplyDerivedFields(LevelFile& level) {
+    Json* ld = LevelDataComponent(level.doc);
+    if (!ld) return;
+    Json d = level.DerivedFields();
+    for (auto it = d.begin(); it != d.end(); ++it) (*ld)[it.key()] = it.value();
+}
+
+bool ParseLevel(const std::string& text, const std::string& fileLabel, TemplateCache& templates, LevelFile& out,
+                std::string& error) {
+    out = LevelFile{};
+    out.file = fileLabel;
+    out.doc = Json::parse(text, nullptr, false);
+    if (out.doc.is_discarded()) return error = fileLabel + ": not valid JSON", false;
+    Walker walker(templates, out);
+    if (!walker.WalkRoot(out.doc, fileLabel, error)) return false;
+    Where root{fileLabel, out.rootName};
+    if (!walker.foundLevelData) return error = Fail(root, "components", "no LevelData component on the root"), false;
+    if (!walker.levelDataFields.contains("startStack"))
+        return error = Fail(root, "LevelData.startStack", "missing (the cubes the avatar starts with)"), false;
+    out.startStack = walker.levelDataFields["startStack"].get<int>();
+    if (out.startStack < 1) {
+        auto [w, f] = walker.levelDataOrigin["startStack"];
+        return error = Fail(w, f, "the avatar starts with at least 1 cube, not " + std::to_string(out.startStack)),
+               false;
+    }
+    if (!walker.foundPlayer)
+        return error = Fail(root, "children", "no avatar (an instance of Templates/Player) in the active hierarchy"),
+               false;
+
+    std::vector<Vec2> obstacleCells, pickupCells;
+    for (const ObstacleMarker& o : out.obstacles) obstacleCells.push_back(o.cell);
+    for (const PickupMarker& p : out.pickups) pickupCells.push_back(p.pos);
+    out.layout = rules::DeriveBoard(obstacleCells, pickupCells, out.playerLocal);
+
+    auto walkable = [&](Vec2 c) {
+        for (Vec2 r : out.layout.posRoad) {
+            if (rules::SameCell(r, c)) return true;
+        }
+        return false;
+    };
+    auto cellText = [](Vec2 c) {
+        std::ostringstream s;
+        s << "(" << c.x << ", " << c.y << ")";
+        return s.str();
+    };
+    for (size_t i = 0; i < out.pickups.size(); ++i) {
+        const PickupMarker& p = out.pickups[i];
+        auto [w, f] = walker.pickupFields[i];
+        if (!walkable(p.pos))
+            return error = Fail(w, f, "pick-up at " + cellText(p.pos) + " is off the board (not a walkable cell)"),
+                   false;
+        for (size_t k = 0; k < i; ++k) {
+            if (rules::SameCell(out.pickups[k].pos, p.pos))
+                return error = Fail(w, f, "a second pick-up on cell " + cellText(p.pos) + " (first: " +
+                                              out.pickups[k].path + ")"),
+                       false;
+        }
+    }
+    if (!walkable(out.layout.playerPos))
+        return error = Fail(walker.playerWhere, "position",
+                            "the avatar's starting cell " + cellText(out.layout.playerPos) + " is not walkable"),
+               false;
+    return true;
+}
+
+bool ReadLevelFile(const std::string& path, TemplateCache& templates, LevelFile& out, std::string& error) {
+    std::string text;
+    if (!ReadText(path, text)) return error = path + ": cannot read the file", false;
+    return ParseLevel(text, path, templates, out, error);
+}
+
+namespace {
+
+std::string Scalar(const Json& v) { return v.dump(); }
+
+// One node on one line.
+std::string Inline(const Json& v) {
+    if (v.is_object()) {
+        if (v.empty()) return "{}";
+        std::string s = "{";
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) s += ", ";
+            first = false;
+            s += Json(it.key()).dump() + ": " + Inline(it.value());
+        }
+        return s + "}";
+    }
+    if (v.is_array()) {
+        if (v.empty()) return "[]";
+        std::string s = "[";
+        for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + Inline(v[i]);
+        return s + "]";
+    }
+    return Scalar(v);
+}
+
+bool Flat(const Json& v) {  // a list of scalars or of small scalar lists (cells)
+    if (!v.is_array()) return false;
+    for (const Json& e : v) {
+        if (e.is_object()) return false;
+        if (e.is_array()) {
+            for (const Json& x : e) {
+                if (x.is_structured()) return false;
+            }
+        }
+    }
+    return true;
+}
+
+constexpr size_t kWidth = 120;
+
+void Format(const Json& v, size_t indent, size_t used, std::string& out) {
+    std::string one = Inline(v);
+    if (!v.is_structured() || indent + used + one.size() <= kWidth) {
+        out += one;
+        return;
+    }
+    const std::string pad(indent + 2, ' ');
+    if (v.is_array() && Flat(v)) {
+        // Wrapped like prose, so long cell lists stay readable.
+        out += "[\n" + pad;
+        size_t col = pad.size();
+        for (size_t i = 0; i < v.size(); ++i) {
+            std::string e = Inline(v[i]) + (i + 1 < v.size() ? "," : "");
+            if (col > pad.size() && col + 1 + e.size() > kWidth) {
+                out += "\n" + pad;
+                col = pad.size();
+            } else if (col > pad.size()) {
+                out += " ";
+                ++col;
+            }
+            out += e;
+            col += e.size();
+        }
+        out += "\n" + std::string(indent, ' ') + "]";
+        return;
+    }
+    out += v.is_array() ? "[\n" : "{\n";
+    size_t i = 0;
+    if (v.is_array()) {
+        for (const Json& e : v) {
+            out += pad;
+            Format(e, indent + 2, 0, out);
+            out += (++i < v.size() ? ",\n" : "\n");
+        }
+    } else {
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            std::string key = Json(it.key()).dump() + ": ";
+            out += pad + key;
+            Format(it.value(), indent + 2, key.size(), out);
+            out += (++i < v.size() ? ",\n" : "\n");
+        }
+    }
+    out += std::string(indent, ' ') + (v.is_array() ? "]" : "}");
+}
+
+}  // namespace
+
+std::string FormatJson(const Json& value) {
+    std::string out;
+    Format(value, 0, 0, out);
+    return out + "\n";
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& text, std::string& error) {
+    fs::path target(path);
+    fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::string tmpl = (dir / ("." + target.filename().string() + ".tmpXXXXXX")).string();
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0) return error = path + ": cannot create a temporary file: " + std::strerror(errno), false;
+    auto failWith = [&](const std::string& what) {
+        int e = errno;
+        ::close(fd);
+        ::unlink(name.data());
+        error = path + ": " + what + ": " + std::strerror(e);
+        return false;
+    };
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failWith("cannot write");
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fchmod(fd, 0644) != 0) return failWith("cannot set permissions");
+    if (::fsync(fd) != 0) return failWith("cannot flush");
+    if (::close(fd) != 0) {
+        ::unlink(name.data());
+        return error = path + ": cannot close: " + std::strerror(errno), false;
+    }
+    if (std::rename(name.data(), path.c_str()) != 0) {
+        int e = errno;
+        ::unlink(name.data());
+        return error = path + ": cannot replace the file: " + std::strerror(e), false;
+    }
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool ValidateLevelFile(const std::string& path, TemplateCache& templates, std::string& error) {
+    LevelFile level;
+    if (!ReadLevelFile(path, templates, level, error)) return false;
+    ApplyDerivedFields(level);
+    return WriteFileAtomic(path, FormatJson(level.doc), error);
+}
+
+std::string AssetRootOf(const std::string& levelPath) {
+    fs::path p = fs::absolute(fs::path(levelPath)).lexically_normal();
+    fs::path root = p.parent_path().parent_path();
+    return root.string();
+}
+
+}  // namespace sw::tools
