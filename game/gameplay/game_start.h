@@ -1,0 +1,25 @@
+// Start-up of the game, shared by every front end (headless, desktop, web):
+//
+//   sw::Engine engine;                 // the platform's engine, its backends installed
+//   sw::Resources::SetRoot(assetsDir);
+//   StartGame({.autoAdvanceLevels = true});  // windowed front ends; headless passes {}
+//   ... engine.Frame(dt) every frame ...
+//
+// StartGame registers the game's component types, reads the build settings
+// (Scenes/BuildSettings) and loads the logo scene (build index 0) at once; the
+// logo leads on to the home scene after one real second.
+#pragma once
+
+struct GameStartOptions {
+    // A finished level leads on to the next level (won) or the same one (lost)
+    // a moment after its result. Off: the result is only published.
+    bool autoAdvanceLevels = false;
+};
+
+// Registers every component type of the game and its asset types with the
+// engine's registries. Idempotent; StartGame calls it.
+void RegisterGameComponents();
+
+// Needs a current Engine. False, with the error logged, when the build
+// settings or the logo scene cannot be loaded.
+bool StartGame(const GameStartOptions& options = {});
