@@ -22,16 +22,22 @@ struct PointerEvent {
     int id = 0;
 };
 
+// One swipe per drag, along its dominant axis, as soon as the pointer has
+// travelled minDistance from where it went down (or at release, if it got that
+// far only then). Only the pointer that went down first is followed. Screen y
+// grows downwards, so a drag toward the top of the screen is Up.
 class SwipeRecognizer {
 public:
     // Minimum travel, in pixels, for a drag to count as a swipe; scaled by the platform's DPI.
     float minDistance = 40;
     // Feeds a pointer event; returns true and sets `out` when a swipe completed.
     bool Feed(const PointerEvent& e, SwipeDirection& out);
+    void Reset() { down_ = false; fired_ = false; }
 
 private:
     bool down_ = false;
     bool fired_ = false;
+    int id_ = 0;
     Vec2 start_{};
 };
 
@@ -52,6 +58,8 @@ public:
     static const std::vector<SwipeDirection>& swipes();
     static const std::vector<PointerEvent>& pointerEvents();
     static SwipeRecognizer& recognizer();
+    // Releases every key and pointer and forgets the frame (new runs, tests).
+    static void Reset();
 };
 
 }  // namespace sw

@@ -1,6 +1,16 @@
 // Tweens and delayed calls. A tween animates one property of a target over
-// time; it is killed (never run) once its target's GameObject is destroyed.
-// Tweens advance in the tween phase of the frame, after routines.
+// time; it is killed (never run) once its target's GameObject is destroyed:
+// no further writes and no completion.
+//
+// Timing: tweens advance in the tween phase of the frame, after routines. A
+// tween created during a frame is first seen in that frame's tween phase with
+// no time elapsed, so its delay and duration count from the next frame on; a
+// tween with neither delay nor duration therefore reaches its end value (and
+// runs its completion) in the tween phase of the frame it was created in. One
+// created between frames counts from the next frame's dt. Start values are read
+// when the delay has passed; a speed-based tween computes its duration then.
+// Completions run on the main thread inside the tween phase and may start new
+// tweens, which are processed in the same phase.
 #pragma once
 #include <functional>
 #include <memory>
@@ -34,8 +44,10 @@ public:
     void Kill(bool complete = false);
     bool IsActive() const;
     bool IsPlaying() const;
-    // Effective duration in seconds (for speed-based tweens, once started: distance / speed).
+    // Effective duration in seconds (for speed-based tweens, once started: distance / speed; 0 before).
     float Duration() const;
+    // Seconds of tween time elapsed, delay included.
+    float Elapsed() const;
 
 private:
     std::shared_ptr<TweenState> s_;
@@ -57,8 +69,9 @@ Tween ShakeRotation(Transform* t, float duration, Vec3 strength, int vibrato = 1
 Tween Float(Object* target, float from, float to, float duration, std::function<void(float)> setter);
 // Calls fn after `delay` seconds; real time by default.
 Tween DelayedCall(float delay, std::function<void()> fn, bool ignoreTimeScale = true);
-// Kills every tween on this target.
+// Kills every tween on this target; returns how many.
 int Kill(Transform* t, bool complete = false);
+// Tweens and delayed calls not yet completed or killed.
 int ActiveCount();
 }  // namespace Tweens
 

@@ -1,0 +1,120 @@
+// Per-frame input state and swipe recognition.
+#include "engine/input/input.h"
+
+#include <cmath>
+#include <set>
+
+namespace sw {
+
+namespace {
+struct InputState {
+    std::set<Key> held, wentDown;
+    Vec2 pointer{};
+    bool pointerDown = false;
+    std::vector<SwipeDirection> swipes;
+    std::vector<PointerEvent> pointerEvents;
+    SwipeRecognizer recognizer;
+};
+InputState& State() {
+    static InputState s;
+    return s;
+}
+
+struct KeyName {
+    const char* name;
+    Key key;
+};
+constexpr KeyName kKeyNames[] = {{"up", Key::Up},       {"down", Key::Down},   {"left", Key::Left},
+                                 {"right", Key::Right}, {"w", Key::W},         {"a", Key::A},
+                                 {"s", Key::S},         {"d", Key::D},         {"space", Key::Space},
+                                 {"enter", Key::Enter}, {"escape", Key::Escape}, {"r", Key::R},
+                                 {"m", Key::M}};
+}  // namespace
+
+Key KeyFromName(const std::string& name) {
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& k : kKeyNames)
+        if (lower == k.name) return k.key;
+    return Key::None;
+}
+
+const char* SwipeName(SwipeDirection d) {
+    switch (d) {
+        case SwipeDirection::Up: return "up";
+        case SwipeDirection::Down: return "down";
+        case SwipeDirection::Left: return "left";
+        case SwipeDirection::Right: return "right";
+    }
+    return "up";
+}
+
+bool SwipeRecognizer::Feed(const PointerEvent& e, SwipeDirection& out) {
+    if (e.kind == PointerEvent::Kind::Down) {
+        if (down_) return false;  // a second finger: keep following the first
+        down_ = true;
+        fired_ = false;
+        id_ = e.id;
+        start_ = e.position;
+        return false;
+    }
+    if (!down_ || e.id != id_) return false;
+    bool fire = false;
+    if (!fired_) {
+        Vec2 d = e.position - start_;
+        if (d.Magnitude() >= minDistance) {
+            fire = true;
+            if (std::fabs(d.x) > std::fabs(d.y)) {
+                out = d.x > 0 ? SwipeDirection::Right : SwipeDirection::Left;
+            } else {
+                out = d.y < 0 ? SwipeDirection::Up : SwipeDirection::Down;
+            }
+            fired_ = true;
+        }
+    }
+    if (e.kind == PointerEvent::Kind::Up) down_ = false;
+    return fire;
+}
+
+bool Input::GetKeyDown(Key k) { return State().wentDown.count(k) > 0; }
+bool Input::GetKey(Key k) { return State().held.count(k) > 0; }
+Vec2 Input::pointerPosition() { return State().pointer; }
+bool Input::pointerDown() { return State().pointerDown; }
+
+void Input::BeginFrame() {
+    State().wentDown.clear();
+    State().swipes.clear();
+    State().pointerEvents.clear();
+}
+
+// Every call is a press: platforms drop their own auto-repeat, and a script may
+// press the same key twice without releasing it.
+void Input::PressKey(Key k) {
+    State().held.insert(k);
+    State().wentDown.insert(k);
+}
+
+void Input::ReleaseKey(Key k) { State().held.erase(k); }
+
+void Input::Pointer(const PointerEvent& e) {
+    InputState& s = State();
+    s.pointer = e.position;
+    if (e.kind == PointerEvent::Kind::Down) s.pointerDown = true;
+    if (e.kind == PointerEvent::Kind::Up) s.pointerDown = false;
+    s.pointerEvents.push_back(e);
+    SwipeDirection d;
+    if (s.recognizer.Feed(e, d)) s.swipes.push_back(d);
+}
+
+void Input::Swipe(SwipeDirection d) { State().swipes.push_back(d); }
+const std::vector<SwipeDirection>& Input::swipes() { return State().swipes; }
+const std::vector<PointerEvent>& Input::pointerEvents() { return State().pointerEvents; }
+SwipeRecognizer& Input::recognizer() { return State().recognizer; }
+
+void Input::Reset() {
+    float minDistance = State().recognizer.minDistance;
+    State() = InputState{};
+    State().recognizer.minDistance = minDistance;
+}
+
+}  // namespace sw
