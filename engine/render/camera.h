@@ -1,0 +1,22 @@
+// An optional camera for the 3D view. Without one the renderer frames every
+// visible mesh of the scene; with one it looks from the component's
+// transform (position, rotation: forward is local +z) or, when `frameScene`
+// is set, only borrows its angles and margins for the automatic framing.
+#pragma once
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace sw {
+
+class Camera : public Behaviour {
+    SW_COMPONENT(Camera)
+public:
+    float fieldOfView = 40;    // vertical, degrees
+    bool frameScene = true;    // fit the scene's bounds instead of using the transform
+    float pitch = 57;          // degrees below the horizon, for framing
+    float margin = 0.08f;      // fraction of the view left free on each side, for framing
+    Color backgroundTop{0.62f, 0.80f, 0.96f, 1};
+    Color backgroundBottom{0.98f, 0.86f, 0.90f, 1};
+};
+
+}  // namespace sw

@@ -1,0 +1,318 @@
+// The desktop front end. Loop, per iteration:
+//   Input::BeginFrame, then GLFW events (callbacks fill Input), then the shared
+//   frame body (Engine::Frame, scene read, draw when changed), then swap.
+// While nothing moves the loop waits for events with a short timeout instead of
+// drawing; the game's clocks still advance by real time on every wake-up.
+#include "platform/desktop/desktop.h"
+
+#include <GLFW/glfw3.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/prefs/preference_store.h"
+#include "platform/audio/openal_output.h"
+#include "platform/gl/front_end.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include "stb_image_write.h"
+
+extern char** environ;
+
+namespace sw {
+namespace {
+
+struct WindowState {
+    bool dragging = false;
+    bool exposed = true;
+    float scaleX = 1, scaleY = 1;  // framebuffer pixels per screen coordinate
+};
+
+WindowState& State() {
+    static WindowState s;
+    return s;
+}
+
+Key KeyFor(int key) {
+    switch (key) {
+        case GLFW_KEY_UP: return Key::Up;
+        case GLFW_KEY_DOWN: return Key::Down;
+        case GLFW_KEY_LEFT: return Key::Left;
+        case GLFW_KEY_RIGHT: return Key::Right;
+        case GLFW_KEY_W: return Key::W;
+        case GLFW_KEY_A: return Key::A;
+        case GLFW_KEY_S: return Key::S;
+        case GLFW_KEY_D: return Key::D;
+        case GLFW_KEY_SPACE: return Key::Space;
+        case GLFW_KEY_ENTER: case GLFW_KEY_KP_ENTER: return Key::Enter;
+        case GLFW_KEY_ESCAPE: return Key::Escape;
+        case GLFW_KEY_R: return Key::R;
+        case GLFW_KEY_M: return Key::M;
+        default: return Key::None;
+    }
+}
+
+void OnKey(GLFWwindow*, int key, int, int action, int) {
+    Key k = KeyFor(key);
+    if (k == Key::None || action == GLFW_REPEAT) return;
+    if (action == GLFW_RELEASE) {
+        Input::ReleaseKey(k);
+        return;
+    }
+    Input::PressKey(k);
+    // Arrow keys and WASD are swipes too.
+    switch (k) {
+        case Key::Up: case Key::W: Input::Swipe(SwipeDirection::Up); break;
+        case Key::Down: case Key::S: Input::Swipe(SwipeDirection::Down); break;
+        case Key::Left: case Key::A: Input::Swipe(SwipeDirection::Left); break;
+        case Key::Right: case Key::D: Input::Swipe(SwipeDirection::Right); break;
+        default: break;
+    }
+}
+
+Vec2 CursorPixels(GLFWwindow* w) {
+    double x = 0, y = 0;
+    glfwGetCursorPos(w, &x, &y);
+    return {static_cast<float>(x) * State().scaleX, static_cast<float>(y) * State().scaleY};
+}
+
+void OnMouseButton(GLFWwindow* w, int button, int action, int) {
+    if (button != GLFW_MOUSE_BUTTON_LEFT) return;
+    WindowState& s = State();
+    if (action == GLFW_PRESS) {
+        s.dragging = true;
+        Input::Pointer({PointerEvent::Kind::Down, CursorPixels(w), 0});
+    } else if (action == GLFW_RELEASE && s.dragging) {
+        s.dragging = false;
+        Input::Pointer({PointerEvent::Kind::Up, CursorPixels(w), 0});
+    }
+}
+
+void OnCursor(GLFWwindow* w, double, double) {
+    if (State().dragging) Input::Pointer({PointerEvent::Kind::Move, CursorPixels(w), 0});
+}
+
+void OnFocus(GLFWwindow*, int focused) { Application::NotifyFocus(focused == GLFW_TRUE); }
+void OnIconify(GLFWwindow*, int iconified) { Application::NotifyPause(iconified == GLFW_TRUE); }
+void OnRefresh(GLFWwindow*) { State().exposed = true; }
+
+// xdg-open without a shell: the URL is one argument, never parsed.
+void OpenUrl(const std::string& url) {
+    pid_t pid = 0;
+    const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0) {
+        std::thread([pid] {
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }).detach();
+    } else {
+        std::fprintf(stderr, "stackway: cannot open %s (xdg-open missing)\n", url.c_str());
+    }
+}
+
+std::string ExeDir() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string p(buf, static_cast<size_t>(n));
+    return p.substr(0, p.rfind('/'));
+}
+
+bool ParseInt(const std::string& s, int& out) {
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end != '\0' || v < 0 || v > 1000000) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+bool ParseDesktopArgs(int argc, char** argv, DesktopOptions& o, std::vector<std::string>& rest, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = a + ": missing value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--screenshot") {
+            if (!value(o.screenshotPath)) return false;
+        } else if (a == "--frames") {
+            if (!value(v)) return false;
+            if (!ParseInt(v, o.frames) || o.frames < 1) {
+                error = "--frames: expected a whole number of at least 1, got \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--size") {
+            if (!value(v)) return false;
+            size_t x = v.find('x');
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width) || !ParseInt(v.substr(x + 1), o.height) ||
+                o.width < 64 || o.height < 64) {
+                error = "--size: expected WIDTHxHEIGHT of at least 64x64, got \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--assets") {
+            if (!value(o.assetRoot)) return false;
+        } else if (a == "--prefs") {
+            if (!value(o.prefsPath)) return false;
+        } else if (a == "--font") {
+            if (!value(o.fontPath)) return false;
+        } else if (a == "--mute") {
+            o.mute = true;
+        } else {
+            rest.push_back(a);
+        }
+    }
+    if (!o.screenshotPath.empty() && o.frames == 0) o.frames = 60;
+    return true;
+}
+
+int RunDesktop(const DesktopOptions& options, const std::function<void()>& buildGame) {
+    auto started = std::chrono::steady_clock::now();
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool hasDisplay = (display && *display) || (wayland && *wayland);
+    if (!hasDisplay || !glfwInit()) {
+        std::fprintf(stderr,
+                     "stackway: no display to open a window on.\n"
+                     "  Play in a browser:   scripts/play --web   (then open the printed address)\n"
+                     "  Run without window:  scripts/play --headless --frames 600 --trace -\n");
+        return kExitNoDisplay;
+    }
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+    glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+    glfwWindowHint(GLFW_SAMPLES, 4);
+    GLFWwindow* window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+    if (!window) {
+        glfwWindowHint(GLFW_SAMPLES, 0);
+        window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+    }
+    if (!window) {
+        // No GLES through EGL: a desktop GL 2.1 context runs the same shaders.
+        glfwDefaultWindowHints();
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+        glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+        window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+    }
+    if (!window) {
+        const char* desc = nullptr;
+        glfwGetError(&desc);
+        std::fprintf(stderr, "stackway: cannot create an OpenGL ES 2 or OpenGL 2.1 window: %s\n", desc ? desc : "unknown error");
+        glfwTerminate();
+        return kExitRendererFailed;
+    }
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+    glfwSetKeyCallback(window, OnKey);
+    glfwSetMouseButtonCallback(window, OnMouseButton);
+    glfwSetCursorPosCallback(window, OnCursor);
+    glfwSetWindowFocusCallback(window, OnFocus);
+    glfwSetWindowIconifyCallback(window, OnIconify);
+    glfwSetWindowRefreshCallback(window, OnRefresh);
+
+    gl::FrontEnd front;
+    gl::FrontEndOptions fo;
+    fo.assetRoot = options.assetRoot;
+    fo.fontPath = options.fontPath.empty() ? gl::FindFont(ExeDir()) : options.fontPath;
+    std::string error;
+    if (!front.Init(fo, error)) {
+        std::fprintf(stderr, "stackway: renderer: %s\n", error.c_str());
+        glfwDestroyWindow(window);
+        glfwTerminate();
+        return kExitRendererFailed;
+    }
+
+    PreferenceStore::SetBackend(std::make_shared<FilePrefsBackend>(
+        options.prefsPath.empty() ? FilePrefsBackend::DefaultPath() : options.prefsPath));
+    std::shared_ptr<audio::OpenAlOutput> audioOut;
+    if (!options.mute) {
+        audioOut = std::make_shared<audio::OpenAlOutput>();
+        if (audioOut->Open(error)) {
+            AudioOutput::Install(audioOut);
+        } else {
+            std::fprintf(stderr, "stackway: %s; playing without sound\n", error.c_str());
+            audioOut.reset();
+        }
+    }
+    Application::SetUrlOpener(OpenUrl);
+
+    std::unique_ptr<Engine> ownEngine;
+    if (!Engine::HasCurrent()) ownEngine = std::make_unique<Engine>();
+    buildGame();
+
+    bool screenshotMode = !options.screenshotPath.empty();
+    int exitCode = 0;
+    int64_t frames = 0;
+    double last = glfwGetTime();
+    bool first = true;
+    while (!glfwWindowShouldClose(window) && !Application::quitRequested()) {
+        Input::BeginFrame();
+        if (first || screenshotMode || front.WantsFrames()) {
+            glfwPollEvents();
+        } else {
+            glfwWaitEventsTimeout(0.1);
+        }
+        int fw = 0, fh = 0, ww = 0, wh = 0;
+        glfwGetFramebufferSize(window, &fw, &fh);
+        glfwGetWindowSize(window, &ww, &wh);
+        State().scaleX = ww > 0 ? static_cast<float>(fw) / static_cast<float>(ww) : 1.0f;
+        State().scaleY = wh > 0 ? static_cast<float>(fh) / static_cast<float>(wh) : 1.0f;
+        Input::recognizer().minDistance = 40.0f * State().scaleY;
+        double now = glfwGetTime();
+        double dt = std::min(now - last, 0.25);
+        last = now;
+        bool drew = front.Frame(dt, fw, fh, first || screenshotMode || State().exposed);
+        State().exposed = false;
+        ++frames;
+        if (drew && first) {
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            std::fprintf(stderr, "stackway: first frame %dx%d after %.0f ms (%s)\n", fw, fh, ms,
+                         reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+            first = false;
+        }
+        if (screenshotMode && frames >= options.frames) {
+            auto px = front.renderer().ReadPixels(fw, fh);
+            if (!stbi_write_png(options.screenshotPath.c_str(), fw, fh, 4, px.data(), fw * 4)) {
+                std::fprintf(stderr, "stackway: --screenshot %s: cannot write the file\n", options.screenshotPath.c_str());
+                exitCode = 1;
+            } else {
+                std::fprintf(stderr, "stackway: wrote %s after %lld frames\n", options.screenshotPath.c_str(),
+                             static_cast<long long>(frames));
+            }
+            break;
+        }
+        if (drew) glfwSwapBuffers(window);
+        if (!screenshotMode && options.frames > 0 && frames >= options.frames) break;
+        // Without vsync (Xvfb), keep to about 60 frames a second.
+        double spent = glfwGetTime() - now;
+        if (front.WantsFrames() && spent < 1.0 / 60) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 60 - spent));
+    }
+    ownEngine.reset();
+    AudioOutput::Install(nullptr);
+    audioOut.reset();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return exitCode;
+}
+
+}  // namespace sw

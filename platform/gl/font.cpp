@@ -1,0 +1,113 @@
+// Font baking with stb_truetype's distance fields, packed on shelves.
+#include "platform/gl/font.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#include "stb_truetype.h"
+
+namespace sw::gl {
+
+namespace {
+constexpr int kFirst = 32, kCount = 95;
+constexpr float kBakePixels = 56;  // pixel height of the baked em
+constexpr int kPad = 8;
+}  // namespace
+
+bool Font::Load(const std::string& path, std::string& error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        error = "font " + path + ": cannot open the file";
+        return false;
+    }
+    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    stbtt_fontinfo info;
+    if (ttf.size() < 12 || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
+        error = "font " + path + ": not a TrueType font";
+        return false;
+    }
+    float scale = stbtt_ScaleForPixelHeight(&info, kBakePixels);
+    int hx0, hy0, hx1, hy1;
+    stbtt_GetCodepointBox(&info, 'H', &hx0, &hy0, &hx1, &hy1);
+    float capPx = static_cast<float>(hy1 - hy0) * scale;
+    if (capPx <= 0) capPx = kBakePixels * 0.7f;
+    float unit = 1.0f / capPx;  // pixels to layout units
+
+    // pixel_dist_scale: 128 / kPad maps the padding onto the lower half of the byte range.
+    const unsigned char onEdge = 128;
+    const float distScale = 128.0f / kPad;
+    struct Bitmap { unsigned char* data; int w, h, xoff, yoff; };
+    std::vector<Bitmap> bitmaps(kCount);
+    atlasWidth = 1024;
+    int x = 1, y = 1, shelf = 0;
+    std::vector<std::pair<int, int>> places(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        Bitmap& b = bitmaps[static_cast<size_t>(i)];
+        b.data = stbtt_GetCodepointSDF(&info, scale, kFirst + i, kPad, onEdge, distScale, &b.w, &b.h, &b.xoff, &b.yoff);
+        if (!b.data) b.w = b.h = 0;
+        if (x + b.w + 1 > atlasWidth) {
+            x = 1;
+            y += shelf + 1;
+            shelf = 0;
+        }
+        places[static_cast<size_t>(i)] = {x, y};
+        x += b.w + 1;
+        shelf = std::max(shelf, b.h);
+    }
+    atlasHeight = 1;
+    while (atlasHeight < y + shelf + 1) atlasHeight *= 2;
+    pixels.assign(static_cast<size_t>(atlasWidth * atlasHeight), 0);
+    for (int i = 0; i < kCount; ++i) {
+        Bitmap& b = bitmaps[static_cast<size_t>(i)];
+        auto [px, py] = places[static_cast<size_t>(i)];
+        for (int r = 0; r < b.h; ++r)
+            for (int c = 0; c < b.w; ++c)
+                pixels[static_cast<size_t>((py + r) * atlasWidth + px + c)] = b.data[r * b.w + c];
+        int adv, lsb;
+        stbtt_GetCodepointHMetrics(&info, kFirst + i, &adv, &lsb);
+        Glyph& g = glyphs_[i];
+        g.advance = static_cast<float>(adv) * scale * unit;
+        g.u0 = static_cast<float>(px) / static_cast<float>(atlasWidth);
+        g.v0 = static_cast<float>(py) / static_cast<float>(atlasHeight);
+        g.u1 = static_cast<float>(px + b.w) / static_cast<float>(atlasWidth);
+        g.v1 = static_cast<float>(py + b.h) / static_cast<float>(atlasHeight);
+        g.x0 = static_cast<float>(b.xoff) * unit;
+        g.x1 = static_cast<float>(b.xoff + b.w) * unit;
+        g.y0 = -static_cast<float>(b.yoff + b.h) * unit;  // y up: bottom of the box
+        g.y1 = -static_cast<float>(b.yoff) * unit;
+        if (b.data) stbtt_FreeSDF(b.data, nullptr);
+    }
+    kern_.assign(kCount * kCount, 0);
+    for (int a = 0; a < kCount; ++a)
+        for (int b = 0; b < kCount; ++b)
+            kern_[static_cast<size_t>(a * kCount + b)] =
+                static_cast<float>(stbtt_GetCodepointKernAdvance(&info, kFirst + a, kFirst + b)) * scale * unit;
+    sdfSpread = kPad * unit;
+    return true;
+}
+
+float Font::Layout(const std::string& text, std::vector<GlyphQuad>& out) const {
+    float pen = 0;
+    int prev = -1;
+    for (unsigned char ch : text) {
+        int i = (ch >= kFirst && ch < kFirst + kCount) ? ch - kFirst : '?' - kFirst;
+        if (ch >= 0x80 && (ch & 0xC0) == 0x80) continue;  // UTF-8 continuation: one '?' per code point
+        if (prev >= 0) pen += kern_[static_cast<size_t>(prev * kCount + i)];
+        const Glyph& g = glyphs_[i];
+        if (g.x1 > g.x0) out.push_back({pen + g.x0, g.y0, pen + g.x1, g.y1, g.u0, g.v1, g.u1, g.v0});
+        pen += g.advance;
+        prev = i;
+    }
+    return pen;
+}
+
+float Font::Measure(const std::string& text) const {
+    std::vector<GlyphQuad> q;
+    return Layout(text, q);
+}
+
+}  // namespace sw::gl

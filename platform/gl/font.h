@@ -1,0 +1,40 @@
+// A signed-distance-field font atlas baked from a TrueType file, and text
+// layout into quads. One atlas serves the 3D labels and the HUD: the distance
+// field keeps edges sharp at any size and gives outlines for free.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sw::gl {
+
+struct GlyphQuad {
+    float x0, y0, x1, y1;  // layout units: capital height = 1, y up, baseline at 0
+    float u0, v0, u1, v1;  // atlas coordinates
+};
+
+class Font {
+public:
+    // Reads and bakes the font; false with a message naming the file on failure.
+    bool Load(const std::string& path, std::string& error);
+    bool loaded() const { return !pixels.empty(); }
+
+    // Quads of a single line of text starting at x = 0; returns its width in layout units.
+    float Layout(const std::string& text, std::vector<GlyphQuad>& out) const;
+    float Measure(const std::string& text) const;
+
+    int atlasWidth = 0, atlasHeight = 0;
+    std::vector<uint8_t> pixels;  // one channel: 128 at the glyph edge, more inside
+    float sdfSpread = 0;          // layout units covered by the distance ramp on each side of the edge
+
+private:
+    struct Glyph {
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // box relative to the pen, layout units
+        float advance = 0;
+    };
+    Glyph glyphs_[96];
+    std::vector<float> kern_;  // 96 x 96 advances adjustments
+};
+
+}  // namespace sw::gl

@@ -1,0 +1,64 @@
+// What one frame draws, read from the scenes by SceneReader and drawn by
+// Renderer: plain values only, so the renderer can be driven without an engine.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/draw2d.h"
+#include "platform/gl/gl_math.h"
+
+namespace sw::gl {
+
+struct MeshDraw {
+    std::string mesh;    // a built-in mesh name
+    M4 model;
+    Color color;
+    std::string shader;  // "lit", "unlit", "glow"
+    bool castShadows = true;
+};
+
+struct TextDraw {
+    std::string text;
+    M4 model;            // position, and orientation unless billboarded
+    Color color;
+    float size = 0.5f;   // world height of a capital letter
+    bool billboard = true;
+};
+
+struct TrailDraw {
+    std::vector<Vec3> points;  // oldest first
+    std::vector<float> life;   // 1 = new, 0 = about to vanish
+    Color color;
+    float width = 0.3f;
+};
+
+struct ParticleDraw {
+    Vec3 position;
+    Vec3 axis;       // spin axis
+    float angle = 0; // degrees around axis
+    float size = 0.1f;
+    Color color;
+};
+
+struct CameraDraw {
+    bool present = false;   // a Camera component was found
+    bool frameScene = true;
+    M4 world;               // its transform, when not framing
+    float fieldOfView = 40;
+    float pitch = 57;
+    float margin = 0.08f;
+    Color backgroundTop{0.62f, 0.80f, 0.96f, 1};
+    Color backgroundBottom{0.98f, 0.86f, 0.90f, 1};
+};
+
+struct FrameData {
+    std::vector<MeshDraw> meshes;
+    std::vector<TextDraw> texts;
+    std::vector<TrailDraw> trails;
+    std::vector<ParticleDraw> particles;
+    CameraDraw camera;
+    DrawList2D overlay;
+};
+
+}  // namespace sw::gl

@@ -1,0 +1,793 @@
+// GLES 2 renderer. Sections:
+//   [SHADERS]   sources, compiled with a per-context prelude (ES 1.00 or desktop 1.20)
+//   [CAMERA]    framing the bounds of what is drawn
+//   [SETUP]     meshes, shadow target, font atlas
+//   [PASSES]    shadow, background, meshes, confetti, trails, text, overlay
+#include "platform/gl/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gl/gl_api.h"
+#include "platform/gl/meshes.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STB_IMAGE_STATIC
+#include "stb_image.h"
+
+namespace sw::gl {
+namespace {
+
+// [SHADERS] --------------------------------------------------------------
+
+const char* kLitVs = R"(
+attribute vec3 aPos;
+attribute vec3 aNormal;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform mat4 uLightVP;
+varying vec3 vWorld;
+varying vec3 vNormal;
+varying vec4 vShadow;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vShadow = uLightVP * w;
+    gl_Position = uViewProj * w;
+}
+)";
+
+// Soft key light with PCF shadows, hemisphere ambient, gentle specular and rim.
+// Colours are authored in sRGB; lighting happens in linear space.
+const char* kLitFs = R"(
+uniform vec4 uColor;
+uniform vec3 uLightDir;
+uniform vec3 uEye;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform sampler2D uShadowMap;
+uniform vec2 uShadowTexel;
+uniform float uMode;  // 0 lit, 1 unlit, 2 glow
+uniform float uFloorY;
+varying vec3 vWorld;
+varying vec3 vNormal;
+varying vec4 vShadow;
+float Unpack(vec4 c) { return dot(c, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0)); }
+float Shadow(float ndl) {
+    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float bias = 0.0025 + 0.004 * (1.0 - clamp(ndl, 0.0, 1.0));
+    float lit = 0.0;
+    for (int x = -2; x <= 2; x++)
+        for (int y = -2; y <= 2; y++) {
+            float d = Unpack(texture2D(uShadowMap, p.xy + vec2(float(x), float(y)) * uShadowTexel));
+            lit += (p.z - bias > d) ? 0.0 : 1.0;
+        }
+    return lit / 25.0;
+}
+void main() {
+    vec3 base = pow(uColor.rgb, vec3(2.2));
+    if (uMode > 0.5 && uMode < 1.5) { gl_FragColor = vec4(uColor.rgb * uColor.a, uColor.a); return; }
+    vec3 n = normalize(vNormal);
+    vec3 v = normalize(uEye - vWorld);
+    if (dot(n, v) < 0.0) n = -n;
+    float ndl = dot(n, uLightDir);
+    float wrap = clamp((ndl + 0.3) / 1.3, 0.0, 1.0);
+    float sh = Shadow(ndl);
+    // Contact darkening: faces near the lowest floor and facing sideways get a little occlusion.
+    float ao = mix(0.78, 1.0, clamp((vWorld.y - uFloorY) * 6.0, 0.0, 1.0));
+    ao = mix(ao, 1.0, clamp(n.y, 0.0, 1.0));
+    vec3 sky = pow(uSky, vec3(2.2));
+    vec3 ground = pow(uGround, vec3(2.2));
+    vec3 hemi = mix(ground, sky, n.y * 0.5 + 0.5);
+    vec3 sun = vec3(1.0, 0.95, 0.86);
+    vec3 col = base * (hemi * 0.65 * ao + sun * wrap * mix(0.28, 1.0, sh) * 0.85);
+    vec3 h = normalize(uLightDir + v);
+    col += sun * pow(max(dot(n, h), 0.0), 40.0) * 0.22 * sh;
+    col += sky * pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.18;
+    if (uMode > 1.5) col = col * 0.6 + base * 0.7;
+    col = pow(col, vec3(1.0 / 2.2));
+    gl_FragColor = vec4(col * uColor.a, uColor.a);
+}
+)";
+
+const char* kDepthVs = R"(
+attribute vec3 aPos;
+uniform mat4 uLightVP;
+uniform mat4 uModel;
+varying float vDepth;
+void main() {
+    gl_Position = uLightVP * uModel * vec4(aPos, 1.0);
+    vDepth = gl_Position.z / gl_Position.w * 0.5 + 0.5;
+}
+)";
+
+const char* kDepthFs = R"(
+varying float vDepth;
+void main() {
+    vec4 enc = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * vDepth);
+    enc -= enc.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
+    gl_FragColor = enc;
+}
+)";
+
+// Coloured vertices in world or screen space: background, trails, confetti, overlay rects.
+const char* kColorVs = R"(
+attribute vec3 aPos;
+attribute vec4 aColor;
+uniform mat4 uViewProj;
+varying vec4 vColor;
+varying vec2 vPos;
+void main() {
+    vColor = aColor;
+    vPos = aPos.xy;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+// Rounded rectangles by distance to the box; uRadius 0 and a huge uHalf make plain fills.
+const char* kColorFs = R"(
+uniform vec4 uRect;    // centre x, y, half width, half height (same space as aPos)
+uniform float uRadius;
+varying vec4 vColor;
+varying vec2 vPos;
+void main() {
+    vec2 q = abs(vPos - uRect.xy) - uRect.zw + vec2(uRadius);
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - uRadius;
+    float a = clamp(0.5 - d, 0.0, 1.0);
+    gl_FragColor = vec4(vColor.rgb * vColor.a * a, vColor.a * a);
+}
+)";
+
+const char* kTexVs = R"(
+attribute vec3 aPos;
+attribute vec2 aUv;
+uniform mat4 uViewProj;
+varying vec2 vUv;
+void main() {
+    vUv = aUv;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+// uSdf 1: a distance-field glyph with outline; 0: a plain premultiplied sprite.
+const char* kTexFs = R"(
+uniform sampler2D uTex;
+uniform vec4 uColor;
+uniform vec4 uOutline;
+uniform float uSmooth;
+uniform float uOutlineWidth;
+uniform float uSdf;
+varying vec2 vUv;
+void main() {
+    vec4 t = texture2D(uTex, vUv);
+    if (uSdf < 0.5) { gl_FragColor = vec4(t.rgb * uColor.rgb, t.a * uColor.a) * vec4(vec3(t.a * uColor.a), 1.0); return; }
+    float d = t.a;
+    float fill = smoothstep(0.5 - uSmooth, 0.5 + uSmooth, d);
+    float edge = smoothstep(0.5 - uOutlineWidth - uSmooth, 0.5 - uOutlineWidth + uSmooth, d);
+    vec4 inner = vec4(uColor.rgb * uColor.a, uColor.a);
+    vec4 outer = vec4(uOutline.rgb * uOutline.a, uOutline.a);
+    gl_FragColor = mix(outer * edge, inner, fill);
+}
+)";
+
+GLuint Compile(GLenum type, const std::string& src, std::string& error) {
+    GLuint s = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {0};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+struct Program {
+    GLuint id = 0;
+    std::map<std::string, GLint> uniforms;
+    GLint U(const char* name) {
+        auto it = uniforms.find(name);
+        if (it != uniforms.end()) return it->second;
+        GLint loc = glGetUniformLocation(id, name);
+        uniforms[name] = loc;
+        return loc;
+    }
+};
+
+bool Link(Program& prog, const std::string& prelude, const char* vs, const char* fs, const char* attr1,
+          const std::string& name, std::string& error) {
+    GLuint v = Compile(GL_VERTEX_SHADER, prelude + vs, error);
+    if (!v) { error = name + " " + error; return false; }
+    GLuint f = Compile(GL_FRAGMENT_SHADER, prelude + fs, error);
+    if (!f) { error = name + " " + error; return false; }
+    prog.id = glCreateProgram();
+    glAttachShader(prog.id, v);
+    glAttachShader(prog.id, f);
+    glBindAttribLocation(prog.id, 0, "aPos");
+    if (attr1) glBindAttribLocation(prog.id, 1, attr1);
+    glLinkProgram(prog.id);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(prog.id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {0};
+        glGetProgramInfoLog(prog.id, sizeof log, nullptr, log);
+        error = name + " program: " + log;
+        return false;
+    }
+    return true;
+}
+
+struct GpuMesh {
+    GLuint vbo = 0, ibo = 0;
+    GLsizei count = 0;
+    Vec3 lo, hi;
+};
+
+void UniformColor(GLint loc, Color c) { glUniform4f(loc, c.r, c.g, c.b, c.a); }
+
+Vec3 Min3(Vec3 a, Vec3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
+Vec3 Max3(Vec3 a, Vec3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
+
+void Corners(Vec3 lo, Vec3 hi, Vec3 out[8]) {
+    for (int i = 0; i < 8; ++i) out[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+}
+
+}  // namespace
+
+// [CAMERA] ---------------------------------------------------------------
+
+CameraFit FitCamera(Vec3 lo, Vec3 hi, float aspect, float fovYDeg, float pitchDeg, float margin) {
+    const float pi = 3.14159265f;
+    float p = pitchDeg * pi / 180.0f;
+    Vec3 f{0, -std::sin(p), std::cos(p)};
+    Vec3 center = (lo + hi) * 0.5f;
+    Vec3 corners[8];
+    Corners(lo, hi, corners);
+    float ty = std::tan(fovYDeg * pi / 360.0f), tx = ty * aspect;
+    float limit = std::max(0.05f, 1.0f - 2.0f * margin);
+    float radius = std::max((hi - lo).Magnitude() * 0.5f, 0.5f);
+    Vec3 target = center;
+    float dist = radius / std::sin(std::min(fovYDeg, fovYDeg * aspect) * pi / 360.0f);
+    // Extents in NDC of the box from a camera at target - f * d.
+    auto extents = [&](Vec3 tgt, float d, float& x0, float& x1, float& y0, float& y1) {
+        M4 view = M4::LookAt(tgt - f * d, tgt, {0, 1, 0});
+        x0 = y0 = 1e9f;
+        x1 = y1 = -1e9f;
+        for (auto& c : corners) {
+            Vec3 q = view.Point(c);
+            float z = std::max(q.z, 1e-3f);
+            x0 = std::min(x0, q.x / (z * tx)); x1 = std::max(x1, q.x / (z * tx));
+            y0 = std::min(y0, q.y / (z * ty)); y1 = std::max(y1, q.y / (z * ty));
+        }
+    };
+    for (int iter = 0; iter < 6; ++iter) {
+        // Closest distance that fits, by bisection (the extents shrink as the camera backs off).
+        float a = radius * 0.2f, b = radius * 40.0f;
+        for (int k = 0; k < 40; ++k) {
+            float m = 0.5f * (a + b), x0, x1, y0, y1;
+            extents(target, m, x0, x1, y0, y1);
+            bool fits = (x1 - x0) <= 2 * limit && (y1 - y0) <= 2 * limit && x0 > -1.5f && y0 > -1.5f;
+            (fits ? b : a) = m;
+        }
+        dist = b;
+        // Recentre: slide the target in the view plane by the offset of the extents' middle.
+        float x0, x1, y0, y1;
+        extents(target, dist, x0, x1, y0, y1);
+        M4 view = M4::LookAt(target - f * dist, target, {0, 1, 0});
+        Vec3 right{view(0, 0), view(0, 1), view(0, 2)}, up{view(1, 0), view(1, 1), view(1, 2)};
+        float cx = 0.5f * (x0 + x1), cy = 0.5f * (y0 + y1);
+        if (std::fabs(cx) < 1e-4f && std::fabs(cy) < 1e-4f) break;
+        target = target + right * (cx * tx * dist) + up * (cy * ty * dist);
+    }
+    CameraFit fit;
+    fit.target = target;
+    fit.eye = target - f * dist;
+    fit.nearZ = std::max(0.05f, dist - radius * 2.5f);
+    fit.farZ = dist + radius * 3.0f + 10.0f;
+    return fit;
+}
+
+// [SETUP] ----------------------------------------------------------------
+
+struct Renderer::Impl {
+    RendererOptions options;
+    Program lit, depth, color, tex;
+    std::map<std::string, GpuMesh> meshes;
+    GLuint stream = 0;  // per-draw vertex data
+    GLuint shadowFbo = 0, shadowTex = 0, shadowDepth = 0;
+    GLuint whiteTex = 0;
+    int shadowSize = 1024;
+    Font font;
+    GLuint fontTex = 0;
+    bool fontFailed = false;
+    std::map<std::string, std::pair<GLuint, bool>> sprites;  // texture, loaded
+    std::vector<std::string> unknownMeshes;
+
+    void Stream(const std::vector<float>& data) {
+        glBindBuffer(GL_ARRAY_BUFFER, stream);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+    }
+    // Attribute 0: xyz; attribute 1: `extra` floats, interleaved.
+    void Layout(int extra) {
+        GLsizei stride = static_cast<GLsizei>((3 + extra) * sizeof(float));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        if (extra > 0) {
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, extra, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+        } else {
+            glDisableVertexAttribArray(1);
+        }
+    }
+    GLuint Sprite(const std::string& path);
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+bool Renderer::Init(const RendererOptions& options, std::string& error) {
+    Impl& r = *impl_;
+    r.options = options;
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    bool es = version && std::strstr(version, "OpenGL ES");
+#ifdef __EMSCRIPTEN__
+    es = true;
+#endif
+    std::string prelude = es ? "#version 100\n#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n"
+                             : "#version 120\n";
+    if (!Link(r.lit, prelude, kLitVs, kLitFs, "aNormal", "lit", error)) return false;
+    if (!Link(r.depth, prelude, kDepthVs, kDepthFs, nullptr, "depth", error)) return false;
+    if (!Link(r.color, prelude, kColorVs, kColorFs, "aColor", "color", error)) return false;
+    if (!Link(r.tex, prelude, kTexVs, kTexFs, "aUv", "text", error)) return false;
+
+    for (const std::string& name : BuiltinMeshNames()) {
+        const MeshData* d = BuiltinMesh(name);
+        GpuMesh g;
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d->vertices.size() * sizeof(float)), d->vertices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d->indices.size() * sizeof(uint16_t)), d->indices.data(), GL_STATIC_DRAW);
+        g.count = static_cast<GLsizei>(d->indices.size());
+        g.lo = d->boundsMin;
+        g.hi = d->boundsMax;
+        r.meshes[name] = g;
+    }
+    glGenBuffers(1, &r.stream);
+
+    r.shadowSize = options.shadowMapSize;
+    glGenTextures(1, &r.shadowTex);
+    glBindTexture(GL_TEXTURE_2D, r.shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, r.shadowSize, r.shadowSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &r.shadowDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, r.shadowDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, r.shadowSize, r.shadowSize);
+    glGenFramebuffers(1, &r.shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r.shadowTex, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, r.shadowDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        error = "shadow framebuffer incomplete";
+        return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &r.whiteTex);
+    glBindTexture(GL_TEXTURE_2D, r.whiteTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    std::string fontError;
+    if (r.font.Load(options.fontPath, fontError)) {
+        glGenTextures(1, &r.fontTex);
+        glBindTexture(GL_TEXTURE_2D, r.fontTex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, r.font.atlasWidth, r.font.atlasHeight, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                     r.font.pixels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        std::fprintf(stderr, "renderer: %s; text is not drawn\n", fontError.c_str());
+        r.fontFailed = true;
+    }
+    return true;
+}
+
+GLuint Renderer::Impl::Sprite(const std::string& path) {
+    auto it = sprites.find(path);
+    if (it != sprites.end()) return it->second.second ? it->second.first : whiteTex;
+    std::string file = options.assetRoot + "/" + path + ".png";
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+    if (!px) {
+        std::fprintf(stderr, "renderer: sprite %s: %s\n", file.c_str(), stbi_failure_reason());
+        sprites[path] = {0, false};
+        return whiteTex;
+    }
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    stbi_image_free(px);
+    sprites[path] = {t, true};
+    return t;
+}
+
+// [PASSES] ---------------------------------------------------------------
+
+void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
+    Impl& r = *impl_;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    float aspect = static_cast<float>(width) / static_cast<float>(height);
+
+    // Bounds of what is drawn, from the meshes' own boxes.
+    Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (const MeshDraw& m : frame.meshes) {
+        auto it = r.meshes.find(m.mesh);
+        if (it == r.meshes.end()) {
+            if (std::find(r.unknownMeshes.begin(), r.unknownMeshes.end(), m.mesh) == r.unknownMeshes.end()) {
+                std::fprintf(stderr, "renderer: unknown mesh \"%s\"; drawn as nothing\n", m.mesh.c_str());
+                r.unknownMeshes.push_back(m.mesh);
+            }
+            continue;
+        }
+        Vec3 c[8];
+        Corners(it->second.lo, it->second.hi, c);
+        for (auto& p : c) {
+            Vec3 w = m.model.Point(p);
+            lo = Min3(lo, w);
+            hi = Max3(hi, w);
+        }
+    }
+    bool empty = lo.x > hi.x;
+    if (empty) { lo = {-2, -0.5f, -2}; hi = {2, 0.5f, 2}; }
+
+    const CameraDraw& cam = frame.camera;
+    float fov = cam.present ? cam.fieldOfView : 40.0f;
+    Vec3 eye, target;
+    float nearZ, farZ;
+    if (cam.present && !cam.frameScene) {
+        eye = cam.world.Point({0, 0, 0});
+        target = eye + cam.world.Dir({0, 0, 1});
+        nearZ = 0.1f;
+        farZ = 200;
+        cameraValid_ = false;
+    } else {
+        CameraFit fit = FitCamera(lo, hi, aspect, fov, cam.present ? cam.pitch : 57.0f, cam.present ? cam.margin : 0.08f);
+        float size = (hi - lo).Magnitude();
+        if (!cameraValid_ || (fit.target - target_).Magnitude() > size * 0.35f) {
+            eye_ = fit.eye;
+            target_ = fit.target;
+            cameraValid_ = true;
+        } else {
+            float k = 1.0f - std::exp(-dt * 5.0f);
+            eye_ = Vec3::Lerp(eye_, fit.eye, k);
+            target_ = Vec3::Lerp(target_, fit.target, k);
+        }
+        eye = eye_;
+        target = target_;
+        nearZ = fit.nearZ;
+        farZ = fit.farZ;
+    }
+    M4 view = M4::LookAt(eye, target, {0, 1, 0});
+    M4 proj = M4::Perspective(fov, aspect, nearZ, farZ);
+    viewProj_ = proj * view;
+    Vec3 camRight{view(0, 0), view(0, 1), view(0, 2)}, camUp{view(1, 0), view(1, 1), view(1, 2)};
+
+    // Key light from the front left, high: shadows fall away from the viewer, to the right.
+    Vec3 lightDir = M4::Normalize({-0.45f, 1.0f, -0.5f});
+    Vec3 center = (lo + hi) * 0.5f;
+    float radius = std::max((hi - lo).Magnitude() * 0.5f, 1.0f);
+    M4 lightView = M4::LookAt(center + lightDir * (radius * 2), center, {0, 0, 1});
+    Vec3 lc[8], llo{1e9f, 1e9f, 1e9f}, lhi{-1e9f, -1e9f, -1e9f};
+    Corners(lo, hi, lc);
+    for (auto& p : lc) {
+        Vec3 q = lightView.Point(p);
+        llo = Min3(llo, q);
+        lhi = Max3(lhi, q);
+    }
+    M4 lightVP = M4::Ortho(llo.x - 0.3f, lhi.x + 0.3f, llo.y - 0.3f, lhi.y + 0.3f, llo.z - 1.0f, lhi.z + 1.0f) * lightView;
+
+    // Shadow pass.
+    glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
+    glViewport(0, 0, r.shadowSize, r.shadowSize);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(r.depth.id);
+    glUniformMatrix4fv(r.depth.U("uLightVP"), 1, GL_FALSE, lightVP.data());
+    for (const MeshDraw& m : frame.meshes) {
+        auto it = r.meshes.find(m.mesh);
+        if (it == r.meshes.end() || !m.castShadows || m.color.a < 0.5f || m.shader == "unlit") continue;
+        glBindBuffer(GL_ARRAY_BUFFER, it->second.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it->second.ibo);
+        r.Layout(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glUniformMatrix4fv(r.depth.U("uModel"), 1, GL_FALSE, m.model.data());
+        glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_SHORT, nullptr);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    // Background: a vertical gradient.
+    glViewport(0, 0, width, height);
+    glClearColor(cam.backgroundBottom.r, cam.backgroundBottom.g, cam.backgroundBottom.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(r.color.id);
+    M4 identity;
+    glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, identity.data());
+    glUniform4f(r.color.U("uRect"), 0, 0, 1e6f, 1e6f);
+    glUniform1f(r.color.U("uRadius"), 0);
+    {
+        Color t = cam.backgroundTop, b = cam.backgroundBottom;
+        Color mid = Lerp(t, b, 0.55f);
+        std::vector<float> v = {-1, -1, 0, b.r, b.g, b.b, 1,   1, -1, 0, b.r, b.g, b.b, 1,
+                                -1, 0.1f, 0, mid.r, mid.g, mid.b, 1, 1, 0.1f, 0, mid.r, mid.g, mid.b, 1,
+                                -1, 1, 0, t.r, t.g, t.b, 1,   1, 1, 0, t.r, t.g, t.b, 1};
+        r.Stream(v);
+        r.Layout(4);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 6);
+    }
+
+    // Meshes: opaque first, then transparent ones far to near.
+    glEnable(GL_DEPTH_TEST);
+    glUseProgram(r.lit.id);
+    glUniformMatrix4fv(r.lit.U("uViewProj"), 1, GL_FALSE, viewProj_.data());
+    glUniformMatrix4fv(r.lit.U("uLightVP"), 1, GL_FALSE, lightVP.data());
+    glUniform3f(r.lit.U("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(r.lit.U("uEye"), eye.x, eye.y, eye.z);
+    glUniform3f(r.lit.U("uSky"), 0.92f, 0.95f, 1.0f);
+    glUniform3f(r.lit.U("uGround"), 0.62f, 0.55f, 0.66f);
+    glUniform1f(r.lit.U("uFloorY"), lo.y);
+    glUniform2f(r.lit.U("uShadowTexel"), 1.0f / static_cast<float>(r.shadowSize), 1.0f / static_cast<float>(r.shadowSize));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, r.shadowTex);
+    glUniform1i(r.lit.U("uShadowMap"), 0);
+    std::vector<const MeshDraw*> transparent;
+    auto drawMesh = [&](const MeshDraw& m) {
+        auto it = r.meshes.find(m.mesh);
+        if (it == r.meshes.end()) return;
+        glBindBuffer(GL_ARRAY_BUFFER, it->second.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it->second.ibo);
+        r.Layout(3);
+        glUniformMatrix4fv(r.lit.U("uModel"), 1, GL_FALSE, m.model.data());
+        auto nm = m.model.NormalMatrix();
+        glUniformMatrix3fv(r.lit.U("uNormalMat"), 1, GL_FALSE, nm.data());
+        UniformColor(r.lit.U("uColor"), m.color);
+        glUniform1f(r.lit.U("uMode"), m.shader == "unlit" ? 1.0f : (m.shader == "glow" ? 2.0f : 0.0f));
+        glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_SHORT, nullptr);
+    };
+    for (const MeshDraw& m : frame.meshes) {
+        if (m.color.a < 0.999f) transparent.push_back(&m);
+        else drawMesh(m);
+    }
+
+    // Confetti: small two-sided cards, shaded by how they face the light as they tumble.
+    if (!frame.particles.empty()) {
+        std::vector<float> v;
+        v.reserve(frame.particles.size() * 6 * 7);
+        for (const ParticleDraw& p : frame.particles) {
+            M4 rot = M4::AxisAngle(p.axis, p.angle);
+            Vec3 a = rot.Dir({p.size * 0.5f, 0, 0}), b = rot.Dir({0, p.size * 0.32f, 0});
+            Vec3 n = M4::Normalize(Vec3::Cross(a, b));
+            float shade = 0.62f + 0.38f * std::fabs(Vec3::Dot(n, lightDir));
+            Color c{p.color.r * shade, p.color.g * shade, p.color.b * shade, p.color.a};
+            Vec3 q[4] = {p.position - a - b, p.position + a - b, p.position + a + b, p.position - a + b};
+            int order[6] = {0, 1, 2, 0, 2, 3};
+            for (int i : order) v.insert(v.end(), {q[i].x, q[i].y, q[i].z, c.r, c.g, c.b, c.a});
+        }
+        glUseProgram(r.color.id);
+        glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, viewProj_.data());
+        glUniform4f(r.color.U("uRect"), 0, 0, 1e6f, 1e6f);
+        glUniform1f(r.color.U("uRadius"), 0);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        r.Stream(v);
+        r.Layout(4);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 7));
+    }
+
+    // Trails: flat ribbons along the ground, narrowing and fading with age.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const TrailDraw& t : frame.trails) {
+        if (t.points.size() < 2) continue;
+        std::vector<float> v;
+        size_t n = t.points.size();
+        for (size_t i = 0; i < n; ++i) {
+            Vec3 d = t.points[std::min(i + 1, n - 1)] - t.points[i > 0 ? i - 1 : 0];
+            d.y = 0;
+            Vec3 side = M4::Normalize(Vec3::Cross({0, 1, 0}, d));
+            if (d.SqrMagnitude() < 1e-8f) side = {1, 0, 0};
+            float life = i < t.life.size() ? t.life[i] : 1.0f;
+            float w = t.width * 0.5f * (0.35f + 0.65f * life);
+            float a = t.color.a * life;
+            Vec3 p = t.points[i];
+            for (float s : {-1.0f, 1.0f}) {
+                Vec3 q = p + side * (w * s);
+                v.insert(v.end(), {q.x, q.y, q.z, t.color.r, t.color.g, t.color.b, a});
+            }
+        }
+        glUseProgram(r.color.id);
+        glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, viewProj_.data());
+        glUniform4f(r.color.U("uRect"), 0, 0, 1e6f, 1e6f);
+        glUniform1f(r.color.U("uRadius"), 0);
+        r.Stream(v);
+        r.Layout(4);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(v.size() / 7));
+    }
+
+    // Transparent meshes.
+    if (!transparent.empty()) {
+        std::sort(transparent.begin(), transparent.end(), [&](const MeshDraw* a, const MeshDraw* b) {
+            return (a->model.Point({}) - eye).SqrMagnitude() > (b->model.Point({}) - eye).SqrMagnitude();
+        });
+        glUseProgram(r.lit.id);
+        glBindTexture(GL_TEXTURE_2D, r.shadowTex);
+        for (const MeshDraw* m : transparent) drawMesh(*m);
+    }
+
+    // Text: a soft drop shadow, then the outlined glyphs. Billboards always read; planar text is depth tested.
+    auto drawGlyphs = [&](const std::string& s, const M4& place, float size, Color color, Color outline,
+                          float pixelsPerUnit, float align, Vec3 right, Vec3 up) {
+        std::vector<GlyphQuad> quads;
+        float width = r.font.Layout(s, quads);
+        float ox = -width * align, oy = -0.5f;
+        std::vector<float> v;
+        for (const GlyphQuad& g : quads) {
+            float xs[2] = {g.x0 + ox, g.x1 + ox}, ys[2] = {g.y0 + oy, g.y1 + oy};
+            float us[2] = {g.u0, g.u1}, vs[2] = {g.v0, g.v1};
+            int corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+            for (auto& c : corners) {
+                Vec3 p = place.Point(right * (xs[c[0]] * size) + up * (ys[c[1]] * size));
+                v.insert(v.end(), {p.x, p.y, p.z, us[c[0]], vs[c[1]]});
+            }
+        }
+        if (v.empty()) return;
+        r.Stream(v);
+        r.Layout(2);
+        // One screen pixel, in distance-field units (0.5 = the spread).
+        float smooth = std::clamp(0.5f / std::max(r.font.sdfSpread * size * pixelsPerUnit, 0.5f), 0.01f, 0.4f);
+        glUniform1f(r.tex.U("uSmooth"), smooth);
+        glUniform1f(r.tex.U("uSdf"), 1);
+        // Shadow: offset down by a tenth of the size, blurred.
+        if (outline.a > 0) {
+            M4 shifted = M4::Translate(up * (-0.09f * size) + right * (0.04f * size)) ;
+            std::vector<float> sv = v;
+            for (size_t i = 0; i < sv.size(); i += 5) {
+                Vec3 p = shifted.Point({sv[i], sv[i + 1], sv[i + 2]});
+                sv[i] = p.x; sv[i + 1] = p.y; sv[i + 2] = p.z;
+            }
+            r.Stream(sv);
+            r.Layout(2);
+            glUniform1f(r.tex.U("uSmooth"), std::min(0.45f, smooth * 4 + 0.08f));
+            glUniform1f(r.tex.U("uOutlineWidth"), 0.18f);
+            UniformColor(r.tex.U("uColor"), {0, 0, 0, 0.22f * color.a});
+            UniformColor(r.tex.U("uOutline"), {0, 0, 0, 0.22f * color.a});
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sv.size() / 5));
+            r.Stream(v);
+            r.Layout(2);
+            glUniform1f(r.tex.U("uSmooth"), smooth);
+        }
+        glUniform1f(r.tex.U("uOutlineWidth"), outline.a > 0 ? 0.16f : 0.0f);
+        UniformColor(r.tex.U("uColor"), color);
+        UniformColor(r.tex.U("uOutline"), outline);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 5));
+    };
+
+    if (r.fontTex && !frame.texts.empty()) {
+        glUseProgram(r.tex.id);
+        glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, viewProj_.data());
+        glBindTexture(GL_TEXTURE_2D, r.fontTex);
+        glUniform1i(r.tex.U("uTex"), 0);
+        for (const TextDraw& t : frame.texts) {
+            if (t.text.empty() || t.color.a <= 0) continue;
+            Vec3 pos = t.model.Point({0, 0, 0});
+            Vec3 right = camRight, up = camUp;
+            if (!t.billboard) {
+                right = t.model.Dir({1, 0, 0});
+                up = t.model.Dir({0, 1, 0});
+                float sx = right.Magnitude();
+                if (sx > 1e-6f) right = right * (1.0f / sx); else right = camRight;
+                float sy = up.Magnitude();
+                if (sy > 1e-6f) up = up * (1.0f / sy); else up = camUp;
+            }
+            if (t.billboard) glDisable(GL_DEPTH_TEST); else glEnable(GL_DEPTH_TEST);
+            // Pixels per world unit at the text's distance.
+            Vec3 vp = view.Point(pos);
+            float ppu = static_cast<float>(height) * 0.5f * proj(1, 1) / std::max(vp.z, 0.01f);
+            Color outline{0.22f, 0.18f, 0.32f, 0.85f};
+            drawGlyphs(t.text, M4::Translate(pos), t.size, t.color, outline, ppu, 0.5f, right, up);
+        }
+    }
+
+    // Overlay: pixel space, origin top-left.
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    if (!frame.overlay.commands.empty()) {
+        M4 ortho = M4::Ortho(0, static_cast<float>(width), static_cast<float>(height), 0, -1, 1);
+        for (const DrawCommand2D& c : frame.overlay.commands) {
+            if (c.kind == DrawCommand2D::Kind::Rect) {
+                glUseProgram(r.color.id);
+                glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, ortho.data());
+                glUniform4f(r.color.U("uRect"), c.x + c.w * 0.5f, c.y + c.h * 0.5f, c.w * 0.5f, c.h * 0.5f);
+                glUniform1f(r.color.U("uRadius"), std::min({c.radius, c.w * 0.5f, c.h * 0.5f}));
+                float x0 = c.x - 1, y0 = c.y - 1, x1 = c.x + c.w + 1, y1 = c.y + c.h + 1;
+                Color k = c.color;
+                std::vector<float> v = {x0, y0, 0, k.r, k.g, k.b, k.a, x1, y0, 0, k.r, k.g, k.b, k.a,
+                                        x0, y1, 0, k.r, k.g, k.b, k.a, x1, y1, 0, k.r, k.g, k.b, k.a};
+                r.Stream(v);
+                r.Layout(4);
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            } else if (c.kind == DrawCommand2D::Kind::Sprite) {
+                glUseProgram(r.tex.id);
+                glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, ortho.data());
+                glBindTexture(GL_TEXTURE_2D, r.Sprite(c.sprite));
+                glUniform1i(r.tex.U("uTex"), 0);
+                glUniform1f(r.tex.U("uSdf"), 0);
+                UniformColor(r.tex.U("uColor"), c.color);
+                float x0 = c.x, y0 = c.y, x1 = c.x + c.w, y1 = c.y + c.h;
+                std::vector<float> v = {x0, y0, 0, 0, 0, x1, y0, 0, 1, 0, x0, y1, 0, 0, 1, x1, y1, 0, 1, 1};
+                r.Stream(v);
+                r.Layout(2);
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            } else if (r.fontTex) {
+                glUseProgram(r.tex.id);
+                glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, ortho.data());
+                glBindTexture(GL_TEXTURE_2D, r.fontTex);
+                glUniform1i(r.tex.U("uTex"), 0);
+                float cap = c.h * 0.7f;  // capitals are 0.7 of the font size
+                float align = c.align == DrawCommand2D::Align::Left ? 0.0f : (c.align == DrawCommand2D::Align::Center ? 0.5f : 1.0f);
+                // Layout is y up around the capitals' middle; the box's top is y.
+                drawGlyphs(c.text, M4::Translate({c.x, c.y + c.h * 0.5f, 0}), cap, c.color, c.outline, 1.0f, align,
+                           {1, 0, 0}, {0, -1, 0});
+            }
+        }
+    }
+    glDisable(GL_BLEND);
+}
+
+std::vector<uint8_t> Renderer::ReadPixels(int width, int height) const {
+    std::vector<uint8_t> px(static_cast<size_t>(width * height * 4));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    std::vector<uint8_t> flipped(px.size());
+    size_t row = static_cast<size_t>(width * 4);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&flipped[static_cast<size_t>(y) * row], &px[static_cast<size_t>(height - 1 - y) * row], row);
+    return flipped;
+}
+
+}  // namespace sw::gl
