@@ -5,11 +5,13 @@
 // Errors never throw to the game: Load returns null and logs one line that
 // names the file, the object path and the field.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/math.h"
+#include "engine/resources/component_registry.h"
 
 namespace sw {
 
@@ -47,6 +49,7 @@ struct LoadError {
 
 class Resources {
 public:
+    // The asset root; "assets" (relative to the working folder) until set. Clears the cache.
     static void SetRoot(const std::string& dir);
     static const std::string& Root();
     static std::string FilePath(const std::string& assetPath, const std::string& ext = ".json");
@@ -58,8 +61,13 @@ public:
         return std::dynamic_pointer_cast<T>(LoadAny(path, typeid(T).name()));
     }
     static std::shared_ptr<Asset> LoadAny(const std::string& path, const char* typeKey);
+    // The error of the last failed Load, Instantiate or BuildScene; null after a success.
     static const LoadError* LastError();
+    static void SetLastError(const LoadError& e);  // records and logs it
     static void ClearCache();
+
+    // Reads and parses a JSON file; a syntax error names its line and column.
+    static bool ReadJsonFile(const std::string& file, nlohmann::ordered_json& out, LoadError& error);
 
     // A typed asset: a JSON file read into a record by a loader function.
     using AssetFactory = std::function<std::shared_ptr<Asset>(const nlohmann::ordered_json&, LoadError&)>;
@@ -69,12 +77,47 @@ public:
 };
 
 // Instantiates a template under parent (or as a root of the active scene).
-// All Awake/OnEnable of the copy run before any of its Start. Null on error, logged.
-GameObject* Instantiate(const Template& t, Transform* parent = nullptr);
-GameObject* Instantiate(const std::shared_ptr<Template>& t, Transform* parent = nullptr);
-// Copies a live object with its hierarchy; references inside the copy point into the copy.
+// The hierarchy is built inactive, references are resolved once every object
+// exists, and only then is it activated inside one creation batch: all
+// Awake/OnEnable of the copy run before any of its Start. On error nothing
+// of the copy is left in the scene; the result is null and the error logged.
+GameObject* Instantiate(const Template& t, Transform* parent = nullptr, LoadError* error = nullptr);
+GameObject* Instantiate(const std::shared_ptr<Template>& t, Transform* parent = nullptr, LoadError* error = nullptr);
+// Copies a live object with its hierarchy and every registered field of its
+// registered components (unregistered ones are skipped with a warning);
+// references into the copied hierarchy point into the copy, others are kept.
 GameObject* Instantiate(GameObject* original, Transform* parent = nullptr);
-// Builds a scene's objects from a scene asset ("Scenes/Home").
+// Builds a scene's objects from a scene asset ("Scenes/Home"): all or nothing.
 bool BuildScene(Scene& scene, const std::string& scenePath, LoadError* error = nullptr);
+// Gives the current Engine one scene builder per entry of a build-settings
+// asset ({"scenes": ["Scenes/Logo", ...]}, index = build index). False on error.
+bool RegisterBuildScenes(const std::string& buildSettingsPath = "Scenes/BuildSettings");
+
+// Plain records to and from JSON text. Declare the members once with
+// SW_JSON_RECORD(Type, member...) next to the type (missing members keep
+// their defaults when read, unknown ones are ignored).
+#define SW_JSON_RECORD(Type, ...) NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Type, __VA_ARGS__)
+
+template <class T>
+std::string ToJson(const T& record) {
+    return nlohmann::json(record).dump();
+}
+// False (out untouched, error filled) for malformed text or a member of the wrong type.
+template <class T>
+bool FromJson(const std::string& text, T& out, std::string* error = nullptr) {
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        if (error) *error = j.is_discarded() ? "not valid JSON" : "not a JSON object";
+        return false;
+    }
+    try {
+        T tmp = j.get<T>();
+        out = std::move(tmp);
+        return true;
+    } catch (const nlohmann::json::exception& e) {
+        if (error) *error = e.what();
+        return false;
+    }
+}
 
 }  // namespace sw

@@ -1,0 +1,164 @@
+// Scene-side render and audio data: trigger bookkeeping, particle timing on
+// unscaled time, audio sources forwarding to the installed output, and the
+// registration of these types with the loaders.
+#include "engine/render/render.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+namespace sw {
+namespace {
+
+double Now() { return Engine::HasCurrent() ? Engine::Current().time().unscaledTime : 0.0; }
+
+std::shared_ptr<AudioOutput>& Output() {
+    static std::shared_ptr<AudioOutput> out;
+    return out;
+}
+
+std::function<void(const AudioSource&)>& PlayHook() {
+    static std::function<void(const AudioSource&)> hook;
+    return hook;
+}
+
+// A field reader without a template around it: errors land in a LoadError.
+class AssetFieldContext : public FieldContext {
+public:
+    explicit AssetFieldContext(LoadError& e) : error(e) {}
+    bool Fail(const std::string& message) override {
+        error.field = field;
+        error.message = message;
+        return false;
+    }
+    void DeferReference(const std::string&, std::function<bool(GameObject*)>) override {}
+    std::shared_ptr<Asset> LoadAsset(const std::string&, const char*) override { return nullptr; }
+    void PushField(const std::string&) override {}
+    void PopField() override {}
+    LoadError& error;
+    std::string field;
+};
+
+std::shared_ptr<Asset> LoadMaterial(const Json& j, LoadError& e) {
+    if (!j.is_object()) {
+        e.message = "a material must be a JSON object";
+        return nullptr;
+    }
+    auto m = std::make_shared<Material>();
+    AssetFieldContext ctx(e);
+    for (auto& [key, value] : j.items()) {
+        ctx.field = key;
+        if (key == "color") {
+            if (!ReadColor(value, m->color, ctx)) return nullptr;
+        } else if (key == "shader") {
+            if (!value.is_string() || (value != "lit" && value != "unlit" && value != "glow")) {
+                ctx.Fail("expected \"lit\", \"unlit\" or \"glow\"");
+                return nullptr;
+            }
+            m->shader = value.get<std::string>();
+        } else {
+            ctx.Fail("unknown field of a material");
+            return nullptr;
+        }
+    }
+    return m;
+}
+
+std::shared_ptr<Asset> LoadAudioClip(const Json& j, LoadError& e) {
+    if (!j.is_object()) {
+        e.message = "a clip description must be a JSON object";
+        return nullptr;
+    }
+    auto c = std::make_shared<AudioClip>();
+    c->json = j;
+    return c;
+}
+
+}  // namespace
+
+std::shared_ptr<Material> Material::Create(Color c) {
+    auto m = std::make_shared<Material>();
+    m->color = c;
+    return m;
+}
+
+bool Animator::GetBool(const std::string& name) const {
+    auto it = bools.find(name);
+    return it != bools.end() && it->second;
+}
+
+void Animator::SetTrigger(const std::string& name) {
+    triggers.insert(name);
+    lastTrigger = name;
+    lastTriggerTime = Now();
+}
+
+void ParticleSystem::Play() {
+    playStartTime = Now();
+    ++playCount;
+}
+
+void ParticleSystem::Stop() { playStartTime = -1; }
+
+bool ParticleSystem::isPlaying() const { return playStartTime >= 0 && Now() - playStartTime < duration; }
+
+void AudioOutput::Install(std::shared_ptr<AudioOutput> out) { Output() = std::move(out); }
+AudioOutput* AudioOutput::Current() { return Output().get(); }
+
+void AudioSource::Play() {
+    playing_ = true;
+    if (clip)
+        if (AudioOutput* out = AudioOutput::Current()) out->Play(*clip, volume, loop, InstanceId());
+    if (PlayHook()) PlayHook()(*this);
+}
+
+void AudioSource::Stop() {
+    if (!playing_) return;
+    playing_ = false;
+    if (AudioOutput* out = AudioOutput::Current()) out->Stop(InstanceId());
+}
+
+void AudioSource::SetVolume(float v) {
+    volume = v;
+    if (playing_)
+        if (AudioOutput* out = AudioOutput::Current()) out->SetVolume(InstanceId(), v);
+}
+
+void AudioSource::Awake() {
+    if (playOnAwake) Play();
+}
+
+void AudioSource::OnDestroy() { Stop(); }
+
+void AudioSource::SetPlayHook(std::function<void(const AudioSource&)> hook) { PlayHook() = std::move(hook); }
+
+void RegisterEngineTypes() {
+    Resources::RegisterAssetType<Material>(LoadMaterial);
+    Resources::RegisterAssetType<AudioClip>(LoadAudioClip);
+    ComponentRegistry::Register<MeshRenderer>()
+        .Field("mesh", &MeshRenderer::mesh)
+        .Field("material", &MeshRenderer::material)
+        .Field("castShadows", &MeshRenderer::castShadows);
+    ComponentRegistry::Register<Animator>().Field("controller", &Animator::controller);
+    ComponentRegistry::Register<ParticleSystem>()
+        .Field("duration", &ParticleSystem::duration)
+        .Field("count", &ParticleSystem::count)
+        .Field("color", &ParticleSystem::color)
+        .Field("style", &ParticleSystem::style);
+    ComponentRegistry::Register<TrailRenderer>()
+        .Field("color", &TrailRenderer::color)
+        .Field("width", &TrailRenderer::width)
+        .Field("time", &TrailRenderer::time)
+        .Field("style", &TrailRenderer::style);
+    ComponentRegistry::Register<AudioSource>()
+        .Field("clip", &AudioSource::clip)
+        .Field("volume", &AudioSource::volume)
+        .Field("loop", &AudioSource::loop)
+        .Field("playOnAwake", &AudioSource::playOnAwake);
+    ComponentRegistry::Register<TextMesh>()
+        .Field("text", &TextMesh::text)
+        .Field("color", &TextMesh::color)
+        .Field("size", &TextMesh::size)
+        .Field("billboard", &TextMesh::billboard);
+}
+
+}  // namespace sw

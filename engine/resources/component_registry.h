@@ -1,0 +1,285 @@
+// The component registry: type name -> factory, authored fields and bindable
+// methods. Templates and scenes create components through it, and copies of
+// live objects clone every registered field through it.
+//
+//   ComponentRegistry::Register<SquareAdd>()
+//       .Field("stack", &SquareAdd::stack)
+//       .Field("cubes", &SquareAdd::cubes);
+//   ComponentRegistry::Register<GameManager>().Method("MoveUp", &GameManager::MoveUp);
+//
+// Registration is explicit (the game calls its own register function at
+// start-up): static libraries drop objects that only self-register.
+//
+// A field's kind follows its member type: int (and enums), float, bool,
+// std::string, Vec2, Vec3, Color, Handle<GameObject>, Handle<C> for a
+// component type C (authored as the path of the object carrying C),
+// std::shared_ptr<A> for an asset type A (authored as the asset path),
+// MethodBinding, and std::vector of any of these.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+
+namespace sw {
+
+class Asset;
+using Json = nlohmann::ordered_json;
+
+// A call of a registered method on a component, authored as
+// {"target": "GameManager", "method": "MoveUp"}.
+struct MethodBinding {
+    Handle<Component> target;
+    std::string method;
+    bool IsSet() const { return static_cast<bool>(target) && !method.empty(); }
+    // Calls the method; does nothing when unset or when the target has been destroyed.
+    void Invoke() const;
+};
+
+// Originals -> copies (objects and components) while a live hierarchy is copied.
+using CloneMap = std::unordered_map<const Object*, Object*>;
+
+// What a field reader may ask of the loader building the object. Errors are
+// reported with the loader's current file, object path and field.
+class FieldContext {
+public:
+    virtual ~FieldContext() = default;
+    // Records an error for the current field; always returns false.
+    virtual bool Fail(const std::string& message) = 0;
+    // Resolves an object path once every object of the template or scene exists.
+    // apply receives the object (never null: an unresolved path is an error by itself).
+    virtual void DeferReference(const std::string& path, std::function<bool(GameObject*)> apply) = 0;
+    virtual std::shared_ptr<Asset> LoadAsset(const std::string& path, const char* typeKey) = 0;
+    // Field-name suffixes for list elements ("cubes" -> "cubes[2]").
+    virtual void PushField(const std::string& suffix) = 0;
+    virtual void PopField() = 0;
+};
+
+template <class T>
+const char* RegisteredTypeName() {
+    if constexpr (requires { T::kTypeName; }) return T::kTypeName;
+    else return typeid(T).name();
+}
+
+// How a member type is read from JSON and copied. locate() finds the member
+// again at reference-resolution time (the owner is stable, a list element is
+// found by index).
+template <class T, class = void>
+struct FieldCodec;
+
+#define SW_SCALAR_CODEC(Type, test, expected)                                            \
+    template <>                                                                          \
+    struct FieldCodec<Type> {                                                            \
+        static bool Read(const Json& j, Type& dst, FieldContext& ctx, std::function<Type*()>) { \
+            if (!(test)) return ctx.Fail("expected " expected);                          \
+            dst = j.get<Type>();                                                         \
+            return true;                                                                 \
+        }                                                                                \
+        static void Copy(const Type& src, Type& dst, const CloneMap&) { dst = src; }     \
+    };
+SW_SCALAR_CODEC(int, j.is_number_integer() && j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX,
+                "an integer")
+SW_SCALAR_CODEC(float, j.is_number(), "a number")
+SW_SCALAR_CODEC(double, j.is_number(), "a number")
+SW_SCALAR_CODEC(bool, j.is_boolean(), "true or false")
+SW_SCALAR_CODEC(std::string, j.is_string(), "a string")
+#undef SW_SCALAR_CODEC
+
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static bool Read(const Json& j, E& dst, FieldContext& ctx, std::function<E*()>) {
+        if (!j.is_number_integer()) return ctx.Fail("expected an integer");
+        dst = static_cast<E>(j.get<int64_t>());
+        return true;
+    }
+    static void Copy(const E& src, E& dst, const CloneMap&) { dst = src; }
+};
+
+bool ReadFloats(const Json& j, float* out, size_t n, FieldContext& ctx, const char* expected);
+bool ReadColor(const Json& j, Color& out, FieldContext& ctx);
+
+template <>
+struct FieldCodec<Vec2> {
+    static bool Read(const Json& j, Vec2& dst, FieldContext& ctx, std::function<Vec2*()>) {
+        float v[2];
+        if (!ReadFloats(j, v, 2, ctx, "[x, y]")) return false;
+        dst = {v[0], v[1]};
+        return true;
+    }
+    static void Copy(const Vec2& src, Vec2& dst, const CloneMap&) { dst = src; }
+};
+template <>
+struct FieldCodec<Vec3> {
+    static bool Read(const Json& j, Vec3& dst, FieldContext& ctx, std::function<Vec3*()>) {
+        float v[3];
+        if (!ReadFloats(j, v, 3, ctx, "[x, y, z]")) return false;
+        dst = {v[0], v[1], v[2]};
+        return true;
+    }
+    static void Copy(const Vec3& src, Vec3& dst, const CloneMap&) { dst = src; }
+};
+template <>
+struct FieldCodec<Color> {
+    static bool Read(const Json& j, Color& dst, FieldContext& ctx, std::function<Color*()>) { return ReadColor(j, dst, ctx); }
+    static void Copy(const Color& src, Color& dst, const CloneMap&) { dst = src; }
+};
+
+template <class T>
+T* Remap(T* original, const CloneMap& map) {
+    if (!original) return nullptr;
+    auto it = map.find(original);
+    return it == map.end() ? original : static_cast<T*>(it->second);
+}
+
+// Object and component references: a path from the template (or scene) root.
+template <class T>
+struct FieldCodec<Handle<T>> {
+    static bool Read(const Json& j, Handle<T>& dst, FieldContext& ctx, std::function<Handle<T>*()> locate) {
+        dst.Reset();
+        if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) return true;
+        if (!j.is_string()) return ctx.Fail("expected an object path or null");
+        ctx.DeferReference(j.get<std::string>(), [locate, &ctx](GameObject* go) {
+            Handle<T>* slot = locate();
+            if (!slot) return ctx.Fail("the field is gone before its reference resolved");
+            if constexpr (std::is_same_v<T, GameObject>) {
+                *slot = go;
+            } else {
+                T* c = go->GetComponent<T>();
+                if (!c) return ctx.Fail("object \"" + go->Name() + "\" has no " + RegisteredTypeName<T>() + " component");
+                *slot = c;
+            }
+            return true;
+        });
+        return true;
+    }
+    static void Copy(const Handle<T>& src, Handle<T>& dst, const CloneMap& map) { dst = Remap(src.Get(), map); }
+};
+
+// Assets by path: loaded (and shared) through Resources.
+template <class A>
+struct FieldCodec<std::shared_ptr<A>> {
+    static bool Read(const Json& j, std::shared_ptr<A>& dst, FieldContext& ctx, std::function<std::shared_ptr<A>*()>) {
+        dst.reset();
+        if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) return true;
+        if (!j.is_string()) return ctx.Fail("expected an asset path or null");
+        auto any = ctx.LoadAsset(j.get<std::string>(), typeid(A).name());
+        if (!any) return false;
+        dst = std::dynamic_pointer_cast<A>(any);
+        if (!dst) return ctx.Fail("asset \"" + j.get<std::string>() + "\" is not of the field's type");
+        return true;
+    }
+    static void Copy(const std::shared_ptr<A>& src, std::shared_ptr<A>& dst, const CloneMap&) { dst = src; }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static bool Read(const Json& j, std::vector<T>& dst, FieldContext& ctx, std::function<std::vector<T>*()> locate) {
+        if (!j.is_array()) return ctx.Fail("expected an array");
+        dst.assign(j.size(), T{});
+        for (size_t i = 0; i < j.size(); ++i) {
+            ctx.PushField("[" + std::to_string(i) + "]");
+            std::function<T*()> element = [locate, i]() -> T* {
+                auto* v = locate();
+                return v && i < v->size() ? &(*v)[i] : nullptr;
+            };
+            bool ok = FieldCodec<T>::Read(j[i], dst[i], ctx, element);
+            ctx.PopField();
+            if (!ok) return false;
+        }
+        return true;
+    }
+    static void Copy(const std::vector<T>& src, std::vector<T>& dst, const CloneMap& map) {
+        dst.assign(src.size(), T{});
+        for (size_t i = 0; i < src.size(); ++i) FieldCodec<T>::Copy(src[i], dst[i], map);
+    }
+};
+
+template <>
+struct FieldCodec<MethodBinding> {
+    static bool Read(const Json& j, MethodBinding& dst, FieldContext& ctx, std::function<MethodBinding*()> locate);
+    static void Copy(const MethodBinding& src, MethodBinding& dst, const CloneMap& map) {
+        dst.target = Remap(src.target.Get(), map);
+        dst.method = src.method;
+    }
+};
+
+struct FieldInfo {
+    std::string name;
+    std::function<bool(Component&, const Json&, FieldContext&)> read;
+    std::function<void(const Component& src, Component& dst, const CloneMap&)> copy;
+};
+
+struct MethodInfo {
+    std::string name;
+    std::function<void(Component&)> call;
+};
+
+struct ComponentTypeInfo {
+    std::string name;
+    std::function<std::unique_ptr<Component>()> create;
+    std::vector<FieldInfo> fields;
+    std::vector<MethodInfo> methods;
+    const FieldInfo* FindField(const std::string& n) const;
+    const MethodInfo* FindMethod(const std::string& n) const;
+};
+
+// Chained registration of one component type's fields and methods.
+template <class C>
+class ComponentType {
+public:
+    explicit ComponentType(ComponentTypeInfo& info) : info_(&info) {}
+
+    // M may be declared on a base of C.
+    template <class M, class B>
+        requires std::is_base_of_v<B, C>
+    ComponentType& Field(const char* name, M B::*member) {
+        info_->fields.push_back(FieldInfo{
+            name,
+            [member](Component& c, const Json& j, FieldContext& ctx) {
+                C* self = &static_cast<C&>(c);
+                std::function<M*()> locate = [self, member]() -> M* { return &(self->*member); };
+                return FieldCodec<M>::Read(j, self->*member, ctx, locate);
+            },
+            [member](const Component& src, Component& dst, const CloneMap& map) {
+                FieldCodec<M>::Copy(static_cast<const C&>(src).*member, static_cast<C&>(dst).*member, map);
+            }});
+        return *this;
+    }
+
+    template <class B>
+        requires std::is_base_of_v<B, C>
+    ComponentType& Method(const char* name, void (B::*fn)()) {
+        info_->methods.push_back(MethodInfo{name, [fn](Component& c) { (static_cast<C&>(c).*fn)(); }});
+        return *this;
+    }
+
+private:
+    ComponentTypeInfo* info_;
+};
+
+class ComponentRegistry {
+public:
+    // Registers (or re-registers, dropping earlier fields) C under its type name.
+    template <class C>
+    static ComponentType<C> Register(const char* name = C::kTypeName) {
+        ComponentTypeInfo& info = Slot(name);
+        info.create = [] { return std::unique_ptr<Component>(std::make_unique<C>()); };
+        return ComponentType<C>(info);
+    }
+    static const ComponentTypeInfo* Find(const std::string& name);
+    // The registered type of a live component (by its TypeName), or null.
+    static const ComponentTypeInfo* FindFor(const Component& c);
+
+private:
+    static ComponentTypeInfo& Slot(const std::string& name);
+};
+
+}  // namespace sw

@@ -1,0 +1,171 @@
+// The asset loader: files under the asset root, parsed once and cached per
+// (type, path); typed assets come from registered factories.
+#include "engine/resources/resources.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/core/log.h"
+
+namespace sw {
+namespace {
+
+using OJson = nlohmann::ordered_json;
+
+struct Loader {
+    std::string root = "assets";
+    std::map<std::string, Resources::AssetFactory> factories;
+    std::map<std::string, std::shared_ptr<Asset>> cache;  // typeKey + '\n' + path
+    LoadError lastError;
+    bool hasError = false;
+};
+
+std::shared_ptr<Asset> MakeJsonAsset(const OJson& j, LoadError&) {
+    auto a = std::make_shared<JsonAsset>();
+    a->json = j;
+    return a;
+}
+
+std::shared_ptr<Asset> MakeTemplate(const OJson& j, LoadError& e) {
+    if (!j.is_object()) {
+        e.message = "a template must be a JSON object";
+        return nullptr;
+    }
+    auto t = std::make_shared<Template>();
+    t->json = j;
+    return t;
+}
+
+Loader& L() {
+    static Loader l = [] {
+        Loader x;
+        x.factories[typeid(JsonAsset).name()] = MakeJsonAsset;
+        x.factories[typeid(Template).name()] = MakeTemplate;
+        return x;
+    }();
+    return l;
+}
+
+bool ReadText(const std::string& file, std::string& out) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::stringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return !in.bad();
+}
+
+// The DOM builder of the library, keeping where parsing failed instead of throwing.
+struct PositionedParser : nlohmann::detail::json_sax_dom_parser<OJson> {
+    explicit PositionedParser(OJson& j) : json_sax_dom_parser(j, false) {}
+    template <class Ex>
+    bool parse_error(std::size_t, const std::string& token, const Ex& ex) {
+        failed = true;
+        what = ex.what();
+        lastToken = token;
+        return false;
+    }
+    bool failed = false;
+    std::string what;
+    std::string lastToken;
+};
+
+}  // namespace
+
+std::string LoadError::ToString() const {
+    std::string s = file.empty() ? std::string("<no file>") : file;
+    if (!objectPath.empty()) s += ": object \"" + objectPath + "\"";
+    if (!field.empty()) s += std::string(objectPath.empty() ? ":" : ",") + " field \"" + field + "\"";
+    return s + ": " + message;
+}
+
+void Resources::SetRoot(const std::string& dir) {
+    L().root = dir;
+    L().cache.clear();
+}
+
+const std::string& Resources::Root() { return L().root; }
+
+std::string Resources::FilePath(const std::string& assetPath, const std::string& ext) {
+    return L().root + "/" + assetPath + ext;
+}
+
+bool Resources::ReadJsonFile(const std::string& file, OJson& out, LoadError& error) {
+    error.file = file;
+    std::string text;
+    if (!ReadText(file, text)) {
+        error.message = "cannot read the file (missing or unreadable)";
+        return false;
+    }
+    OJson j;
+    PositionedParser p(j);
+    bool ok = OJson::sax_parse(text, &p, nlohmann::detail::input_format_t::json, true);
+    if (!ok || p.failed) {
+        // The library's message carries "line L, column C".
+        std::string what = p.what;
+        auto at = what.find("syntax error");
+        error.message = "malformed JSON: " + (at == std::string::npos ? what : what.substr(at));
+        return false;
+    }
+    out = std::move(j);
+    return true;
+}
+
+std::shared_ptr<Asset> Resources::LoadAny(const std::string& path, const char* typeKey) {
+    Loader& l = L();
+    std::string key = std::string(typeKey) + '\n' + path;
+    if (auto it = l.cache.find(key); it != l.cache.end()) {
+        l.hasError = false;
+        return it->second;
+    }
+    LoadError e;
+    std::shared_ptr<Asset> asset;
+    if (std::string(typeKey) == typeid(TextAsset).name()) {
+        e.file = FilePath(path, ".txt");
+        auto t = std::make_shared<TextAsset>();
+        if (ReadText(e.file, t->text)) asset = t;
+        else e.message = "cannot read the file (missing or unreadable)";
+    } else {
+        auto f = l.factories.find(typeKey);
+        if (f == l.factories.end()) {
+            e.file = FilePath(path);
+            e.message = std::string("no asset type registered for ") + typeKey;
+        } else {
+            OJson j;
+            if (ReadJsonFile(FilePath(path), j, e)) {
+                e.file = FilePath(path);
+                asset = f->second(j, e);
+                if (!asset && e.message.empty()) e.message = "not a valid asset of its type";
+                if (e.file.empty()) e.file = FilePath(path);
+            }
+        }
+    }
+    if (!asset) {
+        SetLastError(e);
+        return nullptr;
+    }
+    asset->path = path;
+    l.cache[key] = asset;
+    l.hasError = false;
+    return asset;
+}
+
+const LoadError* Resources::LastError() { return L().hasError ? &L().lastError : nullptr; }
+
+void Resources::SetLastError(const LoadError& e) {
+    L().lastError = e;
+    L().hasError = true;
+    Log::Error("{0}", e.ToString());
+}
+
+void Resources::ClearCache() { L().cache.clear(); }
+
+void Resources::RegisterAssetTypeKey(const char* typeKey, AssetFactory f) {
+    L().factories[typeKey] = std::move(f);
+    // Earlier loads of this type came from the previous factory.
+    for (auto it = L().cache.begin(); it != L().cache.end();)
+        it = it->first.rfind(std::string(typeKey) + '\n', 0) == 0 ? L().cache.erase(it) : std::next(it);
+}
+
+}  // namespace sw
