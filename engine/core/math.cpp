@@ -2,7 +2,6 @@
 // roll first, yaw about +y last.
 #include "engine/core/math.h"
 
-#include <algorithm>
 
 namespace sw {
 
@@ -31,9 +30,10 @@ Vec3 Quat::EulerAngles() const {
     float r10 = 2 * (x * y + w * z), r11 = 1 - 2 * (x * x + z * z);
     float r12 = 2 * (y * z - w * x);
     float r00 = 1 - 2 * (y * y + z * z), r20 = 2 * (x * z - w * y);
-    float sx = std::clamp(-r12, -1.0f, 1.0f);
-    float ax = std::asin(sx), ay, az;
-    if (std::fabs(sx) < 0.99999f) {
+    // atan2 over cos(x) = |(r10, r11)| keeps pitch exact near +-90, where asin is not.
+    float cx = std::sqrt(r10 * r10 + r11 * r11);
+    float ax = std::atan2(-r12, cx), ay, az;
+    if (cx > 1e-5f) {
         ay = std::atan2(r02, r22);
         az = std::atan2(r10, r11);
     } else {  // gimbal lock: fold roll into yaw
@@ -56,9 +56,12 @@ Vec3 Quat::Rotate(Vec3 v) const {
     return v + t * w + Vec3::Cross(u, t);
 }
 
+// atan2 of the relative rotation rather than acos of a dot product, which
+// loses small angles to float rounding near 1.
 float Quat::Angle(Quat a, Quat b) {
-    float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-    return 2.0f * std::acos(std::min(d, 1.0f)) * kRad2Deg;
+    Quat r = a.Inverse() * b;
+    float v = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+    return 2.0f * std::atan2(v, std::fabs(r.w)) * kRad2Deg;
 }
 
 Mat4 Mat4::TRS(Vec3 t, Quat r, Vec3 s) {
