@@ -1,0 +1,244 @@
+// The listener tables of the event bus: EventObserver<K, V> keeps, per key, an
+// insertion-ordered table of callbacks by listener identity code;
+// ParamsEventObserver keys it by event record type and wraps the callers'
+// callbacks. Main thread only; no locks.
+//
+// Changing a table while it is being dispatched (a listener that adds or
+// removes listeners of the record type being dispatched) is defined:
+//   - the dispatch calls the entries present when it began, in order;
+//   - an entry removed before its turn is skipped;
+//   - an entry added during the dispatch is first called by the next dispatch;
+//   - an entry replaced before its turn is called with its new callback;
+//   - a callback that removes or replaces itself finishes running safely.
+// The bus catches nothing: an exception from a listener ends the dispatch and
+// reaches the publisher; the tables stay as the listeners left them.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "game/framework/event_key.h"
+#include "game/framework/listener_identity.h"
+#include "game/framework/type_name.h"
+
+namespace Tarn::Observer {
+
+namespace Detail {
+template <class X>
+std::string DebugText(const X& x) {
+    if constexpr (requires(std::ostream& os) { os << x; }) {
+        std::ostringstream s;
+        s << x;
+        return s.str();
+    } else if constexpr (std::is_same_v<X, std::type_index>) {
+        return x.name();
+    } else {
+        return typeid(x).name();
+    }
+}
+}  // namespace Detail
+
+template <class K, class V, class Hash = std::hash<K>>
+class EventObserver {
+public:
+    using Action = std::function<void(const V&)>;
+
+    EventObserver() = default;
+    virtual ~EventObserver() = default;
+    EventObserver(const EventObserver&) = delete;
+    EventObserver& operator=(const EventObserver&) = delete;
+
+    bool EnableDebugLog() const { return false; }
+
+    // Calls the listeners of key with obj, in table order; nothing when the key has no table.
+    void Dispatch(const K& key, const V& obj) {
+        auto it = observerDictionary.find(key);
+        if (it == observerDictionary.end()) {
+            if (EnableDebugLog())
+                DebugLog(sw::FormatComposite("No dispatch to send: (key:{0}, action:{1})",
+                                             {Detail::DebugText(key), Detail::DebugText(obj)}));
+            return;
+        }
+        if (EnableDebugLog())
+            DebugLog(sw::FormatComposite("Dispatch total_events={0}, key={1}, action=[{2}])",
+                                         {std::to_string(it->second.Count()), Detail::DebugText(key), Detail::DebugText(obj)}));
+        it->second.Call(obj);
+    }
+
+    // Whether key has a table (made by its first registration, never removed), and its size.
+    bool HasTable(const K& key) const { return observerDictionary.count(key) != 0; }
+    std::size_t ListenerCount(const K& key) const {
+        auto it = observerDictionary.find(key);
+        return it == observerDictionary.end() ? 0 : it->second.Count();
+    }
+
+protected:
+    // Insert, or replace in place: a code already present keeps its turn.
+    void AddByHashCode(const K& key, int32_t hashCode, Action action) {
+        if (EnableDebugLog()) DebugLog(sw::FormatComposite("Register Key: {0}", {Detail::DebugText(key)}));
+        observerDictionary[key].Set(hashCode, std::move(action));
+    }
+    // An absent code, or a key without a table, is ignored; an emptied table stays.
+    void RemoveByHashCode(const K& key, int32_t hashCode) {
+        if (EnableDebugLog()) DebugLog(sw::FormatComposite("UnRegister Key: {0}", {Detail::DebugText(key)}));
+        if (auto it = observerDictionary.find(key); it != observerDictionary.end()) it->second.Remove(hashCode);
+    }
+    // Diagnostic hook; debug logging is off and this writes nothing.
+    void DebugLog(const std::string&) {}
+    // Label for diagnostics, kept as a pointer to a name that lives for the process.
+    void SetLogPrefix(const std::string& prefix) { logPrefix = &prefix; }
+
+    // One key's listeners in call order. Removal during a dispatch leaves a hole
+    // that the outermost dispatch of this table closes when it ends.
+    class Listeners {
+    public:
+        void Set(int32_t code, Action action) {
+            auto shared = std::make_shared<const Action>(std::move(action));
+            if (auto it = index.find(code); it != index.end()) {
+                entries[it->second].action = std::move(shared);
+                return;
+            }
+            index.emplace(code, entries.size());
+            entries.push_back({code, std::move(shared)});
+        }
+        void Remove(int32_t code) {
+            auto it = index.find(code);
+            if (it == index.end()) return;
+            const std::size_t at = it->second;
+            index.erase(it);
+            entries[at].action.reset();
+            if (depth > 0) {
+                holes = true;
+                return;
+            }
+            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
+            for (std::size_t i = at; i < entries.size(); ++i) index[entries[i].code] = i;
+        }
+        std::size_t Count() const { return index.size(); }
+
+        void Call(const V& obj) {
+            struct Depth {
+                Listeners& table;
+                explicit Depth(Listeners& t) : table(t) { ++table.depth; }
+                ~Depth() {
+                    if (--table.depth == 0 && table.holes) table.Compact();
+                }
+            } guard(*this);
+            const std::size_t count = entries.size();  // entries added from here on wait for the next dispatch
+            for (std::size_t i = 0; i < count; ++i) {
+                // A local owner keeps the callback alive if it removes or replaces itself.
+                std::shared_ptr<const Action> action = entries[i].action;
+                if (action) (*action)(obj);
+            }
+        }
+
+    private:
+        struct Entry {
+            int32_t code;
+            std::shared_ptr<const Action> action;  // null: removed during a dispatch
+        };
+        void Compact() {
+            std::erase_if(entries, [](const Entry& e) { return !e.action; });
+            for (std::size_t i = 0; i < entries.size(); ++i) index[entries[i].code] = i;
+            holes = false;
+        }
+        std::vector<Entry> entries;
+        std::unordered_map<int32_t, std::size_t> index;
+        int depth = 0;
+        bool holes = false;
+    };
+
+    // Node-based, so a table being dispatched stays put while listeners add other keys.
+    std::unordered_map<K, Listeners, Hash> observerDictionary;
+
+private:
+    const std::string* logPrefix = nullptr;
+};
+
+// The bus's table: keyed by event record type, holding wrappers that hand each
+// typed listener its own copy of the record. A listener is identified by its
+// receiving object and method (or the code the caller gives), not by the
+// wrapper: registering the same pair again replaces the entry in place.
+// A receiver that is an engine object is held by handle: once destroyed it is
+// no longer called, though its entry stays until it is removed.
+class ParamsEventObserver : public EventObserver<std::type_index, IEventParams> {
+public:
+    using EventObserver::Dispatch;
+
+    // A method taking one T (by value or reference: it gets a copy), or nothing.
+    template <EventRecord T, class C, class M>
+        requires std::is_member_function_pointer_v<M>
+    void AddListener(C* receiver, M method) {
+        SetLogPrefix(Private::TypeFullName<T>());
+        AddByHashCode(typeid(T), ListenerIdentity::Of(receiver, method), Wrap<T>(receiver, method));
+    }
+    // A callback with an identity of the caller's choosing (ListenerIdentity::Of).
+    template <EventRecord T>
+    void AddListener(int32_t identity, std::function<void(T)> callback) {
+        SetLogPrefix(Private::TypeFullName<T>());
+        AddByHashCode(typeid(T), identity, [callback = std::move(callback)](const IEventParams& p) {
+            callback(static_cast<const T&>(p));
+        });
+    }
+    template <EventRecord T>
+    void AddListener(int32_t identity, std::function<void()> callback) {
+        SetLogPrefix(Private::TypeFullName<T>());
+        AddByHashCode(typeid(T), identity, [callback = std::move(callback)](const IEventParams&) { callback(); });
+    }
+
+    template <EventRecord T, class C, class M>
+        requires std::is_member_function_pointer_v<M>
+    void RemoveListener(C* receiver, M method) {
+        RemoveListener<T>(ListenerIdentity::Of(receiver, method));
+    }
+    template <EventRecord T>
+    void RemoveListener(int32_t identity) {
+        SetLogPrefix(Private::TypeFullName<T>());
+        RemoveByHashCode(typeid(T), identity);
+    }
+
+    template <EventRecord T>
+    void Dispatch(T param) {
+        SetLogPrefix(Private::TypeFullName<T>());
+        Dispatch(typeid(T), static_cast<const IEventParams&>(param));
+    }
+
+    template <EventRecord T>
+    bool HasTable() const { return EventObserver::HasTable(typeid(T)); }
+    template <EventRecord T>
+    std::size_t ListenerCount() const { return EventObserver::ListenerCount(typeid(T)); }
+
+private:
+    template <class T, class C, class M>
+    static Action Wrap(C* receiver, M method) {
+        constexpr bool typed = std::is_invocable_v<M, C*, T&>;
+        static_assert(typed || std::is_invocable_v<M, C*>, "a listener method takes one event record or nothing");
+        auto call = [method](C* target, const IEventParams& p) {
+            if constexpr (typed) {
+                T copy = static_cast<const T&>(p);
+                std::invoke(method, target, copy);
+            } else {
+                std::invoke(method, target);
+            }
+        };
+        if constexpr (std::is_base_of_v<sw::Object, C>) {
+            return [handle = sw::Handle<C>(receiver), call](const IEventParams& p) {
+                if (C* target = handle.Get()) call(target, p);
+            };
+        } else {
+            return [receiver, call](const IEventParams& p) { call(receiver, p); };
+        }
+    }
+};
+
+}  // namespace Tarn::Observer

@@ -1,0 +1,112 @@
+// Player progress over the preference store.
+#include "game/progress/player_data.h"
+
+#include <limits>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/prefs/preference_store.h"
+#include "game/framework/event_dispatcher.h"
+
+using sw::PreferenceStore;
+
+int SaturatingAdd(int a, int b) {
+    int sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+}
+
+int PlayerData::LevelUnlock() { return PreferenceStore::GetInt(levelUnlock, 0); }
+void PlayerData::SetLevelUnlock(int value) { PreferenceStore::SetInt(levelUnlock, value); }
+
+int PlayerData::Coin() { return PreferenceStore::GetInt(coin, 0); }
+void PlayerData::SetCoin(int value) {
+    PreferenceStore::SetInt(coin, value);
+    Tarn::EventDispatcher::Instance().Dispatch(EventKey::CoinChange{value});
+}
+void PlayerData::AddCoin(int delta) { SetCoin(SaturatingAdd(Coin(), delta)); }
+
+float PlayerData::PercentGift() { return PreferenceStore::GetFloat(percentGift, 0.0f); }
+void PlayerData::SetPercentGift(float value) { PreferenceStore::SetFloat(percentGift, value); }
+
+bool PlayerData::IsSound() { return PreferenceStore::GetInt(isSound, 0) == 0; }
+void PlayerData::SetIsSound(bool value) { PreferenceStore::SetInt(isSound, value ? 0 : 1); }
+
+int PlayerData::CountMaybeLater() { return PreferenceStore::GetInt(countMaybeLater, 0); }
+void PlayerData::SetCountMaybeLater(int value) { PreferenceStore::SetInt(countMaybeLater, value); }
+
+bool PlayerData::HasRateUs() { return PreferenceStore::GetInt(hasRateUs, 0) != 0; }
+void PlayerData::SetHasRateUs(bool value) { PreferenceStore::SetInt(hasRateUs, value ? 1 : 0); }
+
+void PlayerData::LoadPlayerData() {
+    const std::string text = PreferenceStore::GetString(playerDataKey, "");
+    if (text.empty()) {
+        playerSoftData.emplace();
+    } else {
+        std::vector<std::string> problems;
+        playerSoftData = PlayerSoftData::FromJson(text, problems);
+        if (!problems.empty()) {
+            std::string what;
+            for (const auto& p : problems) what += (what.empty() ? "" : "; ") + p;
+            sw::Log::Warning("[PlayerData] The saved record under \"{0}\" is unreadable ({1}); "
+                             "starting with the readable members, the rest as new. The text is kept under \"{2}\".",
+                             playerDataKey, what, corruptKey);
+            KeepUnreadable(text);
+        }
+    }
+    sw::Log::Info("{0}", text);
+}
+
+// One copy per distinct text: loading the same bad text again adds nothing, a
+// different one goes to the next free key rather than over an earlier copy.
+void PlayerData::KeepUnreadable(const std::string& text) {
+    for (int n = 1;; ++n) {
+        const std::string key = n == 1 ? corruptKey : corruptKey + "." + std::to_string(n);
+        if (!PreferenceStore::HasKey(key)) {
+            PreferenceStore::SetString(key, text);
+            return;
+        }
+        if (PreferenceStore::GetString(key, "") == text) return;
+    }
+}
+
+void PlayerData::SavePlayerData() { PreferenceStore::SetString(playerDataKey, Record().ToJson()); }
+
+PlayerSoftData& PlayerData::Record() {
+    if (!playerSoftData) LoadPlayerData();
+    return *playerSoftData;
+}
+
+bool PlayerData::HasSkin(int idSkin) { return Record().SkinOwned(idSkin); }
+
+bool PlayerData::BuySkin(int idSkin) {
+    if (!Record().BuySkin(idSkin)) return false;
+    SavePlayerData();
+    return true;
+}
+
+bool PlayerData::SetCurrentSkin(int idSkin) {
+    if (!Record().SetCurrentSkin(idSkin)) return false;
+    SavePlayerData();
+    Tarn::EventDispatcher::Instance().Dispatch(EventKey::ChangeSkin{idSkin});
+    return true;
+}
+
+int PlayerData::GetCurrentSkin() { return Record().GetCurrentSkin(); }
+
+bool PlayerData::HasTrail(int idTrail) { return Record().TrailOwned(idTrail); }
+
+bool PlayerData::BuyTrail(int idTrail) {
+    if (!Record().BuyTrail(idTrail)) return false;
+    SavePlayerData();
+    return true;
+}
+
+bool PlayerData::SetCurrentTrail(int idTrail) {
+    if (!Record().SetCurrentTrail(idTrail)) return false;
+    SavePlayerData();
+    Tarn::EventDispatcher::Instance().Dispatch(EventKey::ChangeTrail{idTrail});
+    return true;
+}
+
+int PlayerData::GetCurrentTrail() { return Record().GetCurrentTrail(); }

@@ -1,0 +1,110 @@
+// Owned and equipped items, and their JSON form.
+#include "game/progress/player_soft_data.h"
+
+#include <algorithm>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+bool IsInt32(const nlohmann::ordered_json& v) {
+    if (v.is_number_unsigned()) return v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max());
+    if (v.is_number_integer()) {
+        const int64_t n = v.get<int64_t>();
+        return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
+    }
+    return false;
+}
+
+// True and the value, or false with the reason in problems.
+bool ReadInt(const nlohmann::ordered_json& doc, const char* name, int& out, std::vector<std::string>& problems) {
+    auto it = doc.find(name);
+    if (it == doc.end()) {
+        problems.push_back(std::string(name) + ": missing");
+        return false;
+    }
+    if (!IsInt32(*it)) {
+        problems.push_back(std::string(name) + ": expected a 32-bit integer");
+        return false;
+    }
+    out = it->get<int>();
+    return true;
+}
+
+bool ReadIds(const nlohmann::ordered_json& doc, const char* name, std::vector<int>& out, std::vector<std::string>& problems) {
+    auto it = doc.find(name);
+    if (it == doc.end()) {
+        problems.push_back(std::string(name) + ": missing");
+        return false;
+    }
+    if (!it->is_array() || !std::all_of(it->begin(), it->end(), IsInt32)) {
+        problems.push_back(std::string(name) + ": expected an array of 32-bit integers");
+        return false;
+    }
+    out.clear();
+    for (const auto& v : *it) out.push_back(v.get<int>());
+    return true;
+}
+
+}  // namespace
+
+PlayerSoftData::PlayerSoftData() : currentSkin(0), currentTrail(0) {
+    listSkinsID = {currentSkin};
+    listTrailsID = {currentTrail};
+}
+
+bool PlayerSoftData::SkinOwned(int idSkin) const { return Contains(listSkinsID, idSkin); }
+
+bool PlayerSoftData::BuySkin(int idSkin) {
+    if (SkinOwned(idSkin)) return false;
+    listSkinsID.push_back(idSkin);
+    return true;
+}
+
+bool PlayerSoftData::SetCurrentSkin(int idSkin) {
+    if (!SkinOwned(idSkin)) return false;
+    currentSkin = idSkin;
+    return true;
+}
+
+bool PlayerSoftData::TrailOwned(int idTrail) const { return Contains(listTrailsID, idTrail); }
+
+bool PlayerSoftData::BuyTrail(int idTrail) {
+    if (TrailOwned(idTrail)) return false;
+    listTrailsID.push_back(idTrail);
+    return true;
+}
+
+bool PlayerSoftData::SetCurrentTrail(int idTrail) {
+    if (!TrailOwned(idTrail)) return false;
+    currentTrail = idTrail;
+    return true;
+}
+
+std::string PlayerSoftData::ToJson() const {
+    nlohmann::ordered_json doc;
+    doc["listSkinsID"] = listSkinsID;
+    doc["listTrailsID"] = listTrailsID;
+    doc["currentSkin"] = currentSkin;
+    doc["currentTrail"] = currentTrail;
+    return doc.dump();
+}
+
+PlayerSoftData PlayerSoftData::FromJson(const std::string& text, std::vector<std::string>& problems) {
+    PlayerSoftData record;
+    const auto doc = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        problems.push_back(doc.is_discarded() ? "not JSON" : "not a JSON object");
+        return record;
+    }
+    const bool skins = ReadIds(doc, "listSkinsID", record.listSkinsID, problems);
+    const bool trails = ReadIds(doc, "listTrailsID", record.listTrailsID, problems);
+    ReadInt(doc, "currentSkin", record.currentSkin, problems);
+    ReadInt(doc, "currentTrail", record.currentTrail, problems);
+    // A lost list still owns what is worn, so the equipped item stays usable.
+    if (!skins && !record.SkinOwned(record.currentSkin)) record.listSkinsID.push_back(record.currentSkin);
+    if (!trails && !record.TrailOwned(record.currentTrail)) record.listTrailsID.push_back(record.currentTrail);
+    return record;
+}

@@ -1,0 +1,91 @@
+// Reading the shop catalogue.
+#include "game/progress/shop_hard_data.h"
+
+#include <limits>
+#include <string>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+bool Fail(sw::LoadError& error, std::string field, std::string message) {
+    error.field = std::move(field);
+    error.message = std::move(message);
+    return false;
+}
+
+bool IsInt32(const Json& v) {
+    if (v.is_number_unsigned()) return v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max());
+    if (v.is_number_integer()) {
+        const int64_t n = v.get<int64_t>();
+        return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
+    }
+    return false;
+}
+
+// One of DataSkins / DataTrails: {costName: [int...], iconName: [path...]}.
+bool ReadList(const Json& doc, const std::string& listName, const std::string& costName, const std::string& iconName,
+              std::vector<int>& costs, std::vector<std::shared_ptr<sw::Sprite>>& icons, sw::LoadError& error) {
+    auto it = doc.find(listName);
+    if (it == doc.end()) return Fail(error, listName, "missing");
+    if (!it->is_object()) return Fail(error, listName, "expected an object");
+    for (const auto& [key, value] : it->items()) {
+        (void)value;
+        if (key != costName && key != iconName)
+            return Fail(error, listName + "." + key, "unknown member (expected " + costName + ", " + iconName + ")");
+    }
+    auto cost = it->find(costName);
+    if (cost == it->end()) return Fail(error, listName + "." + costName, "missing");
+    if (!cost->is_array()) return Fail(error, listName + "." + costName, "expected an array of prices");
+    for (size_t i = 0; i < cost->size(); ++i) {
+        if (!IsInt32((*cost)[i]))
+            return Fail(error, listName + "." + costName + "[" + std::to_string(i) + "]", "expected a 32-bit integer");
+        costs.push_back((*cost)[i].get<int>());
+    }
+    auto icon = it->find(iconName);
+    if (icon == it->end()) return Fail(error, listName + "." + iconName, "missing");
+    if (!icon->is_array()) return Fail(error, listName + "." + iconName, "expected an array of sprite paths");
+    for (size_t i = 0; i < icon->size(); ++i) {
+        const std::string field = listName + "." + iconName + "[" + std::to_string(i) + "]";
+        if (!(*icon)[i].is_string()) return Fail(error, field, "expected a sprite path");
+        const std::string path = (*icon)[i].get<std::string>();
+        auto sprite = sw::Resources::Load<sw::Sprite>(path);
+        if (!sprite) {
+            const sw::LoadError* cause = sw::Resources::LastError();
+            return Fail(error, field, "the sprite \"" + path + "\" does not load" + (cause ? ": " + cause->ToString() : ""));
+        }
+        icons.push_back(std::move(sprite));
+    }
+    if (costs.size() < icons.size())
+        return Fail(error, listName + "." + costName,
+                    std::to_string(costs.size()) + " prices for " + std::to_string(icons.size()) + " icons");
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<ShopHardData> ShopHardData::FromJson(const Json& json, sw::LoadError& error) {
+    if (!json.is_object()) {
+        Fail(error, "", "the catalogue is a JSON object");
+        return nullptr;
+    }
+    for (const auto& [key, value] : json.items()) {
+        (void)value;
+        if (key != "DataSkins" && key != "DataTrails") {
+            Fail(error, key, "unknown member (expected DataSkins, DataTrails)");
+            return nullptr;
+        }
+    }
+    auto data = std::make_shared<ShopHardData>();
+    if (!ReadList(json, "DataSkins", "CostSkins", "IconSkins", data->DataSkins.CostSkins, data->DataSkins.IconSkins, error) ||
+        !ReadList(json, "DataTrails", "CostTrails", "IconTrails", data->DataTrails.CostTrails, data->DataTrails.IconTrails,
+                  error))
+        return nullptr;
+    return data;
+}
+
+void ShopHardData::RegisterAssetType() {
+    sw::Sprite::RegisterAssetType();
+    sw::Resources::RegisterAssetType<ShopHardData>(
+        [](const Json& json, sw::LoadError& error) -> std::shared_ptr<sw::Asset> { return FromJson(json, error); });
+}
