@@ -266,7 +266,7 @@ bool GenerateLevel(const GenerateOptions& o, TemplateCache& templates, Generated
     double bestGap = 0;
     SolveOptions so;
     so.maxStates = o.maxStates;
-    int rejected = 0;
+    int rejected = 0, tooBig = 0, unsolved = 0, overColumn = 0;
     for (int t = 0; t < o.tries; ++t) {
         if (progress) progress(t, o.tries, o.name);
         Candidate c;
@@ -287,8 +287,12 @@ bool GenerateLevel(const GenerateOptions& o, TemplateCache& templates, Generated
             continue;
         }
         LevelStats s = StatsOf(level, 0, so);
-        if (s.solve.status != SolveResult::Status::Solved || s.solve.maxStack > o.capacity) {
-            ++rejected;
+        if (s.solve.status != SolveResult::Status::Solved) {
+            ++(s.solve.status == SolveResult::Status::GaveUp ? tooBig : unsolved);
+            continue;
+        }
+        if (s.solve.maxStack > o.capacity) {
+            ++overColumn;
             continue;
         }
         double gap = std::fabs(s.difficulty - o.target);
@@ -303,7 +307,9 @@ bool GenerateLevel(const GenerateOptions& o, TemplateCache& templates, Generated
     if (progress) progress(o.tries, o.tries, o.name);
     if (!have) {
         error = "no usable candidate in " + std::to_string(o.tries) + " tries (" + std::to_string(rejected) +
-                " unsolvable, too large or over the column); try other sizes or more tries";
+                " malformed, " + std::to_string(unsolved) + " unsolvable, " + std::to_string(tooBig) +
+                " beyond the state limit, " + std::to_string(overColumn) +
+                " over the column); try other sizes or more tries";
         return false;
     }
     return true;
