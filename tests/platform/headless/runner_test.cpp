@@ -1,0 +1,41 @@
+// The fixed-step virtual clock: exact time, input fed before the frame, quit.
+#include <gtest/gtest.h>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "platform/headless/runner.h"
+
+namespace sw::headless {
+namespace {
+
+class SwipeCounter : public Behaviour {
+    SW_COMPONENT(SwipeCounter)
+public:
+    std::vector<int64_t> swipeFrames;
+    void Update() override {
+        for (size_t i = 0; i < Input::swipes().size(); ++i) swipeFrames.push_back(GetTime().frameCount);
+    }
+};
+
+TEST(HeadlessRunner, RunsWholeStepsOnAVirtualClockAndFeedsInputBeforeTheFrame) {
+    Log::SetStderr(false);
+    Application::Reset();
+    HeadlessRunner runner(1.0 / 50);
+    auto* counter = runner.engine().activeScene().CreateGameObject("C")->AddComponent<SwipeCounter>();
+    runner.AddBeforeFrame([](double t) {
+        if (t > 0.199 && t < 0.201) Input::Swipe(SwipeDirection::Left);  // frame 10
+    });
+    EXPECT_EQ(runner.RunSeconds(1.0), 50);
+    EXPECT_EQ(runner.RunSeconds(0.01), 1);  // a partial step is one frame
+    EXPECT_EQ(runner.engine().time().frameCount, 51);
+    EXPECT_NEAR(runner.engine().time().realtimeSinceStartup, 1.02, 1e-9);
+    EXPECT_EQ(counter->swipeFrames, (std::vector<int64_t>{10}));
+    Application::Quit();
+    EXPECT_EQ(runner.RunFrames(5), 0);
+    Application::Reset();
+    Log::SetStderr(true);
+}
+
+}  // namespace
+}  // namespace sw::headless
