@@ -3,6 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/render/render.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
 #include "game/gameplay/game_manager.h"
@@ -10,6 +11,7 @@
 #include "game/gameplay/player.h"
 #include "game/gameplay/result_auto_advance.h"
 #include "game/gameplay/swipe_control.h"
+#include "game/progress/resources_data.h"
 #include "game/shell/bootstrap.h"
 #include "game/shell/logo_scene.h"
 #include "game/shell/scene_defined.h"
@@ -90,6 +92,8 @@ void RegisterGameplay() {
 }  // namespace
 
 void RegisterGameComponents() {
+    sw::RegisterEngineTypes();
+    RegisterProgressComponents();
     RegisterShell();
     RegisterGameplay();
 }

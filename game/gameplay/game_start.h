@@ -16,8 +16,8 @@ struct GameStartOptions {
     bool autoAdvanceLevels = false;
 };
 
-// Registers every component type of the game and its asset types with the
-// engine's registries. Idempotent; StartGame calls it.
+// Registers every component type the scenes use (the engine's, the game's)
+// and their asset types with the registries. Idempotent; StartGame calls it.
 void RegisterGameComponents();
 
 // Needs a current Engine. False, with the error logged, when the build

@@ -1,0 +1,184 @@
+// Headless game run.
+#include "platform/headless/headless_game.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/input/input.h"
+#include "engine/prefs/preference_store.h"
+#include "engine/resources/resources.h"
+#include "game/gameplay/game_start.h"
+#include "game/progress/player_data.h"
+#include "platform/headless/runner.h"
+#include "platform/headless/script.h"
+#include "platform/headless/trace.h"
+#include "platform/headless/trace_hooks.h"
+
+namespace sw::headless {
+namespace {
+
+constexpr uint64_t kDefaultSeed = 1;
+constexpr double kDefaultSeconds = 5.0;  // without a script
+constexpr double kAfterScript = 3.0;     // seconds run after the script's last wait
+
+bool ParseSwipe(const std::string& s, SwipeDirection& d) {
+    static const std::pair<const char*, SwipeDirection> kNames[] = {
+        {"up", SwipeDirection::Up}, {"down", SwipeDirection::Down},
+        {"left", SwipeDirection::Left}, {"right", SwipeDirection::Right}};
+    for (auto& [n, v] : kNames)
+        if (s == n) {
+            d = v;
+            return true;
+        }
+    return false;
+}
+
+const char* KindName(ScriptCommand::Kind k) {
+    switch (k) {
+        case ScriptCommand::Kind::Swipe: return "swipe";
+        case ScriptCommand::Kind::Key: return "key";
+        case ScriptCommand::Kind::Tap: return "tap";
+        case ScriptCommand::Kind::Focus: return "focus";
+        case ScriptCommand::Kind::Pause: return "pause";
+        case ScriptCommand::Kind::TimeScale: return "timescale";
+    }
+    return "?";
+}
+
+// Feeds one command to the platform side of the engine, as a device would.
+void Apply(const ScriptCommand& c) {
+    switch (c.kind) {
+        case ScriptCommand::Kind::Swipe: {
+            SwipeDirection d;
+            if (ParseSwipe(c.arg, d)) Input::Swipe(d);
+            break;
+        }
+        case ScriptCommand::Kind::Key: {
+            Key k = KeyFromName(c.arg);
+            Input::PressKey(k);
+            Input::ReleaseKey(k);  // went down this frame; not held afterwards
+            break;
+        }
+        case ScriptCommand::Kind::Tap:
+            // No clickable UI exists yet; the tap is traced and otherwise dropped.
+            Log::Warning("script line {0}: tap {1}: no screens to tap in this build", c.line, c.arg);
+            break;
+        case ScriptCommand::Kind::Focus: Application::NotifyFocus(c.arg == "true"); break;
+        case ScriptCommand::Kind::Pause: Application::NotifyPause(c.arg == "true"); break;
+        case ScriptCommand::Kind::TimeScale: GetTime().timeScale = std::stof(c.arg); break;
+    }
+}
+
+}  // namespace
+
+int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+
+    const std::string assets = o.assets.empty() ? std::string("assets") : o.assets;
+    if (!fs::is_directory(assets, ec)) {
+        err << "stackway: --assets: no asset folder at \"" << assets << "\""
+            << (o.assets.empty() ? " (run from the repository root or pass --assets DIR)" : "") << "\n";
+        return 2;
+    }
+    if (!o.data.empty()) {
+        fs::create_directories(o.data, ec);
+        if (!fs::is_directory(o.data, ec)) {
+            err << "stackway: --data: cannot create or use the folder \"" << o.data << "\"\n";
+            return 2;
+        }
+        SetUserDataDir(o.data);
+    }
+    std::optional<InputScript> script;
+    if (!o.script.empty()) {
+        std::string error;
+        script = InputScript::Load(o.script, error);
+        if (!script) {
+            err << "stackway: --script: " << error << "\n";
+            return 2;
+        }
+    }
+    std::ofstream traceFile;
+    std::ostream* traceOut = nullptr;
+    if (o.trace == "-") {
+        traceOut = &std::cout;
+    } else if (!o.trace.empty()) {
+        traceFile.open(o.trace, std::ios::binary | std::ios::trunc);
+        if (!traceFile) {
+            err << "stackway: --trace: cannot write \"" << o.trace << "\"\n";
+            return 2;
+        }
+        traceOut = &traceFile;
+    }
+
+    HeadlessRunner runner;
+    // Records made while a frame runs carry that frame's number and the time it reaches.
+    bool inStep = false;
+    Trace trace(traceOut, [&runner, &inStep] {
+        const int64_t f = runner.frames() + (inStep ? 1 : 0);
+        return std::pair<double, int64_t>{static_cast<double>(f) * runner.step(), f};
+    });
+    std::optional<TraceHooks> hooks;
+    if (traceOut) hooks.emplace(trace);
+
+    Resources::SetRoot(assets);
+    PreferenceStore::SetBackend(std::make_shared<FilePrefsBackend>(FilePrefsBackend::DefaultPath()));
+    const uint64_t seed = o.seed.value_or(kDefaultSeed);
+    Random::InitState(seed);
+    nlohmann::ordered_json run{{"seed", seed}};
+    if (o.level) run["level"] = *o.level;
+    trace.Record("run", run);
+    // Before the home scene exists, so its first spawn plays this level.
+    if (o.level) PlayerData::SetLevelUnlock(*o.level);
+
+    if (!StartGame({})) {
+        err << "stackway: the game could not start (see the log)\n";
+        return 1;
+    }
+    if (script) {
+        runner.AddBeforeFrame([&script, &trace](double frameTime) {
+            for (const auto& c : script->TakeDue(frameTime)) {
+                trace.Record("input", {{"kind", KindName(c.kind)}, {"arg", c.arg}, {"line", c.line}});
+                Apply(c);
+            }
+        });
+    }
+    int64_t frames = 0;
+    if (o.frames) {
+        frames = *o.frames;
+    } else {
+        const double seconds = o.seconds ? *o.seconds : script ? script->duration() + kAfterScript : kDefaultSeconds;
+        frames = static_cast<int64_t>(std::ceil(seconds / runner.step() - 1e-9));
+    }
+    for (int64_t i = 0; i < frames && !Application::quitRequested(); ++i) {
+        inStep = true;
+        runner.Step();
+        inStep = false;
+    }
+    trace.Record("end", {{"frames", runner.frames()}});
+    return 0;
+}
+
+int HeadlessMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::string error;
+    auto options = ParseHeadlessArgs(args, error);
+    if (!options) {
+        err << "stackway: " << error << "\n" << HeadlessUsage("stackway");
+        return 2;
+    }
+    if (options->help) {
+        out << HeadlessUsage("stackway");
+        return 0;
+    }
+    return RunHeadless(*options, err);
+}
+
+}  // namespace sw::headless

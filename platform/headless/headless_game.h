@@ -1,0 +1,30 @@
+// `stackway --headless`: the real game (same scenes, same components) on the
+// virtual clock, driven by an input script and writing a JSON-lines trace.
+//
+// Trace records, each with "t" (virtual seconds) and "f" (frame):
+//   {"type":"run","seed":1,"level":3}                 once, before the first frame
+//   {"type":"event","name":"ShowResult","isWin":true}  every event published on the bus, with its fields
+//   {"type":"pref","key":"levelUnlock","value":1}      every preference write
+//   {"type":"log","level":"warning","message":"..."}   every log line
+//   {"type":"sound","clip":"Sounds/Place"}             every sound asked for
+//   {"type":"input","kind":"swipe","arg":"up"}         every script command as it fires
+//   {"type":"spawn","level":3,"template":3}            every level spawn
+//   {"type":"move","dir":"up","steps":4}               every accepted move
+//   {"type":"end","frames":300}                        once, after the last frame
+#pragma once
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_options.h"
+
+namespace sw::headless {
+
+// Exit codes: 0 a completed run, 1 the game could not start, 2 a bad argument
+// or input file (the message, naming it, goes to `err`).
+int RunHeadless(const HeadlessOptions& options, std::ostream& err);
+
+// Parses the arguments and runs; prints usage errors to `err` and returns 2 for them.
+int HeadlessMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace sw::headless

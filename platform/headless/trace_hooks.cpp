@@ -1,0 +1,99 @@
+// Trace hooks. Bus events are seen through one listener per record type,
+// registered before any game component, so the trace sees each event first.
+#include "platform/headless/trace_hooks.h"
+
+#include <cstdint>
+
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/prefs/preference_store.h"
+#include "engine/render/render.h"
+#include "game/framework/event_dispatcher.h"
+#include "game/gameplay/gameplay_observer.h"
+
+namespace sw::headless {
+namespace {
+
+using Fields = nlohmann::ordered_json;
+// The identity the trace's listeners are registered under; no game listener uses it.
+constexpr int32_t kTraceListener = 0x7472ace;
+
+template <class T>
+Fields EventFields(const T&) { return Fields::object(); }
+Fields EventFields(const EventKey::StartNewLevel& e) { return {{"levelStart", e.levelStart}}; }
+Fields EventFields(const EventKey::ShowResult& e) { return {{"isWin", e.isWin}}; }
+Fields EventFields(const EventKey::CoinChange& e) { return {{"numberChange", e.numberChange}}; }
+Fields EventFields(const EventKey::ChangeSkin& e) { return {{"skinId", e.skinId}}; }
+Fields EventFields(const EventKey::ChangeTrail& e) { return {{"trailId", e.trailId}}; }
+Fields EventFields(const EventKey::PreviewChar& e) { return {{"id", e.id}}; }
+
+template <class T>
+void Listen(Trace& trace, const char* name) {
+    Tarn::EventDispatcher::Instance().AddListener<T>(kTraceListener, std::function<void(T)>([&trace, name](T e) {
+        Fields f;
+        f["name"] = name;
+        f.update(EventFields(e));
+        trace.Record("event", f);
+    }));
+}
+
+template <class T>
+void Unlisten() { Tarn::EventDispatcher::Instance().RemoveListener<T>(kTraceListener); }
+
+template <class F>
+void ForEachRecord(F&& f) {
+    f.template operator()<EventKey::StartNewLevel>("StartNewLevel");
+    f.template operator()<EventKey::ShowResult>("ShowResult");
+    f.template operator()<EventKey::CoinChange>("CoinChange");
+    f.template operator()<EventKey::NotEnoughGold>("NotEnoughGold");
+    f.template operator()<EventKey::AdNotReady>("AdNotReady");
+    f.template operator()<EventKey::HasMove>("HasMove");
+    f.template operator()<EventKey::ChangeSkin>("ChangeSkin");
+    f.template operator()<EventKey::ChangeTrail>("ChangeTrail");
+    f.template operator()<EventKey::PreviewChar>("PreviewChar");
+}
+
+const char* DirectionName(rules::Direction d) {
+    switch (d) {
+        case rules::Direction::Up: return "up";
+        case rules::Direction::Down: return "down";
+        case rules::Direction::Left: return "left";
+        case rules::Direction::Right: return "right";
+    }
+    return "?";
+}
+
+}  // namespace
+
+TraceHooks::TraceHooks(Trace& trace) : trace_(trace) {
+    ForEachRecord([this]<class T>(const char* name) { Listen<T>(trace_, name); });
+    PreferenceStore::SetWriteHook([this](const std::string& key, const PrefValue& value) {
+        Fields f;
+        f["key"] = key;
+        std::visit([&f](const auto& v) { f["value"] = v; }, value);
+        trace_.Record("pref", f);
+    });
+    logSink_ = Log::AddSink([this](LogLevel level, const std::string& message) {
+        trace_.Record("log", {{"level", LogLevelName(level)}, {"message", message}});
+    });
+    AudioSource::SetPlayHook([this](const AudioSource& source) {
+        trace_.Record("sound", {{"clip", source.clip ? source.clip->path : std::string()}});
+    });
+    auto& observer = gameplay::Observer();
+    observer.onSpawn = [this](int level, int number) {
+        trace_.Record("spawn", {{"level", level}, {"template", number}});
+    };
+    observer.onMove = [this](rules::Direction d, int steps) {
+        trace_.Record("move", {{"dir", DirectionName(d)}, {"steps", steps}});
+    };
+}
+
+TraceHooks::~TraceHooks() {
+    ForEachRecord([]<class T>(const char*) { Unlisten<T>(); });
+    PreferenceStore::SetWriteHook(nullptr);
+    Log::RemoveSink(logSink_);
+    AudioSource::SetPlayHook(nullptr);
+    gameplay::Observer() = {};
+}
+
+}  // namespace sw::headless
