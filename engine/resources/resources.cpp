@@ -2,6 +2,7 @@
 // (type, path); typed assets come from registered factories.
 #include "engine/resources/resources.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -60,13 +61,15 @@ bool ReadText(const std::string& file, std::string& out) {
 struct PositionedParser : nlohmann::detail::json_sax_dom_parser<OJson> {
     explicit PositionedParser(OJson& j) : json_sax_dom_parser(j, false) {}
     template <class Ex>
-    bool parse_error(std::size_t, const std::string& token, const Ex& ex) {
+    bool parse_error(std::size_t position, const std::string& token, const Ex& ex) {
         failed = true;
+        byte = position;
         what = ex.what();
         lastToken = token;
         return false;
     }
     bool failed = false;
+    std::size_t byte = 0;
     std::string what;
     std::string lastToken;
 };
@@ -102,10 +105,18 @@ bool Resources::ReadJsonFile(const std::string& file, OJson& out, LoadError& err
     PositionedParser p(j);
     bool ok = OJson::sax_parse(text, &p, nlohmann::detail::input_format_t::json, true);
     if (!ok || p.failed) {
-        // The library's message carries "line L, column C".
+        size_t end = std::min(p.byte, text.size());
+        size_t line = 1, lineStart = 0;
+        for (size_t i = 0; i + 1 < end; ++i)
+            if (text[i] == '\n') {
+                ++line;
+                lineStart = i + 1;
+            }
         std::string what = p.what;
         auto at = what.find("syntax error");
-        error.message = "malformed JSON: " + (at == std::string::npos ? what : what.substr(at));
+        error.message = "malformed JSON at line " + std::to_string(line) + ", column " +
+                        std::to_string(end > lineStart ? end - lineStart : 1) + " (byte " + std::to_string(end) +
+                        "): " + (at == std::string::npos ? what : what.substr(at));
         return false;
     }
     out = std::move(j);
