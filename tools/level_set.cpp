@@ -225,7 +225,9 @@ Json BuildTemplate(const Candidate& c, const std::string& name) {
     }
     // The board is as wide as its markers reach: a fully walkable last column or
     // row gets a line of walls beyond it.
-    int w = c.w + (lastColumnMarked ? 0 : 1), h = c.h + (lastRowMarked ? 0 : 1);
+    // A wall column added on the right also reaches the last row.
+    int w = c.w + (lastColumnMarked ? 0 : 1);
+    int h = c.h + (lastRowMarked || !lastColumnMarked ? 0 : 1);
     for (int x = 0; x < w; ++x) {
         for (int y = 0; y < h; ++y) {
             bool walk = x < c.w && y < c.h && c.grid[static_cast<size_t>(x) * c.h + y] == 1;

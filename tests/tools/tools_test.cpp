@@ -1,0 +1,255 @@
+// The level tool: the solver on tiny boards, the template reader's refusals,
+// validate's atomic rewrite, and check over the shipped level set.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tools/level_file.h"
+#include "tools/level_set.h"
+#include "tools/solver.h"
+
+namespace sw::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A board from text: '.' a tile, 'A' the avatar's tile, '1'..'9' a pick-up,
+// anything else no tile. Line r is row y = r.
+rules::BoardState Board(const std::vector<std::string>& rows, int startStack) {
+    std::vector<Vec2> cells;
+    std::vector<rules::PickupCell> pickups;
+    Vec2 start;
+    for (size_t x = 0; x < 16; ++x) {
+        for (size_t y = 0; y < rows.size(); ++y) {
+            if (x >= rows[y].size()) continue;
+            char c = rows[y][x];
+            Vec2 cell(static_cast<float>(x), static_cast<float>(y));
+            if (c != '.' && c != 'A' && !(c >= '1' && c <= '9')) continue;
+            cells.push_back(cell);
+            if (c == 'A') start = cell;
+            if (c >= '1' && c <= '9') pickups.push_back({cell, c - '0'});
+        }
+    }
+    return rules::SpawnState(cells, pickups, start, startStack);
+}
+
+TEST(Solver, TinyBoards) {
+    using S = SolveResult::Status;
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        int stack;
+        S status;
+        std::string solutionOrReason;
+        double shortest = 0;
+        int maxStack = 0;
+    };
+    const std::vector<Case> cases = {
+        {"one slide", {"A.."}, 2, S::Solved, "R", 1, 2},
+        {"square, two ways round", {"A.", ".."}, 3, S::Solved, "", 2, 3},
+        {"pick-up refills on the way", {"A3.."}, 1, S::Solved, "R", 1, 3},
+        {"too few cubes", {"A..."}, 2, S::Unsolvable, "not enough cubes"},
+        {"a tile no slide crosses", {"A.#."}, 5, S::Unsolvable, "crossed by no slide"},
+        {"runs dry before the pick-up", {"A..2"}, 1, S::Unsolvable, "no sequence"},
+        // Right first spends both cubes before the pick-up; up first reaches it in time.
+        {"order matters", {"A..", ".##", "2##"}, 2, S::Solved, "U D R", 1, 2},
+    };
+    for (const Case& c : cases) {
+        rules::BoardState board = Board(c.rows, c.stack);
+        SolveResult r = Solve(board);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.reason;
+        if (c.status == S::Solved) {
+            if (!c.solutionOrReason.empty()) {
+                EXPECT_EQ(SolutionText(r.solution), c.solutionOrReason) << c.name;
+            }
+            EXPECT_EQ(Replay(board, r.solution), "won") << c.name;
+            EXPECT_EQ(r.shortestCount, c.shortest) << c.name;
+            EXPECT_EQ(r.maxStack, c.maxStack) << c.name;
+        } else {
+            EXPECT_NE(r.reason.find(c.solutionOrReason), std::string::npos) << c.name << ": " << r.reason;
+        }
+    }
+}
+
+TEST(Solver, CountsDeadEndsAndGivesUpAtTheLimit) {
+    rules::BoardState board = Board({"A..", ".##", "2##"}, 2);
+    SolveResult r = Solve(board);
+    ASSERT_EQ(r.status, SolveResult::Status::Solved);
+    EXPECT_GT(r.deadStates, 0u);  // going right first
+    EXPECT_GT(r.lossMoves, 0u);
+    EXPECT_LT(r.deadStates, r.states);
+    SolveOptions tight;
+    tight.maxStates = 2;
+    EXPECT_EQ(Solve(board, tight).status, SolveResult::Status::GaveUp);
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const std::string kFixture = std::string(STACKWAY_FIXTURES_DIR) + "/levels/Small.json";
+
+Json Fixture() { return Json::parse(ReadAll(kFixture)); }
+
+TEST(LevelFile, ReadsTheMarkersOfTheActiveHierarchy) {
+    TemplateCache templates(STACKWAY_ASSETS_DIR);
+    LevelFile level;
+    std::string error;
+    ASSERT_TRUE(ReadLevelFile(kFixture, templates, level, error)) << error;
+    EXPECT_EQ(level.layout.sizeBoard, Vec2(3, 4));
+    EXPECT_EQ(level.layout.posRoad.size(), 10u);
+    ASSERT_EQ(level.pickups.size(), 1u);
+    EXPECT_EQ(level.pickups[0].path, "Pickups/Pick_0_3");
+    EXPECT_EQ(level.pickups[0].cubeCount, 10);  // from the nested template
+    EXPECT_EQ(level.playerPath, "Player");
+    Json d = level.DerivedFields();
+    EXPECT_EQ(d["obtances"], Json::parse(R"(["Obstacles/Wall_2_0", "Obstacles/Wall_1_1"])"));
+
+    // An inactive pick-up is no part of the level.
+    Json doc = Fixture();
+    doc["children"][1]["children"][0]["active"] = false;
+    ASSERT_TRUE(ParseLevel(doc.dump(), "Small.json", templates, level, error)) << error;
+    EXPECT_TRUE(level.pickups.empty());
+}
+
+TEST(LevelFile, RefusesBadInputNamingFileObjectAndField) {
+    struct Case {
+        const char* pointer;  // JSON pointer into the fixture; the value replaces it
+        const char* value;    // JSON text, or "DELETE"
+        std::vector<std::string> parts;
+    };
+    const std::vector<Case> cases = {
+        {"/components/0/bogus", "1", {"object \"Small\"", "components[0].bogus", "unknown member of LevelData"}},
+        {"/components/0/startStack", "\"2\"", {"components[0].startStack", "expected an integer"}},
+        {"/components/0/startStack", "0", {"startStack", "at least 1 cube"}},
+        {"/children/1/children/0/components/0/stack", "0",
+         {"Small/Pickups/Pick_0_3", "components[0].stack", "at least 1 cube"}},
+        {"/children/1/children/0/components/0/stack", "11", {"components[0].stack", "cube models"}},
+        {"/children/1/children/0/components/0/stack", "2.5", {"expected an integer"}},
+        {"/children/1/children/0/components/0/pos", "[1, 1]", {"components[0].pos", "off the board"}},
+        {"/children/1/children/0/components/0/pos", "[-1, 0]", {"off the board"}},
+        {"/children/1/children/0/components/0/pos", "\"0,3\"", {"expected a Vec2"}},
+        {"/children/1/children/0/components/0", R"({"type": "Obtance", "posObtance": [0, 3]})",
+         {"components[0].type", "has no Obtance component"}},
+        {"/children/1/children/-", R"({"template": "Templates/SquareAdd", "name": "Again",
+            "components": [{"type": "SquareAdd", "stack": 1, "pos": [0, 3]}]})",
+         {"Small/Pickups/Again", "second pick-up", "Pickups/Pick_0_3"}},
+        {"/children/0/children/0/components/0/posObtance", "[2]", {"Small/Obstacles/Wall_2_0", "expected a Vec2"}},
+        {"/children/0/children/0/template", "\"Templates/Nope\"", {"field \"template\"", "Templates/Nope not found"}},
+        {"/children/2/position", "[1, 0, 1]", {"Small/Player", "position", "(1, 1) is not walkable"}},
+        {"/children/2", "DELETE", {"no avatar"}},
+        {"/children/2/active", "\"yes\"", {"field \"active\"", "expected a bool"}},
+        {"/components/0/type", "\"Other\"", {"no LevelData component"}},
+    };
+    TemplateCache templates(STACKWAY_ASSETS_DIR);
+    for (const Case& c : cases) {
+        Json doc = Fixture();
+        Json::json_pointer ptr(c.pointer);
+        if (std::string(c.value) == "DELETE") {
+            doc.at(ptr.parent_pointer()).erase(static_cast<size_t>(std::stoi(ptr.back())));
+        } else {
+            doc[ptr] = Json::parse(c.value);
+        }
+        LevelFile level;
+        std::string error;
+        EXPECT_FALSE(ParseLevel(doc.dump(), "Levels/Small.json", templates, level, error)) << c.pointer;
+        EXPECT_EQ(error.rfind("Levels/Small.json: ", 0), 0u) << error;
+        for (const std::string& part : c.parts)
+            EXPECT_NE(error.find(part), std::string::npos) << c.pointer << " -> " << error << "\n  missing: " << part;
+    }
+    LevelFile level;
+    std::string error;
+    EXPECT_FALSE(ParseLevel("{\"name\": ", "Levels/Small.json", templates, level, error));
+    EXPECT_EQ(error, "Levels/Small.json: not valid JSON");
+}
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("stackway_tools_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "Levels");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+using Validate = TempDir;
+
+TEST_F(Validate, RewritesDerivedFieldsInPlaceAndIsIdempotent) {
+    fs::path file = dir / "Levels" / "Small.json";
+    fs::copy_file(kFixture, file);
+    TemplateCache templates(STACKWAY_ASSETS_DIR);
+    std::string error;
+    ASSERT_TRUE(ValidateLevelFile(file.string(), templates, error)) << error;
+    Json doc = Json::parse(ReadAll(file));
+    const Json& ld = doc["components"][0];
+    std::vector<std::string> keys;
+    for (auto it = ld.begin(); it != ld.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"type", "obtances", "sizeBoard", "posBoard", "posRoad", "squareAdds",
+                                              "player", "playerPos", "startStack"}));
+    EXPECT_EQ(ld["sizeBoard"], Json::parse("[3, 4]"));
+    EXPECT_EQ(ld["posRoad"], Json::parse("[[0,0],[0,1],[0,2],[0,3],[1,0],[1,2],[1,3],[2,1],[2,2],[2,3]]"));
+    EXPECT_EQ(ld["squareAdds"], Json::parse(R"(["Pickups/Pick_0_3"])"));
+    EXPECT_EQ(ld["playerPos"], Json::parse("[0, 0]"));
+    EXPECT_EQ(doc["children"], Fixture()["children"]);  // the rest is untouched
+
+    std::string once = ReadAll(file);
+    ASSERT_TRUE(ValidateLevelFile(file.string(), templates, error)) << error;
+    EXPECT_EQ(ReadAll(file), once);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "Levels")) ++files;
+    EXPECT_EQ(files, 1u);  // no temporary left behind
+}
+
+TEST_F(Validate, LeavesARefusedFileAsItWas) {
+    fs::path file = dir / "Levels" / "Bad.json";
+    Json doc = Fixture();
+    doc["children"][1]["children"][0]["components"][0]["stack"] = 0;
+    const std::string text = doc.dump(4);
+    std::ofstream(file, std::ios::binary) << text;
+    TemplateCache templates(STACKWAY_ASSETS_DIR);
+    std::string error;
+    EXPECT_FALSE(ValidateLevelFile(file.string(), templates, error));
+    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    EXPECT_EQ(ReadAll(file), text);
+}
+
+TEST(Check, ShippedLevelsAllPass) {
+    TemplateCache templates(STACKWAY_ASSETS_DIR);
+    CheckReport report = CheckLevels(std::string(STACKWAY_ASSETS_DIR) + "/Levels", templates, SolveOptions{});
+    for (const std::string& f : report.failures) ADD_FAILURE() << f;
+    ASSERT_EQ(report.levels.size(), 75u);
+    // Level 0 teaches the swipe; pick-ups come by level 3; the set grows harder.
+    EXPECT_EQ(report.levels[0].solve.solution.size(), 1u);
+    EXPECT_EQ(report.levels[0].pickups, 0);
+    int firstPickup = 75;
+    for (const LevelStats& s : report.levels) {
+        if (s.pickups > 0) firstPickup = std::min(firstPickup, s.number);
+    }
+    EXPECT_LE(firstPickup, 3);
+    double n = 75, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (const LevelStats& s : report.levels) {
+        sx += s.number, sy += s.difficulty, sxx += s.number * s.number;
+        syy += s.difficulty * s.difficulty, sxy += s.number * s.difficulty;
+    }
+    double corr = (n * sxy - sx * sy) / std::sqrt((n * sxx - sx * sx) * (n * syy - sy * sy));
+    EXPECT_GT(corr, 0.9) << "difficulty should rise across the set";
+}
+
+TEST(Check, ReportsAMissingOrBrokenSet) {
+    TemplateCache templates(STACKWAY_ASSETS_DIR);
+    CheckReport report = CheckLevels(std::string(STACKWAY_FIXTURES_DIR) + "/levels", templates, SolveOptions{});
+    EXPECT_EQ(report.failures.size(), 75u);  // one line per missing template
+    EXPECT_NE(report.failures[0].find("Level0.json: missing"), std::string::npos) << report.failures[0];
+}
+
+}  // namespace
+}  // namespace sw::tools
