@@ -497,7 +497,8 @@ Scene& SceneFor(Transform* parent) {
 
 GameObject* Instantiate(const Template& t, Transform* parent, LoadError* error) {
     Builder b(SceneFor(parent));
-    GameObject* go = b.BuildTemplate(t.json, parent, Resources::FilePath(t.path), true);
+    std::string file = t.path.empty() ? std::string("<template made in code>") : Resources::FilePath(t.path);
+    GameObject* go = b.BuildTemplate(t.json, parent, file, true);
     if (!go && !b.failed()) b.Fail("nothing was built");
     bool ok = Finish(b);
     if (error) *error = ok ? LoadError{} : b.error;
