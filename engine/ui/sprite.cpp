@@ -96,6 +96,10 @@ std::shared_ptr<Sprite> Sprite::FromJson(const nlohmann::ordered_json& json, Loa
 }
 
 void Sprite::RegisterAssetType() {
+    // Once: registering again would drop the loader's cached sprites.
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     Resources::RegisterAssetType<Sprite>([](const nlohmann::ordered_json& json, LoadError& error) -> std::shared_ptr<Asset> {
         return FromJson(json, error);
     });

@@ -34,7 +34,7 @@ public:
 
     // Reads a description; null with error.field and error.message set on bad input.
     static std::shared_ptr<Sprite> FromJson(const nlohmann::ordered_json& json, LoadError& error);
-    // Makes Resources::Load<Sprite> read sprite files. Safe to call more than once.
+    // Makes Resources::Load<Sprite> read sprite files; later calls do nothing.
     static void RegisterAssetType();
 };
 

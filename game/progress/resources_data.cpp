@@ -2,6 +2,7 @@
 #include "game/progress/resources_data.h"
 
 #include "engine/core/log.h"
+#include "engine/resources/component_registry.h"
 #include "game/progress/player_data.h"
 
 void ResourcesData::Awake() {
@@ -19,4 +20,7 @@ std::shared_ptr<ShopHardData> ResourcesData::ShopData() {
     return shopData;
 }
 
-void RegisterProgressComponents() { ShopHardData::RegisterAssetType(); }
+void RegisterProgressComponents() {
+    sw::ComponentRegistry::Register<ResourcesData>();
+    ShopHardData::RegisterAssetType();
+}

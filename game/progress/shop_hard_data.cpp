@@ -86,6 +86,10 @@ std::shared_ptr<ShopHardData> ShopHardData::FromJson(const Json& json, sw::LoadE
 
 void ShopHardData::RegisterAssetType() {
     sw::Sprite::RegisterAssetType();
+    // Once: registering again would drop the loader's cached catalogue.
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     sw::Resources::RegisterAssetType<ShopHardData>(
         [](const Json& json, sw::LoadError& error) -> std::shared_ptr<sw::Asset> { return FromJson(json, error); });
 }
