@@ -14,7 +14,7 @@ public:
     float fieldOfView = 40;    // vertical, degrees
     bool frameScene = true;    // fit the scene's bounds instead of using the transform
     float pitch = 57;          // degrees below the horizon, for framing
-    float margin = 0.08f;      // fraction of the view left free on each side, for framing
+    float margin = 0.05f;      // fraction of the view left free on each side, for framing
     Color backgroundTop{0.62f, 0.80f, 0.96f, 1};
     Color backgroundBottom{0.98f, 0.86f, 0.90f, 1};
 };

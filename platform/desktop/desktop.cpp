@@ -69,15 +69,7 @@ void OnKey(GLFWwindow*, int key, int, int action, int) {
         Input::ReleaseKey(k);
         return;
     }
-    Input::PressKey(k);
-    // Arrow keys and WASD are swipes too.
-    switch (k) {
-        case Key::Up: case Key::W: Input::Swipe(SwipeDirection::Up); break;
-        case Key::Down: case Key::S: Input::Swipe(SwipeDirection::Down); break;
-        case Key::Left: case Key::A: Input::Swipe(SwipeDirection::Left); break;
-        case Key::Right: case Key::D: Input::Swipe(SwipeDirection::Right); break;
-        default: break;
-    }
+    gl::PressGameKey(k);
 }
 
 Vec2 CursorPixels(GLFWwindow* w) {

@@ -47,7 +47,7 @@ struct CameraDraw {
     M4 world;               // its transform, when not framing
     float fieldOfView = 40;
     float pitch = 57;
-    float margin = 0.08f;
+    float margin = 0.05f;
     Color backgroundTop{0.62f, 0.80f, 0.96f, 1};
     Color backgroundBottom{0.98f, 0.86f, 0.90f, 1};
 };

@@ -38,6 +38,17 @@ bool FrontEnd::WantsFrames() const {
     return changed_ || reader_.Animating() || Tweens::ActiveCount() > 0 || engine.isLoadingScene();
 }
 
+void PressGameKey(Key k) {
+    Input::PressKey(k);
+    switch (k) {
+        case Key::Up: case Key::W: Input::Swipe(SwipeDirection::Up); break;
+        case Key::Down: case Key::S: Input::Swipe(SwipeDirection::Down); break;
+        case Key::Left: case Key::A: Input::Swipe(SwipeDirection::Left); break;
+        case Key::Right: case Key::D: Input::Swipe(SwipeDirection::Right); break;
+        default: break;
+    }
+}
+
 std::string FindFont(const std::string& exeDir) {
     auto exists = [](const std::string& p) { return !p.empty() && std::ifstream(p).good(); };
     if (const char* env = std::getenv("STACKWAY_FONT"); env && exists(env)) return env;

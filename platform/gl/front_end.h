@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/input/input.h"
 #include "platform/gl/renderer.h"
 #include "platform/gl/scene_reader.h"
 
@@ -38,6 +39,9 @@ private:
     int64_t drawn_ = 0;
     int lastW_ = 0, lastH_ = 0;
 };
+
+// A key went down: pressed for the game, and arrows/WASD also as swipes.
+void PressGameKey(Key k);
 
 // The first existing of: $STACKWAY_FONT, fonts/ next to the executable or up to two levels
 // above it, the system's Comfortaa. Empty when none is found.

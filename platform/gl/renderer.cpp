@@ -86,7 +86,7 @@ void main() {
     vec3 ground = pow(uGround, vec3(2.2));
     vec3 hemi = mix(ground, sky, n.y * 0.5 + 0.5);
     vec3 sun = vec3(1.0, 0.95, 0.86);
-    vec3 col = base * (hemi * 0.65 * ao + sun * wrap * mix(0.28, 1.0, sh) * 0.85);
+    vec3 col = base * (hemi * 0.5 * ao + sun * wrap * mix(0.12, 1.0, sh) * 0.95);
     vec3 h = normalize(uLightDir + v);
     col += sun * pow(max(dot(n, h), 0.0), 40.0) * 0.22 * sh;
     col += sky * pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.18;
@@ -480,7 +480,7 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
         farZ = 200;
         cameraValid_ = false;
     } else {
-        CameraFit fit = FitCamera(lo, hi, aspect, fov, cam.present ? cam.pitch : 57.0f, cam.present ? cam.margin : 0.08f);
+        CameraFit fit = FitCamera(lo, hi, aspect, fov, cam.present ? cam.pitch : 57.0f, cam.present ? cam.margin : 0.05f);
         float size = (hi - lo).Magnitude();
         if (!cameraValid_ || (fit.target - target_).Magnitude() > size * 0.35f) {
             eye_ = fit.eye;
@@ -502,7 +502,7 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     Vec3 camRight{view(0, 0), view(0, 1), view(0, 2)}, camUp{view(1, 0), view(1, 1), view(1, 2)};
 
     // Key light from the front left, high: shadows fall away from the viewer, to the right.
-    Vec3 lightDir = M4::Normalize({-0.45f, 1.0f, -0.5f});
+    Vec3 lightDir = M4::Normalize({-0.6f, 0.95f, -0.4f});
     Vec3 center = (lo + hi) * 0.5f;
     float radius = std::max((hi - lo).Magnitude() * 0.5f, 1.0f);
     M4 lightView = M4::LookAt(center + lightDir * (radius * 2), center, {0, 0, 1});

@@ -25,7 +25,7 @@ const std::vector<std::string> kMap = {
     "WS##2#W",
     "WWWWWWW",
 };
-constexpr int kStartStack = 6;
+constexpr int kStartStack = 9;
 
 Color Hex(unsigned v, float a = 1) {
     return {static_cast<float>((v >> 16) & 255) / 255.0f, static_cast<float>((v >> 8) & 255) / 255.0f,
@@ -45,7 +45,7 @@ public:
         Transform* root = transform();
         int rows = static_cast<int>(kMap.size());
         fillMat_ = Material::Create(Hex(0x7fd6c2));
-        tileMat_ = Material::Create(Hex(0xe4dff0));
+        tileMat_ = Material::Create(Hex(0xd9d3ea));
         auto wallMat = Material::Create(Hex(0xb9a7e6));
         auto wallTop = Material::Create(Hex(0xd3c6f4));
         auto pickMat = Material::Create(Hex(0xffc766));
@@ -111,6 +111,7 @@ public:
         }
         body_ = gameObject()->scene()->CreateGameObject("PlayerObj", column->transform());
         GameObject* skin = gameObject()->scene()->CreateGameObject("Skin", body_->transform());
+        skin->transform()->SetLocalScale({1.7f, 1.7f, 1.7f});
         animator_ = skin->AddComponent<Animator>();
         animator_->controller = "Skins/Demo";
         auto bodyMat = Material::Create(Hex(0x8ab8ff));
@@ -143,7 +144,7 @@ public:
         fx->transform()->SetLocalPosition({0, 0.8f, 0});
         particles_ = fx->AddComponent<ParticleSystem>();
         GameObject* counter = gameObject()->scene()->CreateGameObject("MoveCounter", body_->transform());
-        counter->transform()->SetLocalPosition({0, 1.05f, 0});
+        counter->transform()->SetLocalPosition({0, 1.45f, 0});
         counter_ = counter->AddComponent<TextMesh>();
         counter_->size = 0.3f;
         counter_->color = Hex(0xffffff);

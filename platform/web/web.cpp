@@ -1,0 +1,258 @@
+// The web front end. Frame order per browser frame: Input::BeginFrame ran at
+// the end of the previous frame, so the events that arrived since are in
+// Input; then the shared frame body draws if the picture changed.
+#include "platform/web/web.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/render/render.h"
+#include "platform/audio/openal_output.h"
+#include "platform/gl/front_end.h"
+
+// clang-format off
+EM_JS(char*, sw_storage_get, (const char* key), {
+    try {
+        var v = window.localStorage.getItem(UTF8ToString(key));
+        if (v === null) return 0;
+        var n = lengthBytesUTF8(v) + 1;
+        var p = _malloc(n);
+        stringToUTF8(v, p, n);
+        return p;
+    } catch (e) { return 0; }
+});
+EM_JS(int, sw_storage_set, (const char* key, const char* value), {
+    try { window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value)); return 1; } catch (e) { return 0; }
+});
+EM_JS(void, sw_storage_persist, (), {
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function() {});
+});
+EM_JS(void, sw_audio_resume, (), {
+    if (typeof AL === 'undefined' || !AL.contexts) return;
+    for (var k in AL.contexts) {
+        var c = AL.contexts[k];
+        if (c && c.audioCtx && c.audioCtx.state !== 'running') c.audioCtx.resume();
+    }
+});
+EM_JS(void, sw_open_url, (const char* url), {
+    window.open(UTF8ToString(url), '_blank', 'noopener');
+});
+EM_JS(double, sw_device_pixel_ratio, (), { return Math.min(window.devicePixelRatio || 1, 2); });
+EM_JS(void, sw_first_frame, (), { if (window.onStackwayFirstFrame) window.onStackwayFirstFrame(); });
+// clang-format on
+
+namespace sw {
+
+std::map<std::string, PrefValue> LocalStoragePrefsBackend::Load() {
+    std::map<std::string, PrefValue> out;
+    char* raw = sw_storage_get(key_.c_str());
+    if (!raw) return out;
+    auto j = nlohmann::json::parse(raw, nullptr, false);
+    std::free(raw);
+    if (!j.is_object()) {
+        std::fprintf(stderr, "prefs: localStorage[\"%s\"] is not a JSON object; starting from defaults\n", key_.c_str());
+        return out;
+    }
+    for (auto& [k, v] : j.items()) {
+        // {"i": 3} int, {"f": 0.5} float, {"s": "text"} string.
+        if (v.contains("i") && v["i"].is_number_integer()) out[k] = v["i"].get<int>();
+        else if (v.contains("f") && v["f"].is_number()) out[k] = v["f"].get<float>();
+        else if (v.contains("s") && v["s"].is_string()) out[k] = v["s"].get<std::string>();
+    }
+    return out;
+}
+
+void LocalStoragePrefsBackend::Save(const std::map<std::string, PrefValue>& values) {
+    nlohmann::json j = nlohmann::json::object();
+    for (auto& [k, v] : values) {
+        if (auto* i = std::get_if<int>(&v)) j[k] = {{"i", *i}};
+        else if (auto* f = std::get_if<float>(&v)) j[k] = {{"f", *f}};
+        else j[k] = {{"s", std::get<std::string>(v)}};
+    }
+    if (!sw_storage_set(key_.c_str(), j.dump().c_str()))
+        std::fprintf(stderr, "prefs: localStorage refused the write (full or disabled)\n");
+}
+
+namespace {
+
+struct WebState {
+    WebOptions options;
+    gl::FrontEnd front;
+    std::unique_ptr<Engine> engine;
+    std::shared_ptr<audio::OpenAlOutput> audio;
+    double last = 0;
+    bool first = true;
+    bool resized = true;
+    bool gestured = false;
+    int width = 0, height = 0;
+    float dpr = 1;
+};
+
+WebState& S() {
+    static WebState s;
+    return s;
+}
+
+void Gesture() {
+    if (S().gestured) return;
+    S().gestured = true;
+    sw_audio_resume();
+}
+
+Key KeyFor(const char* code) {
+    std::string c = code;
+    if (c == "ArrowUp") return Key::Up;
+    if (c == "ArrowDown") return Key::Down;
+    if (c == "ArrowLeft") return Key::Left;
+    if (c == "ArrowRight") return Key::Right;
+    if (c == "KeyW") return Key::W;
+    if (c == "KeyA") return Key::A;
+    if (c == "KeyS") return Key::S;
+    if (c == "KeyD") return Key::D;
+    if (c == "Space") return Key::Space;
+    if (c == "Enter" || c == "NumpadEnter") return Key::Enter;
+    if (c == "Escape") return Key::Escape;
+    if (c == "KeyR") return Key::R;
+    if (c == "KeyM") return Key::M;
+    return Key::None;
+}
+
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
+    Key k = KeyFor(e->code);
+    if (k == Key::None) return EM_FALSE;
+    Gesture();
+    if (type == EMSCRIPTEN_EVENT_KEYUP) Input::ReleaseKey(k);
+    else if (!e->repeat) gl::PressGameKey(k);
+    return EM_TRUE;  // arrows and space must not scroll the page
+}
+
+Vec2 Pixels(double x, double y) { return {static_cast<float>(x) * S().dpr, static_cast<float>(y) * S().dpr}; }
+
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
+    Gesture();
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        PointerEvent::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? PointerEvent::Kind::Down
+                                  : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? PointerEvent::Kind::Move
+                                                                       : PointerEvent::Kind::Up;
+        Input::Pointer({kind, Pixels(t.targetX, t.targetY), static_cast<int>(t.identifier)});
+    }
+    return EM_TRUE;  // no scrolling, zooming or synthetic mouse events
+}
+
+bool mouseDown = false;
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
+    if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
+    Vec2 p = Pixels(e->targetX, e->targetY);
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+        Gesture();
+        mouseDown = true;
+        Input::Pointer({PointerEvent::Kind::Down, p, 0});
+    } else if (type == EMSCRIPTEN_EVENT_MOUSEMOVE && mouseDown) {
+        Input::Pointer({PointerEvent::Kind::Move, p, 0});
+    } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && mouseDown) {
+        mouseDown = false;
+        Input::Pointer({PointerEvent::Kind::Up, p, 0});
+    }
+    return EM_TRUE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    Application::NotifyPause(e->hidden != 0);
+    Application::NotifyFocus(e->hidden == 0);
+    return EM_FALSE;
+}
+
+void Tick() {
+    WebState& s = S();
+    s.dpr = static_cast<float>(sw_device_pixel_ratio());
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(s.options.canvas.c_str(), &cssW, &cssH);
+    int w = std::max(1, static_cast<int>(std::lround(cssW * s.dpr)));
+    int h = std::max(1, static_cast<int>(std::lround(cssH * s.dpr)));
+    if (w != s.width || h != s.height) {
+        emscripten_set_canvas_element_size(s.options.canvas.c_str(), w, h);
+        s.width = w;
+        s.height = h;
+        s.resized = true;
+    }
+    Input::recognizer().minDistance = 30.0f * s.dpr;
+    double now = emscripten_get_now() / 1000.0;
+    double dt = s.first ? 1.0 / 60 : std::min(now - s.last, 0.25);
+    s.last = now;
+    bool drew = s.front.Frame(dt, w, h, s.first || s.resized);
+    s.resized = false;
+    if (drew && s.first) {
+        s.first = false;
+        std::printf("stackway: first frame %dx%d\n", w, h);
+        sw_first_frame();
+    }
+    Input::BeginFrame();
+}
+
+}  // namespace
+
+int RunWeb(const WebOptions& options, const std::function<void()>& buildGame) {
+    WebState& s = S();
+    s.options = options;
+    EmscriptenWebGLContextAttributes attr;
+    emscripten_webgl_init_context_attributes(&attr);
+    attr.majorVersion = 1;
+    attr.minorVersion = 0;
+    attr.antialias = EM_TRUE;
+    attr.alpha = EM_FALSE;
+    attr.preserveDrawingBuffer = EM_TRUE;  // frames are drawn on demand; screenshots read the last one
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(options.canvas.c_str(), &attr);
+    if (ctx <= 0) {
+        std::printf("stackway: WebGL is not available in this browser\n");
+        return 1;
+    }
+    emscripten_webgl_make_context_current(ctx);
+    gl::FrontEndOptions fo;
+    fo.assetRoot = options.assetRoot;
+    fo.fontPath = options.fontPath;
+    std::string error;
+    if (!s.front.Init(fo, error)) {
+        std::printf("stackway: renderer: %s\n", error.c_str());
+        return 1;
+    }
+    sw_storage_persist();
+    PreferenceStore::SetBackend(std::make_shared<LocalStoragePrefsBackend>(options.storageKey));
+    s.audio = std::make_shared<audio::OpenAlOutput>();
+    if (s.audio->Open(error)) AudioOutput::Install(s.audio);
+    else std::printf("stackway: %s; playing without sound\n", error.c_str());
+    Application::SetUrlOpener([](const std::string& url) { sw_open_url(url.c_str()); });
+
+    const char* canvas = options.canvas.c_str();
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
+    emscripten_set_touchstart_callback(canvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchmove_callback(canvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchend_callback(canvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchcancel_callback(canvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_mousedown_callback(canvas, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
+
+    if (!Engine::HasCurrent()) s.engine = std::make_unique<Engine>();
+    buildGame();
+    Input::BeginFrame();
+    s.last = emscripten_get_now() / 1000.0;
+    // The browser calls Tick once per display frame; drawing is skipped when nothing changed.
+    emscripten_set_main_loop(Tick, 0, 0);
+    return 0;
+}
+
+}  // namespace sw

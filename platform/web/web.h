@@ -1,0 +1,36 @@
+// The web front end (Emscripten): a WebGL 1 canvas, the browser's frame
+// callback running the shared frame body, touch, mouse and keys into
+// sw::Input, OpenAL (Web Audio) resumed by the first gesture, and the
+// preference store in localStorage.
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+
+#include "engine/prefs/preference_store.h"
+
+namespace sw {
+
+struct WebOptions {
+    std::string assetRoot = "/assets";  // mounted by --preload-file
+    std::string fontPath = "/fonts/Comfortaa-Bold.ttf";
+    std::string canvas = "#canvas";
+    std::string storageKey = "stackway.prefs";
+};
+
+// The store as one JSON document in localStorage; the browser is asked to keep it
+// (navigator.storage.persist), since some evict a site's storage after days unvisited.
+class LocalStoragePrefsBackend : public PrefsBackend {
+public:
+    explicit LocalStoragePrefsBackend(std::string key) : key_(std::move(key)) {}
+    std::map<std::string, PrefValue> Load() override;
+    void Save(const std::map<std::string, PrefValue>& values) override;
+
+private:
+    std::string key_;
+};
+
+// Sets everything up, calls buildGame, and hands the loop to the browser; returns at once.
+int RunWeb(const WebOptions& options, const std::function<void()>& buildGame);
+
+}  // namespace sw
