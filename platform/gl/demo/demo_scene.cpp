@@ -7,6 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "engine/render/draw2d.h"
 #include "engine/render/render.h"
 #include "engine/tween/tween.h"
 
@@ -57,8 +58,8 @@ public:
                 int y = rows - 1 - r;
                 if (ch == 'W') {
                     GameObject* w = gameObject()->scene()->CreateGameObject("Wall", root);
-                    w->transform()->SetLocalPosition({static_cast<float>(x), 0.05f, static_cast<float>(y)});
-                    w->transform()->SetLocalScale({0.96f, 0.5f, 0.96f});
+                    w->transform()->SetLocalPosition({static_cast<float>(x), 0.2f, static_cast<float>(y)});
+                    w->transform()->SetLocalScale({0.96f, 0.8f, 0.96f});
                     auto* mr = w->AddComponent<MeshRenderer>();
                     mr->mesh = "cube";
                     mr->material = (x + y) % 2 ? wallMat : wallTop;
@@ -322,6 +323,15 @@ void BuildDemoScene(Scene& scene, bool autoplay) {
 void InstallDemo(Engine& engine, bool autoplay) {
     engine.SetSceneBuilder(0, "Demo", [autoplay](Scene& s) { BuildDemoScene(s, autoplay); });
     engine.LoadSceneNow(0);
+    // A stand-in HUD, to exercise the overlay until the game's screens draw their own.
+    Overlay2D::SetSource([](DrawList2D& d, int w, int) {
+        float u = static_cast<float>(w) / 540.0f;
+        d.Rect(w * 0.5f - 110 * u, 52 * u, 220 * u, 64 * u, {1, 1, 1, 0.85f}, 32 * u);
+        d.Text("LEVEL 1", w * 0.5f, 58 * u, 40 * u, Hex(0x6f5aa8), DrawCommand2D::Align::Center);
+        d.Rect(w - 150 * u, 60 * u, 122 * u, 48 * u, {0.2f, 0.16f, 0.32f, 0.35f}, 24 * u);
+        d.Rect(w - 142 * u, 68 * u, 32 * u, 32 * u, Hex(0xffc766), 16 * u);
+        d.Text("250", w - 46 * u, 64 * u, 34 * u, {1, 1, 1, 1}, DrawCommand2D::Align::Right);
+    });
 }
 
 }  // namespace sw::demo

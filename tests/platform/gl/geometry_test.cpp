@@ -1,0 +1,118 @@
+// The renderer's CPU side: built-in meshes, camera framing, font layout.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "platform/gl/font.h"
+#include "platform/gl/meshes.h"
+#include "platform/gl/renderer.h"
+
+namespace sw::gl {
+namespace {
+
+TEST(BuiltinMeshes, AreWellFormedAndOfTheirDocumentedSize) {
+    struct Case { const char* name; Vec3 size; };
+    const Case cases[] = {{"cube", {1, 1, 1}},     {"tile", {0.94f, 0.2f, 0.94f}}, {"sphere", {1, 1, 1}},
+                          {"quad", {1, 1, 0}},     {"capsule", {1, 2, 1}},         {"cylinder", {1, 2, 1}},
+                          {"cone", {1, 1, 1}},     {"star", {0.95f, 0.9f, 0.2f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeshData* m = BuiltinMesh(c.name);
+        ASSERT_NE(m, nullptr);
+        ASSERT_FALSE(m->indices.empty());
+        ASSERT_EQ(m->indices.size() % 3, 0u);
+        for (uint16_t i : m->indices) ASSERT_LT(i, m->VertexCount());
+        for (size_t v = 0; v < m->vertices.size(); v += 6) {
+            Vec3 n{m->vertices[v + 3], m->vertices[v + 4], m->vertices[v + 5]};
+            ASSERT_NEAR(n.Magnitude(), 1.0f, 1e-3f);
+        }
+        Vec3 size = m->boundsMax - m->boundsMin;
+        EXPECT_NEAR(size.x, c.size.x, 0.03f);
+        EXPECT_NEAR(size.y, c.size.y, 0.03f);
+        EXPECT_NEAR(size.z, c.size.z, 0.03f);
+        // Centred on the origin.
+        Vec3 mid = (m->boundsMax + m->boundsMin) * 0.5f;
+        EXPECT_NEAR(mid.x, 0, 0.03f);
+        EXPECT_NEAR(mid.z, 0, 0.03f);
+    }
+    EXPECT_EQ(BuiltinMesh("teapot"), nullptr);
+}
+
+TEST(BuiltinMeshes, RoundedBoxNormalsPointOutwards) {
+    MeshData m = RoundedBox({2, 0.5f, 1}, 0.1f, 3);
+    for (size_t v = 0; v < m.vertices.size(); v += 6) {
+        Vec3 p{m.vertices[v], m.vertices[v + 1], m.vertices[v + 2]};
+        Vec3 n{m.vertices[v + 3], m.vertices[v + 4], m.vertices[v + 5]};
+        ASSERT_GT(Vec3::Dot(p, n), 0.0f);
+    }
+}
+
+// Every corner of the bounds lands inside the view less the margin, and the fit is tight on one axis.
+TEST(FitCamera, FramesTheBoundsInsideTheMargin) {
+    struct Case { Vec3 lo, hi; float aspect; };
+    const Case cases[] = {
+        {{-0.5f, -0.2f, -0.5f}, {6.5f, 0.8f, 8.5f}, 9.0f / 16},   // a portrait board
+        {{-0.5f, -0.2f, -0.5f}, {12.5f, 0.5f, 3.5f}, 9.0f / 16},  // a wide board on a phone
+        {{0, 0, 0}, {1, 3, 1}, 9.0f / 16},                         // a tall column
+        {{-4, 0, -4}, {4, 1, 4}, 16.0f / 9},                       // landscape window
+    };
+    const float fov = 40, pitch = 57, margin = 0.06f;
+    for (const Case& c : cases) {
+        CameraFit fit = FitCamera(c.lo, c.hi, c.aspect, fov, pitch, margin);
+        M4 vp = M4::Perspective(fov, c.aspect, fit.nearZ, fit.farZ) * M4::LookAt(fit.eye, fit.target, {0, 1, 0});
+        float maxX = 0, maxY = 0;
+        for (int i = 0; i < 8; ++i) {
+            Vec3 p{(i & 1) ? c.hi.x : c.lo.x, (i & 2) ? c.hi.y : c.lo.y, (i & 4) ? c.hi.z : c.lo.z};
+            Vec3 ndc;
+            ASSERT_GT(vp.Project(p, ndc), 0.0f);
+            EXPECT_LE(std::fabs(ndc.x), 1 - 2 * margin + 0.02f);
+            EXPECT_LE(std::fabs(ndc.y), 1 - 2 * margin + 0.02f);
+            EXPECT_GT(ndc.z, -1.0f);
+            EXPECT_LT(ndc.z, 1.0f);
+            maxX = std::max(maxX, std::fabs(ndc.x));
+            maxY = std::max(maxY, std::fabs(ndc.y));
+        }
+        EXPECT_GT(std::max(maxX, maxY), 1 - 2 * margin - 0.05f);
+        // Viewed from the near side (board y = world +z points away), looking down.
+        EXPECT_LT(fit.eye.z, fit.target.z);
+        EXPECT_GT(fit.eye.y, fit.target.y);
+    }
+}
+
+TEST(FitCamera, BoardXAxisRunsLeftToRightOnScreen) {
+    CameraFit fit = FitCamera({0, 0, 0}, {4, 0.2f, 4}, 0.5625f, 40, 57, 0.05f);
+    M4 vp = M4::Perspective(40, 0.5625f, fit.nearZ, fit.farZ) * M4::LookAt(fit.eye, fit.target, {0, 1, 0});
+    Vec3 a, b, far;
+    vp.Project({0, 0, 2}, a);
+    vp.Project({4, 0, 2}, b);
+    vp.Project({2, 0, 4}, far);
+    EXPECT_LT(a.x, b.x);
+    EXPECT_GT(far.y, (a.y + b.y) * 0.5f);  // the far row is higher on screen
+}
+
+TEST(Font, LayoutGrowsWithTextAndMissingFileIsNamed) {
+    Font missing;
+    std::string error;
+    EXPECT_FALSE(missing.Load("/nonexistent/Font.ttf", error));
+    EXPECT_NE(error.find("/nonexistent/Font.ttf"), std::string::npos);
+
+    const char* path = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+    if (!std::ifstream(path)) GTEST_SKIP() << "Comfortaa is not installed";
+    Font f;
+    ASSERT_TRUE(f.Load(path, error)) << error;
+    std::vector<GlyphQuad> one, two;
+    float w1 = f.Layout("1", one), w2 = f.Layout("12", two);
+    EXPECT_EQ(one.size(), 1u);
+    EXPECT_EQ(two.size(), 2u);
+    EXPECT_GT(w2, w1);
+    EXPECT_EQ(f.Layout(" ", one), f.Measure(" "));
+    // Capitals are one layout unit tall (within the distance-field padding).
+    std::vector<GlyphQuad> h;
+    f.Layout("H", h);
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_NEAR((h[0].y1 - h[0].y0) - 2 * f.sdfSpread, 1.0f, 0.1f);
+}
+
+}  // namespace
+}  // namespace sw::gl
