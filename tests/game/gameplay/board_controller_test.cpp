@@ -1,0 +1,195 @@
+// The board controller on the headless clock: spawns, a won and a lost level,
+// the travel tween, and the template drawn from level 75 on.
+#include <set>
+
+#include "engine/tween/tween.h"
+#include "game/gameplay/gameplay_observer.h"
+#include "tests/game/gameplay/gameplay_fixture.h"
+
+namespace {
+constexpr int kFramesPerSecond = 60;
+float Height(TileBoard* t) { return t->transform()->position().y; }
+}  // namespace
+
+// Level0: a column (0,0)..(0,3), avatar on (0,0) with 1 cube, a pick-up of 2 on (0,1).
+TEST_F(GameplayFixture, SpawnRaisesOnlyTheStartingTileAndShowsTheStartingStack) {
+    BuildHome(0);
+    ASSERT_EQ(gm->listTiles.size(), 4u);
+    ASSERT_EQ(Named("StartNewLevel").size(), 1u);
+    EXPECT_EQ(Named("StartNewLevel")[0].value, 0);
+    EXPECT_EQ(counter->text, "1");
+    EXPECT_TRUE(counter->gameObject()->activeSelf());
+    EXPECT_TRUE(hint->activeSelf());
+    EXPECT_EQ(gm->NumberCondition(), 3);
+    ASSERT_TRUE(Avatar());
+    EXPECT_EQ(Avatar()->currentStack, 1);
+    EXPECT_EQ(gm->listTiles[1]->addStack, 2);
+    EXPECT_TRUE(gm->listTiles[1]->squareAddObj);
+
+    auto* start = gm->listTiles[0].Get();
+    EXPECT_TRUE(start->isFill);
+    EXPECT_EQ(start->GetComponent<sw::MeshRenderer>()->material, gm->mateFill);
+    EXPECT_TRUE(gm->mateFill->color == (sw::Color{1, 0, 0, 1}) || gm->mateFill->color == (sw::Color{0, 1, 0, 1}));
+    for (size_t i = 1; i < gm->listTiles.size(); ++i) {
+        EXPECT_FALSE(gm->listTiles[i]->isFill);
+        EXPECT_NE(gm->listTiles[i]->GetComponent<sw::MeshRenderer>()->material, gm->mateFill);
+    }
+    // Rises from -0.1 to 0 over 0.1 s; the others wait below.
+    struct Sample {
+        int frames;  // after the spawn frame
+        float low, high;
+    } samples[] = {{0, -0.1f, -0.1f}, {3, -0.05f, -0.0001f}, {6, 0, 0}, {30, 0, 0}};
+    int stepped = 0;
+    for (const auto& s : samples) {
+        Step(s.frames - stepped);
+        stepped = s.frames;
+        EXPECT_GE(Height(start), s.low - 1e-5f) << s.frames;
+        EXPECT_LE(Height(start), s.high + 1e-5f) << s.frames;
+        for (size_t i = 1; i < gm->listTiles.size(); ++i) EXPECT_FLOAT_EQ(Height(gm->listTiles[i].Get()), -0.1f);
+    }
+}
+
+TEST_F(GameplayFixture, WinIsDeclaredOnceOnArrivalAndPublishedOneRealSecondLater) {
+    BuildHome(0);
+    Swipe(sw::SwipeDirection::Up);
+    const int64_t swipeFrame = runner->frames();
+    ASSERT_EQ(Named("HasMove").size(), 1u);
+    EXPECT_FALSE(hint->activeSelf());
+    EXPECT_EQ(gm->NumberCondition(), 0);
+    EXPECT_FALSE(gm->IsFinish()) << "the win waits for the arrival";
+    EXPECT_EQ(PlayerData::LevelUnlock(), 0);
+    // Filled at the swipe: material and height (a zero-length tween, applied in the same frame).
+    for (size_t i = 1; i < gm->listTiles.size(); ++i) {
+        EXPECT_TRUE(gm->listTiles[i]->isFill);
+        EXPECT_FLOAT_EQ(Height(gm->listTiles[i].Get()), 0);
+    }
+    EXPECT_FALSE(gm->listTiles[1]->squareAddObj->activeSelf());
+    EXPECT_EQ(gm->listTiles[1]->addStack, 0);
+
+    sw::GetTime().timeScale = 0.5f;  // the result delay counts real time, the travel scaled time
+    StepUntilMoveEnds();
+    const int64_t arrival = runner->frames();
+    EXPECT_TRUE(gm->IsFinish());
+    EXPECT_EQ(PlayerData::LevelUnlock(), 1);
+    EXPECT_EQ(Sounds("Clap"), 1);
+    EXPECT_EQ(Sounds("Win"), 1);
+    EXPECT_EQ(Avatar()->particle->playCount, 1);
+    EXPECT_GT(arrival - swipeFrame, 0.3 * kFramesPerSecond) << "three tiles at 5 units/s of real time";
+
+    Swipe(sw::SwipeDirection::Down);  // ignored once the level is over
+    Step(kFramesPerSecond + 10);
+    EXPECT_EQ(Named("HasMove").size(), 1u);
+    ASSERT_EQ(Named("ShowResult").size(), 1u);
+    EXPECT_EQ(Named("ShowResult")[0].value, 1);
+    EXPECT_EQ(Named("ShowResult")[0].frame - arrival, kFramesPerSecond);
+    EXPECT_FALSE(counter->gameObject()->activeSelf());
+    EXPECT_EQ(PlayerData::LevelUnlock(), 1);
+}
+
+// Level1: the same column without the pick-up: (0,1) takes the only cube, (0,2) loses.
+TEST_F(GameplayFixture, LossTravelsTowardTheLosingTileAndPublishesFalseOneSecondLater) {
+    BuildHome(1);
+    Swipe(sw::SwipeDirection::Up);
+    const int64_t swipeFrame = runner->frames();
+    EXPECT_TRUE(gm->IsFinish());
+    EXPECT_TRUE(gm->IsMove());
+    EXPECT_EQ(gm->Stack(), -1);
+    EXPECT_EQ(counter->text, "-1");
+    EXPECT_TRUE(gm->CurrentPos() == (sw::Vec2{0, 1}));
+    EXPECT_FALSE(gm->listTiles[2]->isFill);
+    EXPECT_EQ(Sounds("Lose"), 1);
+    EXPECT_EQ(Avatar()->animator->lastTrigger, "Lose");
+
+    Step(kFramesPerSecond + 5);
+    const sw::Vec3 p = Avatar()->transform()->position();
+    EXPECT_NEAR(p.z, 2, 1e-4) << "the avatar slides onto the losing tile";
+    EXPECT_NEAR(p.x, 0, 1e-4);
+    ASSERT_EQ(Named("ShowResult").size(), 1u);
+    EXPECT_EQ(Named("ShowResult")[0].value, 0);
+    EXPECT_EQ(Named("ShowResult")[0].frame - swipeFrame, kFramesPerSecond);
+    EXPECT_FALSE(counter->gameObject()->activeSelf());
+    EXPECT_EQ(PlayerData::LevelUnlock(), 1) << "a loss does not advance";
+}
+
+// Level2: from (0,0) with 2 cubes, four tiles up with a pick-up of 3 on (0,3), then (1,4) to the right.
+TEST_F(GameplayFixture, TravelIsOneOutCircTweenPerStepAndTheMoveEndsWithTheLast) {
+    BuildHome(2);
+    Step(10);
+    const sw::Vec3 from = Avatar()->transform()->position();
+    Swipe(sw::SwipeDirection::Up);
+    EXPECT_EQ(sw::Tweens::ActiveCount(), 4) << "one travel per step, all started at the swipe";
+    EXPECT_EQ(Avatar()->currentStack, 1);
+    EXPECT_TRUE(Avatar()->animator->GetBool("Dash"));
+
+    // Aimed at the tile as it stood at the swipe (-0.1, filled later in that frame) plus 0.1.
+    const sw::Vec3 tile = gm->listTiles[4]->transform()->position();
+    const sw::Vec3 to{tile.x, 0, tile.z};
+    const float duration = (to - from).Magnitude() / GameManager::kTravelSpeed;
+    ASSERT_NEAR(duration, 0.4f, 1e-5);
+    int k = 0;
+    while (gm->IsMove() && k < 60) {
+        Step();
+        ++k;
+        const float t = std::min(1.0f, static_cast<float>(k) / kFramesPerSecond / duration);
+        const sw::Vec3 expect = sw::Vec3::Lerp(from, to, sw::EvaluateEase(sw::Ease::OutCirc, t));
+        EXPECT_NEAR(Avatar()->transform()->position().z, expect.z, 2e-3) << "frame " << k;
+        // The shorter travels end first; the move lasts while the last one runs.
+        EXPECT_EQ(gm->IsMove(), sw::Tweens::ActiveCount() > 0) << "frame " << k;
+    }
+    EXPECT_NEAR(k, duration * kFramesPerSecond, 1.01);
+    EXPECT_NEAR(Avatar()->transform()->position().z, 4, 1e-5);
+    EXPECT_FALSE(Avatar()->animator->GetBool("Dash"));
+    EXPECT_TRUE(gm->CurrentPos() == (sw::Vec2{0, 4}));
+    EXPECT_EQ(gm->NumberCondition(), 1);
+
+    Swipe(sw::SwipeDirection::Right);
+    StepUntilMoveEnds();
+    EXPECT_TRUE(gm->IsFinish());
+    EXPECT_EQ(Named("HasMove").size(), 2u);
+}
+
+TEST_F(GameplayFixture, LevelsFrom75OnDrawTemplates5To73AndKeepTheirNumber) {
+    std::vector<int> drawn;
+    gameplay::Observer().onSpawn = [&](int level, int number) {
+        EXPECT_EQ(level, 80);
+        drawn.push_back(number);
+    };
+    // A fresh controller spawns at its Start. The first few load the shipped
+    // templates; the rest only draw (the fixture set has none of 5..73).
+    auto respawn = [this] {
+        sw::DestroyImmediate(gm->gameObject());
+        gm = sw::Engine::Current().activeScene().CreateGameObject("GameManager")->AddComponent<GameManager>();
+        gm->tileTemplate = sw::Resources::Load<sw::Template>("Templates/Tile");
+        Step();
+    };
+    sw::Resources::SetRoot(STACKWAY_ASSETS_DIR);
+    BuildHome(80);
+    for (int i = 0; i < 3; ++i) respawn();
+    ASSERT_EQ(Named("StartNewLevel").size(), 4u);
+    for (auto& h : Named("StartNewLevel")) EXPECT_EQ(h.value, 80);
+    EXPECT_GT(gm->listTiles.size(), 0u);
+
+    sw::Resources::SetRoot(STACKWAY_FIXTURES_DIR "/gameplay");
+    for (int i = 0; i < 1500; ++i) respawn();
+    gameplay::Observer() = {};
+    ASSERT_EQ(drawn.size(), 1504u);
+    std::set<int> distinct(drawn.begin(), drawn.end());
+    EXPECT_EQ(*distinct.begin(), 5);
+    EXPECT_EQ(*distinct.rbegin(), 73);
+    EXPECT_EQ(distinct.size(), 69u);
+}
+
+TEST_F(GameplayFixture, MissingTemplateLogsThePathAndIgnoresSwipes) {
+    std::vector<std::string> errors;
+    int sink = sw::Log::AddSink([&](sw::LogLevel l, const std::string& m) {
+        if (l == sw::LogLevel::Error) errors.push_back(m);
+    });
+    BuildHome(9);  // the fixture set has no Level9
+    sw::Log::RemoveSink(sink);
+    bool named = false;
+    for (auto& e : errors) named = named || e.find("Levels/Level9") != std::string::npos;
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(Named("StartNewLevel").empty());
+    Swipe(sw::SwipeDirection::Up);
+    EXPECT_TRUE(Named("HasMove").empty());
+}
