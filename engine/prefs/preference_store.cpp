@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +63,10 @@ std::string ParseTable(const std::string& text, std::map<std::string, PrefValue>
             out[key] = static_cast<int>(v.get<int64_t>());
         else if (tag == "f" && v.is_number())
             out[key] = static_cast<float>(v.get<double>());
+        else if (tag == "f" && (v == "nan" || v == "inf" || v == "-inf"))
+            out[key] = v == "nan" ? std::numeric_limits<float>::quiet_NaN()
+                     : v == "inf" ? std::numeric_limits<float>::infinity()
+                                  : -std::numeric_limits<float>::infinity();
         else if (tag == "s" && v.is_string())
             out[key] = v.get<std::string>();
         else
@@ -145,7 +151,13 @@ void FilePrefsBackend::Save(const std::map<std::string, PrefValue>& values) {
     for (const auto& [key, v] : values) {
         if (auto* i = std::get_if<int>(&v)) doc[key] = {{"i", *i}};
         // A float widened to double prints with enough digits to come back bit-exact.
-        else if (auto* f = std::get_if<float>(&v)) doc[key] = {{"f", static_cast<double>(*f)}};
+        else if (auto* f = std::get_if<float>(&v)) {
+            // JSON has no NaN or infinity; written as numbers they would come back as null
+            // and the whole file would read as damaged.
+            if (std::isnan(*f)) doc[key] = {{"f", "nan"}};
+            else if (std::isinf(*f)) doc[key] = {{"f", *f > 0 ? "inf" : "-inf"}};
+            else doc[key] = {{"f", static_cast<double>(*f)}};
+        }
         else doc[key] = {{"s", std::get<std::string>(v)}};
     }
     std::string text = doc.dump(1) + "\n";

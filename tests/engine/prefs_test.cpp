@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <unistd.h>
 
@@ -87,7 +88,9 @@ TEST(Prefs, TypedRoundTripsInMemory) {
 }
 
 TEST_F(PrefsFileTest, EveryWriteIsSeenByAFreshBackend) {
-    const float awkward[] = {0.1f, 1.0f / 3.0f, 3.4028235e38f, 1.17549435e-38f, -0.0f, 123456.789f};
+    const float awkward[] = {0.1f, 1.0f / 3.0f, 3.4028235e38f, 1.17549435e-38f, -0.0f, 123456.789f,
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(), 1e-45f};
     PreferenceStore::SetBackend(std::make_shared<FilePrefsBackend>(path));
     PreferenceStore::SetInt("levelUnlock", 3);
     PreferenceStore::SetInt("min", INT32_MIN);
