@@ -59,7 +59,10 @@ std::string ParseTable(const std::string& text, std::map<std::string, PrefValue>
         auto it = entry.begin();
         const std::string& tag = it.key();
         const json& v = it.value();
-        if (tag == "i" && v.is_number_integer() && v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX)
+        bool fitsInt = v.is_number_unsigned() ? v.get<uint64_t>() <= INT32_MAX
+                                              : v.is_number_integer() && v.get<int64_t>() >= INT32_MIN &&
+                                                    v.get<int64_t>() <= INT32_MAX;
+        if (tag == "i" && fitsInt)
             out[key] = static_cast<int>(v.get<int64_t>());
         else if (tag == "f" && v.is_number())
             out[key] = static_cast<float>(v.get<double>());

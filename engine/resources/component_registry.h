@@ -85,7 +85,9 @@ struct FieldCodec;
         }                                                                                \
         static void Copy(const Type& src, Type& dst, const CloneMap&) { dst = src; }     \
     };
-SW_SCALAR_CODEC(int, j.is_number_integer() && j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX,
+SW_SCALAR_CODEC(int,
+                j.is_number_unsigned() ? j.get<uint64_t>() <= INT32_MAX
+                                       : j.is_number_integer() && j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX,
                 "an integer")
 SW_SCALAR_CODEC(float, j.is_number(), "a number")
 SW_SCALAR_CODEC(double, j.is_number(), "a number")

@@ -123,6 +123,7 @@ TEST_F(PrefsFileTest, DamagedFileIsMovedAsideAndStoreStartsFromDefaults) {
         {"value of the wrong type", R"({"Coin": {"i": "fifty"}})"},
         {"untagged value", R"({"Coin": 50})"},
         {"int out of range", R"({"Coin": {"i": 99999999999}})"},
+        {"unsigned that wraps to -1", R"({"Coin": {"i": 18446744073709551615}})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
