@@ -42,6 +42,10 @@ void Player::ShowColumn(int n) {
         }
         h += kCubeSpacing;
     }
+    // Within a level the column only grows, so these are hidden already; hiding
+    // them keeps a lower height (AddStack(0) after a 1-cube pick-up) truthful.
+    for (size_t i = static_cast<size_t>(shown); i < cubes.size(); ++i)
+        if (auto* cube = cubes[i].Get()) cube->SetActive(false);
     SetBodyHeight(top);
 }
 

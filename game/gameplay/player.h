@@ -35,7 +35,8 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-    // Shows a column of n cubes (SetStart at a spawn, AddStack after a pick-up).
+    // Shows a column of n cubes (SetStart at a spawn, AddStack after a pick-up):
+    // cubes below n shown, the rest hidden, the body on the top shown cube (at 0 for none).
     void SetStart(int currentStack_);
     void AddStack(int stack);
     // Takes the top cube off; with an empty column only the sound plays.
