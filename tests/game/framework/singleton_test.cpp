@@ -183,14 +183,14 @@ TEST(PlainSingleton, MadeOnceAndInitializedOnce) {
 
 TEST(PlainSingleton, DisposeClearsTheInstance) {
     Disposable* first = &Disposable::Instance();
+    const int made = Disposable::initializations, disposed = Disposable::disposals;
     EXPECT_EQ(&Disposable::Instance(), first);
-    EXPECT_EQ(Disposable::initializations, 1);
     first->Dispose();
-    EXPECT_EQ(Disposable::disposals, 1);
+    EXPECT_EQ(Disposable::disposals, disposed + 1);
     Disposable::Instance();
-    EXPECT_EQ(Disposable::initializations, 2);
+    EXPECT_EQ(Disposable::initializations, made + 1);
     Disposable::Instance().Dispose();
-    EXPECT_EQ(Disposable::disposals, 2);
+    EXPECT_EQ(Disposable::disposals, disposed + 2);
 }
 
 }  // namespace
