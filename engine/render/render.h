@@ -105,11 +105,6 @@ private:
     bool playing_ = false;
 };
 
-// Registers the components above (with their authored fields) and the Material
-// and AudioClip asset types. Called once at start-up, before any scene or template loads.
-// A material file: {"color": [r, g, b, a] or "#rrggbb[aa]", "shader": "lit" | "unlit" | "glow"}.
-void RegisterEngineTypes();
-
 // Text in the 3D world (the number on a pick-up, the move counter).
 class TextMesh : public Behaviour {
     SW_COMPONENT(TextMesh)
@@ -119,5 +114,11 @@ public:
     float size = 0.5f;
     bool billboard = true;
 };
+
+// Registers the components of this header (with their authored fields) and the
+// Material and AudioClip asset types. Called once at start-up, before any scene
+// or template loads. A material file: {"color": [r, g, b, a] or "#rrggbb[aa]",
+// "shader": "lit" | "unlit" | "glow"}; a clip file is any JSON object.
+void RegisterEngineTypes();
 
 }  // namespace sw
