@@ -1,0 +1,124 @@
+// The real executable, headless: a shipped level won by the level tool's
+// solution, traced; and the usage errors of bad arguments.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <nlohmann/json.hpp>
+
+#include "platform/headless/headless_options.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The build's executables sit in app/, beside this test's folder.
+fs::path BuildApp(const char* name) {
+    return fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / name;
+}
+
+std::string RunCommand(const std::string& cmd, int& status) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    status = pclose(p);
+    status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+fs::path TempDir(const std::string& name) {
+    fs::path d = fs::temp_directory_path() / ("stackway_" + name + "_" + std::to_string(getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+}  // namespace
+
+TEST(HeadlessGame, ShippedLevelWonBySolverScriptTracesTheResult) {
+    const fs::path game = BuildApp("stackway"), tool = BuildApp("stackway-levels");
+    if (!fs::exists(game) || !fs::exists(tool)) GTEST_SKIP() << "build stackway and stackway-levels first";
+    const int level = 7;
+    const std::string levelFile = std::string(STACKWAY_ASSETS_DIR) + "/Levels/Level" + std::to_string(level) + ".json";
+    int status = 0;
+    std::string solution = RunCommand(tool.string() + " solve " + levelFile, status);
+    ASSERT_EQ(status, 0) << solution;
+    std::istringstream first(solution.substr(0, solution.find('\n')));
+
+    const fs::path dir = TempDir("e2e");
+    std::ofstream script(dir / "win.txt");
+    script << "wait 1.5\n";  // the logo, then the spawn
+    int moves = 0;
+    for (std::string m; first >> m; ++moves)
+        script << "swipe " << (m == "U" ? "up" : m == "D" ? "down" : m == "L" ? "left" : "right") << "\nwait 1.2\n";  // longer than any slide
+    script.close();
+    ASSERT_GT(moves, 0);
+
+    const std::string cmd = game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --data " + (dir / "data").string() +
+                            " --seed 3 --level " + std::to_string(level) + " --script " + (dir / "win.txt").string() +
+                            " --trace - 2>/dev/null";
+    const std::string trace = RunCommand(cmd, status);
+    ASSERT_EQ(status, 0) << trace;
+
+    int hasMove = 0, wins = 0, losses = 0, unlockWrites = 0;
+    double winAt = -1, unlockAt = -1;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        auto rec = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(rec.is_discarded()) << line;
+        ASSERT_TRUE(rec.contains("t") && rec.contains("f")) << line;
+        if (rec["type"] == "spawn") EXPECT_EQ(rec["template"], level);
+        if (rec["type"] == "event" && rec["name"] == "HasMove") ++hasMove;
+        if (rec["type"] == "event" && rec["name"] == "ShowResult") {
+            (rec["isWin"] == true ? wins : losses)++;
+            winAt = rec["t"];
+        }
+        if (rec["type"] == "pref" && rec["key"] == "levelUnlock" && rec["value"] == level + 1) {
+            ++unlockWrites;
+            unlockAt = rec["t"];
+        }
+    }
+    EXPECT_EQ(hasMove, moves);
+    EXPECT_EQ(wins, 1);
+    EXPECT_EQ(losses, 0);
+    EXPECT_EQ(unlockWrites, 1);
+    EXPECT_NEAR(winAt - unlockAt, 1.0, 1e-6);
+    fs::remove_all(dir);
+}
+
+TEST(HeadlessGame, BadArgumentsAreUsageErrorsNamingTheArgument) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* expect;
+    } cases[] = {
+        {{"--headless", "--seed", "abc"}, "--seed needs a whole number"},
+        {{"--headless", "--level", "-3"}, "--level needs a level number"},
+        {{"--headless", "--frames", "0"}, "--frames needs a whole number of frames > 0"},
+        {{"--headless", "--seconds", "1", "--frames", "5"}, "cannot both"},
+        {{"--headless", "--trace"}, "--trace needs a value"},
+        {{"--headless", "--bogus"}, "unknown argument \"--bogus\""},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(sw::headless::ParseHeadlessArgs(c.args, error));
+        EXPECT_NE(error.find(c.expect), std::string::npos) << error;
+    }
+    const fs::path game = BuildApp("stackway");
+    if (!fs::exists(game)) GTEST_SKIP() << "build stackway for the exit codes";
+    int status = 0;
+    std::string out = RunCommand(game.string() + " --headless --level x 2>&1", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("--level"), std::string::npos) << out;
+    out = RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --script /nonexistent/s.txt 2>&1", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("/nonexistent/s.txt"), std::string::npos) << out;
+}
