@@ -24,7 +24,7 @@ public:
             else EventDispatcher::Instance().RemoveListener<T>(receiver, method);
         });
     }
-    // A callback with an identity of the caller's choosing (ListenerIdentity::Of).
+    // A callback with an identity of the caller's choosing: ListenerIdentity::Of, or a constant >= 0.
     template <EventRecord T>
     void SetListener(int32_t identity, std::function<void(T)> callback) {
         Bind([identity, callback = std::move(callback)](bool on) {

@@ -182,7 +182,7 @@ public:
         SetLogPrefix(Private::TypeFullName<T>());
         AddByHashCode(typeid(T), ListenerIdentity::Of(receiver, method), Wrap<T>(receiver, method));
     }
-    // A callback with an identity of the caller's choosing (ListenerIdentity::Of).
+    // A callback with an identity of the caller's choosing: ListenerIdentity::Of, or a constant >= 0.
     template <EventRecord T>
     void AddListener(int32_t identity, std::function<void(T)> callback) {
         SetLogPrefix(Private::TypeFullName<T>());

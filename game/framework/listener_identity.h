@@ -2,7 +2,9 @@
 // function) pair. Equal pairs always get the same code and distinct pairs
 // distinct codes: codes are handed out in sequence from a table, not hashed.
 // The table only grows (a pair keeps its code for the life of the process).
-// Main thread only.
+// Codes from here are negative; a code chosen by hand (a constant passed as
+// the identity of a std::function listener) must be >= 0, so the two never
+// meet. Main thread only.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -86,6 +86,8 @@ TEST(EventBus, IdentityCodesAreEqualForEqualPairsOnly) {
     EXPECT_EQ(ListenerIdentity::Of(viaBase, &Base::M), ListenerIdentity::Of(&d, &Base::M));
     EXPECT_NE(ListenerIdentity::Of(&d, &Base::M), ListenerIdentity::Of(&d, &Base::N));
     EXPECT_NE(ListenerIdentity::Of(&d, &Base::M), ListenerIdentity::Of(&e, &Base::M));
+    // Hand-picked identities are >= 0: generated ones never take them.
+    EXPECT_LT(ListenerIdentity::Of(&d, &Base::M), 0);
     static const int tagA = 0, tagB = 0;
     EXPECT_EQ(ListenerIdentity::Of(&d, &tagA), ListenerIdentity::Of(&d, &tagA));
     EXPECT_NE(ListenerIdentity::Of(&d, &tagA), ListenerIdentity::Of(&d, &tagB));
