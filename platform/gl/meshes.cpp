@@ -177,11 +177,11 @@ const std::vector<std::string>& BuiltinMeshNames() {
 const MeshData* BuiltinMesh(const std::string& name) {
     static const std::map<std::string, MeshData> meshes = [] {
         std::map<std::string, MeshData> m;
-        m["cube"] = RoundedBox({1, 1, 1}, 0.08f, 3);
-        m["tile"] = RoundedBox({0.94f, 0.2f, 0.94f}, 0.07f, 3);
-        m["sphere"] = Sphere(0.5f, 0, 32, 16);
+        m["cube"] = RoundedBox({1, 1, 1}, 0.08f, 2);
+        m["tile"] = RoundedBox({0.94f, 0.2f, 0.94f}, 0.07f, 2);
+        m["sphere"] = Sphere(0.5f, 0, 24, 12);
         m["quad"] = QuadMesh();
-        m["capsule"] = Sphere(0.5f, 0.5f, 32, 16);
+        m["capsule"] = Sphere(0.5f, 0.5f, 24, 12);
         m["cylinder"] = Cylinder();
         m["cone"] = Cone();
         m["star"] = Star();

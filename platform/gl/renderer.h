@@ -16,7 +16,7 @@ namespace sw::gl {
 struct RendererOptions {
     std::string fontPath;   // a TrueType file; text is skipped (with one error) when missing
     std::string assetRoot;  // where overlay sprites are looked up ("Sprites/Coin" -> <root>/Sprites/Coin.png)
-    int shadowMapSize = 1024;
+    int shadowMapSize = 512;
 };
 
 // Where the camera stands so that bounds fill a portrait (or any) view: looking

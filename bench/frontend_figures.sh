@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Figures of the front ends, printed as a small table:
+#   start-up to the first frame of the desktop window (Xvfb, median of 5 runs)
+#   frame time under software rendering (Mesa llvmpipe, 540x960, every frame drawn)
+#   peak memory of a desktop run (maximum resident set, /usr/bin/time -v)
+#   the web bundle (wasm + js + data), raw and gzip -9
+# Usage: bench/frontend_figures.sh [--no-web]   (builds the release demo and the web build first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+web=1
+[ "${1:-}" = "--no-web" ] && web=0
+scripts/deps build desktop e2e >/dev/null
+cmake --preset release >/dev/null
+cmake --build --preset release --target stackway-demo >/dev/null
+bin=build/release/platform/desktop/stackway-demo
+out=build/bench
+mkdir -p "$out"
+exec 3< <(Xvfb -displayfd 1 -screen 0 720x1280x24 -nolisten tcp 2>/dev/null)
+xpid=$!
+trap 'kill $xpid 2>/dev/null || true' EXIT
+read -r -t 20 dnum <&3
+export DISPLAY=":$dnum"
+
+starts=()
+for _ in 1 2 3 4 5; do
+  ms=$("$bin" --mute --screenshot "$out/start.png" --frames 1 2>&1 | sed -n 's/.*first frame .* after \([0-9]*\) ms.*/\1/p')
+  starts+=("$ms")
+done
+start=$(printf '%s\n' "${starts[@]}" | sort -n | sed -n 3p)
+
+"$bin" --mute --autoplay --screenshot "$out/frames.png" --frames 600 >"$out/frames.log" 2>&1
+frame=$(sed -n 's/.* frames drawn, \([0-9.]*\) ms per frame/\1/p' "$out/frames.log")
+gl=$(sed -n 's/.*(\(.*\))$/\1/p' "$out/frames.log" | head -1)
+
+/usr/bin/time -v "$bin" --mute --autoplay --frames 600 2>"$out/time.log" >/dev/null || true
+rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$out/time.log")
+
+printf '%-44s %s\n' "start-up to first frame (desktop, Xvfb)" "${start} ms (median of 5: ${starts[*]})"
+printf '%-44s %s\n' "frame time, software rendering 540x960" "${frame} ms ($gl)"
+printf '%-44s %s\n' "peak memory, desktop demo, 600 frames" "${rss} MiB"
+if [ "$web" -eq 1 ]; then
+  scripts/web --build-only >/dev/null 2>&1
+  site=build/web/site
+  raw=0; gz=0; parts=""
+  for f in stackway.wasm stackway.js stackway.data; do
+    r=$(stat -c %s "$site/$f"); z=$(gzip -9 -c "$site/$f" | wc -c)
+    raw=$((raw + r)); gz=$((gz + z)); parts="$parts $f $((z / 1024)) KiB;"
+  done
+  printf '%-44s %s\n' "web bundle (wasm + js + data)" "$((raw / 1024)) KiB raw, $((gz / 1024)) KiB gzip -9 (${parts% ;})"
+fi
