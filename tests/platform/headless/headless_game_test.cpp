@@ -76,7 +76,9 @@ TEST(HeadlessGame, ShippedLevelWonBySolverScriptTracesTheResult) {
         auto rec = nlohmann::json::parse(line, nullptr, false);
         ASSERT_FALSE(rec.is_discarded()) << line;
         ASSERT_TRUE(rec.contains("t") && rec.contains("f")) << line;
-        if (rec["type"] == "spawn") EXPECT_EQ(rec["template"], level);
+        if (rec["type"] == "spawn") {
+            EXPECT_EQ(rec["template"], level);
+        }
         if (rec["type"] == "event" && rec["name"] == "HasMove") ++hasMove;
         if (rec["type"] == "event" && rec["name"] == "ShowResult") {
             (rec["isWin"] == true ? wins : losses)++;
