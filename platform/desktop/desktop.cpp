@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -130,6 +131,23 @@ bool ParseInt(const std::string& s, int& out) {
 
 }  // namespace
 
+std::string DesktopUsage(const std::string& program) {
+    return "usage: " + program +
+           " [options]            the game in a window\n"
+           "       " + program + " --headless --help  the game without a window\n"
+           "  --assets DIR       asset root (default: assets)\n"
+           "  --data DIR         folder for the preference store (created when missing)\n"
+           "  --prefs FILE       the preference store file itself\n"
+           "  --level N          start at level N\n"
+           "  --trace FILE       JSON-lines trace of what happens; - for stdout\n"
+           "  --size WxH         window size in screen coordinates (default 540x960)\n"
+           "  --frames N         quit after N frames\n"
+           "  --screenshot FILE  write a PNG after --frames frames (default 60), then quit\n"
+           "  --font FILE        TrueType font for the board's labels\n"
+           "  --mute             no sound\n"
+           "  --help             this text\n";
+}
+
 bool ParseDesktopArgs(int argc, char** argv, DesktopOptions& o, std::vector<std::string>& rest, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -164,8 +182,30 @@ bool ParseDesktopArgs(int argc, char** argv, DesktopOptions& o, std::vector<std:
             if (!value(o.prefsPath)) return false;
         } else if (a == "--font") {
             if (!value(o.fontPath)) return false;
+        } else if (a == "--data") {
+            if (!value(o.dataDir)) return false;
+            if (o.dataDir.empty()) {
+                error = "--data: expected a folder, got an empty value";
+                return false;
+            }
+        } else if (a == "--trace") {
+            if (!value(o.tracePath)) return false;
+            if (o.tracePath.empty()) {
+                error = "--trace: expected a file or -, got an empty value";
+                return false;
+            }
+        } else if (a == "--level") {
+            if (!value(v)) return false;
+            int level = 0;
+            if (!ParseInt(v, level)) {
+                error = "--level: expected a level number of 0 or more, got \"" + v + "\"";
+                return false;
+            }
+            o.level = level;
         } else if (a == "--mute") {
             o.mute = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
         } else {
             rest.push_back(a);
         }
@@ -176,6 +216,15 @@ bool ParseDesktopArgs(int argc, char** argv, DesktopOptions& o, std::vector<std:
 
 int RunDesktop(const DesktopOptions& options, const std::function<void()>& buildGame) {
     auto started = std::chrono::steady_clock::now();
+    if (!options.dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.dataDir, ec);
+        if (!std::filesystem::is_directory(options.dataDir, ec)) {
+            std::fprintf(stderr, "stackway: --data: cannot create or use the folder \"%s\"\n", options.dataDir.c_str());
+            return 2;
+        }
+        SetUserDataDir(options.dataDir);
+    }
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     bool hasDisplay = (display && *display) || (wayland && *wayland);

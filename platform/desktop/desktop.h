@@ -3,6 +3,7 @@
 // sw::Input, OpenAL audio, and the preference store in the user's data folder.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,16 +18,22 @@ struct DesktopOptions {
     int frames = 0;                 // with no screenshot: quit after this many frames (0 = run until closed)
     bool mute = false;
     std::string title = "Stackway";
+    std::string dataDir;            // folder of the preference store (created when missing); empty: default
+    std::string tracePath;          // JSON-lines trace of the run, "-" for stdout; empty: none (the caller writes it)
+    std::optional<int> level;       // start at this level (the caller applies it)
+    bool help = false;
 };
 
 // Exit codes of RunDesktop besides 0.
 constexpr int kExitNoDisplay = 3;
 constexpr int kExitRendererFailed = 4;
 
-// Reads the desktop flags (--screenshot FILE, --frames N, --size WxH, --assets DIR,
-// --prefs FILE, --font FILE, --mute) from argv, leaving other arguments in `rest`.
-// False with a message naming the flag on a bad value.
+// Reads the desktop flags (see DesktopUsage) from argv, leaving other arguments in
+// `rest`. False with a message naming the flag on a bad value.
 bool ParseDesktopArgs(int argc, char** argv, DesktopOptions& out, std::vector<std::string>& rest, std::string& error);
+
+// The usage text of the window, one option per line.
+std::string DesktopUsage(const std::string& program);
 
 // Opens the window and runs until it is closed or the game quits. `buildGame` runs
 // once the engine (created here unless one exists), prefs and audio are in place;

@@ -39,14 +39,8 @@ bool FrontEnd::WantsFrames() const {
 }
 
 void PressGameKey(Key k) {
+    // Only the key: the game reads arrows and WASD itself, and a swipe on top would move twice.
     Input::PressKey(k);
-    switch (k) {
-        case Key::Up: case Key::W: Input::Swipe(SwipeDirection::Up); break;
-        case Key::Down: case Key::S: Input::Swipe(SwipeDirection::Down); break;
-        case Key::Left: case Key::A: Input::Swipe(SwipeDirection::Left); break;
-        case Key::Right: case Key::D: Input::Swipe(SwipeDirection::Right); break;
-        default: break;
-    }
 }
 
 std::string FindFont(const std::string& exeDir) {

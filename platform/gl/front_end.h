@@ -40,7 +40,7 @@ private:
     int lastW_ = 0, lastH_ = 0;
 };
 
-// A key went down: pressed for the game, and arrows/WASD also as swipes.
+// A key went down: pressed for the game, which maps arrows and WASD to moves itself.
 void PressGameKey(Key k);
 
 // The first existing of: $STACKWAY_FONT, fonts/ next to the executable or up to two levels

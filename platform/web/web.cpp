@@ -48,6 +48,15 @@ EM_JS(void, sw_open_url, (const char* url), {
     window.open(UTF8ToString(url), '_blank', 'noopener');
 });
 EM_JS(double, sw_device_pixel_ratio, (), { return Math.min(window.devicePixelRatio || 1, 2); });
+EM_JS(char*, sw_query_param, (const char* name), {
+    var v = null;
+    try { v = new URLSearchParams(window.location.search).get(UTF8ToString(name)); } catch (e) {}
+    if (v === null) return 0;
+    var n = lengthBytesUTF8(v) + 1;
+    var p = _malloc(n);
+    stringToUTF8(v, p, n);
+    return p;
+});
 EM_JS(void, sw_first_frame, (), { if (window.onStackwayFirstFrame) window.onStackwayFirstFrame(); });
 // clang-format on
 
@@ -81,6 +90,14 @@ void LocalStoragePrefsBackend::Save(const std::map<std::string, PrefValue>& valu
     }
     if (!sw_storage_set(key_.c_str(), j.dump().c_str()))
         std::fprintf(stderr, "prefs: localStorage refused the write (full or disabled)\n");
+}
+
+std::string UrlQueryParam(const std::string& name) {
+    char* raw = sw_query_param(name.c_str());
+    if (!raw) return "";
+    std::string v = raw;
+    std::free(raw);
+    return v;
 }
 
 namespace {

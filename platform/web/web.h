@@ -30,6 +30,9 @@ private:
     std::string key_;
 };
 
+// The value of `name` in the page's query string (?level=3), or "" when absent.
+std::string UrlQueryParam(const std::string& name);
+
 // Sets everything up, calls buildGame, and hands the loop to the browser; returns at once.
 int RunWeb(const WebOptions& options, const std::function<void()>& buildGame);
 

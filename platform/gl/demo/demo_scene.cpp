@@ -3,6 +3,7 @@
 #include "platform/gl/demo/demo_scene.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -196,6 +197,11 @@ public:
             return;
         }
         for (SwipeDirection d : Input::swipes()) Move(d);
+        static constexpr std::pair<Key, SwipeDirection> kKeys[] = {
+            {Key::Up, SwipeDirection::Up}, {Key::Down, SwipeDirection::Down},
+            {Key::Left, SwipeDirection::Left}, {Key::Right, SwipeDirection::Right}};
+        for (auto [k, d] : kKeys)
+            if (Input::GetKeyDown(k)) Move(d);
     }
 
 private:
