@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/render/screen_anchor.h"
 
 namespace sw {
 namespace {
@@ -159,6 +160,7 @@ void RegisterEngineTypes() {
         .Field("color", &TextMesh::color)
         .Field("size", &TextMesh::size)
         .Field("billboard", &TextMesh::billboard);
+    RegisterScreenAnchor();
 }
 
 }  // namespace sw

@@ -472,6 +472,40 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     bool empty = lo.x > hi.x;
     if (empty) { lo = {-2, -0.5f, -2}; hi = {2, 0.5f, 2}; }
 
+    // Screen labels: a capital's height in pixels, sized by the width a portrait phone
+    // would have (a wide window does not blow them up), shrunk when a long text would not fit.
+    const float refWidth = std::min(static_cast<float>(width), static_cast<float>(height) * 9.0f / 16.0f);
+    auto screenCap = [&](const TextDraw& t) {
+        float cap = t.size * refWidth;
+        if (!t.text.empty() && r.fontTex) {
+            std::vector<GlyphQuad> quads;
+            float units = r.font.Layout(t.text, quads);
+            cap = std::min(cap, static_cast<float>(width) * 0.9f / std::max(units, 0.01f));
+        }
+        return cap;
+    };
+    // The board keeps clear of them: the counter above it, the hint below it. The bands
+    // ease like the camera, so the board grows smoothly when the hint goes.
+    float wantTop = 0, wantBottom = 0;
+    for (const TextDraw& t : frame.texts) {
+        if (!t.screen) continue;
+        float cap = screenCap(t), cy = t.anchor.y * static_cast<float>(height);
+        if (t.anchor.y < 0.5f) wantTop = std::max(wantTop, cy + cap * 0.9f);
+        else wantBottom = std::max(wantBottom, static_cast<float>(height) - (cy - cap * (t.glyph.empty() ? 0.9f : 4.4f)));
+    }
+    wantTop = std::clamp(wantTop / static_cast<float>(height), 0.0f, 0.4f);
+    wantBottom = std::clamp(wantBottom / static_cast<float>(height), 0.0f, 0.4f);
+    if (!cameraValid_) {
+        bandTop_ = wantTop;
+        bandBottom_ = wantBottom;
+    } else {
+        float k = 1.0f - std::exp(-dt * 5.0f);
+        bandTop_ += (wantTop - bandTop_) * k;
+        bandBottom_ += (wantBottom - bandBottom_) * k;
+    }
+    const float band = 1.0f - bandTop_ - bandBottom_;
+    aspect /= band;
+
     const CameraDraw& cam = frame.camera;
     float fov = cam.present ? cam.fieldOfView : 40.0f;
     Vec3 eye, target;
@@ -501,6 +535,8 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     }
     M4 view = M4::LookAt(eye, target, {0, 1, 0});
     M4 proj = M4::Perspective(fov, aspect, nearZ, farZ);
+    // Squeeze the picture into the band between the labels (in clip space, so depth is untouched).
+    for (int c = 0; c < 4; ++c) proj(1, c) = proj(1, c) * band + proj(3, c) * (bandBottom_ - bandTop_);
     viewProj_ = proj * view;
     Vec3 camRight{view(0, 0), view(0, 1), view(0, 2)}, camUp{view(1, 0), view(1, 1), view(1, 2)};
 
@@ -719,7 +755,7 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
         glBindTexture(GL_TEXTURE_2D, r.fontTex);
         glUniform1i(r.tex.U("uTex"), 0);
         for (const TextDraw& t : frame.texts) {
-            if (t.text.empty() || t.color.a <= 0) continue;
+            if (t.screen || t.text.empty() || t.color.a <= 0) continue;
             Vec3 pos = t.model.Point({0, 0, 0});
             Vec3 right = camRight, up = camUp;
             if (!t.billboard) {
@@ -742,21 +778,57 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     // Overlay: pixel space, origin top-left.
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
+    M4 ortho = M4::Ortho(0, static_cast<float>(width), static_cast<float>(height), 0, -1, 1);
+    // A rounded box; with radius 0 and a huge mask, any triangle list in `pts`.
+    auto fill = [&](const std::vector<Vec2>& pts, Color k, float cx, float cy, float hw, float hh, float radius, GLenum mode) {
+        glUseProgram(r.color.id);
+        glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, ortho.data());
+        glUniform4f(r.color.U("uRect"), cx, cy, hw, hh);
+        glUniform1f(r.color.U("uRadius"), radius);
+        std::vector<float> v;
+        for (const Vec2& p : pts) v.insert(v.end(), {p.x, p.y, 0, k.r, k.g, k.b, k.a});
+        r.Stream(v);
+        r.Layout(4);
+        glDrawArrays(mode, 0, static_cast<GLsizei>(pts.size()));
+    };
+    auto rect = [&](float x, float y, float w, float h, Color k, float radius) {
+        float x0 = x - 1, y0 = y - 1, x1 = x + w + 1, y1 = y + h + 1;
+        fill({{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}, k, x + w * 0.5f, y + h * 0.5f, w * 0.5f, h * 0.5f,
+             std::min({radius, w * 0.5f, h * 0.5f}), GL_TRIANGLE_STRIP);
+    };
+    auto polygon = [&](const std::vector<Vec2>& tris, Color k) { fill(tris, k, 0, 0, 1e6f, 1e6f, 0, GL_TRIANGLES); };
+
+    for (const TextDraw& t : frame.texts) {
+        if (!t.screen) continue;
+        float cx = t.anchor.x * static_cast<float>(width), cy = t.anchor.y * static_cast<float>(height);
+        float cap = screenCap(t);
+        if (t.glyph == "swipe") {
+            // A finger on a track with an arrow head: swipe this way.
+            float g = cap * 3.0f, w = g * 0.34f;
+            float top = cy - cap * 1.1f - g, bottom = cy - cap * 1.1f;
+            Color track{1, 1, 1, 0.45f}, solid{1, 1, 1, 0.95f}, ink{0.22f, 0.18f, 0.32f, 0.30f};
+            rect(cx - w * 0.5f, top + g * 0.18f, w, g * 0.82f, track, w * 0.5f);
+            float hy = top, hb = top + g * 0.34f, hw = g * 0.36f;
+            polygon({{cx, hy + 2}, {cx - hw + 2, hb + 2}, {cx + hw + 2, hb + 2}}, ink);
+            polygon({{cx, hy}, {cx - hw, hb}, {cx + hw, hb}}, solid);
+            float d = w * 1.25f;
+            rect(cx - d * 0.5f + 2, bottom - d + 3, d, d, ink, d * 0.5f);
+            rect(cx - d * 0.5f, bottom - d, d, d, solid, d * 0.5f);
+        }
+        if (!t.text.empty() && r.fontTex && t.color.a > 0) {
+            glUseProgram(r.tex.id);
+            glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, ortho.data());
+            glBindTexture(GL_TEXTURE_2D, r.fontTex);
+            glUniform1i(r.tex.U("uTex"), 0);
+            drawGlyphs(t.text, M4::Translate({cx, cy, 0}), cap, t.color, {0.22f, 0.18f, 0.32f, 0.85f}, 1.0f, 0.5f,
+                       {1, 0, 0}, {0, -1, 0});
+        }
+    }
+
     if (!frame.overlay.commands.empty()) {
-        M4 ortho = M4::Ortho(0, static_cast<float>(width), static_cast<float>(height), 0, -1, 1);
         for (const DrawCommand2D& c : frame.overlay.commands) {
             if (c.kind == DrawCommand2D::Kind::Rect) {
-                glUseProgram(r.color.id);
-                glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, ortho.data());
-                glUniform4f(r.color.U("uRect"), c.x + c.w * 0.5f, c.y + c.h * 0.5f, c.w * 0.5f, c.h * 0.5f);
-                glUniform1f(r.color.U("uRadius"), std::min({c.radius, c.w * 0.5f, c.h * 0.5f}));
-                float x0 = c.x - 1, y0 = c.y - 1, x1 = c.x + c.w + 1, y1 = c.y + c.h + 1;
-                Color k = c.color;
-                std::vector<float> v = {x0, y0, 0, k.r, k.g, k.b, k.a, x1, y0, 0, k.r, k.g, k.b, k.a,
-                                        x0, y1, 0, k.r, k.g, k.b, k.a, x1, y1, 0, k.r, k.g, k.b, k.a};
-                r.Stream(v);
-                r.Layout(4);
-                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+                rect(c.x, c.y, c.w, c.h, c.color, c.radius);
             } else if (c.kind == DrawCommand2D::Kind::Sprite) {
                 glUseProgram(r.tex.id);
                 glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, ortho.data());

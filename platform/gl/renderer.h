@@ -47,6 +47,7 @@ private:
     std::unique_ptr<Impl> impl_;
     bool cameraValid_ = false;
     Vec3 eye_, target_;
+    float bandTop_ = 0, bandBottom_ = 0;  // shares of the height kept for screen labels
     M4 viewProj_;
 };
 

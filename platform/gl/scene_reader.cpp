@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/render.h"
+#include "engine/render/screen_anchor.h"
 
 namespace sw::gl {
 namespace {
@@ -177,6 +178,22 @@ void SceneReader::Visit(GameObject* go, const M4& parent, FrameData& out) {
     if (auto* anim = go->GetComponent<Animator>(); anim && anim->enabled()) world = world * PoseMatrix(*anim);
     float dt = static_cast<float>(dt_);
 
+    if (auto* sa = go->GetComponent<ScreenAnchor>(); sa && sa->enabled()) {
+        TextDraw d;
+        d.screen = true;
+        d.billboard = false;
+        d.anchor = sa->anchor;
+        d.size = sa->size;
+        d.glyph = sa->glyph;
+        d.model = world;
+        if (auto* tm = go->GetComponent<TextMesh>(); tm && tm->enabled()) {
+            d.text = tm->text;
+            d.color = tm->color;
+        }
+        if (!d.text.empty() || !d.glyph.empty()) out.texts.push_back(std::move(d));
+        return;  // the label is flat on the screen; nothing of it belongs to the board
+    }
+
     for (const auto& c : go->components()) {
         auto* b = dynamic_cast<Behaviour*>(c.get());
         if (!b || !b->IsAlive() || !b->enabled()) continue;
@@ -189,7 +206,13 @@ void SceneReader::Visit(GameObject* go, const M4& parent, FrameData& out) {
             d.castShadows = mr->castShadows;
             out.meshes.push_back(std::move(d));
         } else if (auto* tm = dynamic_cast<TextMesh*>(b)) {
-            out.texts.push_back({tm->text, world, tm->color, tm->size, tm->billboard});
+            TextDraw d;
+            d.text = tm->text;
+            d.model = world;
+            d.color = tm->color;
+            d.size = tm->size;
+            d.billboard = tm->billboard;
+            out.texts.push_back(std::move(d));
         } else if (auto* trail = dynamic_cast<TrailRenderer*>(b)) {
             TrailState& s = trails_[trail->InstanceId()];
             s.seen = true;
@@ -288,6 +311,9 @@ uint64_t FrameHash(const FrameData& f) {
         mix(t.text.data(), t.text.size());
         mix(t.model.data(), sizeof(float) * 16);
         mix(&t.color, sizeof t.color);
+        mix(&t.anchor, sizeof t.anchor);
+        mix(&t.size, sizeof t.size);
+        mix(t.glyph.data(), t.glyph.size());
     }
     for (const DrawCommand2D& c : f.overlay.commands) {
         float v[6] = {c.x, c.y, c.w, c.h, c.radius, static_cast<float>(c.kind)};
