@@ -1,44 +1,84 @@
-// Browser check of the web build: loads the page in Debian's headless chromium
-// (SwiftShader WebGL), waits for the first frame, checks a board is drawn,
-// swipes by touch and checks the picture changed. Screenshots go to OUT_DIR.
-//   node web_check.mjs URL OUT_DIR
+// Browser check of the web game in Debian's headless chromium (SwiftShader WebGL):
+// loads ?level=0, waits for the first frame, swipes up by touch, and reads the
+// console trace ("trace {...}" lines) with trace_check.py for the expected records;
+// then checks that the page did not scroll or zoom, that audio started with the first
+// touch, and that the preference store survives a reload. Files go to OUT_DIR.
+//   node web_check.mjs URL OUT_DIR EXPECT...   (EXPECT as for trace_check.py)
 import { chromium } from 'playwright-core';
-import { execFileSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
 
-const [url, outDir = '/tmp'] = process.argv.slice(2);
-if (!url) { console.error('usage: node web_check.mjs URL OUT_DIR'); process.exit(2); }
+const [url, outDir, ...expects] = process.argv.slice(2);
+if (!url || !outDir) { console.error('usage: node web_check.mjs URL OUT_DIR EXPECT...'); process.exit(2); }
+const checker = path.join(path.dirname(fileURLToPath(import.meta.url)), 'trace_check.py');
 const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-const args = ['--enable-unsafe-swiftshader', '--use-gl=angle', '--use-angle=swiftshader', '--autoplay-policy=no-user-gesture-required'];
+if (!executablePath) { console.error('web check: no chromium on PATH (scripts/deps e2e installs it)'); process.exit(1); }
+// Audio must wait for a gesture, as on a phone.
+const args = ['--enable-unsafe-swiftshader', '--use-gl=angle', '--use-angle=swiftshader', '--autoplay-policy=user-gesture-required'];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath, headless: true, args });
+// Playwright would allow audio without a gesture; a phone does not.
+const browser = await chromium.launch({ executablePath, headless: true, args, ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'] });
+let logFile = `${outDir}/web-console.txt`;
 const fail = async (msg) => { console.error('web check: ' + msg); await browser.close(); process.exit(1); };
+// Waits for the records in the console log so far; the reason on failure comes from the checker.
+const expectTrace = async (timeout, ...specs) => {
+  try {
+    await promisify(execFile)('python3', [checker, logFile, String(timeout), ...specs]);
+  } catch (e) {
+    await fail((e.stderr || e.message).trim());
+  }
+};
 try {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
   const page = await context.newPage();
-  const logs = [];
-  page.on('console', m => logs.push(m.text()));
-  page.on('pageerror', e => logs.push('pageerror: ' + e.message));
+  fs.writeFileSync(logFile, '');
+  page.on('console', m => fs.appendFileSync(logFile, m.text() + '\n'));
+  page.on('pageerror', e => fs.appendFileSync(logFile, 'pageerror: ' + e.message + '\n'));
+  const audioStates = () => page.evaluate(() =>
+    typeof AL === 'undefined' || !AL.contexts ? [] : Object.values(AL.contexts).filter(c => c && c.audioCtx).map(c => c.audioCtx.state));
   const t0 = Date.now();
+  await page.goto(url + '?level=0');
+  await page.waitForFunction(() => window.stackwayFirstFrame === true, null, { timeout: 60000 })
+    .catch(async () => fail('no first frame within 60 s; console:\n' + fs.readFileSync(logFile, 'utf8')));
+  console.log(`web check: first frame after ${Date.now() - t0} ms`);
+  await expectTrace(20, 'event,name=StartNewLevel,levelStart=0');
+  await page.waitForTimeout(500);
+  await page.screenshot({ path: `${outDir}/web-before.png` });
+  const audioBefore = await audioStates();
+
+  // A touch swipe up the middle of the canvas, through CDP touch events.
+  const cdp = await context.newCDPSession(page);
+  const x = 195;
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y: 620 }] });
+  for (const y of [580, 530, 480, 430, 380]) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await expectTrace(30, ...expects);
+  await page.screenshot({ path: `${outDir}/web-after.png` });
+
+  const view = await page.evaluate(() => ({
+    scroll: window.scrollX + window.scrollY + document.scrollingElement.scrollTop,
+    zoom: window.visualViewport ? window.visualViewport.scale : 1,
+  }));
+  if (view.scroll !== 0) await fail(`the page scrolled on a swipe (by ${view.scroll} px)`);
+  if (Math.abs(view.zoom - 1) > 1e-3) await fail(`the page zoomed on a swipe (scale ${view.zoom})`);
+  const audioAfter = await audioStates();
+  if (!audioAfter.length) await fail('no audio context on the page');
+  if (!audioAfter.every(s => s === 'running')) await fail(`audio did not start with the first touch (state ${audioAfter.join(', ')})`);
+  if (audioBefore.every(s => s === 'running')) console.log('web check: note: audio was running before the first touch (the browser allowed it)');
+
+  // The won level is stored: a reload without ?level plays level 1.
+  const stored = await page.evaluate(() => window.localStorage.getItem('stackway.prefs'));
+  if (!stored || !stored.includes('levelUnlock')) await fail(`no levelUnlock in localStorage["stackway.prefs"] (${stored})`);
+  logFile = `${outDir}/web-console-reload.txt`;
+  fs.writeFileSync(logFile, '');
   await page.goto(url);
   await page.waitForFunction(() => window.stackwayFirstFrame === true, null, { timeout: 60000 })
-    .catch(async () => fail('no first frame within 60 s; console:\n' + logs.join('\n')));
-  console.log(`web check: first frame after ${Date.now() - t0} ms`);
-  await page.waitForTimeout(500);
-  const before = await page.screenshot({ path: `${outDir}/web-before.png` });
-  // A touch swipe to the right across the middle of the canvas, through CDP touch events.
-  const cdp = await context.newCDPSession(page);
-  const y = 500, pts = [100, 140, 180, 220, 260];
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: pts[0], y }] });
-  for (const x of pts.slice(1)) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await page.waitForTimeout(1200);
-  const after = await page.screenshot({ path: `${outDir}/web-after.png` });
-  const scrolled = await page.evaluate(() => window.scrollY + document.scrollingElement.scrollTop);
-  if (scrolled !== 0) await fail('the page scrolled on a swipe');
-  if (Buffer.compare(before, after) === 0) await fail('nothing changed on screen after a swipe');
-  fs.writeFileSync(`${outDir}/web-console.txt`, logs.join('\n') + '\n');
-  console.log('web check: ok');
+    .catch(async () => fail('no first frame after the reload'));
+  await expectTrace(20, 'run', 'event,name=StartNewLevel,levelStart=1');
+  console.log(`web check: ok (audio ${audioBefore.join(',') || 'none'} -> ${audioAfter.join(',')}; level 1 after the reload)`);
 } finally {
   await browser.close();
 }
