@@ -209,7 +209,8 @@ void GameManager::OnAnimIdle() {
 }
 
 void GameManager::WinGame() {
-    PlayerData::SetLevelUnlock(PlayerData::LevelUnlock() + 1);
+    // The stored counter can hold any int; past the last one the level stays the last.
+    PlayerData::SetLevelUnlock(SaturatingAdd(PlayerData::LevelUnlock(), 1));
     if (auto* p = player.Get()) p->SetWin();
     PublishResultLater(true);
 }

@@ -1,5 +1,6 @@
 // The board controller on the headless clock: spawns, a won and a lost level,
 // the travel tween, and the template drawn from level 75 on.
+#include <limits>
 #include <set>
 
 #include "engine/tween/tween.h"
@@ -192,4 +193,15 @@ TEST_F(GameplayFixture, MissingTemplateLogsThePathAndIgnoresSwipes) {
     EXPECT_TRUE(Named("StartNewLevel").empty());
     Swipe(sw::SwipeDirection::Up);
     EXPECT_TRUE(Named("HasMove").empty());
+}
+
+// The counter comes from the preference file, which may hold any int: a win
+// there must not overflow it.
+TEST_F(GameplayFixture, WinAtTheLargestLevelNumberKeepsTheCounterThere) {
+    BuildHome(0);
+    PlayerData::SetLevelUnlock(std::numeric_limits<int>::max());
+    Swipe(sw::SwipeDirection::Up);
+    StepUntilMoveEnds();
+    EXPECT_TRUE(gm->IsFinish());
+    EXPECT_EQ(PlayerData::LevelUnlock(), std::numeric_limits<int>::max());
 }
