@@ -1,43 +1,49 @@
 #!/usr/bin/env bash
 # Figures of the front ends, printed as a small table:
 #   start-up to the first frame of the desktop window (Xvfb, median of 5 runs)
-#   frame time under software rendering (Mesa llvmpipe, 540x960, every frame drawn)
-#   peak memory of a desktop run (maximum resident set, /usr/bin/time -v)
+#   frame time under software rendering (Mesa llvmpipe, 540x960, every frame drawn, level 40: 140 tiles)
+#   peak memory of a desktop and of a headless run (maximum resident set, /usr/bin/time -v)
 #   the web bundle (wasm + js + data), raw and gzip -9
-# Usage: bench/frontend_figures.sh [--no-web]   (builds the release demo and the web build first)
+# All runs play the real game with a throwaway preference store.
+# Usage: bench/frontend_figures.sh [--no-web]   (builds the release game and the web build first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 web=1
 [ "${1:-}" = "--no-web" ] && web=0
 scripts/deps build desktop e2e >/dev/null
 cmake --preset release >/dev/null
-cmake --build --preset release --target stackway-demo >/dev/null
-bin=build/release/platform/desktop/stackway-demo
+cmake --build --preset release --target stackway >/dev/null
+bin=build/release/app/stackway
 out=build/bench
 mkdir -p "$out"
+data=$(mktemp -d)
 exec 3< <(Xvfb -displayfd 1 -screen 0 720x1280x24 -nolisten tcp 2>/dev/null)
 xpid=$!
-trap 'kill $xpid 2>/dev/null || true' EXIT
+trap 'kill $xpid 2>/dev/null || true; rm -rf "$data"' EXIT
 read -r -t 20 dnum <&3
 export DISPLAY=":$dnum"
 
 starts=()
 for _ in 1 2 3 4 5; do
-  ms=$("$bin" --mute --screenshot "$out/start.png" --frames 1 2>&1 | sed -n 's/.*first frame .* after \([0-9]*\) ms.*/\1/p')
+  ms=$("$bin" --mute --assets assets --data "$data" --level 0 --screenshot "$out/start.png" --frames 1 2>&1 | sed -n 's/.*first frame .* after \([0-9]*\) ms.*/\1/p')
   starts+=("$ms")
 done
 start=$(printf '%s\n' "${starts[@]}" | sort -n | sed -n 3p)
 
-"$bin" --mute --autoplay --screenshot "$out/frames.png" --frames 600 >"$out/frames.log" 2>&1
+# Screenshot mode draws every frame, whether or not the picture changed.
+"$bin" --mute --assets assets --data "$data" --level 40 --screenshot "$out/frames.png" --frames 600 >"$out/frames.log" 2>&1
 frame=$(sed -n 's/.* frames drawn, \([0-9.]*\) ms per frame/\1/p' "$out/frames.log")
 gl=$(sed -n 's/.*(\(.*\))$/\1/p' "$out/frames.log" | head -1)
 
-/usr/bin/time -v "$bin" --mute --autoplay --frames 600 2>"$out/time.log" >/dev/null || true
+/usr/bin/time -v "$bin" --mute --assets assets --data "$data" --level 40 --screenshot "$out/mem.png" --frames 600 2>"$out/time.log" >/dev/null || true
 rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$out/time.log")
+/usr/bin/time -v "$bin" --headless --assets assets --data "$data" --level 40 --frames 600 2>"$out/time-headless.log" >/dev/null || true
+rssh=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$out/time-headless.log")
 
 printf '%-44s %s\n' "start-up to first frame (desktop, Xvfb)" "${start} ms (median of 5: ${starts[*]})"
 printf '%-44s %s\n' "frame time, software rendering 540x960" "${frame} ms ($gl)"
-printf '%-44s %s\n' "peak memory, desktop demo, 600 frames" "${rss} MiB"
+printf '%-44s %s\n' "peak memory, desktop, level 40, 600 frames" "${rss} MiB"
+printf '%-44s %s\n' "peak memory, headless, level 40, 600 frames" "${rssh} MiB"
 if [ "$web" -eq 1 ]; then
   scripts/web --build-only >/dev/null 2>&1
   site=build/web/site
