@@ -49,6 +49,59 @@ void Write(const std::string& key, PrefValue value) {
     if (s.hook) s.hook(key, value);
 }
 
+// Well-formed UTF-8, the only bytes a JSON string can carry (no overlong
+// forms, no surrogates, nothing above U+10FFFF).
+bool IsUtf8(const std::string& s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned c = p[i];
+        size_t len = 0;
+        unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
+        if (c < 0x80) len = 1;
+        else if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else return false;
+        if (i + len > n) return false;
+        for (size_t k = 1; k < len; ++k) {
+            const unsigned b = p[i + k];
+            if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+std::string ToHex(const std::string& bytes) {
+    static const char* kDigits = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+bool FromHex(const std::string& hex, std::string& out) {
+    auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    if (hex.size() % 2) return false;
+    out.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int a = digit(hex[i]), b = digit(hex[i + 1]);
+        if (a < 0 || b < 0) return false;
+        out += static_cast<char>(a * 16 + b);
+    }
+    return true;
+}
+
 // Parses the typed table; an empty string means success.
 std::string ParseTable(const std::string& text, std::map<std::string, PrefValue>& out) {
     json doc = json::parse(text, nullptr, false);
@@ -72,6 +125,8 @@ std::string ParseTable(const std::string& text, std::map<std::string, PrefValue>
                                   : -std::numeric_limits<float>::infinity();
         else if (tag == "s" && v.is_string())
             out[key] = v.get<std::string>();
+        else if (std::string bytes; tag == "x" && v.is_string() && FromHex(v.get<std::string>(), bytes))
+            out[key] = std::move(bytes);
         else
             return "key \"" + key + "\": bad value for tag \"" + tag + "\"";
     }
@@ -152,6 +207,11 @@ std::map<std::string, PrefValue> FilePrefsBackend::Load() {
 void FilePrefsBackend::Save(const std::map<std::string, PrefValue>& values) {
     json doc = json::object();
     for (const auto& [key, v] : values) {
+        if (!IsUtf8(key)) {
+            // JSON cannot name it; writing it anyway would throw and lose every other value.
+            Log::Error("Preference file {0}: key \"{1}\" is not UTF-8 text and is not saved", path_, ToHex(key));
+            continue;
+        }
         if (auto* i = std::get_if<int>(&v)) doc[key] = {{"i", *i}};
         // A float widened to double prints with enough digits to come back bit-exact.
         else if (auto* f = std::get_if<float>(&v)) {
@@ -161,7 +221,9 @@ void FilePrefsBackend::Save(const std::map<std::string, PrefValue>& values) {
             else if (std::isinf(*f)) doc[key] = {{"f", *f > 0 ? "inf" : "-inf"}};
             else doc[key] = {{"f", static_cast<double>(*f)}};
         }
-        else doc[key] = {{"s", std::get<std::string>(v)}};
+        // Strings may hold any bytes; those JSON cannot carry go as hex.
+        else if (const auto& str = std::get<std::string>(v); IsUtf8(str)) doc[key] = {{"s", str}};
+        else doc[key] = {{"x", ToHex(str)}};
     }
     std::string text = doc.dump(1) + "\n";
 

@@ -34,7 +34,8 @@ public:
 void SetUserDataDir(const std::string& dir);
 std::string UserDataDir();
 
-// One JSON file of typed entries ({"Coin": {"i": 50}, "vol": {"f": 0.5}, "PD": {"s": "..."}}),
+// One JSON file of typed entries ({"Coin": {"i": 50}, "vol": {"f": 0.5}, "PD": {"s": "..."}};
+// a string that is not UTF-8 is written as hex, {"x": "ff00"}),
 // written through a temporary file in the same folder, fsync and rename.
 // An unreadable file is moved aside (".corrupt-<time>") with a warning, and the
 // store starts from defaults; a leftover temporary file is ignored.

@@ -110,6 +110,25 @@ TEST_F(PrefsFileTest, EveryWriteIsSeenByAFreshBackend) {
     EXPECT_TRUE(warnings.empty());
 }
 
+// A string is any bytes, not only text: JSON cannot carry bytes that are not
+// UTF-8, and writing them must neither throw nor change them.
+TEST_F(PrefsFileTest, StringsThatAreNotUtf8SurviveTheFile) {
+    const std::string bytes[] = {std::string("\xff\xfe", 2), std::string("ok\0\x80", 4), "x", "\xc3"};
+    PreferenceStore::SetBackend(std::make_shared<FilePrefsBackend>(path));
+    for (size_t i = 0; i < std::size(bytes); ++i)
+        EXPECT_NO_THROW(PreferenceStore::SetString("s" + std::to_string(i), bytes[i])) << i;
+    PreferenceStore::SetString("plain", "\xc3\xbc");
+    // A key JSON cannot name is refused with an error; the other values still reach the file.
+    EXPECT_NO_THROW(PreferenceStore::SetInt("\xff", 1));
+    auto values = FilePrefsBackend(path).Load();
+    for (size_t i = 0; i < std::size(bytes); ++i)
+        EXPECT_EQ(std::get<std::string>(values.at("s" + std::to_string(i))), bytes[i]) << i;
+    EXPECT_EQ(std::get<std::string>(values.at("plain")), "\xc3\xbc");
+    EXPECT_EQ(values.count("\xff"), 0u);
+    EXPECT_NE(Read(path).find("\"s\": \"\xc3\xbc\""), std::string::npos) << "text stays readable in the file";
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(PrefsFileTest, DamagedFileIsMovedAsideAndStoreStartsFromDefaults) {
     const std::string good = R"({"Coin": {"i": 50}, "isSound": {"i": 1}})";
     struct Case {
