@@ -192,10 +192,15 @@ public:
     Singleton() = default;
     Singleton(const Singleton&) = delete;
     Singleton& operator=(const Singleton&) = delete;
-    // An object destroyed without Dispose disposes first; by then T's part is
-    // gone, so only the base OnDispose runs.
+    // Destroying another object of T (one made with its public constructor)
+    // leaves the registered one and its state alone: deleting or unregistering
+    // it would pull it from under everyone holding Instance(). Destroying the
+    // registered one without Dispose clears the registration; by then T's part
+    // is gone, so only the base OnDispose runs.
     virtual ~Singleton() {
-        if (!disposed) Dispose();
+        if (disposed || static_cast<Singleton*>(instance) != this) return;
+        OnDispose();
+        instance = nullptr;
     }
 
     static T& Instance() {
@@ -206,16 +211,18 @@ public:
         return *instance;
     }
 
-    // With an instance registered (whichever object it is): OnDispose, clear the
-    // registration and destroy the registered object, so a reference taken from
-    // Instance() must not be used after this. The next Instance() makes a new
-    // one. Without a registration nothing happens.
+    // With an instance registered (whichever object it is): OnDispose and clear
+    // the registration; the next Instance() makes a new one. Disposing the
+    // registered object also destroys it, so a reference taken from Instance()
+    // must not be used after that; disposing another object only unregisters
+    // the registered one, which is then left alive (never freed) for whoever
+    // still holds it. Without a registration nothing happens.
     virtual void Dispose() {
         if (!instance) return;
         OnDispose();
         T* registered = std::exchange(instance, nullptr);
         disposed = true;
-        delete registered;  // may be this object: nothing after this line touches it
+        if (static_cast<Singleton*>(registered) == this) delete registered;  // nothing after this touches this object
     }
 
 protected:

@@ -193,4 +193,21 @@ TEST(PlainSingleton, DisposeClearsTheInstance) {
     EXPECT_EQ(Disposable::disposals, disposed + 2);
 }
 
+// Another object of the type, made with its public constructor: destroying or
+// disposing it must never free the registered one under its holders.
+TEST(PlainSingleton, AnotherObjectNeverFreesTheRegisteredOne) {
+    struct Counter : Tarn::Singleton<Counter> {
+        int value = 41;
+    };
+    Counter& registered = Counter::Instance();
+    { Counter stray; }
+    EXPECT_EQ(&Counter::Instance(), &registered) << "destroying a stray leaves the registration";
+    Counter stray;
+    stray.Dispose();
+    EXPECT_EQ(++registered.value, 42) << "the unregistered object is still usable";
+    EXPECT_NE(&Counter::Instance(), &registered);
+    Counter::Instance().Dispose();
+    delete &registered;  // the orphan is its holder's to free
+}
+
 }  // namespace
