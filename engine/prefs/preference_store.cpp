@@ -204,12 +204,12 @@ std::map<std::string, PrefValue> FilePrefsBackend::Load() {
     return values;
 }
 
-void FilePrefsBackend::Save(const std::map<std::string, PrefValue>& values) {
+std::string EncodePrefsTable(const std::map<std::string, PrefValue>& values, const std::string& where) {
     json doc = json::object();
     for (const auto& [key, v] : values) {
         if (!IsUtf8(key)) {
             // JSON cannot name it; writing it anyway would throw and lose every other value.
-            Log::Error("Preference file {0}: key \"{1}\" is not UTF-8 text and is not saved", path_, ToHex(key));
+            Log::Error("Preferences {0}: key \"{1}\" is not UTF-8 text and is not saved", where, ToHex(key));
             continue;
         }
         if (auto* i = std::get_if<int>(&v)) doc[key] = {{"i", *i}};
@@ -225,7 +225,15 @@ void FilePrefsBackend::Save(const std::map<std::string, PrefValue>& values) {
         else if (const auto& str = std::get<std::string>(v); IsUtf8(str)) doc[key] = {{"s", str}};
         else doc[key] = {{"x", ToHex(str)}};
     }
-    std::string text = doc.dump(1) + "\n";
+    return doc.dump(1) + "\n";
+}
+
+std::string DecodePrefsTable(const std::string& text, std::map<std::string, PrefValue>& out) {
+    return ParseTable(text, out);
+}
+
+void FilePrefsBackend::Save(const std::map<std::string, PrefValue>& values) {
+    std::string text = EncodePrefsTable(values, path_);
 
     fs::path target(path_);
     fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();

@@ -34,6 +34,12 @@ public:
 void SetUserDataDir(const std::string& dir);
 std::string UserDataDir();
 
+// The typed table as text, shared by the file and browser-storage backends.
+// Encode logs (naming `where`) and skips a key JSON cannot carry; Decode returns
+// an empty string on success, else what is wrong with the text.
+std::string EncodePrefsTable(const std::map<std::string, PrefValue>& values, const std::string& where);
+std::string DecodePrefsTable(const std::string& text, std::map<std::string, PrefValue>& out);
+
 // One JSON file of typed entries ({"Coin": {"i": 50}, "vol": {"f": 0.5}, "PD": {"s": "..."}};
 // a string that is not UTF-8 is written as hex, {"x": "ff00"}),
 // written through a temporary file in the same folder, fsync and rename.

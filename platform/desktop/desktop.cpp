@@ -99,8 +99,13 @@ void OnFocus(GLFWwindow*, int focused) { Application::NotifyFocus(focused == GLF
 void OnIconify(GLFWwindow*, int iconified) { Application::NotifyPause(iconified == GLFW_TRUE); }
 void OnRefresh(GLFWwindow*) { State().exposed = true; }
 
-// xdg-open without a shell: the URL is one argument, never parsed.
+// xdg-open without a shell: the URL is one argument, never parsed. Only web
+// links go out, so a bad link can neither open a local file nor pass an option.
 void OpenUrl(const std::string& url) {
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+        std::fprintf(stderr, "stackway: not opening \"%s\": only http and https links are opened\n", url.c_str());
+        return;
+    }
     pid_t pid = 0;
     const char* argv[] = {"xdg-open", url.c_str(), nullptr};
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0) {

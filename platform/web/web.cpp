@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include <nlohmann/json.hpp>
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/render/render.h"
 #include "platform/audio/openal_output.h"
@@ -66,30 +66,25 @@ std::map<std::string, PrefValue> LocalStoragePrefsBackend::Load() {
     std::map<std::string, PrefValue> out;
     char* raw = sw_storage_get(key_.c_str());
     if (!raw) return out;
-    auto j = nlohmann::json::parse(raw, nullptr, false);
+    std::string text = raw;
     std::free(raw);
-    if (!j.is_object()) {
-        std::fprintf(stderr, "prefs: localStorage[\"%s\"] is not a JSON object; starting from defaults\n", key_.c_str());
-        return out;
-    }
-    for (auto& [k, v] : j.items()) {
-        // {"i": 3} int, {"f": 0.5} float, {"s": "text"} string.
-        if (v.contains("i") && v["i"].is_number_integer()) out[k] = v["i"].get<int>();
-        else if (v.contains("f") && v["f"].is_number()) out[k] = v["f"].get<float>();
-        else if (v.contains("s") && v["s"].is_string()) out[k] = v["s"].get<std::string>();
-    }
+    std::string problem = DecodePrefsTable(text, out);
+    if (problem.empty()) return out;
+    // Keep the unreadable text under another key so nothing is lost, then start afresh.
+    out.clear();
+    std::string aside = key_ + ".corrupt-" + std::to_string(static_cast<long long>(emscripten_get_now()));
+    bool kept = sw_storage_set(aside.c_str(), text.c_str());
+    if (kept)
+        Log::Warning("Preferences localStorage[\"{0}\"] {1}; kept as \"{2}\", starting from defaults", key_, problem, aside);
+    else
+        Log::Warning("Preferences localStorage[\"{0}\"] {1}; could not keep a copy, starting from defaults", key_, problem);
     return out;
 }
 
 void LocalStoragePrefsBackend::Save(const std::map<std::string, PrefValue>& values) {
-    nlohmann::json j = nlohmann::json::object();
-    for (auto& [k, v] : values) {
-        if (auto* i = std::get_if<int>(&v)) j[k] = {{"i", *i}};
-        else if (auto* f = std::get_if<float>(&v)) j[k] = {{"f", *f}};
-        else j[k] = {{"s", std::get<std::string>(v)}};
-    }
-    if (!sw_storage_set(key_.c_str(), j.dump().c_str()))
-        std::fprintf(stderr, "prefs: localStorage refused the write (full or disabled)\n");
+    const std::string text = EncodePrefsTable(values, "localStorage[\"" + key_ + "\"]");
+    if (!sw_storage_set(key_.c_str(), text.c_str()))
+        Log::Error("Preferences localStorage[\"{0}\"] not saved: the browser refused the write (full or disabled)", key_);
 }
 
 std::string UrlQueryParam(const std::string& name) {
