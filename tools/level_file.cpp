@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// No board comes near this; it keeps the derived size small and in range.
+constexpr int kMaxCell = 1000;
+
 bool ReadText(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -88,6 +91,12 @@ bool CheckComponent(const Json& c, const Where& w, const std::string& field, std
         const Json& v = it.value();
         if (key == "posObtance" || key == "pos") {
             if (!IsVec(v, 2)) return error = Fail(w, f, "expected a Vec2 [x, y]"), false;
+            // Far cells would make the derived board enormous (or the size overflow).
+            for (const Json& x : v)
+                if (std::fabs(x.get<double>()) > kMaxCell)
+                    return error = Fail(w, f, "cell component " + x.dump() + " is outside -" +
+                                                  std::to_string(kMaxCell) + ".." + std::to_string(kMaxCell)),
+                           false;
         } else if (key == "stack" || key == "startStack") {
             if (!IsInt32(v)) return error = Fail(w, f, "expected an integer"), false;
         } else if (key == "cubes") {

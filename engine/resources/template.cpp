@@ -8,6 +8,7 @@
 //
 // Everything is built below an inactive root, so no Awake runs while the copy
 // is incomplete; on error the root is destroyed before anything saw it.
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -383,6 +384,8 @@ private:
     bool failed_ = false;
 };
 
+constexpr long kMaxDepth = 64;
+
 GameObject* Builder::BuildObject(const Json& node, Transform* parent, const std::string& parentPath, bool outermost) {
     objectPath_ = parentPath;
     if (!node.is_object()) {
@@ -401,6 +404,11 @@ GameObject* Builder::BuildObject(const Json& node, Transform* parent, const std:
         path = parentPath.empty() ? name : parentPath + "/" + name;
     }
     objectPath_ = path;
+    // Bounded, so a hostile file cannot exhaust the stack through the recursion.
+    if (std::count(path.begin(), path.end(), '/') >= kMaxDepth) {
+        Fail("objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        return nullptr;
+    }
     for (auto& [key, value] : node.items())
         if (!kObjectMembers.count(key)) {
             FieldScope f(*this, key);

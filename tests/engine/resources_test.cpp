@@ -62,7 +62,14 @@ TEST_F(LoaderErrorTest, ErrorsNameFileObjectAndField) {
         std::string file;  // relative to the root; empty: the case's own file
         std::string objectPath, field, message;
     };
+    // Seventy objects each inside the last: refused at the 65th level, not by a stack overflow.
+    std::string deep = R"({"name": "A")", deepPath = "A";
+    for (int i = 0; i < 70; ++i) deep += R"(, "children": [{"name": "A")";
+    for (int i = 0; i < 70; ++i) deep += "}]";
+    deep += "}";
+    for (int i = 0; i < 64; ++i) deepPath += "/A";
     const Case cases[] = {
+        {"objects nested too deep", deep, "", deepPath, "", "nested deeper than 64 levels"},
         {"malformed JSON", "{\"name\": \"A\",\n \"children\": [\n  {\"name\": }\n ]\n}", "", "", "", "malformed JSON at line 3, column 12"},
         {"missing name", R"({"children": []})", "", "", "name", "missing"},
         {"unknown object member", R"({"name": "A", "childs": []})", "", "A", "childs", "unknown member"},

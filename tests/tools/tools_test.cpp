@@ -141,6 +141,7 @@ TEST(LevelFile, RefusesBadInputNamingFileObjectAndField) {
             "components": [{"type": "SquareAdd", "stack": 1, "pos": [0, 3]}]})",
          {"Small/Pickups/Again", "second pick-up", "Pickups/Pick_0_3"}},
         {"/children/0/children/0/components/0/posObtance", "[2]", {"Small/Obstacles/Wall_2_0", "expected a Vec2"}},
+        {"/children/0/children/0/components/0/posObtance", "[1e10, 0]", {"Wall_2_0", "posObtance", "outside -1000..1000"}},
         {"/children/0/children/0/template", "\"Templates/Nope\"", {"field \"template\"", "Templates/Nope not found"}},
         {"/children/2/position", "[1, 0, 1]", {"Small/Player", "position", "(1, 1) is not walkable"}},
         {"/children/2", "DELETE", {"no avatar"}},
