@@ -36,40 +36,44 @@ sw::Template LevelTemplate(int tiles) {
     return t;
 }
 
-void BM_InstantiateLevel(benchmark::State& state) {
-    const int tiles = static_cast<int>(state.range(0));
-    sw::Log::SetStderr(false);
+// A quiet engine with the test component registered, and the level template.
+struct LevelBench {
+    explicit LevelBench(int tiles) : tiles(tiles) {
+        sw::Log::SetStderr(false);
+        sw::RegisterEngineTypes();
+        sw::ComponentRegistry::Register<BoardRefs>().Field("tiles", &BoardRefs::tiles).Field("cells", &BoardRefs::cells);
+        level = LevelTemplate(tiles);
+    }
+    ~LevelBench() { sw::Log::SetStderr(true); }
+    void Report(benchmark::State& state) const {
+        state.counters["per_tile"] = benchmark::Counter(static_cast<double>(state.iterations()) * tiles,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+    int tiles;
     sw::Engine engine;
-    sw::RegisterEngineTypes();
-    sw::ComponentRegistry::Register<BoardRefs>().Field("tiles", &BoardRefs::tiles).Field("cells", &BoardRefs::cells);
-    sw::Template t = LevelTemplate(tiles);
+    sw::Template level;
+};
+
+void BM_InstantiateLevel(benchmark::State& state) {
+    LevelBench b(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        sw::GameObject* go = sw::Instantiate(t);
+        sw::GameObject* go = sw::Instantiate(b.level);
         if (!go) {
             state.SkipWithError("instantiate failed");
             break;
         }
-        engine.DestroyImmediate(go);
+        b.engine.DestroyImmediate(go);
     }
-    state.counters["per_tile"] = benchmark::Counter(static_cast<double>(state.iterations()) * tiles,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    sw::Log::SetStderr(true);
+    b.Report(state);
 }
 BENCHMARK(BM_InstantiateLevel)->Arg(140)->Unit(benchmark::kMicrosecond);
 
 // A copy of the live level: the same hierarchy cloned through the registry.
 void BM_CopyLiveLevel(benchmark::State& state) {
-    const int tiles = static_cast<int>(state.range(0));
-    sw::Log::SetStderr(false);
-    sw::Engine engine;
-    sw::RegisterEngineTypes();
-    sw::ComponentRegistry::Register<BoardRefs>().Field("tiles", &BoardRefs::tiles).Field("cells", &BoardRefs::cells);
-    sw::Template t = LevelTemplate(tiles);
-    sw::GameObject* original = sw::Instantiate(t);
-    for (auto _ : state) engine.DestroyImmediate(sw::Instantiate(original));
-    state.counters["per_tile"] = benchmark::Counter(static_cast<double>(state.iterations()) * tiles,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    sw::Log::SetStderr(true);
+    LevelBench b(static_cast<int>(state.range(0)));
+    sw::GameObject* original = sw::Instantiate(b.level);
+    for (auto _ : state) b.engine.DestroyImmediate(sw::Instantiate(original));
+    b.Report(state);
 }
 BENCHMARK(BM_CopyLiveLevel)->Arg(140)->Unit(benchmark::kMicrosecond);
 
