@@ -10,13 +10,13 @@ import sys
 import time
 
 
-def parse(spec):
-    rtype, *conds = spec.split(",")
+def parse(want):
+    rtype, *conds = want.split(",")
     out = []
     for c in conds:
         m = re.fullmatch(r"(\w+)(=|>)(.*)", c)
         if not m:
-            sys.exit(f"trace check: bad expectation {spec!r}")
+            sys.exit(f"trace check: bad expectation {want!r}")
         out.append(m.groups())
     return rtype, out
 
@@ -68,8 +68,8 @@ def first_missing(recs, expects):
 def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
-    path, timeout, specs = sys.argv[1], float(sys.argv[2]), sys.argv[3:]
-    expects = [parse(s) for s in specs]
+    path, timeout, wanted = sys.argv[1], float(sys.argv[2]), sys.argv[3:]
+    expects = [parse(s) for s in wanted]
     deadline = time.monotonic() + timeout
     while True:
         recs = records(path)
@@ -78,7 +78,7 @@ def main():
             return 0
         if time.monotonic() > deadline:
             seen = [r for r in recs if r.get("type") != "sound"][-12:]
-            print(f"trace check: {path}: no \"{specs[missing]}\" after {', '.join(specs[:missing]) or 'the start'} "
+            print(f"trace check: {path}: no \"{wanted[missing]}\" after {', '.join(wanted[:missing]) or 'the start'} "
                   f"within {timeout:.0f} s; last records:", file=sys.stderr)
             for r in seen:
                 print("  " + json.dumps(r), file=sys.stderr)

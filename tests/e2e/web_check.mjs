@@ -24,9 +24,9 @@ const browser = await chromium.launch({ executablePath, headless: true, args, ig
 let logFile = `${outDir}/web-console.txt`;
 const fail = async (msg) => { console.error('web check: ' + msg); await browser.close(); process.exit(1); };
 // Waits for the records in the console log so far; the reason on failure comes from the checker.
-const expectTrace = async (timeout, ...specs) => {
+const expectTrace = async (timeout, ...wanted) => {
   try {
-    await promisify(execFile)('python3', [checker, logFile, String(timeout), ...specs]);
+    await promisify(execFile)('python3', [checker, logFile, String(timeout), ...wanted]);
   } catch (e) {
     await fail((e.stderr || e.message).trim());
   }
