@@ -9,6 +9,19 @@ namespace {
 
 bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
+// Skins and trails follow the same two rules: an item is bought once, and only an owned one is worn.
+bool Acquire(std::vector<int>& owned, int id) {
+    if (Contains(owned, id)) return false;
+    owned.push_back(id);
+    return true;
+}
+
+bool Equip(const std::vector<int>& owned, int& current, int id) {
+    if (!Contains(owned, id)) return false;
+    current = id;
+    return true;
+}
+
 bool IsInt32(const nlohmann::ordered_json& v) {
     if (v.is_number_unsigned()) return v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max());
     if (v.is_number_integer()) {
@@ -57,31 +70,15 @@ PlayerSoftData::PlayerSoftData() : currentSkin(0), currentTrail(0) {
 
 bool PlayerSoftData::SkinOwned(int idSkin) const { return Contains(listSkinsID, idSkin); }
 
-bool PlayerSoftData::BuySkin(int idSkin) {
-    if (SkinOwned(idSkin)) return false;
-    listSkinsID.push_back(idSkin);
-    return true;
-}
+bool PlayerSoftData::BuySkin(int idSkin) { return Acquire(listSkinsID, idSkin); }
 
-bool PlayerSoftData::SetCurrentSkin(int idSkin) {
-    if (!SkinOwned(idSkin)) return false;
-    currentSkin = idSkin;
-    return true;
-}
+bool PlayerSoftData::SetCurrentSkin(int idSkin) { return Equip(listSkinsID, currentSkin, idSkin); }
 
 bool PlayerSoftData::TrailOwned(int idTrail) const { return Contains(listTrailsID, idTrail); }
 
-bool PlayerSoftData::BuyTrail(int idTrail) {
-    if (TrailOwned(idTrail)) return false;
-    listTrailsID.push_back(idTrail);
-    return true;
-}
+bool PlayerSoftData::BuyTrail(int idTrail) { return Acquire(listTrailsID, idTrail); }
 
-bool PlayerSoftData::SetCurrentTrail(int idTrail) {
-    if (!TrailOwned(idTrail)) return false;
-    currentTrail = idTrail;
-    return true;
-}
+bool PlayerSoftData::SetCurrentTrail(int idTrail) { return Equip(listTrailsID, currentTrail, idTrail); }
 
 std::string PlayerSoftData::ToJson() const {
     nlohmann::ordered_json doc;
