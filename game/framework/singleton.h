@@ -57,6 +57,12 @@ protected:
         instance = self;
         OnRegistered();
     }
+    // The when-created step of the surviving kinds: marked to survive first, so a
+    // rejected newcomer is marked too before it goes.
+    void AwakeSurviving() {
+        sw::DontDestroyOnLoad(gameObject());
+        SingletonMono<T>::Awake();
+    }
     virtual void OnRegistered() = 0;
     // Clears the registration, whichever component it held: the next Instance()
     // of a free or bound kind finds the survivor again by the scene search.
@@ -95,11 +101,7 @@ protected:
 template <class T>
 class SingletonFreeAlive : public SingletonFree<T> {
 protected:
-    // Marked to survive first, so a rejected newcomer is marked too before it goes.
-    void Awake() override {
-        sw::DontDestroyOnLoad(this->gameObject());
-        SingletonMono<T>::Awake();
-    }
+    void Awake() override { this->AwakeSurviving(); }
 };
 
 template <class T>
@@ -119,10 +121,7 @@ protected:
 template <class T>
 class SingletonBindAlive : public SingletonBind<T> {
 protected:
-    void Awake() override {
-        sw::DontDestroyOnLoad(this->gameObject());
-        SingletonMono<T>::Awake();
-    }
+    void Awake() override { this->AwakeSurviving(); }
 };
 
 template <class T>
@@ -154,10 +153,7 @@ protected:
 template <class T>
 class SingletonResourcesAlive : public SingletonResources<T> {
 protected:
-    void Awake() override {
-        sw::DontDestroyOnLoad(this->gameObject());
-        SingletonMono<T>::Awake();
-    }
+    void Awake() override { this->AwakeSurviving(); }
 };
 
 // A plain object made on first use and kept until the process ends. T needs a
