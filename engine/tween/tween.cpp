@@ -260,31 +260,29 @@ float Tween::Elapsed() const { return s_ ? static_cast<float>(s_->elapsed) : 0; 
 
 namespace Tweens {
 
-Tween Move(Transform* t, Vec3 end, float duration) {
-    auto s = Make(TweenState::Kind::Move, t, duration);
+namespace {
+// The transform tweens differ only in what they drive and the kind of end value.
+Tween ToVector(TweenState::Kind kind, Transform* t, Vec3 end, float duration) {
+    auto s = Make(kind, t, duration);
     s->to = end;
     return Add(s);
 }
+Tween ToHeight(TweenState::Kind kind, Transform* t, float endY, float duration) {
+    auto s = Make(kind, t, duration);
+    s->toF = endY;
+    return Add(s);
+}
+}  // namespace
+
+Tween Move(Transform* t, Vec3 end, float duration) { return ToVector(TweenState::Kind::Move, t, end, duration); }
 Tween LocalMove(Transform* t, Vec3 end, float duration) {
-    auto s = Make(TweenState::Kind::LocalMove, t, duration);
-    s->to = end;
-    return Add(s);
+    return ToVector(TweenState::Kind::LocalMove, t, end, duration);
 }
-Tween MoveY(Transform* t, float endY, float duration) {
-    auto s = Make(TweenState::Kind::MoveY, t, duration);
-    s->toF = endY;
-    return Add(s);
-}
+Tween MoveY(Transform* t, float endY, float duration) { return ToHeight(TweenState::Kind::MoveY, t, endY, duration); }
 Tween LocalMoveY(Transform* t, float endY, float duration) {
-    auto s = Make(TweenState::Kind::LocalMoveY, t, duration);
-    s->toF = endY;
-    return Add(s);
+    return ToHeight(TweenState::Kind::LocalMoveY, t, endY, duration);
 }
-Tween Scale(Transform* t, Vec3 end, float duration) {
-    auto s = Make(TweenState::Kind::Scale, t, duration);
-    s->to = end;
-    return Add(s);
-}
+Tween Scale(Transform* t, Vec3 end, float duration) { return ToVector(TweenState::Kind::Scale, t, end, duration); }
 Tween Scale(Transform* t, float end, float duration) { return Scale(t, Vec3{end, end, end}, duration); }
 
 Tween ShakeRotation(Transform* t, float duration, Vec3 strength, int vibrato, float randomness, bool fadeOut) {
