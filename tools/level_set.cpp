@@ -2,10 +2,13 @@
 #include "tools/level_set.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace sw::tools {
 
@@ -54,35 +57,70 @@ CheckReport CheckLevels(const std::string& levelsDir, TemplateCache& templates, 
                         const Progress& progress) {
     CheckReport report;
     const int capacity = ColumnCapacity(templates, report.note);
-    for (int i = 0; i < rules::kTemplateCount; ++i) {
-        const std::string file = (fs::path(levelsDir) / ("Level" + std::to_string(i) + ".json")).string();
-        if (progress) progress(i, rules::kTemplateCount, "Level" + std::to_string(i));
-        if (!fs::exists(file)) {
-            report.failures.push_back(file + ": missing (templates 0 to 74 must all exist)");
-            continue;
-        }
+    // Loading shares the template cache, so it stays on this thread; the solves are
+    // independent and run on every core. Failures keep level order either way.
+    struct Entry {
+        std::string file;
+        std::vector<std::string> before;  // failures found while loading
+        bool solve = false;
         LevelFile level;
+        LevelStats stats;
+    };
+    std::vector<Entry> entries(static_cast<size_t>(rules::kTemplateCount));
+    for (int i = 0; i < rules::kTemplateCount; ++i) {
+        Entry& e = entries[static_cast<size_t>(i)];
+        e.file = (fs::path(levelsDir) / ("Level" + std::to_string(i) + ".json")).string();
+        if (!fs::exists(e.file)) {
+            e.before.push_back(e.file + ": missing (templates 0 to 74 must all exist)");
+            continue;
+        }
         std::string error;
-        if (!ReadLevelFile(file, templates, level, error)) {
-            report.failures.push_back(error);
+        if (!ReadLevelFile(e.file, templates, e.level, error)) {
+            e.before.push_back(error);
             continue;
         }
-        if (!level.DerivedFieldsCurrent())
-            report.failures.push_back(file + ": the derived LevelData fields are stale; run stackway-levels validate");
-        if (level.layout.posRoad.size() > static_cast<size_t>(kMaxSolverTiles)) {
-            report.failures.push_back(file + ": " + std::to_string(level.layout.posRoad.size()) +
-                                      " tiles, more than the solver handles");
+        if (!e.level.DerivedFieldsCurrent())
+            e.before.push_back(e.file + ": the derived LevelData fields are stale; run stackway-levels validate");
+        if (e.level.layout.posRoad.size() > static_cast<size_t>(kMaxSolverTiles)) {
+            e.before.push_back(e.file + ": " + std::to_string(e.level.layout.posRoad.size()) +
+                               " tiles, more than the solver handles");
             continue;
         }
-        if (level.startStack > capacity)
-            report.failures.push_back(file + ": startStack " + std::to_string(level.startStack) +
-                                      " is more than the avatar's column of " + std::to_string(capacity) + " cubes");
-        LevelStats s = StatsOf(level, i, options);
+        if (e.level.startStack > capacity)
+            e.before.push_back(e.file + ": startStack " + std::to_string(e.level.startStack) +
+                               " is more than the avatar's column of " + std::to_string(capacity) + " cubes");
+        e.solve = true;
+    }
+
+    std::atomic<int> next{0};
+    int done = 0;
+    std::mutex progressLock;
+    auto worker = [&] {
+        for (int i; (i = next.fetch_add(1)) < rules::kTemplateCount;) {
+            Entry& e = entries[static_cast<size_t>(i)];
+            if (e.solve) e.stats = StatsOf(e.level, i, options);
+            if (progress) {
+                std::lock_guard<std::mutex> hold(progressLock);
+                progress(done++, rules::kTemplateCount, "Level" + std::to_string(i));
+            }
+        }
+    };
+    const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    {
+        std::vector<std::jthread> pool;
+        for (unsigned t = 1; t < cores; ++t) pool.emplace_back(worker);
+        worker();
+    }
+
+    for (Entry& e : entries) {
+        report.failures.insert(report.failures.end(), e.before.begin(), e.before.end());
+        if (!e.solve) continue;
+        LevelStats& s = e.stats;
         report.statesExplored += s.solve.states;
         if (s.solve.status != SolveResult::Status::Solved) {
-            report.failures.push_back(file + ": not solvable: " + s.solve.reason);
+            report.failures.push_back(e.file + ": not solvable: " + s.solve.reason);
         } else if (s.solve.maxStack > capacity) {
-            report.failures.push_back(file + ": a play reaches a stack of " + std::to_string(s.solve.maxStack) +
+            report.failures.push_back(e.file + ": a play reaches a stack of " + std::to_string(s.solve.maxStack) +
                                       ", more than the avatar's column of " + std::to_string(capacity) + " cubes");
         }
         report.levels.push_back(std::move(s));

@@ -41,7 +41,7 @@ public:
 struct Node {
     Bits filled{};
     std::uint16_t pos = 0;
-    std::int16_t stack = 0;
+    std::int32_t stack = 0;  // a level may start with more cubes than 16 bits hold
     std::int32_t parent = -1;
     std::int32_t depth = 0;
     std::uint8_t dir = 0;
@@ -60,42 +60,50 @@ std::uint64_t Hash(const Bits& b, int pos) {
     return h;
 }
 
+// Open addressing over node indices. Each slot keeps the upper half of the
+// state's hash beside the index, so a probe that misses is decided without
+// touching the node; a rehash walks the nodes in order rather than the slots.
 class StateTable {
 public:
-    explicit StateTable(std::vector<Node>& nodes) : nodes(nodes) { slots.assign(1 << 12, -1); }
+    explicit StateTable(std::vector<Node>& nodes) : nodes(nodes) { slots.assign(1 << 12, Slot{}); }
     // Index of the state, or -1 with `slot` set where to insert it.
-    std::int32_t Find(const Bits& b, int pos, size_t& slot) const {
+    std::int32_t Find(const Bits& b, int pos, size_t& slot, std::uint64_t& hash) const {
+        hash = Hash(b, pos);
         size_t mask = slots.size() - 1;
-        for (size_t i = Hash(b, pos) & mask;; i = (i + 1) & mask) {
-            std::int32_t v = slots[i];
-            if (v < 0) {
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& sl = slots[i];
+            if (sl.index < 0) {
                 slot = i;
                 return -1;
             }
-            const Node& n = nodes[static_cast<size_t>(v)];
-            if (n.pos == pos && n.filled == b) return v;
+            if (sl.tag != static_cast<std::uint32_t>(hash >> 32)) continue;
+            const Node& n = nodes[static_cast<size_t>(sl.index)];
+            if (n.pos == pos && n.filled == b) return sl.index;
         }
     }
-    void Insert(size_t slot, std::int32_t index) {
-        slots[slot] = index;
+    void Insert(size_t slot, std::int32_t index, std::uint64_t hash) {
+        slots[slot] = Slot{index, static_cast<std::uint32_t>(hash >> 32)};
         if (++count * 2 > slots.size()) Grow();
     }
 
 private:
+    struct Slot {
+        std::int32_t index = -1;
+        std::uint32_t tag = 0;
+    };
     void Grow() {
-        std::vector<std::int32_t> old(slots.size() * 2, -1);
-        old.swap(slots);
+        slots.assign(slots.size() * 2, Slot{});
         size_t mask = slots.size() - 1;
-        for (std::int32_t v : old) {
-            if (v < 0) continue;
-            const Node& n = nodes[static_cast<size_t>(v)];
-            size_t i = Hash(n.filled, n.pos) & mask;
-            while (slots[i] >= 0) i = (i + 1) & mask;
-            slots[i] = v;
+        for (size_t v = 0; v < count; ++v) {
+            const Node& n = nodes[v];
+            std::uint64_t h = Hash(n.filled, n.pos);
+            size_t i = h & mask;
+            while (slots[i].index >= 0) i = (i + 1) & mask;
+            slots[i] = Slot{static_cast<std::int32_t>(v), static_cast<std::uint32_t>(h >> 32)};
         }
     }
     std::vector<Node>& nodes;
-    std::vector<std::int32_t> slots;
+    std::vector<Slot> slots;
     size_t count = 0;
 };
 
@@ -177,13 +185,13 @@ SolveResult Solve(const BoardState& startIn, const SolveOptions& options) {
     std::vector<Node> nodes;
     std::vector<std::array<std::int32_t, 4>> succ;
     StateTable table(nodes);
-    nodes.push_back(Node{filled0, static_cast<std::uint16_t>(startTile), static_cast<std::int16_t>(base.stack), -1, 0,
-                         0, 1.0});
+    nodes.push_back(Node{filled0, static_cast<std::uint16_t>(startTile), base.stack, -1, 0, 0, 1.0});
     succ.push_back({kNone, kNone, kNone, kNone});
     {
         size_t slot = 0;
-        table.Find(filled0, startTile, slot);
-        table.Insert(slot, 0);
+        std::uint64_t hash = 0;
+        table.Find(filled0, startTile, slot, hash);
+        table.Insert(slot, 0, hash);
     }
 
     BoardState board = base;
@@ -194,18 +202,30 @@ SolveResult Solve(const BoardState& startIn, const SolveOptions& options) {
     int winDir = 0;
     int winDepth = std::numeric_limits<int>::max();
 
+    // The tile whose fill and pick-up follow from bit i of a state's filled set.
+    auto syncTile = [&](int i, const Bits& filled) {
+        auto& t = board.tiles[static_cast<size_t>(i)];
+        t.isFill = Test(filled, i);
+        t.addStack = t.isFill ? (i == startTile ? origAdd[static_cast<size_t>(i)] : 0) : origAdd[static_cast<size_t>(i)];
+    };
+    for (int i = 0; i < n; ++i) syncTile(i, filled0);
+    Bits loaded = filled0;  // what `board` holds; neighbouring states differ in few tiles
+    std::vector<bool> wonAt(static_cast<size_t>(n), false);
+    size_t wonStates = 0;
+
     for (size_t head = 0; head < nodes.size(); ++head) {
         const Node cur = nodes[head];
-        for (int i = 0; i < n; ++i) {
-            auto& t = board.tiles[static_cast<size_t>(i)];
-            t.isFill = Test(cur.filled, i);
-            t.addStack = t.isFill ? (i == startTile ? origAdd[static_cast<size_t>(i)] : 0) : origAdd[static_cast<size_t>(i)];
+        for (size_t w = 0; w < loaded.size(); ++w) {
+            for (std::uint64_t diff = loaded[w] ^ cur.filled[w]; diff; diff &= diff - 1)
+                syncTile(static_cast<int>(w * 64 + static_cast<size_t>(std::countr_zero(diff))), cur.filled);
         }
+        loaded = cur.filled;
+        const int unfilled = n - static_cast<int>(std::popcount(cur.filled[0]) + std::popcount(cur.filled[1]) +
+                                                  std::popcount(cur.filled[2]) + std::popcount(cur.filled[3]));
         for (int d = 0; d < 4; ++d) {
             board.currentPos = board.tiles[cur.pos].posTile;
             board.stack = cur.stack;
-            board.numberCondition = n - static_cast<int>(std::popcount(cur.filled[0]) + std::popcount(cur.filled[1]) +
-                                                         std::popcount(cur.filled[2]) + std::popcount(cur.filled[3]));
+            board.numberCondition = unfilled;
             board.isFinish = board.isMove = false;
             rules.Move(rules::kDirections[d]);
             presenter.Drain();
@@ -215,6 +235,11 @@ SolveResult Solve(const BoardState& startIn, const SolveOptions& options) {
                 ++r.lossMoves;
             } else if (board.isFinish) {
                 outcome = kWin;
+                // Every winning state has the whole board filled, so its tile tells it apart.
+                if (int at = board.listSteps.back(); !wonAt[static_cast<size_t>(at)]) {
+                    wonAt[static_cast<size_t>(at)] = true;
+                    ++wonStates;
+                }
                 if (cur.depth + 1 < winDepth) {
                     winDepth = cur.depth + 1;
                     winFrom = static_cast<std::int32_t>(head);
@@ -229,7 +254,8 @@ SolveResult Solve(const BoardState& startIn, const SolveOptions& options) {
                 for (int s : board.listSteps) Set(next, s);
                 int pos = board.listSteps.back();
                 size_t slot = 0;
-                std::int32_t found = table.Find(next, pos, slot);
+                std::uint64_t hash = 0;
+                std::int32_t found = table.Find(next, pos, slot, hash);
                 if (found < 0) {
                     if (nodes.size() >= options.maxStates) {
                         r.status = SolveResult::Status::GaveUp;
@@ -238,11 +264,11 @@ SolveResult Solve(const BoardState& startIn, const SolveOptions& options) {
                         return r;
                     }
                     found = static_cast<std::int32_t>(nodes.size());
-                    nodes.push_back(Node{next, static_cast<std::uint16_t>(pos), static_cast<std::int16_t>(board.stack),
+                    nodes.push_back(Node{next, static_cast<std::uint16_t>(pos), board.stack,
                                          static_cast<std::int32_t>(head), cur.depth + 1, static_cast<std::uint8_t>(d),
                                          0});
                     succ.push_back({kNone, kNone, kNone, kNone});
-                    table.Insert(slot, found);
+                    table.Insert(slot, found, hash);
                 }
                 Node& nx = nodes[static_cast<size_t>(found)];
                 if (nx.depth == cur.depth + 1) nx.paths += nodes[head].paths;
@@ -250,14 +276,10 @@ SolveResult Solve(const BoardState& startIn, const SolveOptions& options) {
             }
             succ[head][static_cast<size_t>(d)] = outcome;
             // Undo what the move touched, so the next direction starts from `cur`.
-            for (int s : board.listSteps) {
-                auto& t = board.tiles[static_cast<size_t>(s)];
-                t.isFill = Test(cur.filled, s);
-                t.addStack = t.isFill ? (s == startTile ? origAdd[static_cast<size_t>(s)] : 0) : origAdd[static_cast<size_t>(s)];
-            }
+            for (int s : board.listSteps) syncTile(s, cur.filled);
         }
     }
-    r.states = nodes.size();
+    r.states = nodes.size() + wonStates;
     r.maxStack = presenter.maxStack;
 
     // A state is alive when a win is reachable from it: walk the edges backwards from the winning moves.

@@ -22,7 +22,7 @@ struct SolveResult {
     Status status = Status::Invalid;
     std::string reason;                       // why not solved, in plain words
     std::vector<rules::Direction> solution;   // a shortest winning sequence
-    size_t states = 0;                        // distinct reachable states (the start included)
+    size_t states = 0;                        // distinct reachable states (the start and won ones included)
     size_t deadStates = 0;                    // reachable states from which no win is reachable
     size_t lossMoves = 0;                     // moves (state, direction) that lose
     double shortestCount = 0;                 // distinct shortest winning sequences

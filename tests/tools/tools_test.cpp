@@ -56,6 +56,7 @@ TEST(Solver, TinyBoards) {
         {"runs dry before the pick-up", {"A..2"}, 1, S::Unsolvable, "no sequence"},
         // Right first spends both cubes before the pick-up; up first reaches it in time.
         {"order matters", {"A..", ".##", "2##"}, 2, S::Solved, "U D R", 1, 2},
+        {"a start stack beyond 16 bits", {"A.."}, 32768, S::Solved, "R", 1, 32768},
     };
     for (const Case& c : cases) {
         rules::BoardState board = Board(c.rows, c.stack);
@@ -72,6 +73,11 @@ TEST(Solver, TinyBoards) {
             EXPECT_NE(r.reason.find(c.solutionOrReason), std::string::npos) << c.name << ": " << r.reason;
         }
     }
+}
+
+TEST(Solver, StateCountHoldsTheStartAndTheWonStates) {
+    // The start, and the board won at the end of the row.
+    EXPECT_EQ(Solve(Board({"A.."}, 2)).states, 2u);
 }
 
 TEST(Solver, CountsDeadEndsAndGivesUpAtTheLimit) {
