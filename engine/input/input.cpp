@@ -13,8 +13,15 @@ struct InputState {
     bool pointerDown = false;
     std::vector<SwipeDirection> swipes;
     std::vector<PointerEvent> pointerEvents;
+    std::vector<WheelEvent> wheelEvents;
     SwipeRecognizer recognizer;
+    // Pointers whose press the UI took: their moves and release skip the recognizer.
+    std::set<int> takenPointers;
 };
+Input::PressFilter& Filter() {
+    static Input::PressFilter f;
+    return f;
+}
 InputState& State() {
     static InputState s;
     return s;
@@ -85,6 +92,7 @@ void Input::BeginFrame() {
     State().wentDown.clear();
     State().swipes.clear();
     State().pointerEvents.clear();
+    State().wheelEvents.clear();
 }
 
 // Every call is a press: platforms drop their own auto-repeat, and a script may
@@ -102,9 +110,18 @@ void Input::Pointer(const PointerEvent& e) {
     if (e.kind == PointerEvent::Kind::Down) s.pointerDown = true;
     if (e.kind == PointerEvent::Kind::Up) s.pointerDown = false;
     s.pointerEvents.push_back(e);
+    if (e.kind == PointerEvent::Kind::Down && Filter() && Filter()(e)) s.takenPointers.insert(e.id);
+    if (s.takenPointers.count(e.id)) {
+        if (e.kind == PointerEvent::Kind::Up) s.takenPointers.erase(e.id);
+        return;
+    }
     SwipeDirection d;
     if (s.recognizer.Feed(e, d)) s.swipes.push_back(d);
 }
+
+void Input::Wheel(const WheelEvent& e) { State().wheelEvents.push_back(e); }
+void Input::SetPressFilter(PressFilter filter) { Filter() = std::move(filter); }
+const std::vector<WheelEvent>& Input::wheelEvents() { return State().wheelEvents; }
 
 void Input::Swipe(SwipeDirection d) { State().swipes.push_back(d); }
 const std::vector<SwipeDirection>& Input::swipes() { return State().swipes; }

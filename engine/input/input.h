@@ -22,6 +22,13 @@ struct PointerEvent {
     int id = 0;
 };
 
+// A mouse wheel or trackpad scroll at a screen position; delta > 0 scrolls up
+// (toward the start of a list), in wheel notches.
+struct WheelEvent {
+    Vec2 position;
+    float delta = 0;
+};
+
 // One swipe per drag, along its dominant axis, as soon as the pointer has
 // travelled minDistance from where it went down (or at release, if it got that
 // far only then). Only the pointer that went down first is followed. Screen y
@@ -54,9 +61,16 @@ public:
     static void ReleaseKey(Key k);
     static void Pointer(const PointerEvent& e);  // also feeds swipe recognition
     static void Swipe(SwipeDirection d);         // a recognised swipe (keys, scripts)
+    static void Wheel(const WheelEvent& e);
+    // Decides at each pointer press whether the UI takes it: a taken press is
+    // never followed by swipe recognition, so a tap on a button cannot also move
+    // the board. The UI installs it; none means every press may swipe.
+    using PressFilter = std::function<bool(const PointerEvent& down)>;
+    static void SetPressFilter(PressFilter filter);
     // Swipes recognised this frame, in order.
     static const std::vector<SwipeDirection>& swipes();
     static const std::vector<PointerEvent>& pointerEvents();
+    static const std::vector<WheelEvent>& wheelEvents();
     static SwipeRecognizer& recognizer();
     // Releases every key and pointer and forgets the frame (new runs, tests).
     static void Reset();

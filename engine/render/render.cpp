@@ -2,6 +2,7 @@
 // unscaled time, audio sources forwarding to the installed output, and the
 // registration of these types with the loaders.
 #include "engine/render/render.h"
+#include "engine/ui/ui.h"
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -161,6 +162,7 @@ void RegisterEngineTypes() {
         .Field("size", &TextMesh::size)
         .Field("billboard", &TextMesh::billboard);
     RegisterScreenAnchor();
+    RegisterUITypes();
 }
 
 }  // namespace sw

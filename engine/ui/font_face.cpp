@@ -1,0 +1,123 @@
+// Font metrics from stb_truetype, and the installed face.
+#include "engine/ui/font_face.h"
+
+#include <cstdlib>
+#include <string_view>
+#include <fstream>
+#include <iterator>
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#include "stb_truetype.h"
+
+namespace sw {
+
+namespace {
+std::shared_ptr<FontFace>& Installed() {
+    static std::shared_ptr<FontFace> face;
+    return face;
+}
+}  // namespace
+
+int FontFace::GlyphIndex(unsigned char c) {
+    if (c >= 0x80 && (c & 0xC0) == 0x80) return -1;
+    return (c >= kFirst && c < kFirst + kCount) ? c - kFirst : '?' - kFirst;
+}
+
+float FontFace::Kern(int a, int b) const {
+    if (a < 0 || kerning.empty()) return 0;
+    return kerning[static_cast<size_t>(a * kCount + b)];
+}
+
+float FontFace::Measure(const std::string& text) const {
+    float pen = 0;
+    int prev = -1;
+    for (unsigned char c : text) {
+        int i = GlyphIndex(c);
+        if (i < 0) continue;
+        pen += Kern(prev, i) + glyphs[i].advance;
+        prev = i;
+    }
+    return pen;
+}
+
+std::shared_ptr<FontFace> FontFace::LoadTrueType(const std::string& path, std::string& error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        error = "font " + path + ": cannot open the file";
+        return nullptr;
+    }
+    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    stbtt_fontinfo info;
+    if (ttf.size() < 12 || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
+        error = "font " + path + ": not a TrueType font";
+        return nullptr;
+    }
+    int hx0, hy0, hx1, hy1;
+    stbtt_GetCodepointBox(&info, 'H', &hx0, &hy0, &hx1, &hy1);
+    float cap = static_cast<float>(hy1 - hy0);
+    if (cap <= 0) {
+        error = "font " + path + ": has no capital H to measure by";
+        return nullptr;
+    }
+    auto face = std::make_shared<FontFace>();
+    for (int i = 0; i < kCount; ++i) {
+        int adv, lsb, x0, y0, x1, y1;
+        stbtt_GetCodepointHMetrics(&info, kFirst + i, &adv, &lsb);
+        FontGlyph& g = face->glyphs[i];
+        g.advance = static_cast<float>(adv) / cap;
+        if (stbtt_GetCodepointBox(&info, kFirst + i, &x0, &y0, &x1, &y1)) {
+            g.x0 = static_cast<float>(x0) / cap;
+            g.y0 = static_cast<float>(y0) / cap;
+            g.x1 = static_cast<float>(x1) / cap;
+            g.y1 = static_cast<float>(y1) / cap;
+        }
+    }
+    face->kerning.assign(kCount * kCount, 0);
+    for (int a = 0; a < kCount; ++a)
+        for (int b = 0; b < kCount; ++b)
+            face->kerning[static_cast<size_t>(a * kCount + b)] =
+                static_cast<float>(stbtt_GetCodepointKernAdvance(&info, kFirst + a, kFirst + b)) / cap;
+    return face;
+}
+
+std::shared_ptr<FontFace> FontFace::Approximate() {
+    auto face = std::make_shared<FontFace>();
+    for (int i = 0; i < kCount; ++i) {
+        const char c = static_cast<char>(kFirst + i);
+        float adv = 0.8f;
+        if (c == ' ') adv = 0.35f;
+        else if (std::string_view("il.,;:'!|`").find(c) != std::string_view::npos) adv = 0.38f;
+        else if (std::string_view("mwMW@").find(c) != std::string_view::npos) adv = 1.15f;
+        FontGlyph& g = face->glyphs[i];
+        g.advance = adv;
+        if (c != ' ') {
+            g.x0 = 0.06f;
+            g.x1 = adv - 0.06f;
+            g.y1 = 1;
+        }
+    }
+    return face;
+}
+
+const FontFace& FontFace::Current() {
+    if (!Installed()) Installed() = Approximate();
+    return *Installed();
+}
+
+void FontFace::Install(std::shared_ptr<FontFace> face) { Installed() = std::move(face); }
+
+std::string FindFontFile(const std::string& exeDir) {
+    auto exists = [](const std::string& p) { return !p.empty() && std::ifstream(p).good(); };
+    if (const char* env = std::getenv("STACKWAY_FONT"); env && exists(env)) return env;
+    if (!exeDir.empty())
+        for (const char* rel : {"/fonts/", "/../fonts/", "/../../fonts/"}) {
+            std::string p = exeDir + rel + "Comfortaa-Bold.ttf";
+            if (exists(p)) return p;
+        }
+    for (const char* p : {"/fonts/Comfortaa-Bold.ttf", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf"})
+        if (exists(p)) return p;
+    return "";
+}
+
+}  // namespace sw

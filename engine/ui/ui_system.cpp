@@ -1,0 +1,644 @@
+// UI frame building, queries and pointer delivery. Sections:
+//   [LAYOUT]  rect placement from anchors, pivot, size and scale
+//   [DRAW]    images and text into quads
+//   [BUILD]   the walk over canvases
+//   [QUERY]   what is on screen, paths
+//   [INPUT]   presses, drags, clicks, the wheel
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/ui/font_face.h"
+#include "engine/ui/image_size.h"
+
+namespace sw {
+
+// [LAYOUT] ---------------------------------------------------------------
+
+namespace {
+
+// A rectangle with y up from the screen's bottom edge: how anchors read.
+struct Box {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+Rect ToScreen(const Box& b, float screenH) { return {b.x0, screenH - b.y1, b.x1 - b.x0, b.y1 - b.y0}; }
+
+// Places `go` inside `parent`; `s` is pixels per unit there, updated for the children.
+Box Place(const GameObject* go, const Box& parent, Vec2& s) {
+    const RectTransform* rt = go->GetComponent<RectTransform>();
+    if (!rt) return parent;
+    const Vec3 lp = go->transform()->localPosition(), ls = go->transform()->localScale();
+    const float pw = parent.x1 - parent.x0, ph = parent.y1 - parent.y0;
+    const Vec2 rmin{parent.x0 + pw * rt->anchorMin.x, parent.y0 + ph * rt->anchorMin.y};
+    const Vec2 rmax{parent.x0 + pw * rt->anchorMax.x, parent.y0 + ph * rt->anchorMax.y};
+    Vec2 size{rmax.x - rmin.x + rt->sizeDelta.x * s.x, rmax.y - rmin.y + rt->sizeDelta.y * s.y};
+    const Vec2 pivot{rmin.x + (rmax.x - rmin.x) * rt->pivot.x + (rt->anchoredPosition.x + lp.x) * s.x,
+                     rmin.y + (rmax.y - rmin.y) * rt->pivot.y + (rt->anchoredPosition.y + lp.y) * s.y};
+    size = {size.x * ls.x, size.y * ls.y};
+    s = {s.x * ls.x, s.y * ls.y};
+    Box b;
+    b.x0 = pivot.x - size.x * rt->pivot.x;
+    b.y0 = pivot.y - size.y * rt->pivot.y;
+    b.x1 = b.x0 + size.x;
+    b.y1 = b.y0 + size.y;
+    return b;
+}
+
+template <class T>
+T* EnabledComponent(const GameObject* go) {
+    for (auto& c : go->components())
+        if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive() && t->enabled()) return t;
+    return nullptr;
+}
+
+float CanvasScale(const GameObject* canvas, float w, float h) {
+    const CanvasScaler* scaler = EnabledComponent<CanvasScaler>(canvas);
+    if (!scaler) return Screen::pixelRatio;
+    return scaler->ScaleFor(w, h, Screen::pixelRatio);
+}
+
+// Top-level canvases of the loaded scenes, in draw order.
+std::vector<GameObject*> Canvases() {
+    std::vector<std::pair<GameObject*, int>> found;
+    if (!Engine::HasCurrent()) return {};
+    std::function<void(GameObject*)> visit = [&](GameObject* go) {
+        if (!go->IsAlive() || !go->activeSelf()) return;
+        if (const Canvas* c = EnabledComponent<Canvas>(go)) {
+            found.push_back({go, c->sortingOrder});
+            return;
+        }
+        for (Transform* child : go->transform()->children()) visit(child->gameObject());
+    };
+    Engine& e = Engine::Current();
+    for (Scene* scene : {&e.activeScene(), &e.persistentScene()})
+        for (GameObject* root : scene->GetRootGameObjects()) visit(root);
+    std::stable_sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    std::vector<GameObject*> out;
+    for (auto& f : found) out.push_back(f.first);
+    return out;
+}
+
+GameObject* TopCanvasOf(GameObject* go) {
+    GameObject* top = nullptr;
+    for (Transform* t = go->transform(); t; t = t->parent())
+        if (EnabledComponent<Canvas>(t->gameObject())) top = t->gameObject();
+    return top;
+}
+
+}  // namespace
+
+Rect Rect::Intersect(const Rect& o) const {
+    const float x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+    const float x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+float CanvasScaler::ScaleFor(float width, float height, float ratio) const {
+    if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor * ratio;
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || width <= 0 || height <= 0) return 1;
+    const float lw = std::log2(width / referenceResolution.x), lh = std::log2(height / referenceResolution.y);
+    const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+    return std::exp2(lw + (lh - lw) * m);
+}
+
+// [DRAW] -----------------------------------------------------------------
+
+namespace {
+
+struct DrawContext {
+    UIDrawList& list;
+    const FontFace& font;
+};
+
+void Corner(UIVertex& v, float x, float y, float u, float t, Color c, const Rect& box, float radius, UIVertexMode mode) {
+    v.pos = {x, y};
+    v.uv = {u, t};
+    v.color = c;
+    v.outline = {0, 0, 0, 0};
+    v.box[0] = x - (box.x + box.w * 0.5f);
+    v.box[1] = y - (box.y + box.h * 0.5f);
+    v.box[2] = box.w * 0.5f;
+    v.box[3] = box.h * 0.5f;
+    v.radius = radius;
+    v.mode = static_cast<float>(mode);
+}
+
+// A quad covering q with uvs uv (u0, v0, u1, v1), masked by the rounded `box`.
+void BoxQuad(DrawContext& d, const Rect& q, const float uv[4], Color c, const Rect& box, float radius, UIVertexMode mode,
+             const std::string& texture, const Rect& clip) {
+    if (q.Empty()) return;
+    UIVertex v[4];
+    Corner(v[0], q.x, q.y, uv[0], uv[1], c, box, radius, mode);
+    Corner(v[1], q.x + q.w, q.y, uv[2], uv[1], c, box, radius, mode);
+    Corner(v[2], q.x + q.w, q.y + q.h, uv[2], uv[3], c, box, radius, mode);
+    Corner(v[3], q.x, q.y + q.h, uv[0], uv[3], c, box, radius, mode);
+    d.list.AddQuad(v, texture, UIMaterial::Default, clip);
+}
+
+void DrawImage(DrawContext& d, const Image& img, const Rect& rect, Vec2 s, float alpha, const Rect& clip) {
+    Color c = img.color;
+    c.a *= alpha;
+    if (c.a <= 0 || rect.Empty()) return;
+    float radius = img.cornerRadius * std::min(s.x, s.y);
+    std::string texture;
+    UIVertexMode mode = UIVertexMode::Fill;
+    const Sprite* sp = img.activeSprite();
+    if (sp && sp->shape == Sprite::Shape::Image) {
+        texture = sp->image;
+        mode = UIVertexMode::Image;
+    } else if (sp) {
+        c = {c.r * sp->color.r, c.g * sp->color.g, c.b * sp->color.b, c.a * sp->color.a};
+        if (sp->shape == Sprite::Shape::Circle) radius = std::min(rect.w, rect.h) * 0.5f;
+        else if (sp->shape != Sprite::Shape::Square) radius = std::max(radius, std::min(rect.w, rect.h) * 0.22f);
+    }
+    radius = std::min({radius, rect.w * 0.5f, rect.h * 0.5f});
+    Rect box = rect;
+    float uv[4] = {0, 0, 1, 1};
+    if (img.type == Image::Type::Filled) {
+        const float f = std::clamp(img.fillAmount, 0.0f, 1.0f);
+        box.w *= f;
+        uv[2] = f;
+    }
+    if (img.type == Image::Type::Sliced && mode == UIVertexMode::Image && img.border.size() == 4) {
+        const ImageSize size = ImageSizeOf(texture);
+        if (size.width > 0 && size.height > 0) {
+            // Border widths on screen: image pixels times the canvas scale, shrunk to fit a small rect.
+            float l = img.border[0] * s.x, b = img.border[1] * s.y, r = img.border[2] * s.x, t = img.border[3] * s.y;
+            const float fx = (l + r) > rect.w ? rect.w / (l + r) : 1, fy = (t + b) > rect.h ? rect.h / (t + b) : 1;
+            l *= fx; r *= fx; t *= fy; b *= fy;
+            const float xs[4] = {rect.x, rect.x + l, rect.x + rect.w - r, rect.x + rect.w};
+            const float ys[4] = {rect.y, rect.y + t, rect.y + rect.h - b, rect.y + rect.h};
+            const float us[4] = {0, img.border[0] / static_cast<float>(size.width), 1 - img.border[2] / static_cast<float>(size.width), 1};
+            const float vs[4] = {0, img.border[3] / static_cast<float>(size.height), 1 - img.border[1] / static_cast<float>(size.height), 1};
+            for (int row = 0; row < 3; ++row)
+                for (int col = 0; col < 3; ++col) {
+                    const float q[4] = {us[col], vs[row], us[col + 1], vs[row + 1]};
+                    BoxQuad(d, {xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]}, q, c, rect, radius, mode,
+                            texture, clip);
+                }
+            return;
+        }
+    }
+    BoxQuad(d, box, uv, c, box, radius, mode, texture, clip);
+}
+
+// Lines of `text` no wider than maxWidth (layout units), breaking at spaces and '\n'.
+void WrapLines(const FontFace& font, const std::string& text, float maxWidth, std::vector<std::string>& lines) {
+    size_t start = 0;
+    while (true) {
+        const size_t nl = text.find('\n', start);
+        const std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        std::string line;
+        size_t i = 0;
+        while (i <= para.size()) {
+            size_t sp = para.find(' ', i);
+            if (sp == std::string::npos) sp = para.size();
+            const std::string word = para.substr(i, sp - i);
+            const std::string candidate = line.empty() ? word : line + " " + word;
+            if (!line.empty() && font.Measure(candidate) > maxWidth) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+            i = sp + 1;
+        }
+        lines.push_back(line);
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+}
+
+void DrawText(DrawContext& d, const Text& t, const Rect& rect, Vec2 s, float alpha, const Rect& clip) {
+    Color c = t.color;
+    c.a *= alpha;
+    if (t.text.empty() || c.a <= 0) return;
+    const float em = t.fontSize * s.y, cap = em * 0.7f;
+    if (cap <= 0) return;
+    const FontFace& font = d.font;
+    std::vector<std::string> lines;
+    WrapLines(font, t.text, t.wrap && rect.w > 0 ? rect.w / cap : 1e30f, lines);
+    const float lineH = em * 1.2f * t.lineSpacing, total = lineH * static_cast<float>(lines.size());
+    const int a = static_cast<int>(t.alignment), col = a % 3, row = a / 3;
+    float top = row == 0 ? rect.y : row == 1 ? rect.y + (rect.h - total) * 0.5f : rect.y + rect.h - total;
+    Color outline = t.outlineColor;
+    outline.a *= alpha;
+    // One screen pixel in distance units keeps edges crisp at any size.
+    const float smooth = std::clamp(0.5f / std::max(font.sdfSpread * cap, 0.5f), 0.01f, 0.4f);
+    const float outlineWidth = outline.a > 0 ? 0.16f : 0.0f;
+    for (const std::string& line : lines) {
+        const float width = font.Measure(line) * cap;
+        float pen = col == 0 ? rect.x : col == 1 ? rect.x + (rect.w - width) * 0.5f : rect.x + rect.w - width;
+        const float baseline = top + (lineH + cap) * 0.5f;
+        int prev = -1;
+        for (unsigned char ch : line) {
+            const int i = FontFace::GlyphIndex(ch);
+            if (i < 0) continue;
+            pen += font.Kern(prev, i) * cap;
+            const FontGlyph& g = font.glyphs[i];
+            if (g.x1 > g.x0) {
+                UIVertex v[4];
+                const float x0 = pen + g.x0 * cap, x1 = pen + g.x1 * cap, y0 = baseline - g.y1 * cap, y1 = baseline - g.y0 * cap;
+                const float xy[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+                const float uv[4][2] = {{g.u0, g.v0}, {g.u1, g.v0}, {g.u1, g.v1}, {g.u0, g.v1}};
+                for (int k = 0; k < 4; ++k) {
+                    v[k].pos = {xy[k][0], xy[k][1]};
+                    v[k].uv = {uv[k][0], uv[k][1]};
+                    v[k].color = c;
+                    v[k].outline = outline;
+                    v[k].box[0] = smooth;
+                    v[k].box[1] = outlineWidth;
+                    v[k].mode = static_cast<float>(UIVertexMode::Glyph);
+                }
+                d.list.AddQuad(v, "", UIMaterial::Default, clip);
+            }
+            pen += g.advance * cap;
+            prev = i;
+        }
+        top += lineH;
+    }
+}
+
+// [BUILD] ----------------------------------------------------------------
+
+struct Walk {
+    UIFrame& out;
+    DrawContext draw;
+    float screenH;
+};
+
+void Visit(Walk& w, GameObject* go, const Box& parent, Vec2 s, float alpha, Rect clip, bool interactable, bool blocks,
+           bool canvasRoot) {
+    if (!go->IsAlive() || !go->activeSelf()) return;
+    const Box box = canvasRoot ? parent : Place(go, parent, s);
+    if (const CanvasGroup* g = EnabledComponent<CanvasGroup>(go)) {
+        alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+        interactable = interactable && g->interactable;
+        blocks = blocks && g->blocksRaycasts;
+    }
+    if (Slider* slider = EnabledComponent<Slider>(go)) slider->ApplyFill();
+    UIElement e;
+    e.object = go;
+    e.rect = ToScreen(box, w.screenH);
+    e.clip = clip;
+    e.alpha = alpha;
+    e.scale = s;
+    e.interactable = interactable;
+    e.visible = alpha > 0 && !e.rect.Intersect(clip).Empty();
+    bool target = false;
+    for (auto& c : go->components()) {
+        if (!c->IsAlive()) continue;
+        if (auto* img = dynamic_cast<Image*>(c.get()); img && img->enabled()) {
+            target = target || img->raycastTarget;
+            if (e.visible) DrawImage(w.draw, *img, e.rect, s, alpha, clip);
+        } else if (auto* text = dynamic_cast<Text*>(c.get()); text && text->enabled()) {
+            target = target || text->raycastTarget;
+            if (e.visible) DrawText(w.draw, *text, e.rect, s, alpha, clip);
+        }
+    }
+    e.raycast = target && blocks && e.visible;
+    w.out.elements.push_back(e);
+    if (const ScrollRect* sr = EnabledComponent<ScrollRect>(go)) {
+        Rect view = e.rect;
+        if (GameObject* vp = sr->viewport ? sr->viewport->gameObject() : nullptr) UI::ScreenRect(vp, view);
+        clip = clip.Intersect(view);
+    }
+    for (Transform* child : go->transform()->children())
+        Visit(w, child->gameObject(), box, s, alpha, clip, interactable, blocks, false);
+}
+
+UIFrame& Shared() {
+    static UIFrame f;
+    return f;
+}
+
+}  // namespace
+
+void UI::Build(UIFrame& out) {
+    out.elements.clear();
+    out.draw.Clear();
+    out.width = Screen::width;
+    out.height = Screen::height;
+    const float w = static_cast<float>(Screen::width), h = static_cast<float>(Screen::height);
+    Walk walk{out, {out.draw, FontFace::Current()}, h};
+    const Rect screen{0, 0, w, h};
+    for (GameObject* canvas : Canvases()) {
+        const float s = CanvasScale(canvas, w, h);
+        Visit(walk, canvas, Box{0, 0, w, h}, {s, s}, 1, screen, true, true, true);
+    }
+}
+
+const UIFrame& UI::Refresh() {
+    Build(Shared());
+    return Shared();
+}
+
+const UIFrame& UI::Latest() { return Shared(); }
+
+bool UI::ScreenRect(GameObject* go, Rect& out, Vec2* scale) {
+    if (!go || !go->activeInHierarchy()) return false;
+    GameObject* canvas = TopCanvasOf(go);
+    if (!canvas) return false;
+    std::vector<GameObject*> chain;
+    for (Transform* t = go->transform(); t->gameObject() != canvas; t = t->parent()) chain.push_back(t->gameObject());
+    const float w = static_cast<float>(Screen::width), h = static_cast<float>(Screen::height);
+    const float s0 = CanvasScale(canvas, w, h);
+    Vec2 s{s0, s0};
+    Box box{0, 0, w, h};
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) box = Place(*it, box, s);
+    out = ToScreen(box, h);
+    if (scale) *scale = s;
+    return true;
+}
+
+float UI::ReferenceScale() {
+    const float w = static_cast<float>(Screen::width), h = static_cast<float>(Screen::height);
+    for (GameObject* canvas : Canvases())
+        if (const CanvasScaler* sc = EnabledComponent<CanvasScaler>(canvas);
+            sc && sc->uiScaleMode == CanvasScaler::ScaleMode::ScaleWithScreenSize)
+            return sc->ScaleFor(w, h, Screen::pixelRatio);
+    return Screen::pixelRatio;
+}
+
+// [QUERY] ----------------------------------------------------------------
+
+const UIElement* UIFrame::Find(const GameObject* go) const {
+    for (const UIElement& e : elements)
+        if (e.object == go) return &e;
+    return nullptr;
+}
+
+const UIElement* UIFrame::Raycast(Vec2 p) const {
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+        if (it->raycast && it->rect.Contains(p) && it->clip.Contains(p)) return &*it;
+    return nullptr;
+}
+
+namespace {
+bool IsSelfOrBelow(const GameObject* node, const GameObject* ancestor) {
+    for (const Transform* t = node->transform(); t; t = t->parent())
+        if (t->gameObject() == ancestor) return true;
+    return false;
+}
+
+std::string LabelOf(GameObject* go) {
+    if (!go->activeInHierarchy()) return "";
+    if (const Text* t = EnabledComponent<Text>(go)) return t->text;
+    for (Transform* child : go->transform()->children()) {
+        std::string s = LabelOf(child->gameObject());
+        if (!s.empty()) return s;
+    }
+    return "";
+}
+}  // namespace
+
+WidgetState UI::Query(const UIFrame& frame, GameObject* go) {
+    WidgetState st;
+    if (!go || !go->IsAlive()) {
+        st.reason = "no such object";
+        return st;
+    }
+    if (!go->activeInHierarchy()) {
+        const GameObject* off = go;
+        for (const Transform* t = go->transform(); t; t = t->parent())
+            if (!t->gameObject()->activeSelf()) off = t->gameObject();
+        st.reason = "inactive: " + PathOf(off);
+        return st;
+    }
+    const UIElement* e = frame.Find(go);
+    if (!e) {
+        st.reason = "not on an active canvas";
+        return st;
+    }
+    st.laidOut = true;
+    st.rect = e->rect;
+    st.label = LabelOf(go);
+    const Rect shown = e->rect.Intersect(e->clip);
+    st.visible = e->visible;
+    st.center = shown.Empty() ? e->rect.Center() : shown.Center();
+    if (e->alpha <= 0) {
+        st.reason = "transparent: a canvas group above it has alpha 0";
+        return st;
+    }
+    if (shown.Empty()) {
+        st.reason = e->rect.Empty() ? "has no area" : "clipped out of view";
+        return st;
+    }
+    const UIElement* hit = frame.Raycast(st.center);
+    if (!hit) {
+        st.reason = "nothing at its centre takes presses (no raycast target, or a canvas group lets them through)";
+        return st;
+    }
+    st.topmost = IsSelfOrBelow(hit->object, go);
+    if (!st.topmost) {
+        st.coveredBy = PathOf(hit->object);
+        st.reason = "covered by " + st.coveredBy;
+        return st;
+    }
+    if (!hit->interactable) {
+        st.reason = "not interactable: a canvas group above it";
+        return st;
+    }
+    st.tappable = true;
+    return st;
+}
+
+std::string UI::PathOf(const GameObject* go) {
+    if (!go) return "";
+    std::string path = go->Name();
+    for (const Transform* t = go->transform()->parent(); t; t = t->parent()) path = t->gameObject()->Name() + "/" + path;
+    return path;
+}
+
+GameObject* UI::FindByPath(const std::string& path) {
+    if (!Engine::HasCurrent() || path.empty()) return nullptr;
+    Engine& e = Engine::Current();
+    for (Scene* scene : {&e.activeScene(), &e.persistentScene()})
+        if (GameObject* go = scene->Find(path)) return go;
+    return nullptr;
+}
+
+// [INPUT] ----------------------------------------------------------------
+
+namespace {
+
+struct PressState {
+    bool active = false;
+    int id = 0;
+    Vec2 pressPos;
+    bool dragging = false;
+    bool interactable = true;
+    Handle<GameObject> hit, downTarget, clickTarget;
+    Handle<ScrollRect> scroll;
+};
+
+struct InputState {
+    uint64_t engineSerial = 0;
+    bool filterInstalled = false;
+    PressState press;
+    std::map<int, UI::ClickObserver> observers;
+    int nextObserver = 1;
+};
+InputState& In() {
+    static InputState s;
+    return s;
+}
+
+// The nearest object from go up whose enabled component implements I.
+template <class I>
+GameObject* HandlerFor(GameObject* go, I** out) {
+    for (Transform* t = go ? go->transform() : nullptr; t; t = t->parent())
+        for (auto& c : t->gameObject()->components()) {
+            auto* b = dynamic_cast<Behaviour*>(c.get());
+            if (b && c->IsAlive() && b->enabled())
+                if (auto* h = dynamic_cast<I*>(c.get())) {
+                    if (out) *out = h;
+                    return t->gameObject();
+                }
+        }
+    return nullptr;
+}
+
+ScrollRect* ScrollFor(GameObject* go) {
+    for (Transform* t = go ? go->transform() : nullptr; t; t = t->parent())
+        if (auto* s = EnabledComponent<ScrollRect>(t->gameObject())) return s;
+    return nullptr;
+}
+
+template <class I, class F>
+void Deliver(GameObject* target, F&& call) {
+    if (!target || !target->IsAlive()) return;
+    I* h = nullptr;
+    if (HandlerFor<I>(target, &h) == target && h) call(*h);
+}
+
+void OnDown(const UIFrame& f, const PointerEvent& e) {
+    PressState& p = In().press;
+    if (p.active) return;  // a second finger: keep following the first
+    const UIElement* hit = f.Raycast(e.position);
+    if (!hit) return;
+    p = PressState{};
+    p.active = true;
+    p.id = e.id;
+    p.pressPos = e.position;
+    p.hit = hit->object;
+    p.interactable = hit->interactable;
+    p.scroll = ScrollFor(hit->object);
+    if (!p.interactable) return;
+    p.downTarget = HandlerFor<IPointerDownHandler>(hit->object, nullptr);
+    p.clickTarget = HandlerFor<IPointerClickHandler>(hit->object, nullptr);
+    GameObject* selectable = p.clickTarget ? p.clickTarget.Get() : p.downTarget.Get();
+    if (EventSystem* es = EventSystem::current()) es->SetSelectedGameObject(selectable);
+    PointerEventData data{e.position, p.pressPos, e.id, p.downTarget ? p.downTarget : p.clickTarget};
+    Deliver<IPointerDownHandler>(p.downTarget.Get(), [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+}
+
+void OnMove(const PointerEvent& e, Vec2 delta) {
+    PressState& p = In().press;
+    if (!p.active || e.id != p.id) return;
+    EventSystem* es = EventSystem::current();
+    const float threshold = (es ? es->dragThreshold : 10.0f) * Screen::pixelRatio;
+    if (!p.dragging && (e.position - p.pressPos).Magnitude() >= threshold) {
+        p.dragging = true;
+        if (p.scroll) {
+            p.scroll->BeginDrag();
+            delta = e.position - p.pressPos;  // the travel before the threshold scrolls too
+        }
+    }
+    if (p.dragging && p.scroll) p.scroll->Drag(delta);
+}
+
+void OnUp(const UIFrame& f, const PointerEvent& e) {
+    PressState& p = In().press;
+    if (!p.active || e.id != p.id) return;
+    PressState done = p;
+    p = PressState{};
+    if (done.dragging && done.scroll) done.scroll->EndDrag();
+    if (!done.interactable) return;
+    PointerEventData data{e.position, done.pressPos, e.id, done.downTarget ? done.downTarget : done.clickTarget};
+    Deliver<IPointerUpHandler>(done.downTarget.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+    if (done.dragging || !done.clickTarget) return;
+    const UIElement* over = f.Raycast(e.position);
+    if (!over || HandlerFor<IPointerClickHandler>(over->object, nullptr) != done.clickTarget.Get()) return;
+    GameObject* clicked = done.clickTarget.Get();
+    Deliver<IPointerClickHandler>(clicked, [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
+    // Observers may outlive what the handler destroyed: copy first, and pass only a live object.
+    auto observers = In().observers;
+    for (auto& [id, fn] : observers)
+        if (clicked && clicked->IsAlive()) fn(clicked);
+}
+
+void OnWheel(const UIFrame& f, const WheelEvent& w) {
+    ScrollRect* sr = nullptr;
+    if (const UIElement* hit = f.Raycast(w.position)) sr = ScrollFor(hit->object);
+    if (!sr)
+        for (auto it = f.elements.rbegin(); it != f.elements.rend() && !sr; ++it)
+            if (it->visible && it->rect.Intersect(it->clip).Contains(w.position)) sr = EnabledComponent<ScrollRect>(it->object);
+    if (!sr) return;
+    Rect r;
+    Vec2 s{1, 1};
+    UI::ScreenRect(sr->gameObject(), r, &s);
+    const float px = w.delta * sr->scrollSensitivity;
+    sr->velocity = {0, 0};
+    sr->ScrollBy(sr->vertical ? Vec2{0, px * s.y} : Vec2{px * s.x, 0});
+}
+
+void ProcessInput() {
+    InputState& in = In();
+    if (!EventSystem::current()) {
+        in.press = PressState{};
+        return;
+    }
+    const auto& events = Input::pointerEvents();
+    const auto& wheels = Input::wheelEvents();
+    if (events.empty() && wheels.empty()) return;
+    const UIFrame& f = UI::Refresh();
+    static std::map<int, Vec2> lastPos;  // per pointer, for move deltas across frames
+    for (const PointerEvent& e : events) {
+        auto it = lastPos.find(e.id);
+        const Vec2 last = it == lastPos.end() ? e.position : it->second;
+        switch (e.kind) {
+            case PointerEvent::Kind::Down: OnDown(f, e); break;
+            case PointerEvent::Kind::Move: OnMove(e, e.position - last); break;
+            case PointerEvent::Kind::Up: OnUp(f, e); break;
+        }
+        if (e.kind == PointerEvent::Kind::Up) lastPos.erase(e.id);
+        else lastPos[e.id] = e.position;
+    }
+    for (const WheelEvent& w : wheels) OnWheel(f, w);
+}
+
+}  // namespace
+
+int UI::AddClickObserver(ClickObserver fn) {
+    const int id = In().nextObserver++;
+    In().observers[id] = std::move(fn);
+    return id;
+}
+
+void UI::RemoveClickObserver(int id) { In().observers.erase(id); }
+
+void UI::Attach() {
+    InputState& in = In();
+    if (!in.filterInstalled) {
+        in.filterInstalled = true;
+        Input::SetPressFilter([](const PointerEvent& down) {
+            if (!Engine::HasCurrent() || !EventSystem::current()) return false;
+            return UI::Refresh().Raycast(down.position) != nullptr;
+        });
+    }
+    if (!Engine::HasCurrent()) return;
+    Engine& engine = Engine::Current();
+    if (in.engineSerial == engine.serial()) return;
+    in.engineSerial = engine.serial();
+    in.press = PressState{};
+    engine.AddFrameHook(FramePhase::Input, ProcessInput);
+}
+
+}  // namespace sw

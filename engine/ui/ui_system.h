@@ -1,0 +1,83 @@
+// The canvas UI's frame: every canvas of the loaded scenes laid out for the
+// Screen into screen rectangles, draw data, and the hit data presses are tested
+// against, all from one walk. The same frame answers what is on screen (tests,
+// the headless runner) without GL.
+//
+// Walk order is draw order: canvases by sortingOrder (then scene order), each
+// tree depth first with a parent before its children and siblings in order.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_draw.h"
+
+namespace sw {
+
+// One laid-out UI object. `object` is valid until objects are destroyed: read a
+// frame right after building it.
+struct UIElement {
+    GameObject* object = nullptr;
+    Rect rect;          // screen pixels
+    Rect clip;          // the part of the screen it may show in (scroll views, the screen)
+    float alpha = 1;    // canvas groups multiplied down
+    Vec2 scale{1, 1};   // screen pixels per canvas unit here
+    bool raycast = false;       // takes presses: a raycast target, blocking, not transparent
+    bool interactable = true;   // presses deliver events (canvas groups)
+    bool visible = false;       // something of it shows: alpha > 0 and not clipped away
+};
+
+struct UIFrame {
+    int width = 0, height = 0;
+    std::vector<UIElement> elements;  // draw order
+    UIDrawList draw;
+
+    const UIElement* Find(const GameObject* go) const;
+    // The topmost element taking presses at p (screen pixels), or null.
+    const UIElement* Raycast(Vec2 p) const;
+};
+
+// What would be on screen for one widget, for tests and scripts.
+struct WidgetState {
+    bool laidOut = false;   // under an active canvas and active itself
+    bool visible = false;
+    bool topmost = false;   // a press at `center` lands on it or on something inside it
+    bool tappable = false;  // topmost and interactable
+    Rect rect;              // screen pixels
+    Vec2 center;            // of its visible part
+    std::string label;      // its Text, or the first active Text below it
+    std::string coveredBy;  // path of what a press at `center` hits instead
+    std::string reason;     // why it is not tappable ("inactive: Canvas/Shop", "covered by ...")
+};
+
+class UI {
+public:
+    // Lays out every canvas for the current Screen into `out`.
+    static void Build(UIFrame& out);
+    // Builds the shared frame now and returns it; Latest() returns it without building.
+    static const UIFrame& Refresh();
+    static const UIFrame& Latest();
+    static WidgetState Query(const UIFrame& frame, GameObject* go);
+
+    // Screen rect of one object, computed from its canvas down (no full build);
+    // false when it is not under an active canvas. scale: pixels per canvas unit.
+    static bool ScreenRect(GameObject* go, Rect& out, Vec2* scale = nullptr);
+    // Pixels per canvas unit of the first active scaled canvas (reference units for scripts).
+    static float ReferenceScale();
+
+    // "Canvas/Shop/Buy" from the scene root, and back (active scene first, then the persistent one).
+    static std::string PathOf(const GameObject* go);
+    static GameObject* FindByPath(const std::string& path);
+
+    // Clicks as they fire, after the handler ran (the trace listens). Returns an id for removal.
+    using ClickObserver = std::function<void(GameObject* clicked)>;
+    static int AddClickObserver(ClickObserver fn);
+    static void RemoveClickObserver(int id);
+
+    // Hooks the event system into the current engine's input phase and the
+    // swipe recognizer's press filter; EventSystem calls it, repeated calls do nothing.
+    static void Attach();
+};
+
+}  // namespace sw
