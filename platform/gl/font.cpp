@@ -105,6 +105,19 @@ float Font::Layout(const std::string& text, std::vector<GlyphQuad>& out) const {
     return pen;
 }
 
+std::shared_ptr<FontFace> Font::Face() const {
+    auto face = std::make_shared<FontFace>();
+    static_assert(FontFace::kFirst == kFirst && FontFace::kCount == kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const Glyph& g = glyphs_[i];
+        // v0 is the bitmap's top row, which sits at the box's top (y1).
+        face->glyphs[i] = {g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, g.advance};
+    }
+    face->kerning = kern_;
+    face->sdfSpread = sdfSpread;
+    return face;
+}
+
 float Font::Measure(const std::string& text) const {
     std::vector<GlyphQuad> q;
     return Layout(text, q);

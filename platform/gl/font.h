@@ -3,8 +3,11 @@
 // field keeps edges sharp at any size and gives outlines for free.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/ui/font_face.h"
 
 namespace sw::gl {
 
@@ -22,6 +25,8 @@ public:
     // Quads of a single line of text starting at x = 0; returns its width in layout units.
     float Layout(const std::string& text, std::vector<GlyphQuad>& out) const;
     float Measure(const std::string& text) const;
+    // The baked glyphs as the engine lays UI text out with them (atlas coordinates included).
+    std::shared_ptr<FontFace> Face() const;
 
     int atlasWidth = 0, atlasHeight = 0;
     std::vector<uint8_t> pixels;  // one channel: 128 at the glyph edge, more inside

@@ -6,6 +6,7 @@
 
 #include "engine/core/math.h"
 #include "engine/render/draw2d.h"
+#include "engine/ui/ui_system.h"
 #include "platform/gl/gl_math.h"
 
 namespace sw::gl {
@@ -62,6 +63,7 @@ struct FrameData {
     std::vector<ParticleDraw> particles;
     CameraDraw camera;
     DrawList2D overlay;
+    UIFrame ui;  // the canvas UI, laid out for this frame's screen
 };
 
 }  // namespace sw::gl

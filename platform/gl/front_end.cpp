@@ -18,8 +18,11 @@ bool FrontEnd::Init(const FrontEndOptions& options, std::string& error) {
 
 bool FrontEnd::Frame(double dt, int width, int height, bool force) {
     Engine& engine = Engine::Current();
+    Screen::width = width;
+    Screen::height = height;
     engine.Frame(dt);
     reader_.Read(engine, frame_);
+    UI::Build(frame_.ui);
     Overlay2D::Fill(frame_.overlay, width, height);
     uint64_t h = FrameHash(frame_);
     changed_ = h != lastHash_;

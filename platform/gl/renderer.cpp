@@ -2,16 +2,19 @@
 //   [SHADERS]   sources, compiled with a per-context prelude (ES 1.00 or desktop 1.20)
 //   [CAMERA]    framing the bounds of what is drawn
 //   [SETUP]     meshes, shadow target, font atlas
-//   [PASSES]    shadow, background, meshes, confetti, trails, text, overlay
+//   [PASSES]    shadow, background, opaque meshes, confetti, trails, transparent
+//               meshes, 3D text, screen labels, 2D overlay, canvas UI: one function each
 #include "platform/gl/renderer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/gl/gl_api.h"
 #include "platform/gl/meshes.h"
+#include "engine/ui/font_face.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -179,6 +182,58 @@ void main() {
 }
 )";
 
+// The canvas UI: one program for fills, glyphs and images, chosen per vertex so
+// they batch together. Fills and images are masked by a rounded box.
+const char* kUiVs = R"(
+attribute vec4 aPosUv;
+attribute vec4 aColor;
+attribute vec4 aOutline;
+attribute vec4 aBox;
+attribute vec2 aShape;
+uniform mat4 uViewProj;
+varying vec2 vUv;
+varying vec4 vColor;
+varying vec4 vOutline;
+varying vec4 vBox;
+varying vec2 vShape;
+void main() {
+    vUv = aPosUv.zw;
+    vColor = aColor;
+    vOutline = aOutline;
+    vBox = aBox;
+    vShape = aShape;
+    gl_Position = uViewProj * vec4(aPosUv.xy, 0.0, 1.0);
+}
+)";
+
+const char* kUiFs = R"(
+uniform sampler2D uTex;
+varying vec2 vUv;
+varying vec4 vColor;
+varying vec4 vOutline;
+varying vec4 vBox;
+varying vec2 vShape;
+void main() {
+    vec4 inner = vec4(vColor.rgb * vColor.a, vColor.a);
+    if (vShape.y > 0.5 && vShape.y < 1.5) {
+        float d = texture2D(uTex, vUv).a;
+        float fill = smoothstep(0.5 - vBox.x, 0.5 + vBox.x, d);
+        if (vBox.y <= 0.0) { gl_FragColor = inner * fill; return; }
+        float edge = smoothstep(0.5 - vBox.y - vBox.x, 0.5 - vBox.y + vBox.x, d);
+        gl_FragColor = mix(vec4(vOutline.rgb * vOutline.a, vOutline.a) * edge, inner, fill);
+        return;
+    }
+    vec2 q = abs(vBox.xy) - vBox.zw + vec2(vShape.x);
+    float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.x;
+    float a = clamp(0.5 - dist, 0.0, 1.0);
+    if (vShape.y > 1.5) {
+        vec4 t = texture2D(uTex, vUv);
+        inner = vec4(t.rgb * t.a, t.a) * inner;
+    }
+    gl_FragColor = inner * a;
+}
+)";
+
 GLuint Compile(GLenum type, const std::string& src, std::string& error) {
     GLuint s = glCreateShader(type);
     const char* p = src.c_str();
@@ -228,6 +283,30 @@ bool Link(Program& prog, const std::string& prelude, const char* vs, const char*
         char log[2048] = {0};
         glGetProgramInfoLog(prog.id, sizeof log, nullptr, log);
         error = name + " program: " + log;
+        return false;
+    }
+    return true;
+}
+
+bool LinkUI(Program& prog, const std::string& prelude, std::string& error) {
+    GLuint v = Compile(GL_VERTEX_SHADER, prelude + kUiVs, error);
+    if (!v) { error = "ui " + error; return false; }
+    GLuint f = Compile(GL_FRAGMENT_SHADER, prelude + kUiFs, error);
+    if (!f) { error = "ui " + error; return false; }
+    prog.id = glCreateProgram();
+    glAttachShader(prog.id, v);
+    glAttachShader(prog.id, f);
+    const char* names[] = {"aPosUv", "aColor", "aOutline", "aBox", "aShape"};
+    for (GLuint i = 0; i < 5; ++i) glBindAttribLocation(prog.id, i, names[i]);
+    glLinkProgram(prog.id);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(prog.id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {0};
+        glGetProgramInfoLog(prog.id, sizeof log, nullptr, log);
+        error = "ui program: " + std::string(log);
         return false;
     }
     return true;
@@ -305,6 +384,16 @@ CameraFit FitCamera(Vec3 lo, Vec3 hi, float aspect, float fovYDeg, float pitchDe
 
 // [SETUP] ----------------------------------------------------------------
 
+// What the passes of one frame share: the viewport, the camera and the light.
+struct FrameView {
+    int width = 1, height = 1;
+    Vec3 lo, hi;  // bounds of what is drawn
+    Vec3 eye, lightDir, camRight, camUp;
+    Vec3 llo, lhi;  // the bounds in light space
+    M4 view, proj, viewProj, lightVP;
+    M4 ortho;  // pixels, origin top-left
+};
+
 struct Renderer::Impl {
     RendererOptions options;
     Program lit, depth, color, tex;
@@ -336,6 +425,30 @@ struct Renderer::Impl {
         }
     }
     GLuint Sprite(const std::string& path);
+    GLuint ImageTexture(const std::string& file);  // a path with its extension ("Sprites/Coin.png")
+    Program ui;
+    GLuint uiIndices = 0;
+    std::vector<const MeshDraw*> transparent;  // this frame's, for the transparent pass
+
+    float ScreenCap(const TextDraw& t, int width, int height) const;
+    void DrawMesh(const MeshDraw& m);
+    void DrawGlyphs(const std::string& s, const M4& place, float size, Color color, Color outline, float pixelsPerUnit,
+                    float align, Vec3 right, Vec3 up);
+    void OverlayFill(const FrameView& v, const std::vector<Vec2>& pts, Color k, float cx, float cy, float hw, float hh,
+                     float radius, GLenum mode);
+    void OverlayRect(const FrameView& v, float x, float y, float w, float h, Color k, float radius);
+    void OverlayPolygon(const FrameView& v, const std::vector<Vec2>& tris, Color k);
+
+    void ShadowPass(const FrameView& v, const FrameData& frame);
+    void BackgroundPass(const FrameView& v, const FrameData& frame);
+    void OpaquePass(const FrameView& v, const FrameData& frame);
+    void ConfettiPass(const FrameView& v, const FrameData& frame);
+    void TrailPass(const FrameView& v, const FrameData& frame);
+    void TransparentPass(const FrameView& v);
+    void WorldTextPass(const FrameView& v, const FrameData& frame);
+    void ScreenLabelPass(const FrameView& v, const FrameData& frame);
+    void OverlayPass(const FrameView& v, const FrameData& frame);
+    void UIPass(const FrameView& v, const UIDrawList& list);
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -355,6 +468,7 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
     if (!Link(r.depth, prelude, kDepthVs, kDepthFs, nullptr, "depth", error)) return false;
     if (!Link(r.color, prelude, kColorVs, kColorFs, "aColor", "color", error)) return false;
     if (!Link(r.tex, prelude, kTexVs, kTexFs, "aUv", "text", error)) return false;
+    if (!LinkUI(r.ui, prelude, error)) return false;
 
     for (const std::string& name : BuiltinMeshNames()) {
         const MeshData* d = BuiltinMesh(name);
@@ -371,6 +485,7 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
         r.meshes[name] = g;
     }
     glGenBuffers(1, &r.stream);
+    glGenBuffers(1, &r.uiIndices);
 
     r.shadowSize = options.shadowMapSize;
     glGenTextures(1, &r.shadowTex);
@@ -402,6 +517,8 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
 
     std::string fontError;
     if (r.font.Load(options.fontPath, fontError)) {
+        // UI text is laid out in the engine: it measures with the glyphs baked here.
+        FontFace::Install(r.font.Face());
         glGenTextures(1, &r.fontTex);
         glBindTexture(GL_TEXTURE_2D, r.fontTex);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -443,13 +560,42 @@ GLuint Renderer::Impl::Sprite(const std::string& path) {
 }
 
 // [PASSES] ---------------------------------------------------------------
+// Render places the camera, then runs one function per pass in draw order.
 
 void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     Impl& r = *impl_;
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    float aspect = static_cast<float>(width) / static_cast<float>(height);
+    const FrameView v = PlaceCamera(frame, std::max(width, 1), std::max(height, 1), dt);
+    r.ShadowPass(v, frame);
+    r.BackgroundPass(v, frame);
+    r.OpaquePass(v, frame);
+    r.ConfettiPass(v, frame);
+    r.TrailPass(v, frame);
+    r.TransparentPass(v);
+    r.WorldTextPass(v, frame);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    r.ScreenLabelPass(v, frame);
+    r.OverlayPass(v, frame);
+    r.UIPass(v, frame.ui.draw);
+    glDisable(GL_BLEND);
+}
 
+// Screen labels: a capital's height in pixels, sized by the width a portrait phone
+// would have (a wide window does not blow them up), shrunk when a long text would not fit.
+float Renderer::Impl::ScreenCap(const TextDraw& t, int width, int height) const {
+    const float refWidth = std::min(static_cast<float>(width), static_cast<float>(height) * 9.0f / 16.0f);
+    float cap = t.size * refWidth;
+    if (!t.text.empty() && fontTex) {
+        std::vector<GlyphQuad> quads;
+        float units = font.Layout(t.text, quads);
+        cap = std::min(cap, static_cast<float>(width) * 0.9f / std::max(units, 0.01f));
+    }
+    return cap;
+}
+
+FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, float dt) {
+    Impl& r = *impl_;
+    float aspect = static_cast<float>(width) / static_cast<float>(height);
     // Bounds of what is drawn, from the meshes' own boxes.
     Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
     for (const MeshDraw& m : frame.meshes) {
@@ -472,24 +618,12 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     bool empty = lo.x > hi.x;
     if (empty) { lo = {-2, -0.5f, -2}; hi = {2, 0.5f, 2}; }
 
-    // Screen labels: a capital's height in pixels, sized by the width a portrait phone
-    // would have (a wide window does not blow them up), shrunk when a long text would not fit.
-    const float refWidth = std::min(static_cast<float>(width), static_cast<float>(height) * 9.0f / 16.0f);
-    auto screenCap = [&](const TextDraw& t) {
-        float cap = t.size * refWidth;
-        if (!t.text.empty() && r.fontTex) {
-            std::vector<GlyphQuad> quads;
-            float units = r.font.Layout(t.text, quads);
-            cap = std::min(cap, static_cast<float>(width) * 0.9f / std::max(units, 0.01f));
-        }
-        return cap;
-    };
     // The board keeps clear of them: the counter above it, the hint below it. The bands
     // ease like the camera, so the board grows smoothly when the hint goes.
     float wantTop = 0, wantBottom = 0;
     for (const TextDraw& t : frame.texts) {
         if (!t.screen) continue;
-        float cap = screenCap(t), cy = t.anchor.y * static_cast<float>(height);
+        float cap = r.ScreenCap(t, width, height), cy = t.anchor.y * static_cast<float>(height);
         if (t.anchor.y < 0.5f) wantTop = std::max(wantTop, cy + cap * 0.9f);
         else wantBottom = std::max(wantBottom, static_cast<float>(height) - (cy - cap * (t.glyph.empty() ? 0.9f : 4.4f)));
     }
@@ -538,10 +672,20 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     // Squeeze the picture into the band between the labels (in clip space, so depth is untouched).
     for (int c = 0; c < 4; ++c) proj(1, c) = proj(1, c) * band + proj(3, c) * (bandBottom_ - bandTop_);
     viewProj_ = proj * view;
-    Vec3 camRight{view(0, 0), view(0, 1), view(0, 2)}, camUp{view(1, 0), view(1, 1), view(1, 2)};
+    FrameView v;
+    v.width = width;
+    v.height = height;
+    v.lo = lo;
+    v.hi = hi;
+    v.eye = eye;
+    v.view = view;
+    v.proj = proj;
+    v.viewProj = viewProj_;
+    v.camRight = {view(0, 0), view(0, 1), view(0, 2)};
+    v.camUp = {view(1, 0), view(1, 1), view(1, 2)};
 
     // Key light from the front left, high: shadows fall away from the viewer, to the right.
-    Vec3 lightDir = M4::Normalize({-0.6f, 0.95f, -0.4f});
+    const Vec3 lightDir = M4::Normalize({-0.6f, 0.95f, -0.4f});
     Vec3 center = (lo + hi) * 0.5f;
     float radius = std::max((hi - lo).Magnitude() * 0.5f, 1.0f);
     M4 lightView = M4::LookAt(center + lightDir * (radius * 2), center, {0, 0, 1});
@@ -552,9 +696,16 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
         llo = Min3(llo, q);
         lhi = Max3(lhi, q);
     }
-    M4 lightVP = M4::Ortho(llo.x - 0.3f, lhi.x + 0.3f, llo.y - 0.3f, lhi.y + 0.3f, llo.z - 1.0f, lhi.z + 1.0f) * lightView;
+    v.lightDir = lightDir;
+    v.llo = llo;
+    v.lhi = lhi;
+    v.lightVP = M4::Ortho(llo.x - 0.3f, lhi.x + 0.3f, llo.y - 0.3f, lhi.y + 0.3f, llo.z - 1.0f, lhi.z + 1.0f) * lightView;
+    v.ortho = M4::Ortho(0, static_cast<float>(width), static_cast<float>(height), 0, -1, 1);
+    return v;
+}
 
-    // Shadow pass.
+void Renderer::Impl::ShadowPass(const FrameView& v, const FrameData& frame) {
+    Impl& r = *this;
     glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
     glViewport(0, 0, r.shadowSize, r.shadowSize);
     glClearColor(1, 1, 1, 1);
@@ -565,7 +716,7 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glUseProgram(r.depth.id);
-    glUniformMatrix4fv(r.depth.U("uLightVP"), 1, GL_FALSE, lightVP.data());
+    glUniformMatrix4fv(r.depth.U("uLightVP"), 1, GL_FALSE, v.lightVP.data());
     for (const MeshDraw& m : frame.meshes) {
         auto it = r.meshes.find(m.mesh);
         // Tiles lie at floor level, where their shadows fall on nothing; skipping them halves the pass.
@@ -578,9 +729,12 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
         glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_SHORT, nullptr);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
 
-    // Background: a vertical gradient.
-    glViewport(0, 0, width, height);
+void Renderer::Impl::BackgroundPass(const FrameView& v, const FrameData& frame) {
+    Impl& r = *this;
+    const CameraDraw& cam = frame.camera;
+    glViewport(0, 0, v.width, v.height);
     glClearColor(cam.backgroundBottom.r, cam.backgroundBottom.g, cam.backgroundBottom.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
@@ -592,81 +746,92 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     {
         Color t = cam.backgroundTop, b = cam.backgroundBottom;
         Color mid = Lerp(t, b, 0.55f);
-        std::vector<float> v = {-1, -1, 0, b.r, b.g, b.b, 1,   1, -1, 0, b.r, b.g, b.b, 1,
+        std::vector<float> quad = {-1, -1, 0, b.r, b.g, b.b, 1,   1, -1, 0, b.r, b.g, b.b, 1,
                                 -1, 0.1f, 0, mid.r, mid.g, mid.b, 1, 1, 0.1f, 0, mid.r, mid.g, mid.b, 1,
                                 -1, 1, 0, t.r, t.g, t.b, 1,   1, 1, 0, t.r, t.g, t.b, 1};
-        r.Stream(v);
+        r.Stream(quad);
         r.Layout(4);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 6);
     }
+}
 
-    // Meshes: opaque first, then transparent ones far to near.
+void Renderer::Impl::DrawMesh(const MeshDraw& m) {
+    auto it = meshes.find(m.mesh);
+    if (it == meshes.end()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, it->second.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it->second.ibo);
+    Layout(3);
+    glUniformMatrix4fv(lit.U("uModel"), 1, GL_FALSE, m.model.data());
+    auto nm = m.model.NormalMatrix();
+    glUniformMatrix3fv(lit.U("uNormalMat"), 1, GL_FALSE, nm.data());
+    UniformColor(lit.U("uColor"), m.color);
+    glUniform1f(lit.U("uMode"), m.shader == "unlit" ? 1.0f : (m.shader == "glow" ? 2.0f : 0.0f));
+    glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_SHORT, nullptr);
+}
+
+// Opaque meshes; the transparent ones are kept for their own pass, far to near.
+void Renderer::Impl::OpaquePass(const FrameView& v, const FrameData& frame) {
+    Impl& r = *this;
     glEnable(GL_DEPTH_TEST);
     glUseProgram(r.lit.id);
-    glUniformMatrix4fv(r.lit.U("uViewProj"), 1, GL_FALSE, viewProj_.data());
-    glUniformMatrix4fv(r.lit.U("uLightVP"), 1, GL_FALSE, lightVP.data());
-    glUniform3f(r.lit.U("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
-    glUniform3f(r.lit.U("uEye"), eye.x, eye.y, eye.z);
+    glUniformMatrix4fv(r.lit.U("uViewProj"), 1, GL_FALSE, v.viewProj.data());
+    glUniformMatrix4fv(r.lit.U("uLightVP"), 1, GL_FALSE, v.lightVP.data());
+    glUniform3f(r.lit.U("uLightDir"), v.lightDir.x, v.lightDir.y, v.lightDir.z);
+    glUniform3f(r.lit.U("uEye"), v.eye.x, v.eye.y, v.eye.z);
     glUniform3f(r.lit.U("uSky"), 0.92f, 0.95f, 1.0f);
     glUniform3f(r.lit.U("uGround"), 0.62f, 0.55f, 0.66f);
-    glUniform1f(r.lit.U("uFloorY"), lo.y);
+    glUniform1f(r.lit.U("uFloorY"), v.lo.y);
     // About two shadow texels in world units.
-    glUniform1f(r.lit.U("uShadowOffset"), 2.0f * std::max(lhi.x - llo.x, lhi.y - llo.y) / static_cast<float>(r.shadowSize));
+    glUniform1f(r.lit.U("uShadowOffset"), 2.0f * std::max(v.lhi.x - v.llo.x, v.lhi.y - v.llo.y) / static_cast<float>(r.shadowSize));
     glUniform2f(r.lit.U("uShadowTexel"), 1.0f / static_cast<float>(r.shadowSize), 1.0f / static_cast<float>(r.shadowSize));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, r.shadowTex);
     glUniform1i(r.lit.U("uShadowMap"), 0);
-    std::vector<const MeshDraw*> transparent;
-    auto drawMesh = [&](const MeshDraw& m) {
-        auto it = r.meshes.find(m.mesh);
-        if (it == r.meshes.end()) return;
-        glBindBuffer(GL_ARRAY_BUFFER, it->second.vbo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it->second.ibo);
-        r.Layout(3);
-        glUniformMatrix4fv(r.lit.U("uModel"), 1, GL_FALSE, m.model.data());
-        auto nm = m.model.NormalMatrix();
-        glUniformMatrix3fv(r.lit.U("uNormalMat"), 1, GL_FALSE, nm.data());
-        UniformColor(r.lit.U("uColor"), m.color);
-        glUniform1f(r.lit.U("uMode"), m.shader == "unlit" ? 1.0f : (m.shader == "glow" ? 2.0f : 0.0f));
-        glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_SHORT, nullptr);
-    };
+    transparent.clear();
     for (const MeshDraw& m : frame.meshes) {
         if (m.color.a < 0.999f) transparent.push_back(&m);
-        else drawMesh(m);
+        else DrawMesh(m);
     }
+}
 
-    // Confetti: small two-sided cards, shaded by how they face the light as they tumble.
-    if (!frame.particles.empty()) {
-        std::vector<float> v;
-        v.reserve(frame.particles.size() * 6 * 7);
+// Confetti: small two-sided cards, shaded by how they face the light as they tumble.
+void Renderer::Impl::ConfettiPass(const FrameView& v, const FrameData& frame) {
+    Impl& r = *this;
+    if (frame.particles.empty()) return;
+    {
+        std::vector<float> verts;
+        verts.reserve(frame.particles.size() * 6 * 7);
         for (const ParticleDraw& p : frame.particles) {
             M4 rot = M4::AxisAngle(p.axis, p.angle);
             Vec3 a = rot.Dir({p.size * 0.5f, 0, 0}), b = rot.Dir({0, p.size * 0.32f, 0});
             Vec3 n = M4::Normalize(Vec3::Cross(a, b));
-            float shade = 0.62f + 0.38f * std::fabs(Vec3::Dot(n, lightDir));
+            float shade = 0.62f + 0.38f * std::fabs(Vec3::Dot(n, v.lightDir));
             Color c{p.color.r * shade, p.color.g * shade, p.color.b * shade, p.color.a};
             Vec3 q[4] = {p.position - a - b, p.position + a - b, p.position + a + b, p.position - a + b};
             int order[6] = {0, 1, 2, 0, 2, 3};
-            for (int i : order) v.insert(v.end(), {q[i].x, q[i].y, q[i].z, c.r, c.g, c.b, c.a});
+            for (int i : order) verts.insert(verts.end(), {q[i].x, q[i].y, q[i].z, c.r, c.g, c.b, c.a});
         }
         glUseProgram(r.color.id);
-        glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, viewProj_.data());
+        glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, v.viewProj.data());
         glUniform4f(r.color.U("uRect"), 0, 0, 1e6f, 1e6f);
         glUniform1f(r.color.U("uRadius"), 0);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        r.Stream(v);
+        r.Stream(verts);
         r.Layout(4);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 7));
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size() / 7));
     }
+}
 
-    // Trails: flat ribbons along the ground, narrowing and fading with age.
+// Trails: flat ribbons along the ground, narrowing and fading with age.
+void Renderer::Impl::TrailPass(const FrameView& v, const FrameData& frame) {
+    Impl& r = *this;
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     for (const TrailDraw& t : frame.trails) {
         if (t.points.size() < 2) continue;
-        std::vector<float> v;
+        std::vector<float> verts;
         size_t n = t.points.size();
         for (size_t i = 0; i < n; ++i) {
             Vec3 d = t.points[std::min(i + 1, n - 1)] - t.points[i > 0 ? i - 1 : 0];
@@ -679,182 +844,246 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
             Vec3 p = t.points[i];
             for (float s : {-1.0f, 1.0f}) {
                 Vec3 q = p + side * (w * s);
-                v.insert(v.end(), {q.x, q.y, q.z, t.color.r, t.color.g, t.color.b, a});
+                verts.insert(verts.end(), {q.x, q.y, q.z, t.color.r, t.color.g, t.color.b, a});
             }
         }
         glUseProgram(r.color.id);
-        glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, viewProj_.data());
+        glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, v.viewProj.data());
         glUniform4f(r.color.U("uRect"), 0, 0, 1e6f, 1e6f);
         glUniform1f(r.color.U("uRadius"), 0);
-        r.Stream(v);
+        r.Stream(verts);
         r.Layout(4);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(v.size() / 7));
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(verts.size() / 7));
     }
+}
 
-    // Transparent meshes.
+void Renderer::Impl::TransparentPass(const FrameView& v) {
+    Impl& r = *this;
     if (!transparent.empty()) {
-        std::sort(transparent.begin(), transparent.end(), [&](const MeshDraw* a, const MeshDraw* b) {
-            return (a->model.Point({}) - eye).SqrMagnitude() > (b->model.Point({}) - eye).SqrMagnitude();
+        std::sort(transparent.begin(), transparent.end(), [&v](const MeshDraw* a, const MeshDraw* b) {
+            return (a->model.Point({}) - v.eye).SqrMagnitude() > (b->model.Point({}) - v.eye).SqrMagnitude();
         });
         glUseProgram(r.lit.id);
         glBindTexture(GL_TEXTURE_2D, r.shadowTex);
-        for (const MeshDraw* m : transparent) drawMesh(*m);
+        for (const MeshDraw* m : transparent) DrawMesh(*m);
     }
+}
 
-    // Text: a soft drop shadow, then the outlined glyphs. Billboards always read; planar text is depth tested.
-    auto drawGlyphs = [&](const std::string& s, const M4& place, float size, Color color, Color outline,
-                          float pixelsPerUnit, float align, Vec3 right, Vec3 up) {
-        std::vector<GlyphQuad> quads;
-        float width = r.font.Layout(s, quads);
-        float ox = -width * align, oy = -0.5f;
-        std::vector<float> v;
-        for (const GlyphQuad& g : quads) {
-            float xs[2] = {g.x0 + ox, g.x1 + ox}, ys[2] = {g.y0 + oy, g.y1 + oy};
-            float us[2] = {g.u0, g.u1}, vs[2] = {g.v0, g.v1};
-            int corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
-            for (auto& c : corners) {
-                Vec3 p = place.Point(right * (xs[c[0]] * size) + up * (ys[c[1]] * size));
-                v.insert(v.end(), {p.x, p.y, p.z, us[c[0]], vs[c[1]]});
-            }
+// A line of glyphs placed by `place` along right/up: a soft drop shadow, then the outlined glyphs.
+void Renderer::Impl::DrawGlyphs(const std::string& s, const M4& place, float size, Color color, Color outline,
+                                float pixelsPerUnit, float align, Vec3 right, Vec3 up) {
+    Impl& r = *this;
+    std::vector<GlyphQuad> quads;
+    float width = r.font.Layout(s, quads);
+    float ox = -width * align, oy = -0.5f;
+    std::vector<float> v;
+    for (const GlyphQuad& g : quads) {
+        float xs[2] = {g.x0 + ox, g.x1 + ox}, ys[2] = {g.y0 + oy, g.y1 + oy};
+        float us[2] = {g.u0, g.u1}, vs[2] = {g.v0, g.v1};
+        int corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+        for (auto& c : corners) {
+            Vec3 p = place.Point(right * (xs[c[0]] * size) + up * (ys[c[1]] * size));
+            v.insert(v.end(), {p.x, p.y, p.z, us[c[0]], vs[c[1]]});
         }
-        if (v.empty()) return;
+    }
+    if (v.empty()) return;
+    r.Stream(v);
+    r.Layout(2);
+    // One screen pixel, in distance-field units (0.5 = the spread).
+    float smooth = std::clamp(0.5f / std::max(r.font.sdfSpread * size * pixelsPerUnit, 0.5f), 0.01f, 0.4f);
+    glUniform1f(r.tex.U("uSmooth"), smooth);
+    glUniform1f(r.tex.U("uSdf"), 1);
+    // Shadow: offset down by a tenth of the size, blurred.
+    if (outline.a > 0) {
+        M4 shifted = M4::Translate(up * (-0.09f * size) + right * (0.04f * size)) ;
+        std::vector<float> sv = v;
+        for (size_t i = 0; i < sv.size(); i += 5) {
+            Vec3 p = shifted.Point({sv[i], sv[i + 1], sv[i + 2]});
+            sv[i] = p.x; sv[i + 1] = p.y; sv[i + 2] = p.z;
+        }
+        r.Stream(sv);
+        r.Layout(2);
+        glUniform1f(r.tex.U("uSmooth"), std::min(0.45f, smooth * 4 + 0.08f));
+        glUniform1f(r.tex.U("uOutlineWidth"), 0.18f);
+        UniformColor(r.tex.U("uColor"), {0, 0, 0, 0.22f * color.a});
+        UniformColor(r.tex.U("uOutline"), {0, 0, 0, 0.22f * color.a});
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sv.size() / 5));
         r.Stream(v);
         r.Layout(2);
-        // One screen pixel, in distance-field units (0.5 = the spread).
-        float smooth = std::clamp(0.5f / std::max(r.font.sdfSpread * size * pixelsPerUnit, 0.5f), 0.01f, 0.4f);
         glUniform1f(r.tex.U("uSmooth"), smooth);
-        glUniform1f(r.tex.U("uSdf"), 1);
-        // Shadow: offset down by a tenth of the size, blurred.
-        if (outline.a > 0) {
-            M4 shifted = M4::Translate(up * (-0.09f * size) + right * (0.04f * size)) ;
-            std::vector<float> sv = v;
-            for (size_t i = 0; i < sv.size(); i += 5) {
-                Vec3 p = shifted.Point({sv[i], sv[i + 1], sv[i + 2]});
-                sv[i] = p.x; sv[i + 1] = p.y; sv[i + 2] = p.z;
-            }
-            r.Stream(sv);
-            r.Layout(2);
-            glUniform1f(r.tex.U("uSmooth"), std::min(0.45f, smooth * 4 + 0.08f));
-            glUniform1f(r.tex.U("uOutlineWidth"), 0.18f);
-            UniformColor(r.tex.U("uColor"), {0, 0, 0, 0.22f * color.a});
-            UniformColor(r.tex.U("uOutline"), {0, 0, 0, 0.22f * color.a});
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sv.size() / 5));
-            r.Stream(v);
-            r.Layout(2);
-            glUniform1f(r.tex.U("uSmooth"), smooth);
-        }
-        glUniform1f(r.tex.U("uOutlineWidth"), outline.a > 0 ? 0.16f : 0.0f);
-        UniformColor(r.tex.U("uColor"), color);
-        UniformColor(r.tex.U("uOutline"), outline);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 5));
-    };
+    }
+    glUniform1f(r.tex.U("uOutlineWidth"), outline.a > 0 ? 0.16f : 0.0f);
+    UniformColor(r.tex.U("uColor"), color);
+    UniformColor(r.tex.U("uOutline"), outline);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 5));
+}
 
-    if (r.fontTex && !frame.texts.empty()) {
+// 3D text: billboards always read; planar text is depth tested.
+void Renderer::Impl::WorldTextPass(const FrameView& v, const FrameData& frame) {
+    Impl& r = *this;
+    if (!r.fontTex || frame.texts.empty()) return;
+    {
         glUseProgram(r.tex.id);
-        glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, viewProj_.data());
+        glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, v.viewProj.data());
         glBindTexture(GL_TEXTURE_2D, r.fontTex);
         glUniform1i(r.tex.U("uTex"), 0);
         for (const TextDraw& t : frame.texts) {
             if (t.screen || t.text.empty() || t.color.a <= 0) continue;
             Vec3 pos = t.model.Point({0, 0, 0});
-            Vec3 right = camRight, up = camUp;
+            Vec3 right = v.camRight, up = v.camUp;
             if (!t.billboard) {
                 right = t.model.Dir({1, 0, 0});
                 up = t.model.Dir({0, 1, 0});
                 float sx = right.Magnitude();
-                if (sx > 1e-6f) right = right * (1.0f / sx); else right = camRight;
+                if (sx > 1e-6f) right = right * (1.0f / sx); else right = v.camRight;
                 float sy = up.Magnitude();
-                if (sy > 1e-6f) up = up * (1.0f / sy); else up = camUp;
+                if (sy > 1e-6f) up = up * (1.0f / sy); else up = v.camUp;
             }
             if (t.billboard) glDisable(GL_DEPTH_TEST); else glEnable(GL_DEPTH_TEST);
             // Pixels per world unit at the text's distance.
-            Vec3 vp = view.Point(pos);
-            float ppu = static_cast<float>(height) * 0.5f * proj(1, 1) / std::max(vp.z, 0.01f);
+            Vec3 vp = v.view.Point(pos);
+            float ppu = static_cast<float>(v.height) * 0.5f * v.proj(1, 1) / std::max(vp.z, 0.01f);
             Color outline{0.22f, 0.18f, 0.32f, 0.85f};
-            drawGlyphs(t.text, M4::Translate(pos), t.size, t.color, outline, ppu, 0.5f, right, up);
+            r.DrawGlyphs(t.text, M4::Translate(pos), t.size, t.color, outline, ppu, 0.5f, right, up);
         }
     }
+}
 
-    // Overlay: pixel space, origin top-left.
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    M4 ortho = M4::Ortho(0, static_cast<float>(width), static_cast<float>(height), 0, -1, 1);
-    // A rounded box; with radius 0 and a huge mask, any triangle list in `pts`.
-    auto fill = [&](const std::vector<Vec2>& pts, Color k, float cx, float cy, float hw, float hh, float radius, GLenum mode) {
-        glUseProgram(r.color.id);
-        glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, ortho.data());
-        glUniform4f(r.color.U("uRect"), cx, cy, hw, hh);
-        glUniform1f(r.color.U("uRadius"), radius);
-        std::vector<float> v;
-        for (const Vec2& p : pts) v.insert(v.end(), {p.x, p.y, 0, k.r, k.g, k.b, k.a});
-        r.Stream(v);
-        r.Layout(4);
-        glDrawArrays(mode, 0, static_cast<GLsizei>(pts.size()));
-    };
-    auto rect = [&](float x, float y, float w, float h, Color k, float radius) {
-        float x0 = x - 1, y0 = y - 1, x1 = x + w + 1, y1 = y + h + 1;
-        fill({{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}, k, x + w * 0.5f, y + h * 0.5f, w * 0.5f, h * 0.5f,
-             std::min({radius, w * 0.5f, h * 0.5f}), GL_TRIANGLE_STRIP);
-    };
-    auto polygon = [&](const std::vector<Vec2>& tris, Color k) { fill(tris, k, 0, 0, 1e6f, 1e6f, 0, GL_TRIANGLES); };
+// A rounded box in pixel space; with radius 0 and a huge mask, any triangle list in `pts`.
+void Renderer::Impl::OverlayFill(const FrameView& v, const std::vector<Vec2>& pts, Color k, float cx, float cy, float hw,
+                                 float hh, float radius, GLenum mode) {
+    glUseProgram(color.id);
+    glUniformMatrix4fv(color.U("uViewProj"), 1, GL_FALSE, v.ortho.data());
+    glUniform4f(color.U("uRect"), cx, cy, hw, hh);
+    glUniform1f(color.U("uRadius"), radius);
+    std::vector<float> verts;
+    for (const Vec2& p : pts) verts.insert(verts.end(), {p.x, p.y, 0, k.r, k.g, k.b, k.a});
+    Stream(verts);
+    Layout(4);
+    glDrawArrays(mode, 0, static_cast<GLsizei>(pts.size()));
+}
 
+void Renderer::Impl::OverlayRect(const FrameView& v, float x, float y, float w, float h, Color k, float radius) {
+    float x0 = x - 1, y0 = y - 1, x1 = x + w + 1, y1 = y + h + 1;
+    OverlayFill(v, {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}, k, x + w * 0.5f, y + h * 0.5f, w * 0.5f, h * 0.5f,
+                std::min({radius, w * 0.5f, h * 0.5f}), GL_TRIANGLE_STRIP);
+}
+
+void Renderer::Impl::OverlayPolygon(const FrameView& v, const std::vector<Vec2>& tris, Color k) {
+    OverlayFill(v, tris, k, 0, 0, 1e6f, 1e6f, 0, GL_TRIANGLES);
+}
+
+// Labels pinned to the screen (ScreenAnchor), with the swipe hint's glyph.
+void Renderer::Impl::ScreenLabelPass(const FrameView& v, const FrameData& frame) {
+    Impl& r = *this;
     for (const TextDraw& t : frame.texts) {
         if (!t.screen) continue;
-        float cx = t.anchor.x * static_cast<float>(width), cy = t.anchor.y * static_cast<float>(height);
-        float cap = screenCap(t);
+        float cx = t.anchor.x * static_cast<float>(v.width), cy = t.anchor.y * static_cast<float>(v.height);
+        float cap = r.ScreenCap(t, v.width, v.height);
         if (t.glyph == "swipe") {
             // A finger on a track with an arrow head: swipe this way.
             float g = cap * 3.0f, w = g * 0.34f;
             float top = cy - cap * 1.1f - g, bottom = cy - cap * 1.1f;
             Color track{1, 1, 1, 0.45f}, solid{1, 1, 1, 0.95f}, ink{0.22f, 0.18f, 0.32f, 0.30f};
-            rect(cx - w * 0.5f, top + g * 0.18f, w, g * 0.82f, track, w * 0.5f);
+            r.OverlayRect(v, cx - w * 0.5f, top + g * 0.18f, w, g * 0.82f, track, w * 0.5f);
             float hy = top, hb = top + g * 0.34f, hw = g * 0.36f;
-            polygon({{cx, hy + 2}, {cx - hw + 2, hb + 2}, {cx + hw + 2, hb + 2}}, ink);
-            polygon({{cx, hy}, {cx - hw, hb}, {cx + hw, hb}}, solid);
+            r.OverlayPolygon(v, {{cx, hy + 2}, {cx - hw + 2, hb + 2}, {cx + hw + 2, hb + 2}}, ink);
+            r.OverlayPolygon(v, {{cx, hy}, {cx - hw, hb}, {cx + hw, hb}}, solid);
             float d = w * 1.25f;
-            rect(cx - d * 0.5f + 2, bottom - d + 3, d, d, ink, d * 0.5f);
-            rect(cx - d * 0.5f, bottom - d, d, d, solid, d * 0.5f);
+            r.OverlayRect(v, cx - d * 0.5f + 2, bottom - d + 3, d, d, ink, d * 0.5f);
+            r.OverlayRect(v, cx - d * 0.5f, bottom - d, d, d, solid, d * 0.5f);
         }
         if (!t.text.empty() && r.fontTex && t.color.a > 0) {
             glUseProgram(r.tex.id);
-            glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, ortho.data());
+            glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, v.ortho.data());
             glBindTexture(GL_TEXTURE_2D, r.fontTex);
             glUniform1i(r.tex.U("uTex"), 0);
-            drawGlyphs(t.text, M4::Translate({cx, cy, 0}), cap, t.color, {0.22f, 0.18f, 0.32f, 0.85f}, 1.0f, 0.5f,
+            r.DrawGlyphs(t.text, M4::Translate({cx, cy, 0}), cap, t.color, {0.22f, 0.18f, 0.32f, 0.85f}, 1.0f, 0.5f,
                        {1, 0, 0}, {0, -1, 0});
         }
     }
+}
 
-    if (!frame.overlay.commands.empty()) {
+// The 2D overlay list (full-screen overlays drawn by the front end).
+void Renderer::Impl::OverlayPass(const FrameView& v, const FrameData& frame) {
+    Impl& r = *this;
+    if (frame.overlay.commands.empty()) return;
+    {
         for (const DrawCommand2D& c : frame.overlay.commands) {
             if (c.kind == DrawCommand2D::Kind::Rect) {
-                rect(c.x, c.y, c.w, c.h, c.color, c.radius);
+                r.OverlayRect(v, c.x, c.y, c.w, c.h, c.color, c.radius);
             } else if (c.kind == DrawCommand2D::Kind::Sprite) {
                 glUseProgram(r.tex.id);
-                glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, ortho.data());
+                glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, v.ortho.data());
                 glBindTexture(GL_TEXTURE_2D, r.Sprite(c.sprite));
                 glUniform1i(r.tex.U("uTex"), 0);
                 glUniform1f(r.tex.U("uSdf"), 0);
                 UniformColor(r.tex.U("uColor"), c.color);
                 float x0 = c.x, y0 = c.y, x1 = c.x + c.w, y1 = c.y + c.h;
-                std::vector<float> v = {x0, y0, 0, 0, 0, x1, y0, 0, 1, 0, x0, y1, 0, 0, 1, x1, y1, 0, 1, 1};
-                r.Stream(v);
+                std::vector<float> quad = {x0, y0, 0, 0, 0, x1, y0, 0, 1, 0, x0, y1, 0, 0, 1, x1, y1, 0, 1, 1};
+                r.Stream(quad);
                 r.Layout(2);
                 glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
             } else if (r.fontTex) {
                 glUseProgram(r.tex.id);
-                glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, ortho.data());
+                glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, v.ortho.data());
                 glBindTexture(GL_TEXTURE_2D, r.fontTex);
                 glUniform1i(r.tex.U("uTex"), 0);
                 float cap = c.h * 0.7f;  // capitals are 0.7 of the font size
                 float align = c.align == DrawCommand2D::Align::Left ? 0.0f : (c.align == DrawCommand2D::Align::Center ? 0.5f : 1.0f);
                 // Layout is y up around the capitals' middle; the box's top is y.
-                drawGlyphs(c.text, M4::Translate({c.x, c.y + c.h * 0.5f, 0}), cap, c.color, c.outline, 1.0f, align,
+                r.DrawGlyphs(c.text, M4::Translate({c.x, c.y + c.h * 0.5f, 0}), cap, c.color, c.outline, 1.0f, align,
                            {1, 0, 0}, {0, -1, 0});
             }
         }
     }
-    glDisable(GL_BLEND);
+}
+
+// The canvas UI's draw data: one draw call per command, clipped by scissor.
+void Renderer::Impl::UIPass(const FrameView& v, const UIDrawList& list) {
+    if (list.commands.empty()) return;
+    glUseProgram(ui.id);
+    glUniformMatrix4fv(ui.U("uViewProj"), 1, GL_FALSE, v.ortho.data());
+    glUniform1i(ui.U("uTex"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_SCISSOR_TEST);
+    glBindBuffer(GL_ARRAY_BUFFER, stream);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UIVertex)), list.vertices.data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIndices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(uint16_t)), list.indices.data(),
+                 GL_STREAM_DRAW);
+    for (GLuint a = 0; a < 5; ++a) glEnableVertexAttribArray(a);
+    const auto stride = static_cast<GLsizei>(sizeof(UIVertex));
+    for (const UIDrawCommand& c : list.commands) {
+        const size_t base = c.vertexOffset * sizeof(UIVertex);
+        auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(UIVertex, pos)));
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(UIVertex, color)));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(UIVertex, outline)));
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(UIVertex, box)));
+        glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(UIVertex, radius)));
+        glBindTexture(GL_TEXTURE_2D, c.texture.empty() ? (fontTex ? fontTex : whiteTex) : ImageTexture(c.texture));
+        // Scissor counts rows from the bottom; whole pixels that cover the clip.
+        const float x0 = std::floor(c.clip.x), y0 = std::floor(c.clip.y);
+        const float x1 = std::ceil(c.clip.x + c.clip.w), y1 = std::ceil(c.clip.y + c.clip.h);
+        glScissor(static_cast<GLint>(x0), static_cast<GLint>(static_cast<float>(v.height) - y1),
+                  static_cast<GLsizei>(std::max(0.0f, x1 - x0)), static_cast<GLsizei>(std::max(0.0f, y1 - y0)));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(c.indexOffset * sizeof(uint16_t)));
+    }
+    // Later passes enable only what they use: leave no array pointing into this buffer.
+    for (GLuint a = 2; a < 5; ++a) glDisableVertexAttribArray(a);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+GLuint Renderer::Impl::ImageTexture(const std::string& file) {
+    const std::string ext = ".png";
+    if (file.size() > ext.size() && file.compare(file.size() - ext.size(), ext.size(), ext) == 0)
+        return Sprite(file.substr(0, file.size() - ext.size()));
+    return Sprite(file);
 }
 
 std::vector<uint8_t> Renderer::ReadPixels(int width, int height) const {

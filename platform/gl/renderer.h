@@ -1,6 +1,7 @@
 // The renderer: draws a FrameData with GLES 2 / WebGL 1 features only.
 // Passes, in order: shadow map (depth packed into RGBA), background gradient,
-// opaque meshes, confetti, trails, transparent meshes, 3D text, 2D overlay.
+// opaque meshes, confetti, trails, transparent meshes, 3D text, screen labels,
+// 2D overlay, canvas UI (its draw data: one draw call per command).
 // It owns its GL objects and the camera's smoothing; it never sees the scene.
 #pragma once
 #include <map>
@@ -12,6 +13,8 @@
 #include "platform/gl/frame_data.h"
 
 namespace sw::gl {
+
+struct FrameView;
 
 struct RendererOptions {
     std::string fontPath;   // a TrueType file; text is skipped (with one error) when missing
@@ -44,6 +47,7 @@ public:
 
 private:
     struct Impl;
+    FrameView PlaceCamera(const FrameData& frame, int width, int height, float dt);
     std::unique_ptr<Impl> impl_;
     bool cameraValid_ = false;
     Vec3 eye_, target_;

@@ -322,7 +322,12 @@ uint64_t FrameHash(const FrameData& f) {
         mix(c.text.data(), c.text.size());
         mix(c.sprite.data(), c.sprite.size());
     }
-    size_t counts[2] = {f.trails.size(), f.particles.size()};
+    // The UI's vertices by whole words: a full shop is thousands of them.
+    const auto* words = reinterpret_cast<const uint32_t*>(f.ui.draw.vertices.data());
+    const size_t nWords = f.ui.draw.vertices.size() * sizeof(UIVertex) / sizeof(uint32_t);
+    for (size_t i = 0; i < nWords; ++i) h = (h ^ words[i]) * 1099511628211ull;
+    for (const UIDrawCommand& c : f.ui.draw.commands) mix(c.texture.data(), c.texture.size());
+    size_t counts[3] = {f.trails.size(), f.particles.size(), f.ui.draw.commands.size()};
     mix(counts, sizeof counts);
     mix(&f.camera.present, sizeof f.camera.present);
     return h;
