@@ -213,10 +213,32 @@ struct FieldCodec<MethodBinding> {
     }
 };
 
+// The objects a reference field holds (GameObject or Component, null for an
+// empty slot), for tools and scripts that follow authored references.
+template <class T>
+struct FieldRefs {
+    static constexpr bool kReference = false, kList = false;
+};
+template <class T>
+struct FieldRefs<Handle<T>> {
+    static constexpr bool kReference = true, kList = false;
+    static void Get(const Handle<T>& h, std::vector<Object*>& out) { out.push_back(h.Get()); }
+};
+template <class T>
+struct FieldRefs<std::vector<Handle<T>>> {
+    static constexpr bool kReference = true, kList = true;
+    static void Get(const std::vector<Handle<T>>& v, std::vector<Object*>& out) {
+        for (const auto& h : v) out.push_back(h.Get());
+    }
+};
+
 struct FieldInfo {
     std::string name;
     std::function<bool(Component&, const Json&, FieldContext&)> read;
     std::function<void(const Component& src, Component& dst, const CloneMap&)> copy;
+    // Set for object and component references (and lists of them).
+    std::function<void(const Component&, std::vector<Object*>&)> refs;
+    bool isList = false;
 };
 
 struct MethodInfo {
@@ -252,7 +274,15 @@ public:
             },
             [member](const Component& src, Component& dst, const CloneMap& map) {
                 FieldCodec<M>::Copy(static_cast<const C&>(src).*member, static_cast<C&>(dst).*member, map);
-            }});
+            },
+            {},
+            false});
+        if constexpr (FieldRefs<M>::kReference) {
+            info_->fields.back().refs = [member](const Component& c, std::vector<Object*>& out) {
+                FieldRefs<M>::Get(static_cast<const C&>(c).*member, out);
+            };
+            info_->fields.back().isList = FieldRefs<M>::kList;
+        }
         return *this;
     }
 

@@ -21,6 +21,8 @@
 #include "platform/headless/script.h"
 #include "platform/headless/trace.h"
 #include "platform/headless/trace_hooks.h"
+#include "platform/headless/ui_tap.h"
+#include "engine/ui/font_face.h"
 
 namespace sw::headless {
 namespace {
@@ -67,14 +69,27 @@ void Apply(const ScriptCommand& c) {
             Input::ReleaseKey(k);  // went down this frame; not held afterwards
             break;
         }
-        case ScriptCommand::Kind::Tap:
-            // No clickable UI exists yet; the tap is traced and otherwise dropped.
-            Log::Warning("script line {0}: tap {1}: no screens to tap in this build", c.line, c.arg);
-            break;
+        case ScriptCommand::Kind::Tap: break;  // needs the trace: see ApplyTap
         case ScriptCommand::Kind::Focus: Application::NotifyFocus(c.arg == "true"); break;
         case ScriptCommand::Kind::Pause: Application::NotifyPause(c.arg == "true"); break;
         case ScriptCommand::Kind::TimeScale: GetTime().timeScale = std::stof(c.arg); break;
     }
+}
+
+// Taps go through the hit-tester; the trace gets where and on what, or why not.
+void ApplyTap(const ScriptCommand& c, Trace& trace) {
+    const TapOutcome t = Tap(c.arg);
+    nlohmann::ordered_json f{{"arg", c.arg}, {"line", c.line}, {"pressed", t.pressed}, {"x", t.point.x}, {"y", t.point.y}};
+    if (!t.target.empty()) {
+        f["target"] = t.target;
+        f["rect"] = {t.rect.x, t.rect.y, t.rect.w, t.rect.h};
+    }
+    if (!t.hit.empty()) f["hit"] = t.hit;
+    if (!t.pressed) {
+        f["reason"] = t.reason;
+        Log::Warning("script line {0}: tap {1}: not pressed: {2}", c.line, c.arg, t.reason);
+    }
+    trace.Record("tap", f);
 }
 
 }  // namespace
@@ -130,6 +145,11 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     if (traceOut) hooks.emplace(trace);
 
     Resources::SetRoot(assets);
+    // UI text measures as in the window when the font is there, roughly otherwise.
+    if (const std::string font = FindFontFile(""); !font.empty()) {
+        std::string fontError;
+        if (auto face = FontFace::LoadTrueType(font, fontError)) FontFace::Install(face);
+    }
     PreferenceStore::SetBackend(std::make_shared<FilePrefsBackend>(FilePrefsBackend::DefaultPath()));
     const uint64_t seed = o.seed.value_or(kDefaultSeed);
     Random::InitState(seed);
@@ -147,7 +167,8 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
         runner.AddBeforeFrame([&script, &trace](double frameTime) {
             for (const auto& c : script->TakeDue(frameTime)) {
                 trace.Record("input", {{"kind", KindName(c.kind)}, {"arg", c.arg}, {"line", c.line}});
-                Apply(c);
+                if (c.kind == ScriptCommand::Kind::Tap) ApplyTap(c, trace);
+                else Apply(c);
             }
         });
     }
@@ -162,6 +183,8 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
         inStep = true;
         runner.Step();
         inStep = false;
+        // What a front end would draw, without GL: queries and taps read it.
+        UI::Refresh();
     }
     trace.Record("end", {{"frames", runner.frames()}});
     return 0;

@@ -8,6 +8,11 @@
 //   {"type":"log","level":"warning","message":"..."}   every log line
 //   {"type":"sound","clip":"Sounds/Place"}             every sound asked for
 //   {"type":"input","kind":"swipe","arg":"up"}         every script command as it fires
+//   {"type":"tap","arg":"ResultPanel.buttonNext","pressed":true,"x":540,"y":1700,
+//    "target":"Canvas/Result/Next","rect":[x,y,w,h],"hit":"Canvas/Result/Next/Label"}
+//                                                     every tap: where (screen pixels) and on what;
+//                                                     "pressed":false with a "reason" when not pressed
+//   {"type":"click","path":"Canvas/Result/Next"}       every UI click that fired
 //   {"type":"spawn","level":3,"template":3}            every level spawn
 //   {"type":"move","dir":"up","steps":4}               every accepted move
 //   {"type":"end","frames":300}                        once, after the last frame

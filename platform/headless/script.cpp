@@ -42,6 +42,14 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
         std::string verb, arg, extra;
         if (!(words >> verb)) continue;
         words >> arg;
+        if (verb == "tap" && (words >> extra)) {
+            // tap X Y: a point in reference units; both must be numbers.
+            double x, y;
+            if (!ParseNumber(arg, x) || !ParseNumber(extra, y))
+                return fail("tap takes an object path, Type.field, or X Y in reference units, got \"" + arg + " " + extra + "\"");
+            arg += " " + extra;
+            extra.clear();
+        }
         if (words >> extra) return fail("unexpected text after \"" + verb + " " + arg + "\": \"" + extra + "\"");
         if (arg.empty()) return fail("\"" + verb + "\" needs an argument");
         ScriptCommand cmd{ScriptCommand::Kind::Swipe, clock, arg, lineNo};

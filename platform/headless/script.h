@@ -4,7 +4,12 @@
 //   wait 0.5            advance the script clock by 0.5 virtual seconds
 //   swipe up            up|down|left|right
 //   key space           a key press (names as sw::KeyFromName)
-//   tap Canvas/Result/Next   a click on the UI object at that scene path
+//   tap Canvas/Result/Next   a click at the centre of the UI object at that scene path
+//   tap ResultPanel.buttonNext   ... of the object an authored field of the active
+//                       component of that type references (lists by index:
+//                       ShopSkin.listItems[4].buttonBuy)
+//   tap 540 1700        a press and release at that point, in reference units
+//                       (the first scaled canvas's; origin top-left, y down)
 //   focus false         application focus change
 //   pause true          application pause change
 //   timescale 0         set the engine's time scale

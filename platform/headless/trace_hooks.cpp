@@ -8,6 +8,7 @@
 #include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/render/render.h"
+#include "engine/ui/ui_system.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/gameplay/gameplay_observer.h"
 
@@ -79,6 +80,9 @@ TraceHooks::TraceHooks(Trace& trace) : trace_(trace) {
     AudioSource::SetPlayHook([this](const AudioSource& source) {
         trace_.Record("sound", {{"clip", source.clip ? source.clip->path : std::string()}});
     });
+    clickObserver_ = UI::AddClickObserver([this](GameObject* clicked) {
+        trace_.Record("click", {{"path", UI::PathOf(clicked)}});
+    });
     auto& observer = gameplay::Observer();
     observer.onSpawn = [this](int level, int number) {
         trace_.Record("spawn", {{"level", level}, {"template", number}});
@@ -93,6 +97,7 @@ TraceHooks::~TraceHooks() {
     PreferenceStore::SetWriteHook(nullptr);
     Log::RemoveSink(logSink_);
     AudioSource::SetPlayHook(nullptr);
+    UI::RemoveClickObserver(clickObserver_);
     gameplay::Observer() = {};
 }
 

@@ -1,5 +1,6 @@
 // Connects a Trace to everything a run does: bus events with their fields,
-// preference writes, log lines, sounds asked for, level spawns and moves.
+// preference writes, log lines, sounds asked for, level spawns and moves, and
+// every UI click that fired (the clicked object's path).
 // RAII: the hooks are removed when the object goes. One at a time.
 #pragma once
 #include "platform/headless/trace.h"
@@ -16,6 +17,7 @@ public:
 private:
     Trace& trace_;
     int logSink_ = 0;
+    int clickObserver_ = 0;
 };
 
 }  // namespace sw::headless
