@@ -148,7 +148,7 @@ TEST_F(Scrolling, RowsOutsideTheViewportAreClippedFromDrawingAndPresses) {
     const auto& cmds = UI::Latest().draw.commands;
     ASSERT_EQ(cmds.size(), 2u);
     EXPECT_EQ(cmds[1].clip, (Rect{100, 400, 600, 400}));
-    EXPECT_EQ(cmds[1].indexCount, 10u * 6);
+    EXPECT_EQ(cmds[1].indexCount, 2u * 6);  // only the two rows in view make quads
 }
 
 TEST_F(Scrolling, DragScrollsClampedAndIsNotAClick) {
