@@ -40,12 +40,22 @@ TEST(InputScript, BadLinesNameTheFileLineAndProblem) {
         {"jump high\n", "t.txt:1: unknown command \"jump\""},
         {"focus maybe\n", "t.txt:1: focus needs true or false"},
         {"swipe up now\n", "t.txt:1: unexpected text"},
+        {"tap 540 high\n", "t.txt:1: tap takes an object path, Type.field, or X Y"},
+        {"tap 540 1700 9\n", "t.txt:1: unexpected text"},
     };
     for (const auto& c : cases) {
         std::string err;
         EXPECT_FALSE(InputScript::Parse(c.text, "t.txt", err)) << c.text;
         EXPECT_NE(err.find(c.expect), std::string::npos) << c.text << " -> " << err;
     }
+}
+
+TEST(InputScript, TapTakesAPointAsTwoNumbers) {
+    std::string err;
+    auto s = InputScript::Parse("tap 540 1700.5\ntap ShopSkin.listItems[4].buttonBuy\n", "t.txt", err);
+    ASSERT_TRUE(s) << err;
+    EXPECT_EQ(s->commands()[0].arg, "540 1700.5");
+    EXPECT_EQ(s->commands()[1].arg, "ShopSkin.listItems[4].buttonBuy");
 }
 
 TEST(InputScript, MissingFileIsAnError) {
