@@ -5,6 +5,10 @@
 
 #include "engine/resources/resources.h"
 
+// g++ 12 reports stb's PNG reader and a string copy inlined into it falsely in optimised builds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wrestrict"
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STB_IMAGE_STATIC
@@ -13,6 +17,7 @@
 namespace sw {
 
 ImageSize ImageSizeOf(const std::string& path) {
+    // Read once: the size never changes while the game runs.
     static std::map<std::string, ImageSize> known;
     auto it = known.find(path);
     if (it != known.end()) return it->second;
@@ -24,3 +29,5 @@ ImageSize ImageSizeOf(const std::string& path) {
 }
 
 }  // namespace sw
+
+#pragma GCC diagnostic pop
