@@ -20,6 +20,7 @@
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "engine/ui/ui.h"
 #include "engine/prefs/preference_store.h"
 #include "platform/audio/openal_output.h"
 #include "platform/gl/front_end.h"
@@ -94,6 +95,8 @@ void OnMouseButton(GLFWwindow* w, int button, int action, int) {
 void OnCursor(GLFWwindow* w, double, double) {
     if (State().dragging) Input::Pointer({PointerEvent::Kind::Move, CursorPixels(w), 0});
 }
+
+void OnScroll(GLFWwindow* w, double, double dy) { Input::Wheel({CursorPixels(w), static_cast<float>(dy)}); }
 
 void OnFocus(GLFWwindow*, int focused) { Application::NotifyFocus(focused == GLFW_TRUE); }
 void OnIconify(GLFWwindow*, int iconified) { Application::NotifyPause(iconified == GLFW_TRUE); }
@@ -272,6 +275,7 @@ int RunDesktop(const DesktopOptions& options, const std::function<void()>& build
     glfwSetKeyCallback(window, OnKey);
     glfwSetMouseButtonCallback(window, OnMouseButton);
     glfwSetCursorPosCallback(window, OnCursor);
+    glfwSetScrollCallback(window, OnScroll);
     glfwSetWindowFocusCallback(window, OnFocus);
     glfwSetWindowIconifyCallback(window, OnIconify);
     glfwSetWindowRefreshCallback(window, OnRefresh);
@@ -326,6 +330,7 @@ int RunDesktop(const DesktopOptions& options, const std::function<void()>& build
         State().scaleX = ww > 0 ? static_cast<float>(fw) / static_cast<float>(ww) : 1.0f;
         State().scaleY = wh > 0 ? static_cast<float>(fh) / static_cast<float>(wh) : 1.0f;
         Input::recognizer().minDistance = 40.0f * State().scaleY;
+        Screen::pixelRatio = State().scaleY;
         double now = glfwGetTime();
         double dt = std::min(now - last, 0.25);
         last = now;

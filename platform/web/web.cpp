@@ -16,6 +16,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/ui/ui.h"
 #include "engine/render/render.h"
 #include "platform/audio/openal_output.h"
 #include "platform/gl/front_end.h"
@@ -47,7 +48,7 @@ EM_JS(void, sw_audio_resume, (), {
 EM_JS(void, sw_open_url, (const char* url), {
     window.open(UTF8ToString(url), '_blank', 'noopener');
 });
-EM_JS(double, sw_device_pixel_ratio, (), { return Math.min(window.devicePixelRatio || 1, 2); });
+EM_JS(double, sw_device_pixel_ratio, (), { return Math.min(window.devicePixelRatio || 1, 3); });
 EM_JS(char*, sw_query_param, (const char* name), {
     var v = null;
     try { v = new URLSearchParams(window.location.search).get(UTF8ToString(name)); } catch (e) {}
@@ -180,6 +181,14 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
     return EM_TRUE;
 }
 
+// Wheel and trackpad scrolling scroll the UI's lists, never the page.
+EM_BOOL OnWheel(int, const EmscriptenWheelEvent* e, void*) {
+    // Lines or pages count as notches; pixels (trackpads) in notches of about 100.
+    const double notches = e->deltaMode == DOM_DELTA_PIXEL ? e->deltaY / 100.0 : e->deltaY;
+    Input::Wheel({Pixels(e->mouse.targetX, e->mouse.targetY), static_cast<float>(-notches)});
+    return EM_TRUE;
+}
+
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     Application::NotifyPause(e->hidden != 0);
     Application::NotifyFocus(e->hidden == 0);
@@ -189,6 +198,7 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 void Tick() {
     WebState& s = S();
     s.dpr = static_cast<float>(sw_device_pixel_ratio());
+    Screen::pixelRatio = s.dpr;
     double cssW = 0, cssH = 0;
     emscripten_get_element_css_size(s.options.canvas.c_str(), &cssW, &cssH);
     int w = std::max(1, static_cast<int>(std::lround(cssW * s.dpr)));
@@ -256,6 +266,7 @@ int RunWeb(const WebOptions& options, const std::function<void()>& buildGame) {
     emscripten_set_mousedown_callback(canvas, nullptr, EM_TRUE, OnMouse);
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnMouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_wheel_callback(canvas, nullptr, EM_TRUE, OnWheel);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
 
     if (!Engine::HasCurrent()) s.engine = std::make_unique<Engine>();
