@@ -1,13 +1,17 @@
 // A UI frame of a full shop: the demo canvas with its list grown to 40 item
 // cards (icon, name, buy button with its price: 200 widgets in the list), laid
 // out and turned into draw data every frame while the list scrolls. Reports
-// the CPU time per frame (median and p99) and the draw calls per frame.
+// the CPU time per frame (median and p99), the draw calls per frame and the
+// heap allocations per frame (operator new counted).
 // Argument 0: the list as a player sees it (cards out of view make no quads);
 // 1: the list shrunk to a fifth so every card is in view and drawn.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -16,6 +20,18 @@
 #include "engine/resources/resources.h"
 #include "engine/ui/font_face.h"
 #include "engine/ui/ui_system.h"
+
+namespace {
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -50,14 +66,20 @@ void BM_ShopFrame(benchmark::State& state) {
 
     sw::UIFrame frame;
     std::vector<double> micros;
+    micros.reserve(1 << 22);
+    sw::UI::Build(frame);  // grows the frame's buffers once
+    long allocations = 0;
     size_t drawCalls = 0, vertices = 0;
     float dir = -1;
     for (auto _ : state) {
+        const long before = gAllocations.load(std::memory_order_relaxed);
         const auto t0 = std::chrono::steady_clock::now();
         scroll->ScrollBy({0, dir * 12});  // the list moves, as while a player scrolls
         sw::UI::Build(frame);
         benchmark::DoNotOptimize(frame.Raycast({540, 1200}));
-        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        const auto t1 = std::chrono::steady_clock::now();
+        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         drawCalls = frame.draw.commands.size();
         vertices = frame.draw.vertices.size();
         if (micros.size() % 100 == 0) dir = -dir;
@@ -68,6 +90,7 @@ void BM_ShopFrame(benchmark::State& state) {
     state.counters["p99_us"] = pct(0.99);
     state.counters["draw_calls"] = static_cast<double>(drawCalls);
     state.counters["vertices"] = static_cast<double>(vertices);
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(micros.size());
     state.counters["list_widgets"] = widgets;
     sw::Log::SetStderr(true);
 }

@@ -63,25 +63,32 @@ float CanvasScale(const GameObject* canvas, float w, float h) {
     return scaler->ScaleFor(w, h, Screen::pixelRatio);
 }
 
-// Top-level canvases of the loaded scenes, in draw order.
-std::vector<GameObject*> Canvases() {
-    std::vector<std::pair<GameObject*, int>> found;
-    if (!Engine::HasCurrent()) return {};
-    std::function<void(GameObject*)> visit = [&](GameObject* go) {
-        if (!go->IsAlive() || !go->activeSelf()) return;
-        if (const Canvas* c = EnabledComponent<Canvas>(go)) {
-            found.push_back({go, c->sortingOrder});
-            return;
-        }
-        for (Transform* child : go->transform()->children()) visit(child->gameObject());
-    };
+void CollectCanvases(GameObject* go, std::vector<std::pair<GameObject*, int>>& out) {
+    if (!go->IsAlive() || !go->activeSelf()) return;
+    if (const Canvas* c = EnabledComponent<Canvas>(go)) {
+        out.push_back({go, c->sortingOrder});
+        return;
+    }
+    for (Transform* child : go->transform()->children()) CollectCanvases(child->gameObject(), out);
+}
+
+// Top-level canvases of the loaded scenes with their sorting order, in draw order.
+// Fills a vector kept across frames: a steady frame allocates nothing.
+void Canvases(std::vector<std::pair<GameObject*, int>>& found) {
+    found.clear();
+    if (!Engine::HasCurrent()) return;
     Engine& e = Engine::Current();
     for (Scene* scene : {&e.activeScene(), &e.persistentScene()})
-        for (GameObject* root : scene->GetRootGameObjects()) visit(root);
-    std::stable_sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.second < b.second; });
-    std::vector<GameObject*> out;
-    for (auto& f : found) out.push_back(f.first);
-    return out;
+        for (const auto& go : scene->objects())
+            if (go->transform()->parent() == nullptr) CollectCanvases(go.get(), found);
+    // Stable insertion sort: a handful of canvases, and std::stable_sort would allocate every frame.
+    for (size_t i = 1; i < found.size(); ++i)
+        for (size_t j = i; j > 0 && found[j - 1].second > found[j].second; --j) std::swap(found[j - 1], found[j]);
+}
+
+std::vector<std::pair<GameObject*, int>>& CanvasScratch() {
+    static std::vector<std::pair<GameObject*, int>> v;
+    return v;
 }
 
 GameObject* TopCanvasOf(GameObject* go) {
@@ -188,30 +195,46 @@ void DrawImage(DrawContext& d, const Image& img, const Rect& rect, Vec2 s, float
     BoxQuad(d, box, uv, c, box, radius, mode, texture, clip);
 }
 
-// Lines of `text` no wider than maxWidth (layout units), breaking at spaces and '\n'.
-void WrapLines(const FontFace& font, const std::string& text, float maxWidth, std::vector<std::string>& lines) {
+struct LineSpan {
+    size_t start, length;
+};
+
+float MeasureSpan(const FontFace& font, const std::string& text, size_t start, size_t length) {
+    float pen = 0;
+    int prev = -1;
+    for (size_t k = start; k < start + length; ++k) {
+        const int i = FontFace::GlyphIndex(static_cast<unsigned char>(text[k]));
+        if (i < 0) continue;
+        pen += font.Kern(prev, i) + font.glyphs[i].advance;
+        prev = i;
+    }
+    return pen;
+}
+
+// Lines of `text` no wider than maxWidth (layout units), breaking at spaces and
+// '\n'; a word wider than a line stays whole. Spans into `text`, no copies.
+void WrapLines(const FontFace& font, const std::string& text, float maxWidth, std::vector<LineSpan>& lines) {
+    lines.clear();
     size_t start = 0;
     while (true) {
-        const size_t nl = text.find('\n', start);
-        const std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        std::string line;
-        size_t i = 0;
-        while (i <= para.size()) {
-            size_t sp = para.find(' ', i);
-            if (sp == std::string::npos) sp = para.size();
-            const std::string word = para.substr(i, sp - i);
-            const std::string candidate = line.empty() ? word : line + " " + word;
-            if (!line.empty() && font.Measure(candidate) > maxWidth) {
-                lines.push_back(line);
-                line = word;
-            } else {
-                line = candidate;
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        size_t lineStart = start, lineEnd = start;  // the line so far: [lineStart, lineEnd)
+        bool empty = true;
+        for (size_t i = start; i <= end;) {
+            size_t sp = text.find(' ', i);
+            if (sp == std::string::npos || sp > end) sp = end;
+            if (!empty && MeasureSpan(font, text, lineStart, sp - lineStart) > maxWidth) {
+                lines.push_back({lineStart, lineEnd - lineStart});
+                lineStart = i;
             }
+            lineEnd = sp;
+            empty = false;
             i = sp + 1;
         }
-        lines.push_back(line);
-        if (nl == std::string::npos) break;
-        start = nl + 1;
+        lines.push_back({lineStart, lineEnd - lineStart});
+        if (end == text.size()) break;
+        start = end + 1;
     }
 }
 
@@ -222,7 +245,7 @@ void DrawText(DrawContext& d, const Text& t, const Rect& rect, Vec2 s, float alp
     const float em = t.fontSize * s.y, cap = em * 0.7f;
     if (cap <= 0) return;
     const FontFace& font = d.font;
-    std::vector<std::string> lines;
+    static std::vector<LineSpan> lines;  // kept across calls: no allocation once grown
     WrapLines(font, t.text, t.wrap && rect.w > 0 ? rect.w / cap : 1e30f, lines);
     const float lineH = em * 1.2f * t.lineSpacing, total = lineH * static_cast<float>(lines.size());
     const int a = static_cast<int>(t.alignment), col = a % 3, row = a / 3;
@@ -232,13 +255,13 @@ void DrawText(DrawContext& d, const Text& t, const Rect& rect, Vec2 s, float alp
     // One screen pixel in distance units keeps edges crisp at any size.
     const float smooth = std::clamp(0.5f / std::max(font.sdfSpread * cap, 0.5f), 0.01f, 0.4f);
     const float outlineWidth = outline.a > 0 ? 0.16f : 0.0f;
-    for (const std::string& line : lines) {
-        const float width = font.Measure(line) * cap;
+    for (const LineSpan& line : lines) {
+        const float width = MeasureSpan(font, t.text, line.start, line.length) * cap;
         float pen = col == 0 ? rect.x : col == 1 ? rect.x + (rect.w - width) * 0.5f : rect.x + rect.w - width;
         const float baseline = top + (lineH + cap) * 0.5f;
         int prev = -1;
-        for (unsigned char ch : line) {
-            const int i = FontFace::GlyphIndex(ch);
+        for (size_t k = line.start; k < line.start + line.length; ++k) {
+            const int i = FontFace::GlyphIndex(static_cast<unsigned char>(t.text[k]));
             if (i < 0) continue;
             pen += font.Kern(prev, i) * cap;
             const FontGlyph& g = font.glyphs[i];
@@ -328,7 +351,9 @@ void UI::Build(UIFrame& out) {
     const float w = static_cast<float>(Screen::width), h = static_cast<float>(Screen::height);
     Walk walk{out, {out.draw, FontFace::Current()}, h};
     const Rect screen{0, 0, w, h};
-    for (GameObject* canvas : Canvases()) {
+    auto& canvases = CanvasScratch();
+    Canvases(canvases);
+    for (auto [canvas, order] : canvases) {
         const float s = CanvasScale(canvas, w, h);
         Visit(walk, canvas, Box{0, 0, w, h}, {s, s}, 1, screen, true, true, true);
     }
@@ -341,25 +366,35 @@ const UIFrame& UI::Refresh() {
 
 const UIFrame& UI::Latest() { return Shared(); }
 
+namespace {
+// The box of `go` (y up) with pixels per unit in `s`, from the canvas down.
+Box PlaceFromCanvas(GameObject* go, const GameObject* canvas, float w, float h, Vec2& s) {
+    if (go == canvas) {
+        const float s0 = CanvasScale(canvas, w, h);
+        s = {s0, s0};
+        return Box{0, 0, w, h};
+    }
+    const Box parent = PlaceFromCanvas(go->transform()->parent()->gameObject(), canvas, w, h, s);
+    return Place(go, parent, s);
+}
+}  // namespace
+
 bool UI::ScreenRect(GameObject* go, Rect& out, Vec2* scale) {
     if (!go || !go->activeInHierarchy()) return false;
     GameObject* canvas = TopCanvasOf(go);
     if (!canvas) return false;
-    std::vector<GameObject*> chain;
-    for (Transform* t = go->transform(); t->gameObject() != canvas; t = t->parent()) chain.push_back(t->gameObject());
     const float w = static_cast<float>(Screen::width), h = static_cast<float>(Screen::height);
-    const float s0 = CanvasScale(canvas, w, h);
-    Vec2 s{s0, s0};
-    Box box{0, 0, w, h};
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) box = Place(*it, box, s);
-    out = ToScreen(box, h);
+    Vec2 s{1, 1};
+    out = ToScreen(PlaceFromCanvas(go, canvas, w, h, s), h);
     if (scale) *scale = s;
     return true;
 }
 
 float UI::ReferenceScale() {
     const float w = static_cast<float>(Screen::width), h = static_cast<float>(Screen::height);
-    for (GameObject* canvas : Canvases())
+    auto& canvases = CanvasScratch();
+    Canvases(canvases);
+    for (auto [canvas, order] : canvases)
         if (const CanvasScaler* sc = EnabledComponent<CanvasScaler>(canvas);
             sc && sc->uiScaleMode == CanvasScaler::ScaleMode::ScaleWithScreenSize)
             return sc->ScaleFor(w, h, Screen::pixelRatio);

@@ -183,6 +183,21 @@ TEST_F(Scrolling, WheelScrollsAndAFlickKeepsSliding) {
     EXPECT_FLOAT_EQ(RowTop(9) + 200, 800);  // held at the end
 }
 
+TEST_F(UIFixture, HigherSortingOrderCanvasIsOnTopWhateverItsSceneOrder) {
+    Widget("Low", canvas, 0, 0, 500, 500, true, true);
+    GameObject* top = engine.activeScene().CreateGameObject("Popup");
+    top->AddComponent<Canvas>()->sortingOrder = 5;
+    Widget("High", top, 0, 0, 500, 500, true, true);
+    top->transform()->SetAsFirstSibling();
+    canvas->GetComponent<Canvas>()->sortingOrder = 1;
+    Tap({100, 100});
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"down:High", "up:High", "click:High"}));
+    top->GetComponent<Canvas>()->sortingOrder = 0;
+    Journal().clear();
+    Tap({100, 100});
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"down:Low", "up:Low", "click:Low"}));
+}
+
 TEST_F(UIFixture, FillsAndTextBatchIntoOneCommandUntilAnImageTextureOrClipChanges) {
     for (int i = 0; i < 10; ++i) Label(Widget("Button" + std::to_string(i), canvas, 0, i * 150.0f, 500, 120), "Buy");
     UIFrame f;

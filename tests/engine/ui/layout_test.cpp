@@ -4,6 +4,7 @@
 
 #include "engine/render/render.h"
 #include "engine/resources/resources.h"
+#include "engine/ui/font_face.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace sw::test {
@@ -113,6 +114,50 @@ TEST_F(UIFixture, SliderStretchesItsFillByValue) {
         EXPECT_FLOAT_EQ(f.Find(fill)->rect.x, 100);
     }
 }
+
+// Glyph rows of a label laid out with the rough face: letters 0.8 of a capital's
+// height wide, spaces 0.35; a capital here is 70 px (font size 100).
+struct WrapCase {
+    const char* name;
+    const char* text;
+    bool wrap;
+    Text::Anchor alignment;
+    std::vector<int> glyphsPerLine;
+    float firstGlyphX;  // left edge of the first glyph's box
+};
+
+class Wrapping : public UIFixture, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(Wrapping, BreaksAtSpacesToFitAndAligns) {
+    const WrapCase& c = GetParam();
+    FontFace::Install(FontFace::Approximate());
+    Text* t = Label(Widget("Box", canvas, 100, 100, 500, 600, false), c.text);
+    t->fontSize = 100;
+    t->wrap = c.wrap;
+    t->alignment = c.alignment;
+    UIFrame f;
+    UI::Build(f);
+    std::vector<int> rows;
+    float lastTop = -1;
+    for (size_t i = 0; i < f.draw.vertices.size(); i += 4) {
+        if (f.draw.vertices[i].pos.y != lastTop) rows.push_back(0);
+        lastTop = f.draw.vertices[i].pos.y;
+        ++rows.back();
+    }
+    EXPECT_EQ(rows, c.glyphsPerLine);
+    ASSERT_FALSE(f.draw.vertices.empty());
+    EXPECT_NEAR(f.draw.vertices[0].pos.x, c.firstGlyphX, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, Wrapping,
+    ::testing::Values(WrapCase{"TwoWordsFitThenOne", "aaaa aaaa aaaa", true, Text::Anchor::UpperLeft, {8, 4}, 100 + 0.06f * 70},
+                      WrapCase{"NoWrapKeepsOneLine", "aaaa aaaa aaaa", false, Text::Anchor::UpperLeft, {12}, 100 + 0.06f * 70},
+                      WrapCase{"NewlineAlwaysBreaks", "aa\naa", false, Text::Anchor::UpperLeft, {2, 2}, 100 + 0.06f * 70},
+                      WrapCase{"LongWordStaysWhole", "aaaaaaaaaaa", true, Text::Anchor::UpperLeft, {11}, 100 + 0.06f * 70},
+                      WrapCase{"CentredLine", "aaaa", true, Text::Anchor::MiddleCenter, {4}, 100 + (500 - 224) / 2.0f + 0.06f * 70},
+                      WrapCase{"RightAligned", "aaaa", true, Text::Anchor::LowerRight, {4}, 600 - 224 + 0.06f * 70}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class UITemplates : public UIFixture {
 protected:
