@@ -633,9 +633,11 @@ void ProcessInput() {
     const auto& events = Input::pointerEvents();
     const auto& wheels = Input::wheelEvents();
     if (events.empty() && wheels.empty()) return;
-    const UIFrame& f = UI::Refresh();
     static std::map<int, Vec2> lastPos;  // per pointer, for move deltas across frames
     for (const PointerEvent& e : events) {
+        // Laid out afresh for each event: a handler of the previous one may have
+        // moved, shown or destroyed widgets.
+        const UIFrame& f = UI::Refresh();
         auto it = lastPos.find(e.id);
         const Vec2 last = it == lastPos.end() ? e.position : it->second;
         switch (e.kind) {
@@ -646,7 +648,7 @@ void ProcessInput() {
         if (e.kind == PointerEvent::Kind::Up) lastPos.erase(e.id);
         else lastPos[e.id] = e.position;
     }
-    for (const WheelEvent& w : wheels) OnWheel(f, w);
+    for (const WheelEvent& w : wheels) OnWheel(UI::Refresh(), w);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 //   [CAMERA]    framing the bounds of what is drawn
 //   [SETUP]     meshes, shadow target, font atlas
 //   [PASSES]    shadow, background, opaque meshes, confetti, trails, transparent
-//               meshes, 3D text, screen labels, 2D overlay, canvas UI: one function each
+//               meshes, 3D text, screen labels, canvas UI, 2D overlay: one function each
 #include "platform/gl/renderer.h"
 
 #include <algorithm>
@@ -575,8 +575,8 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     r.ScreenLabelPass(v, frame);
-    r.OverlayPass(v, frame);
     r.UIPass(v, frame.ui.draw);
+    r.OverlayPass(v, frame);  // full-screen overlays (ads) cover the game's UI too
     glDisable(GL_BLEND);
 }
 

@@ -183,6 +183,22 @@ TEST_F(Scrolling, WheelScrollsAndAFlickKeepsSliding) {
     EXPECT_FLOAT_EQ(RowTop(9) + 200, 800);  // held at the end
 }
 
+// Destroys its victim at once when clicked, as a panel closing itself might.
+class DestroyOnClick : public Behaviour, public IPointerClickHandler {
+    SW_COMPONENT(DestroyOnClick)
+public:
+    GameObject* victim = nullptr;
+    void OnPointerClick(const PointerEventData&) override { DestroyImmediate(victim); }
+};
+
+TEST_F(HitTest, ATapInTheSameFrameSeesWhatTheLastClickDestroyed) {
+    a->AddComponent<DestroyOnClick>()->victim = b;
+    a->GetComponent<PointerRecorder>()->SetEnabled(false);
+    Frame({{PointerEvent::Kind::Down, {200, 200}, 0}, {PointerEvent::Kind::Up, {200, 200}, 0},
+           {PointerEvent::Kind::Down, {700, 200}, 0}, {PointerEvent::Kind::Up, {700, 200}, 0}});
+    EXPECT_TRUE(Journal().empty());  // B is gone: nothing there takes the second tap
+}
+
 TEST_F(UIFixture, HigherSortingOrderCanvasIsOnTopWhateverItsSceneOrder) {
     Widget("Low", canvas, 0, 0, 500, 500, true, true);
     GameObject* top = engine.activeScene().CreateGameObject("Popup");

@@ -159,6 +159,33 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"RightAligned", "aaaa", true, Text::Anchor::LowerRight, {4}, 600 - 224 + 0.06f * 70}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(UIFixture, SlicedImageKeepsItsBordersAndFilledShowsItsShare) {
+    Resources::SetRoot(STACKWAY_FIXTURES_DIR "/ui");
+    auto frame = std::make_shared<Sprite>();
+    frame->image = "Sprites/Frame.png";  // 40 x 20 pixels
+    Image* img = Widget("Panel", canvas, 100, 100, 400, 200)->GetComponent<Image>();
+    img->sprite = frame;
+    img->type = Image::Type::Sliced;
+    img->border = {10, 5, 10, 5};  // left, bottom, right, top
+    UIFrame f;
+    UI::Build(f);
+    ASSERT_EQ(f.draw.vertices.size(), 9u * 4);
+    const UIVertex* topLeft = &f.draw.vertices[0];
+    EXPECT_EQ(topLeft[2].pos, (Vec2{110, 105}));  // corner quad: border size on screen
+    EXPECT_EQ(topLeft[2].uv, (Vec2{0.25f, 0.25f}));
+    const UIVertex* centre = &f.draw.vertices[4 * 4];
+    EXPECT_EQ(centre[0].pos, (Vec2{110, 105}));
+    EXPECT_EQ(centre[2].pos, (Vec2{490, 295}));
+    EXPECT_EQ(centre[2].uv, (Vec2{0.75f, 0.75f}));
+
+    img->type = Image::Type::Filled;
+    img->fillAmount = 0.25f;
+    UI::Build(f);
+    ASSERT_EQ(f.draw.vertices.size(), 4u);
+    EXPECT_EQ(f.draw.vertices[2].pos, (Vec2{200, 300}));
+    EXPECT_EQ(f.draw.vertices[2].uv, (Vec2{0.25f, 1}));
+}
+
 class UITemplates : public UIFixture {
 protected:
     void SetUp() override {
