@@ -48,6 +48,7 @@ const char* KindName(ScriptCommand::Kind k) {
         case ScriptCommand::Kind::Swipe: return "swipe";
         case ScriptCommand::Kind::Key: return "key";
         case ScriptCommand::Kind::Tap: return "tap";
+        case ScriptCommand::Kind::Look: return "look";
         case ScriptCommand::Kind::Focus: return "focus";
         case ScriptCommand::Kind::Pause: return "pause";
         case ScriptCommand::Kind::TimeScale: return "timescale";
@@ -69,7 +70,8 @@ void Apply(const ScriptCommand& c) {
             Input::ReleaseKey(k);  // went down this frame; not held afterwards
             break;
         }
-        case ScriptCommand::Kind::Tap: break;  // needs the trace: see ApplyTap
+        case ScriptCommand::Kind::Tap:
+        case ScriptCommand::Kind::Look: break;  // they write to the trace: see ApplyTap, ApplyLook
         case ScriptCommand::Kind::Focus: Application::NotifyFocus(c.arg == "true"); break;
         case ScriptCommand::Kind::Pause: Application::NotifyPause(c.arg == "true"); break;
         case ScriptCommand::Kind::TimeScale: GetTime().timeScale = std::stof(c.arg); break;
@@ -90,6 +92,29 @@ void ApplyTap(const ScriptCommand& c, Trace& trace) {
         Log::Warning("script line {0}: tap {1}: not pressed: {2}", c.line, c.arg, t.reason);
     }
     trace.Record("tap", f);
+}
+
+// What is on screen of one widget, from the frame laid out after the last step.
+void ApplyLook(const ScriptCommand& c, Trace& trace) {
+    nlohmann::ordered_json f{{"arg", c.arg}, {"line", c.line}};
+    std::string error;
+    GameObject* go = ResolveWidget(c.arg, error);
+    if (!go) {
+        f["found"] = false;
+        f["reason"] = error;
+        trace.Record("widget", f);
+        return;
+    }
+    const WidgetState st = UI::Query(UI::Refresh(), go);
+    f["found"] = true;
+    f["target"] = UI::PathOf(go);
+    f["rect"] = {st.rect.x, st.rect.y, st.rect.w, st.rect.h};
+    f["visible"] = st.visible;
+    f["topmost"] = st.topmost;
+    f["tappable"] = st.tappable;
+    f["label"] = st.label;
+    if (!st.reason.empty()) f["reason"] = st.reason;
+    trace.Record("widget", f);
 }
 
 }  // namespace
@@ -168,6 +193,7 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
             for (const auto& c : script->TakeDue(frameTime)) {
                 trace.Record("input", {{"kind", KindName(c.kind)}, {"arg", c.arg}, {"line", c.line}});
                 if (c.kind == ScriptCommand::Kind::Tap) ApplyTap(c, trace);
+                else if (c.kind == ScriptCommand::Kind::Look) ApplyLook(c, trace);
                 else Apply(c);
             }
         });

@@ -13,6 +13,9 @@
 //                                                     every tap: where (screen pixels) and on what;
 //                                                     "pressed":false with a "reason" when not pressed
 //   {"type":"click","path":"Canvas/Result/Next"}       every UI click that fired
+//   {"type":"widget","arg":"ResultPanel.buttonNext","found":true,"target":"Canvas/Result/Next",
+//    "rect":[x,y,w,h],"visible":true,"topmost":true,"tappable":true,"label":"50"}
+//                                                     every look: what is on screen of it ("reason" when not tappable)
 //   {"type":"spawn","level":3,"template":3}            every level spawn
 //   {"type":"move","dir":"up","steps":4}               every accepted move
 //   {"type":"end","frames":300}                        once, after the last frame

@@ -66,6 +66,8 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
             cmd.kind = ScriptCommand::Kind::Key;
         } else if (verb == "tap") {
             cmd.kind = ScriptCommand::Kind::Tap;
+        } else if (verb == "look") {
+            cmd.kind = ScriptCommand::Kind::Look;
         } else if (verb == "focus" || verb == "pause") {
             if (!ParseBool(arg)) return fail(verb + " needs true or false, got \"" + arg + "\"");
             cmd.kind = verb == "focus" ? ScriptCommand::Kind::Focus : ScriptCommand::Kind::Pause;
@@ -74,7 +76,7 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
             if (!ParseNumber(arg, s) || s < 0) return fail("timescale needs a number >= 0, got \"" + arg + "\"");
             cmd.kind = ScriptCommand::Kind::TimeScale;
         } else {
-            return fail("unknown command \"" + verb + "\" (wait, swipe, key, tap, focus, pause, timescale)");
+            return fail("unknown command \"" + verb + "\" (wait, swipe, key, tap, look, focus, pause, timescale)");
         }
         script.commands_.push_back(cmd);
     }

@@ -10,6 +10,8 @@
 //                       ShopSkin.listItems[4].buttonBuy)
 //   tap 540 1700        a press and release at that point, in reference units
 //                       (the first scaled canvas's; origin top-left, y down)
+//   look Canvas/Result/Next  traces what is on screen of that widget (path or
+//                       Type.field, as tap): rect, visible, on top, label
 //   focus false         application focus change
 //   pause true          application pause change
 //   timescale 0         set the engine's time scale
@@ -23,7 +25,7 @@
 namespace sw::headless {
 
 struct ScriptCommand {
-    enum class Kind { Swipe, Key, Tap, Focus, Pause, TimeScale };
+    enum class Kind { Swipe, Key, Tap, Look, Focus, Pause, TimeScale };
     Kind kind;
     double at = 0;     // virtual time at which it fires
     std::string arg;   // direction, key name, path, or the value

@@ -112,6 +112,13 @@ GameObject* ResolveFieldPath(const std::string& spec, std::string& error) {
     return nullptr;
 }
 
+GameObject* ResolveWidget(const std::string& arg, std::string& error) {
+    if (IsFieldPath(arg)) return ResolveFieldPath(arg, error);
+    GameObject* go = UI::FindByPath(arg);
+    if (!go) error = "no object at path \"" + arg + "\"";
+    return go;
+}
+
 TapOutcome Tap(const std::string& arg) {
     TapOutcome out;
     const UIFrame& frame = UI::Refresh();
@@ -125,17 +132,8 @@ TapOutcome Tap(const std::string& arg) {
         Press(out.point);
         return out;
     }
-    GameObject* go = nullptr;
-    if (IsFieldPath(arg)) {
-        go = ResolveFieldPath(arg, out.reason);
-        if (!go) return out;
-    } else {
-        go = UI::FindByPath(arg);
-        if (!go) {
-            out.reason = "no object at path \"" + arg + "\"";
-            return out;
-        }
-    }
+    GameObject* go = ResolveWidget(arg, out.reason);
+    if (!go) return out;
     out.target = UI::PathOf(go);
     const WidgetState st = UI::Query(frame, go);
     out.rect = st.rect;

@@ -27,6 +27,9 @@ TapOutcome Tap(const std::string& arg);
 // saying which step failed.
 GameObject* ResolveFieldPath(const std::string& spec, std::string& error);
 
+// The widget a tap or look argument names (scene path or Type.field); null with `error`.
+GameObject* ResolveWidget(const std::string& arg, std::string& error);
+
 // True when `arg` reads as Type.field: a registered type name before the first '.'.
 bool IsFieldPath(const std::string& arg);
 

@@ -97,6 +97,53 @@ TEST(HeadlessGame, ShippedLevelWonBySolverScriptTracesTheResult) {
     fs::remove_all(dir);
 }
 
+// The shipped assets with the demo canvas added to the home scene: looks and
+// taps from a script reach the real game's UI frame and come back in the trace.
+TEST(HeadlessGame, ScriptLooksAndTapsThroughTheLaidOutUI) {
+    const fs::path game = BuildApp("stackway");
+    if (!fs::exists(game)) GTEST_SKIP() << "build stackway first";
+    const fs::path dir = TempDir("ui");
+    fs::copy(STACKWAY_ASSETS_DIR, dir / "assets", fs::copy_options::recursive);
+    auto home = nlohmann::ordered_json::parse(std::ifstream(dir / "assets/Scenes/Home.json"));
+    std::ifstream demoFile(STACKWAY_FIXTURES_DIR "/ui/UI/DemoCanvas.json");
+    std::string demo((std::istreambuf_iterator<char>(demoFile)), std::istreambuf_iterator<char>());
+    // Scene references start at the scene's roots, template ones at the template's.
+    for (const char* ref : {"\"Progress/Fill\"", "\"Shop/Content\""}) {
+        const size_t at = demo.find(ref);
+        ASSERT_NE(at, std::string::npos);
+        demo.insert(at + 1, "DemoCanvas/");
+    }
+    home["objects"].push_back(nlohmann::ordered_json::parse(demo));
+    std::ofstream(dir / "assets/Scenes/Home.json") << home.dump();
+    std::ofstream(dir / "s.txt") << "wait 1.5\nlook DemoCanvas/Next\nlook DemoCanvas/Nowhere\n"
+                                    "tap DemoCanvas/Shop/Content/Item5/Buy\ntap DemoCanvas/Next\n";
+    int status = 0;
+    const std::string trace = RunCommand(game.string() + " --headless --assets " + (dir / "assets").string() + " --data " +
+                                             (dir / "data").string() + " --script " + (dir / "s.txt").string() +
+                                             " --trace - 2>/dev/null",
+                                         status);
+    ASSERT_EQ(status, 0) << trace;
+    std::vector<nlohmann::json> widgets, taps;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        auto rec = nlohmann::json::parse(line, nullptr, false);
+        if (rec.is_discarded()) continue;
+        if (rec["type"] == "widget") widgets.push_back(rec);
+        if (rec["type"] == "tap") taps.push_back(rec);
+    }
+    ASSERT_EQ(widgets.size(), 2u) << trace;
+    EXPECT_EQ(widgets[0]["label"], "NEXT");
+    EXPECT_EQ(widgets[0]["tappable"], true);
+    EXPECT_EQ(widgets[0]["rect"].size(), 4u);
+    EXPECT_EQ(widgets[1]["found"], false);
+    ASSERT_EQ(taps.size(), 2u);
+    EXPECT_EQ(taps[0]["pressed"], false);
+    EXPECT_EQ(taps[0]["reason"], "clipped out of view");
+    EXPECT_EQ(taps[1]["pressed"], true);
+    EXPECT_EQ(taps[1]["hit"], "DemoCanvas/Next");
+    fs::remove_all(dir);
+}
+
 TEST(HeadlessGame, BadArgumentsAreUsageErrorsNamingTheArgument) {
     struct Case {
         std::vector<std::string> args;
