@@ -16,6 +16,7 @@
 #include "game/shell/logo_scene.h"
 #include "game/shell/scene_defined.h"
 #include "game/shell/sound_manager.h"
+#include "game/ui/ui_components.h"
 
 using sw::ComponentRegistry;
 
@@ -96,6 +97,7 @@ void RegisterGameComponents() {
     RegisterProgressComponents();
     RegisterShell();
     RegisterGameplay();
+    RegisterUIComponents();
 }
 
 bool StartGame(const GameStartOptions& options) {

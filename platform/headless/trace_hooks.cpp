@@ -90,6 +90,10 @@ TraceHooks::TraceHooks(Trace& trace) : trace_(trace) {
     observer.onMove = [this](rules::Direction d, int steps) {
         trace_.Record("move", {{"dir", DirectionName(d)}, {"steps", steps}});
     };
+    panels_ = PanelSignal::Connect([this](const Panel& panel, PanelSignal::Change change) {
+        trace_.Record("panel", {{"name", panel.TypeName()},
+                                {"action", change == PanelSignal::Change::Shown ? "show" : "hide"}});
+    });
 }
 
 TraceHooks::~TraceHooks() {

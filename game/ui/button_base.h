@@ -1,0 +1,76 @@
+// ButtonBase: the one button of every screen. Takes pointer down, up and click
+// from the UI event system on its own widget: grows while pressed, snaps back
+// on release, and on click plays the button sound and runs its callbacks. With
+// invokeOnce it fires once per enabling (or per ResetInvokeState).
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/resources/component_registry.h"
+#include "engine/ui/ui.h"
+
+// A button's click callbacks: the authored bindings (read from the template)
+// and those added in code, called in order of binding. Authored bindings are
+// bound at load, so they come first. A copy of the button keeps only the
+// authored ones: code binds its callbacks to each object itself.
+class ClickEvent {
+public:
+    std::vector<sw::MethodBinding> bindings;
+
+    void AddListener(std::function<void()> callback) { listeners_.push_back(std::move(callback)); }
+    // Drops the callbacks added in code; the authored bindings stay.
+    void RemoveAllListeners() { listeners_.clear(); }
+    std::size_t listenerCount() const { return listeners_.size(); }
+    // Calls every callback; those added while it runs wait for the next Invoke.
+    void Invoke() const;
+
+private:
+    std::vector<std::function<void()>> listeners_;
+};
+
+// Authored as a list of method bindings: [{"target": "Panel", "method": "Hide"}].
+template <>
+struct sw::FieldCodec<ClickEvent> {
+    static bool Read(const Json& j, ClickEvent& dst, FieldContext& ctx, std::function<ClickEvent*()> locate) {
+        std::function<std::vector<MethodBinding>*()> inner = [locate]() -> std::vector<MethodBinding>* {
+            ClickEvent* e = locate();
+            return e ? &e->bindings : nullptr;
+        };
+        return FieldCodec<std::vector<MethodBinding>>::Read(j, dst.bindings, ctx, inner);
+    }
+    static void Copy(const ClickEvent& src, ClickEvent& dst, const CloneMap& map) {
+        FieldCodec<std::vector<MethodBinding>>::Copy(src.bindings, dst.bindings, map);
+    }
+};
+
+class ButtonBase : public sw::Behaviour,
+                   public sw::IPointerDownHandler,
+                   public sw::IPointerUpHandler,
+                   public sw::IPointerClickHandler {
+    SW_COMPONENT(ButtonBase)
+public:
+    static constexpr float ZoomOutTime = 0.1f;  // seconds to grow to the pressed scale
+
+    bool invokeOnce = false;
+    float activeScale = 1.05f;  // pressed scale, as a factor of baseScale
+    bool interactable = true;   // false: neither animates nor fires
+    bool playSoundClick = true;
+    ClickEvent onClick;
+    bool invoked = false;       // set by every click that fires
+    sw::Vec3 baseScale{1, 1, 1};  // rest scale, taken before the first frame
+
+    void OnPointerDown(const sw::PointerEventData& e) override;
+    void OnPointerUp(const sw::PointerEventData& e) override;
+    void OnPointerClick(const sw::PointerEventData& e) override;
+    void ResetInvokeState() { invoked = false; }
+
+    void OnEnable() override { invoked = false; }
+    void Start() override;
+
+private:
+    void StopPress();
+    int pressRoutine_ = 0;
+};

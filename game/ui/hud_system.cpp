@@ -1,0 +1,60 @@
+// HUD controller: event routes to panels.
+#include "game/ui/hud_system.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/input/input.h"
+#include "game/framework/event_dispatcher.h"
+#include "game/ui/hud_panels.h"
+
+namespace {
+// Shown by name: the shop's class lives with the shop, above this module.
+constexpr const char* kShopPanel = "ShopPanel";
+bool AnyPanel(const Panel&) { return true; }
+}  // namespace
+
+void HUDSystem::Awake() {
+    auto& bus = Tarn::EventDispatcher::Instance();
+    bus.AddListener<EventKey::StartNewLevel>(this, &HUDSystem::OnStartNewLevel);
+    bus.AddListener<EventKey::AdNotReady>(this, &HUDSystem::OnAdNotReady);
+    bus.AddListener<EventKey::NotEnoughGold>(this, &HUDSystem::OnNotEnoughGold);
+}
+
+void HUDSystem::Start() {
+    Tarn::EventDispatcher::Instance().AddListener<EventKey::ShowResult>(this, &HUDSystem::OnShowResult);
+}
+
+void HUDSystem::Update() {
+    if (sw::Input::GetKeyDown(sw::Key::Escape)) Back();
+}
+
+void HUDSystem::OnDestroy() {
+    auto& bus = Tarn::EventDispatcher::Instance();
+    bus.RemoveListener<EventKey::ShowResult>(this, &HUDSystem::OnShowResult);
+    bus.RemoveListener<EventKey::StartNewLevel>(this, &HUDSystem::OnStartNewLevel);
+    bus.RemoveListener<EventKey::AdNotReady>(this, &HUDSystem::OnAdNotReady);
+    bus.RemoveListener<EventKey::NotEnoughGold>(this, &HUDSystem::OnNotEnoughGold);
+}
+
+void HUDSystem::ToFront(Panel* panel) {
+    if (panel) panel->transform()->SetAsLastSibling();
+}
+
+void HUDSystem::OnStartNewLevel(EventKey::StartNewLevel e) {
+    auto* panel = Show<IngamePanel>({}, ShowType::KeepCurrent);
+    if (!panel) return;
+    panel->StartNewLevel(e.levelStart);
+    ToFront(panel);
+}
+
+void HUDSystem::OnShowResult(EventKey::ShowResult e) {
+    auto* panel = Show<ResultPanel>({}, ShowType::KeepCurrent);
+    if (!panel) return;
+    panel->InitResult(e.isWin);
+    ToFront(panel);
+}
+
+void HUDSystem::OnNotEnoughGold() { ToFront(Show<EnoughGoldPopup>({}, ShowType::KeepCurrent)); }
+void HUDSystem::OnAdNotReady() { ToFront(Show<AdNotReady>({}, ShowType::KeepCurrent)); }
+void HUDSystem::ShowGift() { ToFront(Show<GiftPanel>({}, ShowType::KeepCurrent)); }
+void HUDSystem::ShowShop() { ToFront(ShowPanel(kShopPanel, &AnyPanel, {}, ShowType::KeepCurrent)); }

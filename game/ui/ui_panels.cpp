@@ -1,0 +1,119 @@
+// The panel stack's operations, shared by every concrete manager.
+#include "game/ui/ui_panels.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/log.h"
+#include "engine/resources/resources.h"
+
+namespace {
+
+// The first Panel on the object that is of the asked type and bears the name.
+Panel* PanelOn(const sw::GameObject& go, const std::string& className, bool (*isType)(const Panel&)) {
+    for (const auto& c : go.components()) {
+        auto* p = dynamic_cast<Panel*>(c.get());
+        if (p && p->IsAlive() && className == p->TypeName() && isType(*p)) return p;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Panel* PanelStack::GetPanel(const std::string& className, TypeTest isType) {
+    for (const auto& entry : panels)
+        if (Panel* p = entry.Get(); p && className == p->TypeName()) return p;
+
+    const std::string path = sw::FormatComposite("{0}/{1}", {TemplateFolder, className});
+    std::shared_ptr<sw::Template> tpl;
+    // An absent file is the expected case while a panel is not authored yet: one line, ours.
+    if (std::filesystem::exists(sw::Resources::FilePath(path))) tpl = sw::Resources::Load<sw::Template>(path);
+    sw::GameObject* copy = tpl ? sw::Instantiate(tpl, transform()) : nullptr;
+    if (!copy) {
+        sw::Log::Error("[Menu] Panel template not found: {0}",
+                       sw::FormatComposite("{0}/{1}/{2}", {sw::Resources::Root(), TemplateFolder, className}));
+        return nullptr;
+    }
+    Panel* panel = PanelOn(*copy, className, isType);
+    if (!panel) {
+        sw::Log::Error("[Menu] {0} is not assign", className);
+        return nullptr;
+    }
+    panels.emplace_back(panel);
+    return panel;
+}
+
+void PanelStack::DropDestroyed() {
+    std::erase_if(activing, [](const sw::Handle<Panel>& h) { return !h; });
+}
+
+bool PanelStack::Activing(const Panel* panel) const {
+    if (!panel || !panel->IsAlive()) return false;
+    return std::any_of(activing.begin(), activing.end(),
+                       [panel](const sw::Handle<Panel>& h) { return h.Get() == panel; });
+}
+
+Panel* PanelStack::ShowPanel(const std::string& className, TypeTest isType, const PanelData& data, ShowType showType) {
+    Panel* target = GetPanel(className, isType);
+    if (!target) return nullptr;
+    DropDestroyed();
+    bool copied = false;
+    if (Activing(target)) {
+        if (showType != ShowType::Duplicate) {
+            target->Show(data, false);
+            return target;
+        }
+        sw::GameObject* copy = sw::Instantiate(target->gameObject(), transform());
+        Panel* copyPanel = copy ? PanelOn(*copy, className, isType) : nullptr;
+        if (!copyPanel) {
+            sw::Log::Error("[Menu] {0} could not be copied", className);
+            if (copy) sw::Destroy(copy);
+            return nullptr;
+        }
+        target = copyPanel;
+        copied = true;
+    }
+    if (Panel* top = Top()) {
+        if (showType == ShowType::PauseCurrent) {
+            top->Hide();
+        } else if (showType == ShowType::DissmissCurrent) {
+            activing.pop_back();
+            top->Hide();
+        }
+    }
+    target->Show(data, copied);
+    activing.emplace_back(target);
+    return target;
+}
+
+void PanelStack::HidePanel(const std::string& className, const PanelData&) {
+    DropDestroyed();
+    Panel* top = Top();
+    if (!top) return;
+    if (className != top->TypeName()) {
+        sw::Log::Error("[Menu] {0} is not in current activing!", className);
+        return;
+    }
+    activing.pop_back();
+    top->Hide();
+    if (Panel* below = Top()) below->Show({}, false);
+}
+
+void PanelStack::HideAll() {
+    DropDestroyed();
+    // Walk a copy: a panel's Hide may show or hide others.
+    const auto shown = activing;
+    activing.clear();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (Panel* p = it->Get()) p->Hide();
+}
+
+void PanelStack::Back() {
+    DropDestroyed();
+    Panel* top = Top();
+    if (!top || !top->PhysicBackEnable()) return;
+    activing.pop_back();
+    top->Back();
+    if (Panel* below = Top()) below->Show({}, false);
+}
