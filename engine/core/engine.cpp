@@ -466,9 +466,12 @@ void Engine::Frame(double dt) {
         if (r->wait.kind == Wait::Kind::Seconds) r->remaining -= time_.deltaTime;
         if (r->wait.kind == Wait::Kind::Realtime) r->remaining -= time_.unscaledDeltaTime;
         if (r->wait.kind != Wait::Kind::Frame && r->remaining > kWaitEpsilon) continue;
-        RoutineFn fn = r->fn;  // stepping may start routines and reallocate the list
+        // Moved out and back: stepping may start routines and reallocate the list,
+        // and the routine's own state (a mutable lambda's captures) must carry over.
+        RoutineFn fn = std::move(r->fn);
         Wait w = fn();
         r = &I.routines[i];
+        r->fn = std::move(fn);
         if (r->wait.kind == Wait::Kind::Done) continue;  // stopped from inside its step
         r->wait = w;
         r->remaining = w.seconds;

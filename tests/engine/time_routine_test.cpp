@@ -75,6 +75,16 @@ TEST_F(Clocks, ScaledWaitCountsScaledTime) {
     EXPECT_EQ(resumedAt, 30);
 }
 
+TEST_F(Clocks, ARoutineKeepsItsOwnStateFromStepToStep) {
+    std::vector<int> seen;
+    StartRoutine(Owner(), [&, n = 0]() mutable -> Wait {
+        seen.push_back(++n);
+        return n < 4 ? Wait::Frame() : Wait::Done();
+    });
+    Frames(6);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4}));
+}
+
 TEST_F(Clocks, RoutineStopsWithItsOwner) {
     for (bool destroy : {false, true}) {
         Recorder* owner = Owner();

@@ -1,0 +1,141 @@
+// The pressable button: what a click fires and sounds, invoke-once, the press
+// animation, and authored click bindings.
+#include "tests/game/ui/ui_fixture.h"
+
+#include "game/progress/player_data.h"
+
+namespace {
+
+// A component with a bindable method, for authored click bindings.
+class ClickProbe : public sw::Behaviour {
+    SW_COMPONENT(ClickProbe)
+public:
+    int hits = 0;
+    void Hit() { ++hits; }
+};
+
+class ButtonTest : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        sw::ComponentRegistry::Register<ClickProbe>().Method("Hit", &ClickProbe::Hit);
+        AddSoundPlayer();
+        button = scene().CreateGameObject("Button")->AddComponent<ButtonBase>();
+        button->onClick.AddListener([this] { said.push_back("click"); });
+        Step();  // Start: the rest scale
+    }
+    std::string Said() const {
+        std::string out;
+        for (auto& s : said) out += (out.empty() ? "" : " ") + s;
+        return out;
+    }
+    float Scale() const { return button->transform()->localScale().x; }
+    ButtonBase* button = nullptr;
+    sw::PointerEventData pointer;
+};
+
+TEST_F(ButtonTest, AClickSoundsThenFiresUnlessTheButtonIsOffOrSpent) {
+    enum Between { Nothing, Reenable, Reset };
+    struct Case {
+        const char* name;
+        bool interactable, invokeOnce, playSoundClick, soundSetting;
+        Between between;
+        const char* said;
+    } cases[] = {
+        {"plain, twice", true, false, true, true, Nothing, "sound:Button click sound:Button click"},
+        {"not interactable", false, false, true, true, Nothing, ""},
+        {"once", true, true, true, true, Nothing, "sound:Button click"},
+        {"once, re-enabled", true, true, true, true, Reenable, "sound:Button click sound:Button click"},
+        {"once, reset", true, true, true, true, Reset, "sound:Button click sound:Button click"},
+        {"no click sound", true, false, false, true, Nothing, "click click"},
+        {"sound setting off", true, false, true, false, Nothing, "click click"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        PlayerData::SetIsSound(c.soundSetting);
+        button->interactable = c.interactable;
+        button->invokeOnce = c.invokeOnce;
+        button->playSoundClick = c.playSoundClick;
+        button->OnPointerClick(pointer);
+        EXPECT_EQ(button->invoked, c.interactable);
+        if (c.between == Reenable) {
+            button->SetEnabled(false);
+            button->SetEnabled(true);
+        } else if (c.between == Reset) {
+            button->ResetInvokeState();
+        }
+        button->OnPointerClick(pointer);
+        EXPECT_EQ(Said(), c.said);
+    }
+}
+
+TEST_F(ButtonTest, APressGrowsTowardItsPressedScaleAndAReleaseSnapsBack) {
+    // Each step adds one 1/60 s frame; the press reaches full size after 0.1 s (6 frames).
+    struct Case {
+        const char* name;
+        float base;
+        bool interactable;
+        int framesHeld;
+        bool offWhileHeld;
+        float held, released;
+    } cases[] = {
+        {"one frame", 1, true, 0, false, 1 + 0.05f / 6, 1},
+        {"three frames", 1, true, 2, false, 1 + 0.05f * 3 / 6, 1},
+        {"held long", 1, true, 30, false, 1.05f, 1},
+        {"authored scale 2", 2, true, 30, false, 2.1f, 2},
+        {"not interactable", 1, false, 5, false, 1, 1},
+        {"switched off while held", 1, true, 30, true, 1.05f, 1.05f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        button->transform()->SetLocalScale({c.base, c.base, c.base});
+        button->baseScale = {c.base, c.base, c.base};
+        button->interactable = c.interactable;
+        button->OnPointerDown(pointer);
+        Step(c.framesHeld);
+        EXPECT_NEAR(Scale(), c.held, 1e-5f);
+        if (c.offWhileHeld) button->interactable = false;
+        button->OnPointerUp(pointer);
+        EXPECT_NEAR(Scale(), c.released, 1e-5f);
+        Step(3);  // the routine is stopped: nothing grows it again
+        EXPECT_NEAR(Scale(), c.released, 1e-5f);
+    }
+}
+
+TEST_F(ButtonTest, TheRestScaleIsTakenBeforeTheFirstFrame) {
+    auto* late = scene().CreateGameObject("Late")->AddComponent<ButtonBase>();
+    late->transform()->SetLocalScale({3, 3, 3});
+    Step();
+    EXPECT_EQ(late->baseScale.x, 3);
+}
+
+TEST_F(ButtonTest, AuthoredBindingsRunBeforeCodeCallbacksAndACopyKeepsOnlyTheAuthored) {
+    sw::Template tpl;
+    tpl.path = "inline";
+    tpl.json = nlohmann::ordered_json::parse(R"({
+      "name": "Row",
+      "components": [{"type": "ClickProbe"}],
+      "children": [{"name": "Buy", "components": [{"type": "ButtonBase", "playSoundClick": false,
+                     "onClick": [{"target": ".", "method": "Hit"}]}]}]
+    })");
+    sw::GameObject* row = sw::Instantiate(tpl);
+    ASSERT_NE(row, nullptr) << (sw::Resources::LastError() ? sw::Resources::LastError()->ToString() : "");
+    auto* probe = row->GetComponent<ClickProbe>();
+    auto* buy = row->transform()->Find("Buy")->gameObject()->GetComponent<ButtonBase>();
+    buy->onClick.AddListener([&] { said.push_back("code saw " + std::to_string(probe->hits)); });
+    buy->OnPointerClick(pointer);
+    EXPECT_EQ(probe->hits, 1);
+    EXPECT_EQ(Said(), "code saw 1");
+
+    sw::GameObject* copy = sw::Instantiate(row);
+    auto* copyProbe = copy->GetComponent<ClickProbe>();
+    auto* copyBuy = copy->transform()->Find("Buy")->gameObject()->GetComponent<ButtonBase>();
+    EXPECT_EQ(copyBuy->onClick.listenerCount(), 0u);
+    copyBuy->OnPointerClick(pointer);
+    EXPECT_EQ(copyProbe->hits, 1);  // the copy's binding points into the copy
+    EXPECT_EQ(probe->hits, 1);
+}
+
+}  // namespace
