@@ -18,6 +18,7 @@
 //                                                     every look: what is on screen of it ("reason" when not tappable)
 //   {"type":"spawn","level":3,"template":3}            every level spawn
 //   {"type":"move","dir":"up","steps":4}               every accepted move
+//   {"type":"panel","name":"ResultPanel","action":"show"}  every panel Show and Hide ("hide")
 //   {"type":"end","frames":300}                        once, after the last frame
 #pragma once
 #include <iosfwd>
