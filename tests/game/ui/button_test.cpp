@@ -2,6 +2,7 @@
 // animation, and authored click bindings.
 #include "tests/game/ui/ui_fixture.h"
 
+#include "engine/ui/ui_system.h"
 #include "game/progress/player_data.h"
 
 namespace {
@@ -102,6 +103,42 @@ TEST_F(ButtonTest, APressGrowsTowardItsPressedScaleAndAReleaseSnapsBack) {
         Step(3);  // the routine is stopped: nothing grows it again
         EXPECT_NEAR(Scale(), c.released, 1e-5f);
     }
+}
+
+TEST_F(ButtonTest, ATapThroughTheEventSystemPressesAndFiresTheButtonOnce) {
+    auto* canvas = scene().CreateGameObject("Canvas");
+    canvas->AddComponent<sw::Canvas>();
+    canvas->AddComponent<sw::EventSystem>();
+    auto* go = scene().CreateGameObject("Next", canvas->transform());
+    go->AddComponent<sw::RectTransform>()->sizeDelta = {300, 120};
+    go->AddComponent<sw::Image>();
+    auto* next = go->AddComponent<ButtonBase>();
+    int fired = 0;
+    next->onClick.AddListener([&] { ++fired; });
+    Step();
+    sw::Rect r;
+    ASSERT_TRUE(sw::UI::ScreenRect(go, r));
+    const sw::Vec2 at{r.x + r.w / 2, r.y + r.h / 2};
+    sw::PointerEvent::Kind kind = sw::PointerEvent::Kind::Down;
+    bool send = true;
+    std::vector<sw::SwipeDirection> swipes;
+    runner->AddBeforeFrame([&](double) {
+        if (send) sw::Input::Pointer({kind, at, 0});
+        send = false;
+    });
+    sw::Engine::Current().AddFrameHook(sw::FramePhase::AfterUpdate, [&] {
+        for (auto d : sw::Input::swipes()) swipes.push_back(d);
+    });
+    Step(3);
+    EXPECT_GT(go->transform()->localScale().x, 1.0f);
+    EXPECT_EQ(fired, 0);
+    kind = sw::PointerEvent::Kind::Up;
+    send = true;
+    Step();
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(go->transform()->localScale().x, 1.0f);
+    EXPECT_EQ(Said(), "sound:Button");
+    EXPECT_TRUE(swipes.empty());
 }
 
 TEST_F(ButtonTest, TheRestScaleIsTakenBeforeTheFirstFrame) {
