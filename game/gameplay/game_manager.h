@@ -19,6 +19,7 @@
 #include "engine/core/object.h"
 #include "engine/render/render.h"
 #include "engine/resources/resources.h"
+#include "engine/ui/ui.h"
 #include "game/framework/singleton.h"
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/player.h"
@@ -40,7 +41,7 @@ public:
     // Authored.
     std::shared_ptr<sw::Template> tileTemplate;  // carries TileBoard and MeshRenderer
     std::shared_ptr<sw::Material> mateFill;      // shared by every filled tile; recoloured at each spawn
-    sw::Handle<sw::TextMesh> moveTxt;
+    sw::Handle<sw::Text> moveTxt;
     sw::Handle<sw::GameObject> tutMove;
     std::vector<sw::Handle<LevelData>> levels;   // never read
     std::vector<sw::Color> colors;

@@ -78,7 +78,7 @@ protected:
         const char* names[] = {"Theme", "Button", "Place", "Clap", "Win", "Unlock", "Lose", "Coin"};
         for (int i = 0; i < 8; ++i)
             *slots[i] = scene.CreateGameObject(names[i], soundObj->transform())->AddComponent<sw::AudioSource>();
-        counter = scene.CreateGameObject("MoveCounter")->AddComponent<sw::TextMesh>();
+        counter = scene.CreateGameObject("MoveCounter")->AddComponent<sw::Text>();
         hint = scene.CreateGameObject("TutMove");
         gm = scene.CreateGameObject("GameManager")->AddComponent<GameManager>();
         gm->tileTemplate = sw::Resources::Load<sw::Template>("Templates/Tile");
@@ -140,7 +140,7 @@ protected:
     std::shared_ptr<sw::MemoryPrefsBackend> prefs;
     sw::Handle<GameManager> gm;
     sw::Handle<SoundManager> sound;
-    sw::Handle<sw::TextMesh> counter;
+    sw::Handle<sw::Text> counter;
     sw::Handle<sw::GameObject> hint;
     std::vector<Happening> happenings;
     sw::SwipeDirection pendingSwipe = sw::SwipeDirection::Up;

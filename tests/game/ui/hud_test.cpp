@@ -3,6 +3,7 @@
 // panels shown and hidden.
 #include <sstream>
 
+#include "engine/ui/ui_system.h"
 #include "game/framework/event_dispatcher.h"
 #include "platform/headless/trace.h"
 #include "platform/headless/trace_hooks.h"
@@ -110,7 +111,7 @@ TEST_F(HudTest, NoEventReachesADestroyedHud) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(HudTest, TheHomeSceneHudHearsTheFirstLevelStart) {
+TEST_F(HudTest, TheHomeSceneHudHearsTheFirstLevelStartAndCarriesTheCounterAndTheHint) {
     sw::Resources::SetRoot(STACKWAY_ASSETS_DIR);
     ASSERT_TRUE(sw::RegisterBuildScenes());
     sw::Engine::Current().LoadSceneNow(1);
@@ -121,6 +122,21 @@ TEST_F(HudTest, TheHomeSceneHudHearsTheFirstLevelStart) {
     // No in-game panel is authored yet: the route logs the path it tried and shows nothing.
     const std::string expect = "[Menu] Panel template not found: " STACKWAY_ASSETS_DIR "/UI/IngamePanel";
     EXPECT_NE(std::find(errors.begin(), errors.end(), expect), errors.end());
+
+    // The move counter at the top and the swipe hint below the board are the HUD's own widgets.
+    auto state = [](const char* path) { return sw::UI::Query(sw::UI::Refresh(), sw::UI::FindByPath(path)); };
+    const auto counter = state("Hud/MoveCounter"), hint = state("Hud/TutMove/Label"), head = state("Hud/TutMove/Head");
+    EXPECT_TRUE(counter.visible);
+    EXPECT_EQ(counter.label, "4");  // level 0 starts with four cubes
+    EXPECT_LT(counter.rect.y + counter.rect.h, sw::Screen::height * 0.25f);
+    EXPECT_TRUE(hint.visible);
+    EXPECT_EQ(hint.label, "Swipe to move");
+    EXPECT_GT(hint.rect.y, sw::Screen::height * 0.75f);
+    EXPECT_LT(head.rect.y, hint.rect.y);
+    runner->AddBeforeFrame([](double) { sw::Input::Swipe(sw::SwipeDirection::Up); });
+    Step();
+    EXPECT_FALSE(state("Hud/TutMove/Label").visible);
+    EXPECT_NE(state("Hud/MoveCounter").label, "4");
 }
 
 TEST_F(HudTest, TheTraceRecordsEveryPanelShownAndHidden) {
