@@ -339,6 +339,16 @@ Scene& Engine::activeScene() { return *impl_->active; }
 Scene& Engine::persistentScene() { return *impl_->persistent; }
 bool Engine::isLoadingScene() const { return impl_->pendingLoad >= 0; }
 
+bool Engine::HasScene(int buildIndex) const { return impl_->builders.count(buildIndex) > 0; }
+
+int Engine::SceneBuildIndex(const std::string& name) const {
+    if (name.empty()) return -1;
+    std::string last = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+    for (auto& [index, entry] : impl_->builders)
+        if (entry.name == name || entry.name == last) return index;
+    return -1;
+}
+
 // ---------------------------------------------------------------- broadcasts and hooks
 
 namespace {

@@ -66,6 +66,10 @@ public:
     Scene& activeScene();
     Scene& persistentScene();
     bool isLoadingScene() const;
+    // Whether a scene is registered at buildIndex; the build index of the scene
+    // registered under `name` (its own name, or the last segment of a path), or -1.
+    bool HasScene(int buildIndex) const;
+    int SceneBuildIndex(const std::string& name) const;
 
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) {

@@ -323,6 +323,19 @@ int Kill(Transform* t, bool complete) {
     return n;
 }
 
+int KillTarget(Object* target, bool complete) {
+    if (!target || !Engine::HasCurrent()) return 0;
+    const LivenessToken* token = target->Token().get();
+    int n = 0;
+    auto list = World().list;
+    for (auto& s : list)
+        if (s->active && s->target.get() == token) {
+            Tween(s).Kill(complete);
+            ++n;
+        }
+    return n;
+}
+
 int ActiveCount() {
     if (!Engine::HasCurrent()) return 0;
     return static_cast<int>(std::count_if(World().list.begin(), World().list.end(), [](auto& s) { return s->active; }));

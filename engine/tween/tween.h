@@ -71,6 +71,9 @@ Tween Float(Object* target, float from, float to, float duration, std::function<
 Tween DelayedCall(float delay, std::function<void()> fn, bool ignoreTimeScale = true);
 // Kills every tween on this target; returns how many.
 int Kill(Transform* t, bool complete = false);
+// Kills every tween tied to this object: a GameObject's transform tweens, or a
+// Float tween given it (a GameObject or a component) as target. Returns how many.
+int KillTarget(Object* target, bool complete = false);
 // Tweens and delayed calls not yet completed or killed.
 int ActiveCount();
 }  // namespace Tweens

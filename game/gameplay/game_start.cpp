@@ -17,6 +17,7 @@
 #include "game/shell/scene_defined.h"
 #include "game/shell/sound_manager.h"
 #include "game/ui/ui_components.h"
+#include "game/utils/object_pool.h"
 
 using sw::ComponentRegistry;
 
@@ -98,6 +99,7 @@ void RegisterGameComponents() {
     RegisterShell();
     RegisterGameplay();
     RegisterUIComponents();
+    RegisterUtilityComponents();
 }
 
 bool StartGame(const GameStartOptions& options) {
