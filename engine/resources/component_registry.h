@@ -293,6 +293,13 @@ public:
         return *this;
     }
 
+    // Takes the fields and methods registered for B, a base of C, so a derived
+    // component is authored like its base without repeating the list. B must be
+    // registered first; false (nothing taken) when it is not.
+    template <class B>
+        requires std::is_base_of_v<B, C> && (!std::is_same_v<B, C>)
+    bool Inherit();
+
 private:
     ComponentTypeInfo* info_;
 };
@@ -313,5 +320,19 @@ public:
 private:
     static ComponentTypeInfo& Slot(const std::string& name);
 };
+
+template <class C>
+template <class B>
+    requires std::is_base_of_v<B, C> && (!std::is_same_v<B, C>)
+bool ComponentType<C>::Inherit() {
+    // The base's readers cast the component to B, which a C is.
+    const ComponentTypeInfo* base = ComponentRegistry::Find(RegisteredTypeName<B>());
+    if (!base || base == info_) return false;
+    const auto fields = base->fields;
+    const auto methods = base->methods;
+    info_->fields.insert(info_->fields.begin(), fields.begin(), fields.end());
+    info_->methods.insert(info_->methods.begin(), methods.begin(), methods.end());
+    return true;
+}
 
 }  // namespace sw

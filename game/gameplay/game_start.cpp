@@ -17,7 +17,7 @@
 #include "game/shell/scene_defined.h"
 #include "game/shell/sound_manager.h"
 #include "game/ui/ui_components.h"
-#include "game/utils/object_pool.h"
+#include "game/utils/utility_components.h"
 
 using sw::ComponentRegistry;
 

@@ -259,7 +259,3 @@ bool FieldCodec<StartupPool>::Read(const Json& j, StartupPool& dst, FieldContext
     return ok;
 }
 }  // namespace sw
-
-void RegisterUtilityComponents() {
-    sw::ComponentRegistry::Register<PoolManager>().Field("startupPools", &PoolManager::startupPools);
-}

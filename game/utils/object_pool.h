@@ -88,9 +88,6 @@ void DestroyPooled(const std::shared_ptr<sw::Template>& prefab);
 void DestroyAll(const std::shared_ptr<sw::Template>& prefab);
 }  // namespace ObjectPoolExtensions
 
-// Registers PoolManager (and its start-up pool list) with the component registry.
-void RegisterUtilityComponents();
-
 namespace sw {
 template <>
 struct FieldCodec<StartupPool> {

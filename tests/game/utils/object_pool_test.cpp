@@ -4,6 +4,7 @@
 
 #include "engine/core/routine.h"
 #include "engine/tween/tween.h"
+#include "game/utils/object_pool.h"
 #include "tests/game/utils/utils_fixture.h"
 
 using ObjectPoolExtensions::CountPooled;

@@ -9,7 +9,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/resources/resources.h"
-#include "game/utils/object_pool.h"
+#include "game/utils/utility_components.h"
 
 class UtilsFixture : public ::testing::Test {
 protected:

@@ -1,0 +1,6 @@
+// Registration of the utilities' components: PoolManager with its start-up
+// pools, and RippleButton with ButtonBase's fields (registering the screens'
+// components first when they are not yet). Idempotent.
+#pragma once
+
+void RegisterUtilityComponents();
