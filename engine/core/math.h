@@ -1,6 +1,8 @@
 // Small value types shared by engine and game: vectors, colours, rotations.
 #pragma once
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace sw {
@@ -54,12 +56,36 @@ struct Quat {
     static float Angle(Quat a, Quat b);  // degrees between two rotations
 };
 
-// Column-major 4x4 matrix for the renderer and world transforms.
+// The one 4x4 matrix of engine and renderer: column-major like GL, so data()
+// goes to a shader as it is. a(row, col) reads and writes an element.
 struct Mat4 {
-    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    static Mat4 TRS(Vec3 t, Quat r, Vec3 s);
+    std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float& operator()(int row, int col) { return m[static_cast<size_t>(col * 4 + row)]; }
+    float operator()(int row, int col) const { return m[static_cast<size_t>(col * 4 + row)]; }
+    const float* data() const { return m.data(); }
+
     Mat4 operator*(const Mat4& o) const;
     Vec3 MultiplyPoint(Vec3 p) const;
+    Vec3 Point(Vec3 p) const { return MultiplyPoint(p); }
+    Vec3 Dir(Vec3 d) const;  // without the translation
+    // Homogeneous transform: out is divided by w, which is returned.
+    float Project(Vec3 p, Vec3& out) const;
+
+    static Mat4 Translate(Vec3 t);
+    static Mat4 Scale(Vec3 s);
+    static Mat4 Rotate(Quat q);
+    static Mat4 AxisAngle(Vec3 axis, float degrees);  // identity for a zero axis
+    static Mat4 TRS(Vec3 t, Quat r, Vec3 s);          // Translate * Rotate * Scale
+    // Left-handed view (x right, y up, +z into the screen), as the game's board
+    // is authored: a camera looking along +z sees +x on its right.
+    static Mat4 LookAt(Vec3 eye, Vec3 target, Vec3 up);
+    // Left-handed perspective: view z in [near, far] maps to NDC [-1, 1].
+    static Mat4 Perspective(float fovYDeg, float aspect, float nearZ, float farZ);
+    static Mat4 Ortho(float l, float r, float b, float t, float n, float f);
+    // v scaled to length 1; up (0, 1, 0) for a zero vector, which the camera helpers expect.
+    static Vec3 Normalize(Vec3 v);
+    // Inverse-transpose of the upper 3x3 (column-major), for normals under non-uniform scale.
+    std::array<float, 9> NormalMatrix() const;
 };
 
 }  // namespace sw

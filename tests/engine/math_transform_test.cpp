@@ -44,6 +44,32 @@ TEST(EulerAngles, RoundTripToTheSameRotation) {
     ExpectNear(Quat::Euler({10, 20, 30}).EulerAngles(), {10, 20, 30}, 1e-3f);
 }
 
+// The matrix the renderer draws with places points where the transform chain
+// does, and its normal matrix keeps normals at right angles to their surface
+// under non-uniform scale.
+TEST(TransformChain, MatrixAgreesWithThePlacementAndItsNormals) {
+    Log::SetStderr(false);
+    Engine engine;
+    Transform* p = engine.activeScene().CreateGameObject("P")->transform();
+    Transform* c = engine.activeScene().CreateGameObject("C", p)->transform();
+    p->SetLocalPosition({1, 2, 3});
+    p->SetLocalEulerAngles({30, 45, 10});
+    p->SetLocalScale({2, 0.5f, 3});
+    c->SetLocalPosition({-1, 0.5f, 2});
+    c->SetLocalEulerAngles({0, 0, 60});
+    c->SetLocalScale({1, 4, 1});
+    const Mat4 world = c->LocalToWorld();
+    for (Vec3 v : {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0.5f, -2, 7}})
+        ExpectNear(world.MultiplyPoint(v), c->TransformPoint(v), 1e-3f);
+    // A surface spanned by the x and y axes has the normal z.
+    const Vec3 a = world.Dir({1, 0, 0}), b = world.Dir({0, 1, 0});
+    const auto n = world.NormalMatrix();
+    const Vec3 normal{n[6], n[7], n[8]};  // the matrix applied to (0, 0, 1)
+    EXPECT_NEAR(Vec3::Dot(normal, a), 0, 1e-4f);
+    EXPECT_NEAR(Vec3::Dot(normal, b), 0, 1e-4f);
+    Log::SetStderr(true);
+}
+
 TEST(TransformChain, WorldPlacementGoesThroughParentScaleAndRotation) {
     Log::SetStderr(false);
     Engine engine;
