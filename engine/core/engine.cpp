@@ -36,6 +36,7 @@ struct Engine::Impl {
     struct SceneEntry {
         std::string name;
         SceneBuilder build;
+        std::string path;
     };
     struct Hook {
         int id;
@@ -306,8 +307,8 @@ void Engine::DontDestroyOnLoad(GameObject* go) {
 
 // ---------------------------------------------------------------- scenes
 
-void Engine::SetSceneBuilder(int buildIndex, std::string name, SceneBuilder build) {
-    impl_->builders[buildIndex] = {std::move(name), std::move(build)};
+void Engine::SetSceneBuilder(int buildIndex, std::string name, SceneBuilder build, std::string path) {
+    impl_->builders[buildIndex] = {std::move(name), std::move(build), std::move(path)};
 }
 
 bool Engine::LoadSceneAsync(int buildIndex) {
@@ -345,7 +346,9 @@ int Engine::SceneBuildIndex(const std::string& name) const {
     if (name.empty()) return -1;
     std::string last = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
     for (auto& [index, entry] : impl_->builders)
-        if (entry.name == name || entry.name == last) return index;
+        if (entry.name == name || (!entry.path.empty() && entry.path == name)) return index;
+    for (auto& [index, entry] : impl_->builders)
+        if (entry.name == last) return index;
     return -1;
 }
 

@@ -58,7 +58,8 @@ public:
 
     // Scenes. Build indices map to scene assets through the loader set here.
     using SceneBuilder = std::function<void(Scene&)>;
-    void SetSceneBuilder(int buildIndex, std::string name, SceneBuilder build);
+    // `path` is the scene asset's path ("Scenes/Home"), when it comes from one.
+    void SetSceneBuilder(int buildIndex, std::string name, SceneBuilder build, std::string path = {});
     // Replaces the current scene at the end of the frame after the next one
     // (asynchronous); surviving objects carry over. Returns false for an unknown index.
     bool LoadSceneAsync(int buildIndex);
@@ -67,7 +68,7 @@ public:
     Scene& persistentScene();
     bool isLoadingScene() const;
     // Whether a scene is registered at buildIndex; the build index of the scene
-    // registered under `name` (its own name, or the last segment of a path), or -1.
+    // called `name` (its name, its asset path, or a path ending in its name), or -1.
     bool HasScene(int buildIndex) const;
     int SceneBuildIndex(const std::string& name) const;
 

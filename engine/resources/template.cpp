@@ -568,7 +568,7 @@ bool RegisterBuildScenes(const std::string& buildSettingsPath) {
         if (auto scene = Resources::Load<JsonAsset>(path); scene && scene->json.is_object() && scene->json.contains("name") &&
                                                            scene->json["name"].is_string())
             name = scene->json["name"].get<std::string>();
-        Engine::Current().SetSceneBuilder(static_cast<int>(i), name, [path](Scene& s) { BuildScene(s, path); });
+        Engine::Current().SetSceneBuilder(static_cast<int>(i), name, [path](Scene& s) { BuildScene(s, path); }, path);
     }
     return true;
 }

@@ -35,11 +35,10 @@ sw::GameObject* RippleButton::Holder() {
     if (sw::Transform* t = transform()->Find(kHolderName)) h = t->gameObject();
     if (!h) h = gameObject()->scene()->CreateGameObject(kHolderName, transform());
     // An enabled scroll view that never scrolls: it clips the disc to the button.
-    if (!h->GetComponent<sw::ScrollRect>()) {
-        auto* clip = h->AddComponent<sw::ScrollRect>();
-        clip->vertical = false;
-        clip->inertia = false;
-    }
+    auto* clip = h->GetComponent<sw::ScrollRect>();
+    if (!clip) clip = h->AddComponent<sw::ScrollRect>();
+    clip->content.Reset();
+    clip->horizontal = clip->vertical = clip->inertia = false;
     sw::GameObject* discObj = h->transform()->childCount() > 0 ? h->transform()->GetChild(0)->gameObject()
                                                                : gameObject()->scene()->CreateGameObject("Disc", h->transform());
     auto* rt = discObj->GetComponent<sw::RectTransform>();

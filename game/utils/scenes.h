@@ -14,7 +14,8 @@ public:
     // Loads the current scene again. False (logged) when it has no build index.
     static bool ReloadScene();
     static bool LoadScene(int buildIndex);
-    // By the scene's name ("Home") or a path ending in it ("Scenes/Home").
+    // By the scene's name ("CreationScene"), its asset path in the build settings
+    // ("Scenes/Game"), or a path ending in its name ("Game/Scenes/CreationScene").
     static bool LoadScene(const std::string& name);
     // Asks for the load, then waits frame by frame on a routine that survives the
     // switch; when the scene is in (its objects created, their Starts run) it calls

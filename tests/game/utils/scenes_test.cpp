@@ -30,7 +30,8 @@ protected:
         SceneProbe::journal = &journal;
         for (int i = 0; i < 3; ++i) {
             std::string name = kNames[i];
-            engine.SetSceneBuilder(i, name, [name](sw::Scene& s) { s.CreateGameObject(name)->AddComponent<SceneProbe>(); });
+            engine.SetSceneBuilder(i, name, [name](sw::Scene& s) { s.CreateGameObject(name)->AddComponent<SceneProbe>(); },
+                                   kPaths[i]);
         }
         engine.LoadSceneNow(0);
         Frames();
@@ -39,6 +40,7 @@ protected:
     sw::GameObject* Marker() { return engine.activeScene().Find(Active()); }
 
     static constexpr const char* kNames[] = {"Logo", "Home", "Game"};
+    static constexpr const char* kPaths[] = {"Scenes/Logo", "Scenes/Home", "Scenes/Play"};  // a file named apart
     std::vector<std::string> journal;
 };
 
@@ -50,7 +52,8 @@ TEST_F(SceneLoading, LoadByIndexOrNameOutsideAFrameSwitchesAtOnce) {
     const Case cases[] = {
         {[] { return Scenes::LoadScene(1); }, "Home"},
         {[] { return Scenes::LoadScene("Game"); }, "Game"},
-        {[] { return Scenes::LoadScene("Scenes/Home"); }, "Home"},
+        {[] { return Scenes::LoadScene("Game/Scenes/Home"); }, "Home"},
+        {[] { return Scenes::LoadScene("Scenes/Play"); }, "Game"},
         {[] { return Scenes::LoadScene(0); }, "Logo"},
     };
     for (const Case& c : cases) {
