@@ -21,7 +21,10 @@ void RippleButton::OnPointerDown(const sw::PointerEventData& e) {
     ButtonBase::OnPointerDown(e);
 }
 
-void RippleButton::OnDisable() { HideRipple(); }
+void RippleButton::OnDisable() {
+    HideRipple();
+    ButtonBase::OnDisable();
+}
 
 sw::Image* RippleButton::ripple() const {
     sw::Image* d = disc_.Get();

@@ -148,6 +148,23 @@ TEST_F(RippleTest, RippleSpreadsFromThePressPointOverTheButtonAndFades) {
     EXPECT_EQ(button->transform()->childCount(), 1);
 }
 
+TEST_F(RippleTest, TapsThroughTheHitTesterReachTheButtonPastItsRipple) {
+    scene().CreateGameObject("EventSystem")->AddComponent<sw::EventSystem>();
+    std::vector<sw::PointerEvent> pending;
+    runner->AddBeforeFrame([&](double) {
+        for (auto& e : pending) sw::Input::Pointer(e);
+        pending.clear();
+    });
+    for (int tap = 0; tap < 2; ++tap) {
+        pending = {{sw::PointerEvent::Kind::Down, {300, 620}, 0}};
+        Step();
+        EXPECT_NE(button->ripple(), nullptr);
+        pending = {{sw::PointerEvent::Kind::Up, {300, 620}, 0}};
+        Step();
+    }
+    EXPECT_EQ(Said(), "sound:Button click sound:Button click");
+}
+
 TEST_F(RippleTest, DisablingTheButtonStopsTheRipple) {
     button->OnPointerDown(At(360, 640));
     Step(2);
