@@ -8,8 +8,8 @@
 //
 // Every pool lives on the one PoolManager (the first created; one is made in the
 // active scene when code asks and none exists). Free copies wait, inactive, under
-// the manager's hidden holder, so a copy made in advance does not Awake until its
-// first spawn. A spawned copy is as good as new: its tweens and routines from the
+// the manager's inactive child "Pooled", so a copy made in advance does not Awake
+// until its first spawn. A spawned copy is as good as new: its tweens and routines from the
 // last use are stopped when it is recycled, its scale is the template's again, and
 // its OnEnable runs at every spawn. Main thread only.
 #pragma once
