@@ -124,8 +124,8 @@ public:
     bool raycastTarget = true;
 };
 
-// A rectangle: a sprite (image file or described shape) or a plain colour,
-// tinted by color. Simple draws the sprite stretched over the rect; Sliced keeps
+// A rectangle: a sprite (image file, or a described shape drawn filling the
+// rect in its colour, ringed in its accent) or a plain colour, tinted by color. Simple draws the sprite stretched over the rect; Sliced keeps
 // `border` (left, bottom, right, top, in image pixels) unstretched (nine-slice);
 // Filled draws the left fillAmount of it. cornerRadius (canvas units) rounds
 // the corners of any type. overrideSprite, when set, is drawn instead of sprite.

@@ -20,6 +20,7 @@ enum class UIVertexMode : uint8_t {
     Fill,   // colour, masked by the rounded box; the texture is not sampled
     Glyph,  // the font atlas's distance field: colour inside, outline colour at the edge
     Image,  // the command's texture times colour, masked by the rounded box
+    Shape,  // a sprite's shape filling the box: uv.x the Sprite::Shape, outline its accent ring
 };
 
 struct UIVertex {
@@ -27,11 +28,11 @@ struct UIVertex {
     Vec2 uv;
     Color color;
     Color outline;  // Glyph: outline colour (alpha 0 for none)
-    // Fill/Image: this corner relative to the box centre, and the box's half size,
-    // pixels; the rounded mask is computed from them. Glyph: smoothing (distance
+    // Fill/Image/Shape: this corner relative to the box centre, and the box's half
+    // size, pixels; masks are computed from them. Glyph: smoothing (distance
     // units per pixel), outline width (distance units), unused, unused.
     float box[4] = {0, 0, 0, 0};
-    float radius = 0;  // Fill/Image: corner radius, pixels
+    float radius = 0;  // Fill/Image: corner radius, pixels; Shape: outline width, pixels
     float mode = 0;    // a UIVertexMode
 };
 

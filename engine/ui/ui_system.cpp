@@ -160,9 +160,20 @@ void DrawImage(DrawContext& d, const Image& img, const Rect& rect, Vec2 s, float
         texture = sp->image;
         mode = UIVertexMode::Image;
     } else if (sp) {
+        // A described icon: its shape in its colour, ringed in its accent.
         c = {c.r * sp->color.r, c.g * sp->color.g, c.b * sp->color.b, c.a * sp->color.a};
-        if (sp->shape == Sprite::Shape::Circle) radius = std::min(rect.w, rect.h) * 0.5f;
-        else if (sp->shape != Sprite::Shape::Square) radius = std::max(radius, std::min(rect.w, rect.h) * 0.22f);
+        Color accent = sp->accent;
+        accent.a *= alpha;
+        const float uv[4] = {static_cast<float>(sp->shape), 0, static_cast<float>(sp->shape), 0};
+        UIVertex v[4];
+        const float xs[4] = {rect.x, rect.x + rect.w, rect.x + rect.w, rect.x};
+        const float ys[4] = {rect.y, rect.y, rect.y + rect.h, rect.y + rect.h};
+        for (int k = 0; k < 4; ++k) {
+            Corner(v[k], xs[k], ys[k], uv[0], uv[1], c, rect, std::min(rect.w, rect.h) * 0.06f, UIVertexMode::Shape);
+            v[k].outline = accent;
+        }
+        d.list.AddQuad(v, "", UIMaterial::Default, clip);
+        return;
     }
     radius = std::min({radius, rect.w * 0.5f, rect.h * 0.5f});
     Rect box = rect;

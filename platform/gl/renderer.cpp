@@ -213,8 +213,71 @@ varying vec4 vColor;
 varying vec4 vOutline;
 varying vec4 vBox;
 varying vec2 vShape;
+float Box(vec2 p, vec2 b, float r) {
+    vec2 q = abs(p) - b + vec2(r);
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+float Rhombus(vec2 p, vec2 b) {
+    p = abs(p);
+    vec2 c = b - 2.0 * p;
+    float h = clamp((c.x * b.x - c.y * b.y) / dot(b, b), -1.0, 1.0);
+    return length(p - 0.5 * b * vec2(1.0 - h, 1.0 + h)) * sign(p.x * b.y + p.y * b.x - b.x * b.y);
+}
+float Hexagon(vec2 p, float r) {
+    vec3 k = vec3(-0.866025404, 0.5, 0.577350269);
+    p = abs(p.yx);
+    p -= 2.0 * min(dot(k.xy, p), 0.0) * k.xy;
+    p -= vec2(clamp(p.x, -k.z * r, k.z * r), r);
+    return length(p) * sign(p.y);
+}
+float Star(vec2 p, float r, float rf) {
+    vec2 k1 = vec2(0.809016994375, -0.587785252292);
+    vec2 k2 = vec2(-k1.x, k1.y);
+    p.x = abs(p.x);
+    p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+    p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+    p.x = abs(p.x);
+    p.y -= r;
+    vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
+    float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+    return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
+// A round end of radius r1 at the origin tapering to radius r2 at height h.
+float UnevenCapsule(vec2 p, float r1, float r2, float h) {
+    p.x = abs(p.x);
+    float b = (r1 - r2) / h, a = sqrt(1.0 - b * b), k = dot(p, vec2(-b, a));
+    if (k < 0.0) return length(p) - r1;
+    if (k > a * h) return length(p - vec2(0.0, h)) - r2;
+    return dot(p, vec2(a, b)) - r1;
+}
+float Heart(vec2 p) {
+    p.x = abs(p.x);
+    if (p.y + p.x > 1.0) return length(p - vec2(0.25, 0.75)) - 0.353553;
+    vec2 a = p - vec2(0.0, 1.0), b = p - 0.5 * max(p.x + p.y, 0.0);
+    return sqrt(min(dot(a, a), dot(b, b))) * sign(p.x - p.y);
+}
+// Signed distance to a sprite shape in a box of half size 1, y up.
+float ShapeDistance(float id, vec2 p) {
+    if (id < 1.5) return length(p) - 1.0;
+    if (id < 2.5) return Box(p, vec2(1.0), 0.35);
+    if (id < 3.5) return Box(p, vec2(1.0), 0.0);
+    if (id < 4.5) return Rhombus(p, vec2(1.0));
+    if (id < 5.5) return Hexagon(p, 0.866);
+    if (id < 6.5) return Star(p - vec2(0.0, -0.1), 1.05, 0.45);
+    if (id < 7.5) return Heart(vec2(p.x * 0.6, (p.y + 1.0) * 0.55)) / 0.575;
+    if (id < 8.5) return UnevenCapsule(p - vec2(0.0, -0.3), 0.7, 0.03, 1.27);
+    // Shield: a tall box cut by a wedge pointing down; an intersection leaves no seam inside to outline.
+    return max(Box(p, vec2(0.85, 1.0), 0.0), dot(vec2(abs(p.x), p.y + 1.0), normalize(vec2(0.9, -0.85))));
+}
 void main() {
     vec4 inner = vec4(vColor.rgb * vColor.a, vColor.a);
+    if (vShape.y > 2.5) {
+        float unit = min(vBox.z, vBox.w);
+        float d = ShapeDistance(vUv.x, vec2(vBox.x, -vBox.y) / vBox.zw) * unit;
+        vec4 ring = vec4(vOutline.rgb * vOutline.a, vOutline.a);
+        gl_FragColor = mix(ring, inner, clamp(-d - vShape.x + 0.5, 0.0, 1.0)) * clamp(0.5 - d, 0.0, 1.0);
+        return;
+    }
     if (vShape.y > 0.5 && vShape.y < 1.5) {
         float d = texture2D(uTex, vUv).a;
         float fill = smoothstep(0.5 - vBox.x, 0.5 + vBox.x, d);
