@@ -137,7 +137,8 @@ bool ReadEnumName(const Json& j, E& dst, FieldContext& ctx, const char* const (&
             dst = static_cast<E>(i);
             return true;
         }
-        all += (i ? ", " : "") + std::string(names[i]);
+        if (i) all += ", ";
+        all += names[i];
     }
     return ctx.Fail("expected one of " + all);
 }
