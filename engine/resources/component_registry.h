@@ -187,7 +187,10 @@ struct FieldCodec<std::vector<T>> {
         if (!j.is_array()) return ctx.Fail("expected an array");
         dst.assign(j.size(), T{});
         for (size_t i = 0; i < j.size(); ++i) {
-            ctx.PushField("[" + std::to_string(i) + "]");
+            std::string suffix = "[";  // appended: g++ 12 warns falsely on "[" + ... in optimised builds
+            suffix += std::to_string(i);
+            suffix += ']';
+            ctx.PushField(suffix);
             std::function<T*()> element = [locate, i]() -> T* {
                 auto* v = locate();
                 return v && i < v->size() ? &(*v)[i] : nullptr;
