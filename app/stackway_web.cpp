@@ -51,7 +51,9 @@ int main() {
     static ConsoleLineBuf buf;
     static std::ostream console(&buf);
     static std::unique_ptr<sw::headless::LiveTrace> trace;
-    return sw::RunWeb(sw::WebOptions{}, [] {
+    sw::WebOptions options;
+    options.ads = sw::UrlQueryParam("ads");
+    return sw::RunWeb(options, [] {
         trace = std::make_unique<sw::headless::LiveTrace>(console);
         const int level = LevelFromUrl();
         nlohmann::ordered_json run{{"front", "web"}};

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 namespace sw {
 
@@ -11,6 +12,9 @@ struct LogState {
     std::map<int, Log::Sink> sinks;
     int nextId = 1;
     bool toStderr = true;
+    // Lines come from worker threads too (the SDKs); one line at a time, and a
+    // sink may log or add sinks from inside.
+    std::recursive_mutex mutex;
 };
 LogState& State() {
     static LogState s;
@@ -60,17 +64,25 @@ std::string FormatComposite(const std::string& fmt, const std::vector<std::strin
 }
 
 int Log::AddSink(Sink s) {
+    std::lock_guard<std::recursive_mutex> lock(State().mutex);
     int id = State().nextId++;
     State().sinks[id] = std::move(s);
     return id;
 }
 
-void Log::RemoveSink(int id) { State().sinks.erase(id); }
+void Log::RemoveSink(int id) {
+    std::lock_guard<std::recursive_mutex> lock(State().mutex);
+    State().sinks.erase(id);
+}
 
-void Log::SetStderr(bool on) { State().toStderr = on; }
+void Log::SetStderr(bool on) {
+    std::lock_guard<std::recursive_mutex> lock(State().mutex);
+    State().toStderr = on;
+}
 
 void Log::Write(LogLevel level, const std::string& message) {
     LogState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     if (s.toStderr) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), message.c_str());
     // Copy: a sink may add or remove sinks.
     auto sinks = s.sinks;

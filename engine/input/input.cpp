@@ -128,6 +128,14 @@ const std::vector<SwipeDirection>& Input::swipes() { return State().swipes; }
 const std::vector<PointerEvent>& Input::pointerEvents() { return State().pointerEvents; }
 SwipeRecognizer& Input::recognizer() { return State().recognizer; }
 
+void Input::Capture() {
+    InputState& s = State();
+    s.wentDown.clear();
+    s.swipes.clear();
+    s.pointerEvents.clear();
+    s.recognizer.Reset();
+}
+
 void Input::Reset() {
     float minDistance = State().recognizer.minDistance;
     State() = InputState{};

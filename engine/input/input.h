@@ -72,6 +72,10 @@ public:
     static const std::vector<PointerEvent>& pointerEvents();
     static const std::vector<WheelEvent>& wheelEvents();
     static SwipeRecognizer& recognizer();
+    // Takes this frame's input away from everyone who reads it later: key presses,
+    // pointer events and swipes; a drag in progress no longer becomes a swipe.
+    // For a full-screen layer (a shown ad) that owns the input while it is up.
+    static void Capture();
     // Releases every key and pointer and forgets the frame (new runs, tests).
     static void Reset();
 };

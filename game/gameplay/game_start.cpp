@@ -12,6 +12,9 @@
 #include "game/gameplay/result_auto_advance.h"
 #include "game/gameplay/swipe_control.h"
 #include "game/progress/resources_data.h"
+#include "game/ads/ad_overlay.h"
+#include "game/ads/ads_manager.h"
+#include "game/shell/analytics_manager.h"
 #include "game/shell/bootstrap.h"
 #include "game/shell/logo_scene.h"
 #include "game/shell/scene_defined.h"
@@ -38,6 +41,10 @@ void RegisterShell() {
         .Method("PlayButtonSound", &SoundManager::PlayButtonSound);
     ComponentRegistry::Register<LogoScene>();
     ComponentRegistry::Register<Bootstrap>().Field("preloadAds", &Bootstrap::preloadAds);
+    ComponentRegistry::Register<AnalyticsManager>();
+    ComponentRegistry::Register<AdsManager>()
+        .Field("useAdNetwork", &AdsManager::useAdNetwork)
+        .Field("useAdBackup", &AdsManager::useAdBackup);
 }
 
 void RegisterGameplay() {
@@ -103,6 +110,8 @@ void RegisterGameComponents() {
 }
 
 bool StartGame(const GameStartOptions& options) {
+    // First of the frame's input hooks: a shown ad takes the input before anyone else sees it.
+    AdOverlay::Install();
     RegisterGameComponents();
     ResultAutoAdvance::SetEnabledByDefault(options.autoAdvanceLevels);
     if (!sw::RegisterBuildScenes("Scenes/BuildSettings")) {

@@ -1,5 +1,5 @@
-// The boot object: survives every scene load so the ads facade can live under it.
-// The ads facade is not part of the game yet, so PreloadAds only notes the request.
+// The boot object: survives every scene load and starts the ads facade as early
+// as possible, so the network can load ads while the logo is on screen.
 #pragma once
 #include "engine/core/component.h"
 

@@ -24,6 +24,8 @@
 #include "engine/prefs/preference_store.h"
 #include "platform/audio/openal_output.h"
 #include "platform/gl/front_end.h"
+#include "sdk/admediation/admediation.h"
+#include "sdk/analytics/analytics.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
@@ -152,6 +154,8 @@ std::string DesktopUsage(const std::string& program) {
            "  --frames N         quit after N frames\n"
            "  --screenshot FILE  write a PNG after --frames frames (default 60), then quit\n"
            "  --font FILE        TrueType font for the board's labels\n"
+           "  --ads SPEC         the simulated ad network: off, or fill=0.9,latency=1.5,fail=0.02,...\n"
+           "                     (see stackway --headless --help)\n"
            "  --mute             no sound\n"
            "  --help             this text\n";
 }
@@ -210,6 +214,13 @@ bool ParseDesktopArgs(int argc, char** argv, DesktopOptions& o, std::vector<std:
                 return false;
             }
             o.level = level;
+        } else if (a == "--ads") {
+            if (!value(o.ads)) return false;
+            std::string adsError;
+            if (!admediation::ParseAdsSpec(o.ads, adsError)) {
+                error = adsError;
+                return false;
+            }
         } else if (a == "--mute") {
             o.mute = true;
         } else if (a == "--help" || a == "-h") {
@@ -305,6 +316,13 @@ int RunDesktop(const DesktopOptions& options, const std::function<void()>& build
         }
     }
     Application::SetUrlOpener(OpenUrl);
+    // Ads report from the SDK's thread in real time; the player closes them.
+    std::string adsError;
+    admediation::AdMediation::Configure(admediation::ParseAdsSpec(options.ads, adsError).value_or(admediation::NetworkSettings{}),
+                                        {admediation::Delivery::Thread, admediation::ClockKind::Real, 0, false});
+    analytics::Settings analyticsSettings;
+    analyticsSettings.eventsFile = UserDataDir() + "/analytics.jsonl";
+    analytics::Analytics::Configure(analyticsSettings);
 
     std::unique_ptr<Engine> ownEngine;
     if (!Engine::HasCurrent()) ownEngine = std::make_unique<Engine>();
@@ -368,6 +386,8 @@ int RunDesktop(const DesktopOptions& options, const std::function<void()>& build
         std::fprintf(stderr, "stackway: %lld frames drawn, %.2f ms per frame\n", static_cast<long long>(drawnFrames),
                      workSeconds * 1000.0 / static_cast<double>(drawnFrames));
     ownEngine.reset();
+    admediation::AdMediation::Shutdown();
+    analytics::Analytics::Shutdown();
     AudioOutput::Install(nullptr);
     audioOut.reset();
     glfwDestroyWindow(window);

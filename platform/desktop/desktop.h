@@ -21,6 +21,7 @@ struct DesktopOptions {
     std::string dataDir;            // folder of the preference store (created when missing); empty: default
     std::string tracePath;          // JSON-lines trace of the run, "-" for stdout; empty: none (the caller writes it)
     std::optional<int> level;       // start at this level (the caller applies it)
+    std::string ads;                // the simulated ad network (admediation::ParseAdsSpec); empty: defaults
     bool help = false;
 };
 

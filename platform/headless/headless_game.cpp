@@ -1,6 +1,7 @@
 // Headless game run.
 #include "platform/headless/headless_game.h"
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,8 @@
 #include "platform/headless/trace_hooks.h"
 #include "platform/headless/ui_tap.h"
 #include "engine/ui/font_face.h"
+#include "sdk/admediation/admediation.h"
+#include "sdk/analytics/analytics.h"
 
 namespace sw::headless {
 namespace {
@@ -52,6 +55,7 @@ const char* KindName(ScriptCommand::Kind k) {
         case ScriptCommand::Kind::Focus: return "focus";
         case ScriptCommand::Kind::Pause: return "pause";
         case ScriptCommand::Kind::TimeScale: return "timescale";
+        case ScriptCommand::Kind::Ad: return "ad";
     }
     return "?";
 }
@@ -75,6 +79,11 @@ void Apply(const ScriptCommand& c) {
         case ScriptCommand::Kind::Focus: Application::NotifyFocus(c.arg == "true"); break;
         case ScriptCommand::Kind::Pause: Application::NotifyPause(c.arg == "true"); break;
         case ScriptCommand::Kind::TimeScale: GetTime().timeScale = std::stof(c.arg); break;
+        case ScriptCommand::Kind::Ad: {
+            const bool acted = c.arg == "watch" ? admediation::AdMediation::Watch() : admediation::AdMediation::Close();
+            if (!acted) Log::Warning("script line {0}: ad {1}: no ad is on screen", c.line, c.arg);
+            break;
+        }
     }
 }
 
@@ -137,6 +146,12 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
         }
         SetUserDataDir(o.data);
     }
+    std::string adsError;
+    const auto ads = admediation::ParseAdsSpec(o.ads, adsError);
+    if (!ads) {
+        err << "stackway: " << adsError << "\n";
+        return 2;
+    }
     std::optional<InputScript> script;
     if (!o.script.empty()) {
         std::string error;
@@ -161,7 +176,7 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
 
     HeadlessRunner runner;
     // Records made while a frame runs carry that frame's number and the time it reaches.
-    bool inStep = false;
+    std::atomic<bool> inStep = false;
     Trace trace(traceOut, [&runner, &inStep] {
         const int64_t f = runner.frames() + (inStep ? 1 : 0);
         return std::pair<double, int64_t>{static_cast<double>(f) * runner.step(), f};
@@ -178,6 +193,23 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     PreferenceStore::SetBackend(std::make_shared<FilePrefsBackend>(FilePrefsBackend::DefaultPath()));
     const uint64_t seed = o.seed.value_or(kDefaultSeed);
     Random::InitState(seed);
+    // The ad network follows the virtual clock and the seed; the viewer watches
+    // every ad to its end unless the script says otherwise.
+    admediation::AdMediation::Configure(*ads, {admediation::Delivery::Thread, admediation::ClockKind::Virtual,
+                                               seed + 1, true});
+    if (traceOut)
+        admediation::AdMediation::SetHook([&trace](const std::string& what) { trace.Record("ad", {{"what", what}}); });
+    runner.AddBeforeFrame([](double frameTime) { admediation::AdMediation::AdvanceTo(frameTime); });
+    analytics::Settings analyticsSettings;
+    analyticsSettings.eventsFile = UserDataDir() + "/analytics.jsonl";
+    analytics::Analytics::Configure(analyticsSettings);
+    struct SdkRun {
+        ~SdkRun() {
+            admediation::AdMediation::SetHook(nullptr);
+            admediation::AdMediation::Shutdown();
+            analytics::Analytics::Shutdown();
+        }
+    } sdkRun;
     nlohmann::ordered_json run{{"seed", seed}};
     if (o.level) run["level"] = *o.level;
     trace.Record("run", run);

@@ -36,10 +36,12 @@ std::string HeadlessUsage(const std::string& program) {
            "  --seed N         seed of the game's random generator (default 1)\n"
            "  --level N        start at level N (sets the unlocked level before the home scene spawns)\n"
            "  --script FILE    timed inputs: wait S, swipe up|down|left|right, key NAME, tap PATH,\n"
-           "                   focus true|false, pause true|false, timescale X\n"
+           "                   focus true|false, pause true|false, timescale X, ad watch|close\n"
            "  --seconds S      virtual seconds to run (default: the script's length + 3, or 5)\n"
            "  --frames N       frames to run instead (60 per virtual second)\n"
            "  --trace FILE     JSON-lines trace of the run; - for stdout\n"
+           "  --ads SPEC       the simulated ad network: off, or fill=0.9,latency=1.5,fail=0.02,video=15,\n"
+           "                   inter=5,close=2,retry=5,reward=before|after,autoclose=0|1\n"
            "  --help           this text\n";
 }
 
@@ -53,7 +55,7 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
             continue;
         }
         static const char* const kWithValue[] = {"--assets", "--data", "--seed", "--level",
-                                                 "--script", "--seconds", "--frames", "--trace"};
+                                                 "--script", "--seconds", "--frames", "--trace", "--ads"};
         bool known = false;
         for (const char* k : kWithValue) known = known || a == k;
         if (!known) {
@@ -80,6 +82,8 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
         } else if (a == "--script") {
             if (v.empty()) return bad("a file");
             o.script = v;
+        } else if (a == "--ads") {
+            o.ads = v;
         } else if (a == "--trace") {
             if (v.empty()) return bad("a file or -");
             o.trace = v;

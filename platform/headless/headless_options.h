@@ -17,6 +17,7 @@ struct HeadlessOptions {
     std::optional<double> seconds;  // virtual seconds to run
     std::optional<int64_t> frames;  // or frames to run
     std::string trace;            // trace file, "-" for stdout, empty for none
+    std::string ads;              // the simulated ad network (admediation::ParseAdsSpec); empty: defaults
     bool help = false;
 };
 

@@ -4,6 +4,7 @@
 // Each Step: Input::BeginFrame, then the before-frame callbacks (scripts feed
 // input there), then Engine::Frame(step). Virtual time is frames * step.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,7 +40,7 @@ public:
 
 private:
     double step_;
-    int64_t frames_ = 0;
+    std::atomic<int64_t> frames_{0};  // read by trace lines written from the SDKs' threads
     std::unique_ptr<Engine> engine_;
     std::vector<std::function<void(double)>> beforeFrame_;
 };

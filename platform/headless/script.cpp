@@ -71,12 +71,15 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
         } else if (verb == "focus" || verb == "pause") {
             if (!ParseBool(arg)) return fail(verb + " needs true or false, got \"" + arg + "\"");
             cmd.kind = verb == "focus" ? ScriptCommand::Kind::Focus : ScriptCommand::Kind::Pause;
+        } else if (verb == "ad") {
+            if (arg != "watch" && arg != "close") return fail("ad needs watch or close, got \"" + arg + "\"");
+            cmd.kind = ScriptCommand::Kind::Ad;
         } else if (verb == "timescale") {
             double s;
             if (!ParseNumber(arg, s) || s < 0) return fail("timescale needs a number >= 0, got \"" + arg + "\"");
             cmd.kind = ScriptCommand::Kind::TimeScale;
         } else {
-            return fail("unknown command \"" + verb + "\" (wait, swipe, key, tap, look, focus, pause, timescale)");
+            return fail("unknown command \"" + verb + "\" (wait, swipe, key, tap, look, focus, pause, timescale, ad)");
         }
         script.commands_.push_back(cmd);
     }

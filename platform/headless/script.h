@@ -15,6 +15,8 @@
 //   focus false         application focus change
 //   pause true          application pause change
 //   timescale 0         set the engine's time scale
+//   ad watch            the viewer watches the ad on screen to its end (the default)
+//   ad close            the viewer presses the ad's close button
 //
 // Commands between two waits fire in the same frame, in file order.
 #pragma once
@@ -25,7 +27,7 @@
 namespace sw::headless {
 
 struct ScriptCommand {
-    enum class Kind { Swipe, Key, Tap, Look, Focus, Pause, TimeScale };
+    enum class Kind { Swipe, Key, Tap, Look, Focus, Pause, TimeScale, Ad };
     Kind kind;
     double at = 0;     // virtual time at which it fires
     std::string arg;   // direction, key name, path, or the value

@@ -9,6 +9,7 @@ Trace::Trace(std::ostream* out, Clock clock) : out_(out), clock_(std::move(clock
 
 void Trace::Record(const std::string& type, const nlohmann::ordered_json& fields) {
     if (!out_) return;
+    std::lock_guard<std::mutex> lock(mutex_);
     auto [t, f] = clock_ ? clock_() : std::pair<double, int64_t>{0.0, 0};
     nlohmann::ordered_json rec;
     // Millisecond resolution keeps lines short and stable across runs.

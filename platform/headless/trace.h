@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <nlohmann/json.hpp>
@@ -14,7 +15,7 @@ public:
     using Clock = std::function<std::pair<double, int64_t>()>;  // (virtual time, frame)
     Trace(std::ostream* out, Clock clock);
 
-    // Writes {"t":..,"f":..,"type":type, ...fields} and flushes the line.
+    // Writes {"t":..,"f":..,"type":type, ...fields} and flushes the line; from any thread.
     void Record(const std::string& type, const nlohmann::ordered_json& fields = nlohmann::ordered_json::object());
     int64_t records() const { return records_; }
 
@@ -22,6 +23,7 @@ private:
     std::ostream* out_;
     Clock clock_;
     int64_t records_ = 0;
+    std::mutex mutex_;
 };
 
 }  // namespace sw::headless

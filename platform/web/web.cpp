@@ -20,6 +20,8 @@
 #include "engine/render/render.h"
 #include "platform/audio/openal_output.h"
 #include "platform/gl/front_end.h"
+#include "sdk/admediation/admediation.h"
+#include "sdk/analytics/analytics.h"
 
 // clang-format off
 EM_JS(char*, sw_storage_get, (const char* key), {
@@ -34,6 +36,12 @@ EM_JS(char*, sw_storage_get, (const char* key), {
 });
 EM_JS(int, sw_storage_set, (const char* key, const char* value), {
     try { window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value)); return 1; } catch (e) { return 0; }
+});
+EM_JS(void, sw_storage_append_line, (const char* key, const char* line), {
+    try {
+        var k = UTF8ToString(key);
+        window.localStorage.setItem(k, (window.localStorage.getItem(k) || '') + UTF8ToString(line) + '\n');
+    } catch (e) {}
 });
 EM_JS(void, sw_storage_persist, (), {
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function() {});
@@ -213,6 +221,9 @@ void Tick() {
     double now = emscripten_get_now() / 1000.0;
     double dt = s.first ? 1.0 / 60 : std::min(now - s.last, 0.25);
     s.last = now;
+    // No threads here: the SDKs report from this timer, before the frame that drains them.
+    admediation::AdMediation::Pump();
+    analytics::Analytics::Pump();
     bool drew = s.front.Frame(dt, w, h, s.first || s.resized);
     s.resized = false;
     if (drew && s.first) {
@@ -255,6 +266,17 @@ int RunWeb(const WebOptions& options, const std::function<void()>& buildGame) {
     if (s.audio->Open(error)) AudioOutput::Install(s.audio);
     else std::printf("stackway: %s; playing without sound\n", error.c_str());
     Application::SetUrlOpener([](const std::string& url) { sw_open_url(url.c_str()); });
+    std::string adsError;
+    auto ads = admediation::ParseAdsSpec(options.ads, adsError);
+    if (!ads) std::printf("stackway: %s; using the default ad network\n", adsError.c_str());
+    admediation::AdMediation::Configure(ads.value_or(admediation::NetworkSettings{}),
+                                        {admediation::Delivery::MainLoop, admediation::ClockKind::Real, 0, false});
+    analytics::Settings analyticsSettings;
+    analyticsSettings.mainLoop = true;
+    analytics::Analytics::Configure(analyticsSettings);
+    analytics::Analytics::SetSink([key = options.analyticsKey](const std::string& line) {
+        sw_storage_append_line(key.c_str(), line.c_str());
+    });
 
     const char* canvas = options.canvas.c_str();
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);

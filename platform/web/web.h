@@ -16,6 +16,8 @@ struct WebOptions {
     std::string fontPath = "/fonts/Comfortaa-Bold.ttf";
     std::string canvas = "#canvas";
     std::string storageKey = "stackway.prefs";
+    std::string analyticsKey = "stackway.analytics";  // the analytics events, JSON lines
+    std::string ads;  // the simulated ad network (admediation::ParseAdsSpec); ?ads=SPEC
 };
 
 // The store as one JSON document in localStorage; the browser is asked to keep it

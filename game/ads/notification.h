@@ -1,0 +1,33 @@
+// A multicast notification without arguments: subscribers are (target, name)
+// pairs, so subscribing the same method of the same object twice adds it once.
+// Main thread only.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+class Notification {
+public:
+    void Subscribe(const void* target, const std::string& name, std::function<void()> fn) {
+        for (const Entry& e : entries_)
+            if (e.target == target && e.name == name) return;
+        entries_.push_back({target, name, std::move(fn)});
+    }
+    void Unsubscribe(const void* target, const std::string& name) {
+        std::erase_if(entries_, [&](const Entry& e) { return e.target == target && e.name == name; });
+    }
+    void Raise() const {
+        auto copy = entries_;  // a subscriber may unsubscribe
+        for (const Entry& e : copy)
+            if (e.fn) e.fn();
+    }
+    size_t Count() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        const void* target;
+        std::string name;
+        std::function<void()> fn;
+    };
+    std::vector<Entry> entries_;
+};
