@@ -1,0 +1,86 @@
+// The analytics stand-in: where a check completes, what reaches the events file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "sdk/analytics/analytics.h"
+
+using namespace analytics;
+
+namespace {
+
+class AnalyticsSdk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("stackway-analytics-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        Analytics::Shutdown();
+        Analytics::SetSink(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(AnalyticsSdk, ACheckCompletesOnAWorkerThreadAndEventsGoToTheFileOnly) {
+    Settings s;
+    s.eventsFile = (dir / "analytics.jsonl").string();
+    Analytics::Configure(s);
+    std::promise<std::pair<DependencyStatus, std::thread::id>> done;
+    Analytics::CheckAndFixDependenciesAsync()->ContinueWith([&done](DependencyStatus st) {
+        Analytics::LogEvent(kEventLevelStart);
+        done.set_value({st, std::this_thread::get_id()});
+    });
+    auto [status, thread] = done.get_future().get();
+    EXPECT_EQ(status, DependencyStatus::Available);
+    EXPECT_NE(thread, std::this_thread::get_id());
+    Analytics::Shutdown();
+    std::ifstream in(s.eventsFile);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    auto j = nlohmann::json::parse(line);
+    EXPECT_EQ(j["event"], "level_start");
+    EXPECT_TRUE(j["params"].empty());
+    EXPECT_FALSE(std::getline(in, line)) << "one line per event";
+}
+
+TEST_F(AnalyticsSdk, TheSettingMakesEveryCheckFail) {
+    Settings s;
+    s.checkResult = DependencyStatus::Missing;
+    Analytics::Configure(s);
+    auto check = Analytics::CheckAndFixDependenciesAsync();
+    Analytics::Shutdown();  // waits for the worker
+    ASSERT_TRUE(check->IsCompleted());
+    EXPECT_EQ(check->Result(), DependencyStatus::Missing);
+    EXPECT_STREQ(DependencyStatusName(check->Result()), "Missing");
+    // Attached late, the continuation runs at once, here.
+    std::thread::id ranOn;
+    check->ContinueWith([&ranOn](DependencyStatus) { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST_F(AnalyticsSdk, MainLoopChecksCompleteFromPump) {
+    Settings s;
+    s.mainLoop = true;
+    s.checkSeconds = 0;
+    Analytics::Configure(s);
+    std::vector<std::string> lines;
+    Analytics::SetSink([&lines](const std::string& l) { lines.push_back(l); });
+    auto check = Analytics::CheckAndFixDependenciesAsync();
+    check->ContinueWith([](DependencyStatus) { Analytics::LogEvent(kEventLevelStart); });
+    EXPECT_FALSE(check->IsCompleted());
+    Analytics::Pump();
+    EXPECT_TRUE(check->IsCompleted());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"event\":\"level_start\""), std::string::npos);
+}
+
+}  // namespace
