@@ -94,13 +94,13 @@ void Analytics::Configure(const Settings& settings) {
     std::lock_guard<std::mutex> lock(S().m);
     S().settings = settings;
     S().logged.clear();
+    S().app.reset();
 }
 
 void Analytics::Shutdown() {
     S().JoinWorkers();
     std::lock_guard<std::mutex> lock(S().m);
     S().mainLoop.clear();
-    S().app.reset();
 }
 
 std::shared_ptr<PendingCheck> Analytics::CheckAndFixDependenciesAsync() {

@@ -54,9 +54,10 @@ struct App {
 
 class Analytics {
 public:
-    // Replaces the settings; waits for the checks in flight first (as Shutdown).
+    // Replaces the settings and forgets the events and the default application;
+    // waits for the checks in flight first (as Shutdown).
     static void Configure(const Settings& settings);
-    // Waits for every check in flight and forgets the default application.
+    // Waits for every check in flight; main-loop checks not yet due are dropped.
     static void Shutdown();
 
     static std::shared_ptr<PendingCheck> CheckAndFixDependenciesAsync();

@@ -1,6 +1,7 @@
 // SDK event orderings through the real facade and adapter, the network reporting
 // from its own thread: which caller callbacks run, how often, in which frame and
 // on which thread, and isAdShowing afterwards. Then a soak of scripted views.
+#include <chrono>
 #include <random>
 
 #include "tests/game/ads/ads_fixture.h"
@@ -173,6 +174,55 @@ TEST_F(AdsOrderings, SoakOfAThousandViewsPaysEachCompletedViewOnce) {
     EXPECT_GT(failed, 50);
     EXPECT_GT(interstitials, 200);
     EXPECT_EQ(EventsOffTheSdkThread(), std::vector<std::string>{});
+}
+
+// On the real clock the SDK thread delivers while the main thread shows and
+// drains: the stored callbacks and the queue are shared for real (the thread
+// sanitizer build checks the locking here).
+TEST_F(AdsOrderings, OnTheRealClockEveryViewStillEndsOnceOnTheMainThread) {
+    std::string error;
+    auto n = admediation::ParseAdsSpec("fill=1,latency=0,fail=0.3,video=0.002,inter=0.002,close=0,retry=0", error);
+    ASSERT_TRUE(n) << error;
+    AdMediation::Configure(*n, {admediation::Delivery::Thread, admediation::ClockKind::Real, 3, true});
+    AdsManager* m = AdsManager::Instance();
+    struct View {
+        bool rewarded = false;
+        int success = 0, closed = 0;
+        bool offMain = false;
+    };
+    std::vector<View> views(300);
+    size_t next = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!m->isAdShowing && next < views.size()) {
+            View& v = views[next];
+            v.rewarded = next % 2 == 0;
+            if (v.rewarded ? m->HasRewardVideo() : m->HasInters()) {
+                ++next;
+                auto note = [this, &v](int View::*counter) {
+                    return [this, &v, counter] {
+                        ++(v.*counter);
+                        v.offMain = v.offMain || std::this_thread::get_id() != mainThread;
+                    };
+                };
+                if (v.rewarded)
+                    m->ShowRewardVideo(note(&View::success), note(&View::closed));
+                else
+                    m->ShowInterstitial(note(&View::closed));
+            }
+        }
+        if (next == views.size() && !m->isAdShowing) break;
+        engine->Frame(0.001);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(next, views.size()) << "ads stopped coming";
+    ASSERT_FALSE(m->isAdShowing) << "a callback was lost";
+    for (size_t i = 0; i < views.size(); ++i) {
+        SCOPED_TRACE("view " + std::to_string(i));
+        EXPECT_EQ(views[i].closed, 1);
+        EXPECT_LE(views[i].success, views[i].rewarded ? 1 : 0);
+        EXPECT_FALSE(views[i].offMain);
+    }
 }
 
 }  // namespace
