@@ -132,7 +132,6 @@ void Input::Capture() {
     InputState& s = State();
     s.wentDown.clear();
     s.swipes.clear();
-    s.pointerEvents.clear();
     s.recognizer.Reset();
 }
 

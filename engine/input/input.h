@@ -72,9 +72,9 @@ public:
     static const std::vector<PointerEvent>& pointerEvents();
     static const std::vector<WheelEvent>& wheelEvents();
     static SwipeRecognizer& recognizer();
-    // Takes this frame's input away from everyone who reads it later: key presses,
-    // pointer events and swipes; a drag in progress no longer becomes a swipe.
-    // For a full-screen layer (a shown ad) that owns the input while it is up.
+    // Takes this frame's key presses and swipes away from everyone who reads them
+    // later, and a drag in progress no longer becomes a swipe. Pointer events stay
+    // for the UI. For a full-screen layer (a shown ad) that owns the input while up.
     static void Capture();
     // Releases every key and pointer and forgets the frame (new runs, tests).
     static void Reset();

@@ -1,31 +1,23 @@
-// The ad overlay: layout, input capture, drawing.
+// The ad overlay: built in code (it is the SDK's, not an authored panel),
+// refreshed from the SDK's ShowState every frame.
 #include "game/ads/ad_overlay.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/input/input.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/ui_system.h"
 #include "sdk/admediation/admediation.h"
 
 using admediation::AdMediation;
 using admediation::ShowState;
 
 namespace {
-
-struct OverlayState {
-    uint64_t engineSerial = 0;
-    bool confirm = false;
-    int pressed = 0;  // button under the pointer that went down: 0 none, 1 close, 2 keep, 3 close early
-    int lastW = 0, lastH = 0;  // the size last drawn, for hit-testing
-};
-
-OverlayState& S() {
-    static OverlayState s;
-    return s;
-}
 
 constexpr sw::Color kShade{0.04f, 0.05f, 0.08f, 0.94f};
 constexpr sw::Color kCard{0.97f, 0.97f, 0.95f, 1};
@@ -35,163 +27,189 @@ constexpr sw::Color kAccent{0.98f, 0.64f, 0.38f, 1};
 constexpr sw::Color kWhite{1, 1, 1, 1};
 constexpr sw::Color kTrack{1, 1, 1, 0.18f};
 constexpr sw::Color kButton{0.20f, 0.22f, 0.27f, 1};
+constexpr float kBannerUnits = 168;  // 50 of 320 on the 1080-unit-wide canvas
 
-int ButtonAt(const AdOverlay::Layout& l, const ShowState& show, float x, float y) {
-    if (S().confirm) {
-        if (l.confirmKeep.Contains(x, y)) return 2;
-        if (l.confirmClose.Contains(x, y)) return 3;
-        return 0;
-    }
-    if (show.kind == ShowState::Kind::RewardedVideo) return l.videoClose.Contains(x, y) ? 1 : 0;
-    return show.closeAllowed && l.close.Contains(x, y) ? 1 : 0;
+uint64_t& InstalledEngine() {
+    static uint64_t serial = 0;
+    return serial;
+}
+sw::Handle<AdOverlay>& Installed() {
+    static sw::Handle<AdOverlay> h;
+    return h;
 }
 
-void Click(int button, const ShowState& show) {
-    switch (button) {
-        case 1:
-            if (show.kind == ShowState::Kind::RewardedVideo && !show.finished)
-                S().confirm = true;  // early: ask first, it costs the reward
-            else
-                AdMediation::Close();
-            break;
-        case 2: S().confirm = false; break;
-        case 3:
-            S().confirm = false;
-            AdMediation::Close();
-            break;
-        default: break;
-    }
+struct Anchors {
+    sw::Vec2 min{0, 0}, max{1, 1};
+    sw::Vec2 pivot{0.5f, 0.5f};
+    sw::Vec2 size{0, 0};
+    sw::Vec2 pos{0, 0};
+};
+
+sw::GameObject* Node(sw::GameObject* parent, const char* name, const Anchors& a) {
+    sw::GameObject* go = parent->scene()->CreateGameObject(name, parent->transform());
+    auto* rt = go->AddComponent<sw::RectTransform>();
+    rt->anchorMin = a.min;
+    rt->anchorMax = a.max;
+    rt->pivot = a.pivot;
+    rt->sizeDelta = a.size;
+    rt->anchoredPosition = a.pos;
+    return go;
 }
 
-std::string SecondsLeft(double remaining) {
-    const int s = static_cast<int>(std::ceil(remaining - 1e-6));
-    return std::to_string(std::max(s, 0)) + " s left";
+sw::Image* Fill(sw::GameObject* go, sw::Color c, float radius = 0, bool raycast = false) {
+    auto* img = go->AddComponent<sw::Image>();
+    img->color = c;
+    img->cornerRadius = radius;
+    img->raycastTarget = raycast;
+    return img;
 }
 
-void CloseButton(sw::DrawList2D& out, const AdOverlay::Box& b, sw::Color fill, sw::Color ink) {
-    out.Rect(b.x, b.y, b.w, b.h, fill, b.w / 2);
-    out.Text("X", b.x + b.w / 2, b.y + b.h * 0.2f, b.h * 0.6f, ink, sw::DrawCommand2D::Align::Center);
+sw::Text* Label(sw::GameObject* parent, const char* name, const Anchors& a, const std::string& text, float size,
+                sw::Color c, sw::Text::Anchor align = sw::Text::Anchor::MiddleCenter) {
+    auto* t = Node(parent, name, a)->AddComponent<sw::Text>();
+    t->text = text;
+    t->fontSize = size;
+    t->color = c;
+    t->alignment = align;
+    return t;
+}
+
+sw::GameObject* Button(sw::GameObject* parent, const char* name, const Anchors& a, const std::string& text, sw::Color c,
+                       float radius, std::function<void()> onClick) {
+    sw::GameObject* go = Node(parent, name, a);
+    Fill(go, c, radius, true);
+    go->AddComponent<AdOverlayButton>()->onClick = std::move(onClick);
+    Label(go, "Label", {}, text, 44, kWhite);
+    return go;
+}
+
+void SetActive(const sw::Handle<sw::GameObject>& go, bool on) {
+    if (go && go->activeSelf() != on) go->SetActive(on);
 }
 
 }  // namespace
 
-void AdOverlay::Install() {
+AdOverlay* AdOverlay::Install() {
     sw::Engine& engine = sw::Engine::Current();
-    if (S().engineSerial != engine.serial()) {
-        S() = OverlayState{};
-        S().engineSerial = engine.serial();
-        engine.AddFrameHook(sw::FramePhase::Input, [] {
-            const int w = S().lastW > 0 ? S().lastW : sw::Screen::width;
-            const int h = S().lastH > 0 ? S().lastH : sw::Screen::height;
-            HandleInput(w, h);
-        });
-    }
-    sw::Overlay2D::SetSource([](sw::DrawList2D& out, int w, int h) { Draw(out, w, h); });
+    if (InstalledEngine() == engine.serial() && Installed()) return Installed().Get();
+    InstalledEngine() = engine.serial();
+    sw::GameObject* go = engine.activeScene().CreateGameObject("AdOverlay");
+    Installed() = go->AddComponent<AdOverlay>();
+    // First of the frame's input hooks when installed before the scenes load.
+    engine.AddFrameHook(sw::FramePhase::Input, [] {
+        if (covering()) sw::Input::Capture();
+    });
+    return Installed().Get();
 }
 
-AdOverlay::Layout AdOverlay::LayoutFor(int width, int height) {
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
-    const float u = std::min(w / 540.0f, h / 960.0f);  // one unit of a 540 x 960 screen
-    Layout l;
-    l.card = {w * 0.08f, h * 0.2f, w * 0.84f, h * 0.6f};
-    const float b = 56 * u;
-    l.close = {l.card.x + l.card.w - b - 14 * u, l.card.y + 14 * u, b, b};
-    l.videoClose = {w - b - 20 * u, 20 * u, b, b};
-    l.progress = {w * 0.1f, h * 0.78f, w * 0.8f, 14 * u};
-    l.confirm = {w * 0.1f, h * 0.36f, w * 0.8f, h * 0.26f};
-    const float bw = l.confirm.w * 0.4f, bh = 64 * u, by = l.confirm.y + l.confirm.h - bh - 20 * u;
-    l.confirmKeep = {l.confirm.x + l.confirm.w * 0.06f, by, bw, bh};
-    l.confirmClose = {l.confirm.x + l.confirm.w * 0.54f, by, bw, bh};
-    const float bannerH = std::min(50.0f * w / 320.0f, h * 0.1f);
-    l.banner = {0, h - bannerH, w, bannerH};
-    return l;
-}
-
-float AdOverlay::BannerHeight(int width, int height) {
-    return AdMediation::Banner().visible ? LayoutFor(width, height).banner.h : 0.0f;
-}
-
-bool AdOverlay::confirming() { return S().confirm; }
 bool AdOverlay::covering() { return AdMediation::Showing().kind != ShowState::Kind::None; }
 
-void AdOverlay::HandleInput(int width, int height) {
-    const ShowState show = AdMediation::Showing();
-    if (show.kind == ShowState::Kind::None) {
-        S().confirm = false;
-        S().pressed = 0;
-        return;
-    }
-    if (show.kind == ShowState::Kind::RewardedVideo && show.finished) S().confirm = false;
-    const Layout l = LayoutFor(width, height);
-    // A press and a release on the same button is a click.
-    for (const sw::PointerEvent& e : sw::Input::pointerEvents()) {
-        const int at = ButtonAt(l, show, e.position.x, e.position.y);
-        if (e.kind == sw::PointerEvent::Kind::Down) {
-            S().pressed = at;
-        } else if (e.kind == sw::PointerEvent::Kind::Up) {
-            if (at != 0 && at == S().pressed) Click(at, show);
-            S().pressed = 0;
-        }
-    }
-    sw::Input::Capture();
+float AdOverlay::BannerHeight() const {
+    if (!banner_ || !banner_->activeSelf()) return 0;
+    sw::Rect r;
+    return sw::UI::ScreenRect(banner_.Get(), r) ? r.h : 0.0f;
 }
 
-void AdOverlay::Draw(sw::DrawList2D& out, int width, int height) {
-    S().lastW = width;
-    S().lastH = height;
-    const Layout l = LayoutFor(width, height);
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
-    const float u = std::min(w / 540.0f, h / 960.0f);
-    using A = sw::DrawCommand2D::Align;
+void AdOverlay::Awake() {
+    sw::DontDestroyOnLoad(gameObject());
+    Build();
+    Refresh();
+}
 
-    if (AdMediation::Banner().visible) {
-        const Box& b = l.banner;
-        out.Rect(b.x, b.y, b.w, b.h, kCard);
-        out.Rect(b.x + 8 * u, b.y + b.h * 0.25f, 34 * u, b.h * 0.5f, kAccent, 4 * u);
-        out.Text("AD", b.x + 25 * u, b.y + b.h * 0.34f, b.h * 0.3f, kWhite, A::Center);
-        out.Text("Advertisement", b.x + 52 * u, b.y + b.h * 0.3f, b.h * 0.4f, kInk);
-    }
+void AdOverlay::Update() { Refresh(); }
 
+void AdOverlay::Build() {
+    sw::GameObject* root = gameObject();
+    root->AddComponent<sw::Canvas>()->sortingOrder = kSortingOrder;
+    auto* scaler = root->AddComponent<sw::CanvasScaler>();
+    scaler->uiScaleMode = sw::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    scaler->referenceResolution = {1080, 1920};
+    // Its own, so presses are hit-tested (and kept from the swipes) before any panel exists.
+    root->AddComponent<sw::EventSystem>();
+
+    // The banner first: an ad on screen covers it.
+    sw::GameObject* banner = Node(root, "Banner", {{0, 0}, {1, 0}, {0.5f, 0}, {0, kBannerUnits}, {0, 0}});
+    Fill(banner, kCard);  // display only: presses fall through to the game
+    sw::GameObject* tag = Node(banner, "Tag", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {90, 70}, {24, 0}});
+    Fill(tag, kAccent, 10);
+    Label(tag, "Label", {}, "AD", 40, kWhite);
+    Label(banner, "Text", {{0, 0}, {1, 1}, {0, 0.5f}, {-150, 0}, {140, 0}}, "Advertisement", 52, kInk,
+          sw::Text::Anchor::MiddleLeft);
+    banner_ = banner;
+
+    sw::GameObject* shade = Node(root, "Shade", {});
+    Fill(shade, kShade, 0, true);  // takes every press while an ad is up
+    shade_ = shade;
+
+    sw::GameObject* inter = Node(root, "Interstitial", {});
+    sw::GameObject* card = Node(inter, "Card", {{0.08f, 0.2f}, {0.92f, 0.8f}});
+    Fill(card, kCard, 48, true);
+    Label(card, "Title", {{0, 1}, {1, 1}, {0.5f, 1}, {-96, 90}, {0, -24}}, "ADVERTISEMENT", 40, kMuted,
+          sw::Text::Anchor::MiddleLeft);
+    sw::GameObject* art = Node(card, "Art", {{0.06f, 0.34f}, {0.94f, 0.84f}});
+    Fill(art, kAccent, 32);
+    Label(art, "Text", {}, "Your ad here", 96, kWhite);
+    Label(card, "Body", {{0.06f, 0.08f}, {0.94f, 0.3f}}, "A message from a sponsor", 52, kInk);
+    const Anchors corner{{1, 1}, {1, 1}, {1, 1}, {120, 120}, {-20, -20}};
+    interClose_ = Button(card, "Close", corner, "X", kButton, 60, [this] { OnClose(); });
+    interCloseIn_ = Label(card, "CloseIn", {{1, 1}, {1, 1}, {1, 1}, {360, 120}, {-24, -20}}, "", 38, kMuted,
+                          sw::Text::Anchor::MiddleRight);
+    inter_ = inter;
+
+    sw::GameObject* video = Node(root, "Video", {});
+    Label(video, "Title", {{0, 0.86f}, {1, 0.92f}}, "REWARDED VIDEO", 44, kMuted);
+    sw::GameObject* screen = Node(video, "Art", {{0.06f, 0.36f}, {0.94f, 0.8f}});
+    Fill(screen, kAccent, 36);
+    videoCaption_ = Label(screen, "Text", {}, "Watch to the end", 80, kWhite);
+    sw::GameObject* track = Node(video, "Progress", {{0.1f, 0.24f}, {0.9f, 0.24f}, {0.5f, 0.5f}, {0, 28}, {0, 0}});
+    Fill(track, kTrack, 14);
+    videoFill_ = Fill(Node(track, "Fill", {}), kWhite, 14);
+    videoFill_->type = sw::Image::Type::Filled;
+    videoLeft_ = Label(video, "Left", {{0, 0.14f}, {1, 0.2f}}, "", 52, kWhite);
+    Button(video, "Close", {{1, 1}, {1, 1}, {1, 1}, {120, 120}, {-40, -40}}, "X", kButton, 60, [this] { OnClose(); });
+    video_ = video;
+
+    sw::GameObject* confirm = Node(root, "Confirm", {});
+    Fill(confirm, {0, 0, 0, 0.5f}, 0, true);
+    sw::GameObject* box = Node(confirm, "Card", {{0.08f, 0.36f}, {0.92f, 0.62f}});
+    Fill(box, kCard, 40, true);
+    Label(box, "Title", {{0, 0.66f}, {1, 0.92f}}, "Close the video?", 64, kInk);
+    Label(box, "Body", {{0, 0.46f}, {1, 0.64f}}, "Closing now earns no reward.", 44, kMuted);
+    Button(box, "Keep", {{0.06f, 0.1f}, {0.47f, 0.38f}}, "Keep watching", kAccent, 28, [this] { confirm_ = false; });
+    Button(box, "Close", {{0.53f, 0.1f}, {0.94f, 0.38f}}, "Close", kButton, 28, [this] {
+        confirm_ = false;
+        AdMediation::Close();  // early: no reward
+    });
+    confirmBox_ = confirm;
+}
+
+void AdOverlay::OnClose() {
     const ShowState show = AdMediation::Showing();
-    if (show.kind == ShowState::Kind::None) return;
-    out.Rect(0, 0, w, h, kShade);
+    if (show.kind == ShowState::Kind::RewardedVideo && !show.finished)
+        confirm_ = true;  // it would cost the reward: ask first
+    else
+        AdMediation::Close();
+}
 
-    if (show.kind == ShowState::Kind::Interstitial) {
-        const Box& c = l.card;
-        out.Rect(c.x, c.y, c.w, c.h, kCard, 24 * u);
-        out.Text("ADVERTISEMENT", c.x + 24 * u, c.y + 30 * u, 22 * u, kMuted);
-        out.Rect(c.x + 24 * u, c.y + 90 * u, c.w - 48 * u, c.h * 0.45f, kAccent, 16 * u);
-        out.Text("Your ad here", c.x + c.w / 2, c.y + 90 * u + c.h * 0.18f, 40 * u, kWhite, A::Center);
-        out.Text("A message from a sponsor", c.x + c.w / 2, c.y + c.h * 0.72f, 26 * u, kInk, A::Center);
-        if (show.closeAllowed)
-            CloseButton(out, l.close, kButton, kWhite);
-        else
-            out.Text("Close in " + std::to_string(static_cast<int>(std::ceil(show.closeIn))), l.close.x + l.close.w,
-                     l.close.y + l.close.h * 0.3f, 20 * u, kMuted, A::Right);
-        return;
+void AdOverlay::Refresh() {
+    const ShowState show = AdMediation::Showing();
+    const bool inter = show.kind == ShowState::Kind::Interstitial;
+    const bool video = show.kind == ShowState::Kind::RewardedVideo;
+    if (!video || show.finished) confirm_ = false;
+    SetActive(banner_, AdMediation::Banner().visible);
+    SetActive(shade_, inter || video);
+    SetActive(inter_, inter);
+    SetActive(video_, video);
+    SetActive(confirmBox_, confirm_);
+    if (inter) {
+        SetActive(interClose_, show.closeAllowed);
+        interCloseIn_->text =
+            show.closeAllowed ? "" : "Close in " + std::to_string(static_cast<int>(std::ceil(show.closeIn)));
     }
-
-    // Rewarded video.
-    out.Text("REWARDED VIDEO", w / 2, h * 0.12f, 24 * u, kMuted, A::Center);
-    out.Rect(w * 0.08f, h * 0.24f, w * 0.84f, h * 0.4f, kAccent, 20 * u);
-    out.Text(show.finished ? "Reward earned!" : "Watch to the end", w / 2, h * 0.4f, 40 * u, kWhite, A::Center);
-    const Box& p = l.progress;
-    const float done = show.length > 0 ? static_cast<float>(show.elapsed / show.length) : 1.0f;
-    out.Rect(p.x, p.y, p.w, p.h, kTrack, p.h / 2);
-    out.Rect(p.x, p.y, p.w * std::clamp(done, 0.0f, 1.0f), p.h, kWhite, p.h / 2);
-    out.Text(show.finished ? "Done" : SecondsLeft(show.remaining), w / 2, p.y + p.h + 16 * u, 26 * u, kWhite, A::Center);
-    CloseButton(out, l.videoClose, kButton, kWhite);
-
-    if (S().confirm) {
-        const Box& c = l.confirm;
-        out.Rect(c.x, c.y, c.w, c.h, kCard, 20 * u);
-        out.Text("Close the video?", c.x + c.w / 2, c.y + 24 * u, 32 * u, kInk, A::Center);
-        out.Text("Closing now earns no reward.", c.x + c.w / 2, c.y + 70 * u, 22 * u, kMuted, A::Center);
-        const Box& k = l.confirmKeep;
-        out.Rect(k.x, k.y, k.w, k.h, kAccent, 14 * u);
-        out.Text("Keep watching", k.x + k.w / 2, k.y + k.h * 0.3f, 22 * u, kWhite, A::Center);
-        const Box& x = l.confirmClose;
-        out.Rect(x.x, x.y, x.w, x.h, kButton, 14 * u);
-        out.Text("Close", x.x + x.w / 2, x.y + x.h * 0.3f, 22 * u, kWhite, A::Center);
+    if (video) {
+        videoCaption_->text = show.finished ? "Reward earned!" : "Watch to the end";
+        videoFill_->fillAmount = show.length > 0 ? std::clamp(static_cast<float>(show.elapsed / show.length), 0.0f, 1.0f) : 1;
+        const int left = std::max(0, static_cast<int>(std::ceil(show.remaining - 1e-6)));
+        videoLeft_->text = show.finished ? "Done" : std::to_string(left) + " s left";
     }
 }

@@ -1,47 +1,58 @@
-// The ad on screen: a full-screen layer above every panel while the SDK shows an
-// ad, and the banner strip at the bottom. An interstitial is a card that says it
-// is an advertisement, with a close button once the SDK offers one; a rewarded
-// video shows its progress and the seconds left, and closing it early asks to
-// confirm (and earns nothing). While the layer is up it owns the input: no tap,
-// swipe or key reaches the game.
+// The ad on screen, drawn with the canvas UI above every panel: while the SDK
+// shows an ad, a full-screen layer; an interstitial is a card that says it is an
+// advertisement, with a close button once the SDK offers one; a rewarded video
+// shows its progress and the seconds left, and closing it early asks to confirm
+// (and earns nothing). The banner is a strip at the bottom.
 //
-// It runs in the engine's input phase (first hook of the frame) and draws into
-// the 2D overlay. Main thread only.
+// While an ad covers the screen it owns the input: its full-screen shade takes
+// every press (so no drag becomes a swipe), and in the input phase, before the
+// game's Update, this frame's key presses and swipes are taken away.
+//
+// One object "AdOverlay" per engine, surviving scene loads; paths of its
+// buttons (for taps): AdOverlay/Interstitial/Card/Close, AdOverlay/Video/Close,
+// AdOverlay/Confirm/Card/Keep, AdOverlay/Confirm/Card/Close. Main thread only.
 #pragma once
-#include <string>
+#include <functional>
 
-#include "engine/render/draw2d.h"
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/ui/ui.h"
 
-class AdOverlay {
+class AdOverlayButton : public sw::Behaviour, public sw::IPointerClickHandler {
+    SW_COMPONENT(AdOverlayButton)
 public:
-    // Hooks the overlay into the current engine (once per engine) and the 2D draw list.
-    static void Install();
+    std::function<void()> onClick;
+    void OnPointerClick(const sw::PointerEventData&) override {
+        if (onClick) onClick();
+    }
+};
 
-    struct Box {
-        float x = 0, y = 0, w = 0, h = 0;
-        bool Contains(float px, float py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
-    };
-    // Where things are on a screen of width x height pixels.
-    struct Layout {
-        Box card;         // the interstitial's card
-        Box close;        // the interstitial's close button, in the card's corner
-        Box videoClose;   // the video's close button, in the screen's corner
-        Box progress;     // the video's progress bar
-        Box confirm;      // the "close early?" box
-        Box confirmKeep;  // ... its "keep watching" button
-        Box confirmClose; // ... its "close" button
-        Box banner;       // the banner strip
-    };
-    static Layout LayoutFor(int width, int height);
-    // Height of the banner strip in pixels on that screen, 0 while no banner shows.
-    static float BannerHeight(int width, int height);
+class AdOverlay : public sw::Behaviour {
+    SW_COMPONENT(AdOverlay)
+public:
+    // Sorted above every panel canvas.
+    static constexpr int kSortingOrder = 1000;
 
-    // The "close early?" question of a rewarded video is open.
-    static bool confirming();
-    // True while an ad covers the screen.
+    // The overlay of the current engine, created on first call.
+    static AdOverlay* Install();
+
+    // An ad covers the screen (the SDK shows one).
     static bool covering();
+    // The "close the video early?" question is open.
+    bool confirming() const { return confirm_; }
+    // Height of the banner strip in screen pixels, 0 while no banner shows.
+    float BannerHeight() const;
 
-    // One frame of input, then the draw data; Install wires both.
-    static void HandleInput(int width, int height);
-    static void Draw(sw::DrawList2D& out, int width, int height);
+    void Awake() override;
+    void Update() override;
+
+private:
+    void Build();
+    void Refresh();
+    void OnClose();
+
+    bool confirm_ = false;
+    sw::Handle<sw::GameObject> shade_, inter_, interClose_, video_, confirmBox_, banner_;
+    sw::Handle<sw::Text> interCloseIn_, videoCaption_, videoLeft_;
+    sw::Handle<sw::Image> videoFill_;
 };

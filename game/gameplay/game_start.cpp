@@ -110,9 +110,10 @@ void RegisterGameComponents() {
 }
 
 bool StartGame(const GameStartOptions& options) {
-    // First of the frame's input hooks: a shown ad takes the input before anyone else sees it.
-    AdOverlay::Install();
     RegisterGameComponents();
+    // Before the scenes: its input hook is the frame's first, so a shown ad takes
+    // the keys and swipes before anyone else sees them.
+    AdOverlay::Install();
     ResultAutoAdvance::SetEnabledByDefault(options.autoAdvanceLevels);
     if (!sw::RegisterBuildScenes("Scenes/BuildSettings")) {
         sw::Log::Error("StartGame: the build settings Scenes/BuildSettings under {0} could not be read",

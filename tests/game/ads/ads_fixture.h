@@ -13,6 +13,7 @@
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
 #include "game/ads/ads_manager.h"
 #include "sdk/admediation/admediation.h"
@@ -39,6 +40,7 @@ protected:
     }
     void TearDown() override {
         engine.reset();
+        sw::Input::Reset();
         admediation::AdMediation::SetHook(nullptr);
         admediation::AdMediation::Shutdown();
         sw::Log::RemoveSink(logSink);
@@ -61,11 +63,13 @@ protected:
         return AdsManager::Instance();
     }
 
+    // Input fed between two frames reaches the next one.
     void Frame(double dt = kStep) {
         now += dt;
         admediation::AdMediation::AdvanceTo(now);
         ++frame;
         engine->Frame(dt);
+        sw::Input::BeginFrame();
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame();
