@@ -3,6 +3,7 @@
 
 #include "engine/core/object.h"
 #include "engine/tween/tween.h"
+#include "game/ads/ads_manager.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/gameplay/game_manager.h"
 #include "game/progress/player_data.h"
@@ -33,9 +34,17 @@ void ResultAutoAdvance::OnShowResult() {
     }, true);
 }
 
+// As the level flow will: an interstitial first when one is ready, the spawn when it closes.
 void ResultAutoAdvance::Advance() {
-    auto* gm = GameManager::Instance();
-    if (!gm) return;
-    gm->Clear();
-    gm->SpawnBoard(PlayerData::LevelUnlock());
+    auto spawn = [] {
+        auto* gm = GameManager::Instance();
+        if (!gm) return;
+        gm->Clear();
+        gm->SpawnBoard(PlayerData::LevelUnlock());
+    };
+    AdsManager* ads = AdsManager::Instance();
+    if (ads->HasInters())
+        ads->ShowInterstitial(spawn);
+    else
+        spawn();
 }

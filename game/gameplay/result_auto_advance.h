@@ -1,8 +1,9 @@
 // Until the result screens exist, the windowed front ends need a finished level
 // to lead somewhere: on ShowResult this component waits a moment of real time,
-// then ends the level and spawns the one LevelUnlock now names (the next one
-// after a win, the same one after a loss). Headless runs leave it off, so a
-// finished level only publishes its result.
+// then shows an interstitial when one is ready and, once it closes, ends the
+// level and spawns the one LevelUnlock now names (the next one after a win, the
+// same one after a loss). Headless runs leave it off, so a finished level only
+// publishes its result.
 #pragma once
 #include "engine/core/component.h"
 

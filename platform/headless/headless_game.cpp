@@ -197,15 +197,12 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     // every ad to its end unless the script says otherwise.
     admediation::AdMediation::Configure(*ads, {admediation::Delivery::Thread, admediation::ClockKind::Virtual,
                                                seed + 1, true});
-    if (traceOut)
-        admediation::AdMediation::SetHook([&trace](const std::string& what) { trace.Record("ad", {{"what", what}}); });
     runner.AddBeforeFrame([](double frameTime) { admediation::AdMediation::AdvanceTo(frameTime); });
     analytics::Settings analyticsSettings;
     analyticsSettings.eventsFile = UserDataDir() + "/analytics.jsonl";
     analytics::Analytics::Configure(analyticsSettings);
     struct SdkRun {
         ~SdkRun() {
-            admediation::AdMediation::SetHook(nullptr);
             admediation::AdMediation::Shutdown();
             analytics::Analytics::Shutdown();
         }

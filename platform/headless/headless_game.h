@@ -19,6 +19,7 @@
 //   {"type":"spawn","level":3,"template":3}            every level spawn
 //   {"type":"move","dir":"up","steps":4}               every accepted move
 //   {"type":"panel","name":"ResultPanel","action":"show"}  every panel Show and Hide ("hide")
+//   {"type":"ad","what":"ShowInterstitial"}            every ad request and SDK event
 //   {"type":"end","frames":300}                        once, after the last frame
 #pragma once
 #include <iosfwd>

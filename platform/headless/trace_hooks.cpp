@@ -11,6 +11,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/gameplay/gameplay_observer.h"
+#include "sdk/admediation/admediation.h"
 
 namespace sw::headless {
 namespace {
@@ -77,6 +78,8 @@ TraceHooks::TraceHooks(Trace& trace) : trace_(trace) {
     logSink_ = Log::AddSink([this](LogLevel level, const std::string& message) {
         trace_.Record("log", {{"level", LogLevelName(level)}, {"message", message}});
     });
+    // Every ad request and SDK event, from whichever thread makes it.
+    admediation::AdMediation::SetHook([this](const std::string& what) { trace_.Record("ad", {{"what", what}}); });
     AudioSource::SetPlayHook([this](const AudioSource& source) {
         trace_.Record("sound", {{"clip", source.clip ? source.clip->path : std::string()}});
     });
@@ -101,6 +104,7 @@ TraceHooks::~TraceHooks() {
     PreferenceStore::SetWriteHook(nullptr);
     Log::RemoveSink(logSink_);
     AudioSource::SetPlayHook(nullptr);
+    admediation::AdMediation::SetHook(nullptr);
     UI::RemoveClickObserver(clickObserver_);
     gameplay::Observer() = {};
 }

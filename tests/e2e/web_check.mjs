@@ -1,9 +1,11 @@
 // Browser check of the web game in Debian's headless chromium (SwiftShader WebGL):
 // loads ?level=0, waits for the first frame, swipes up by touch, and reads the
 // console trace ("trace {...}" lines) with trace_check.py for the expected records;
+// the interstitial that follows the win is closed by a tap on its close button;
 // then checks that the page did not scroll or zoom, that audio started with the first
 // touch, and that the preference store survives a reload. Files go to OUT_DIR.
 //   node web_check.mjs URL OUT_DIR EXPECT...   (EXPECT as for trace_check.py)
+//   STACKWAY_ADS=SPEC   the simulated ad network (?ads=SPEC)
 import { chromium } from 'playwright-core';
 import { execFile, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -40,7 +42,8 @@ try {
   const audioStates = () => page.evaluate(() =>
     typeof AL === 'undefined' || !AL.contexts ? [] : Object.values(AL.contexts).filter(c => c && c.audioCtx).map(c => c.audioCtx.state));
   const t0 = Date.now();
-  await page.goto(url + '?level=0');
+  const ads = process.env.STACKWAY_ADS ? '&ads=' + encodeURIComponent(process.env.STACKWAY_ADS) : '';
+  await page.goto(url + '?level=0' + ads);
   await page.waitForFunction(() => window.stackwayFirstFrame === true, null, { timeout: 60000 })
     .catch(async () => fail('no first frame within 60 s; console:\n' + fs.readFileSync(logFile, 'utf8')));
   console.log(`web check: first frame after ${Date.now() - t0} ms`);
@@ -55,7 +58,13 @@ try {
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y: 620 }] });
   for (const y of [580, 530, 480, 430, 380]) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await expectTrace(30, ...expects);
+  await expectTrace(30, ...expects, 'ad,what=ShowInterstitial', 'ad,what=InterstitialOpened');
+  // Its close button comes after 2 s, in the card's top right corner: on the 390x844
+  // viewport (780x1688 pixels, 0.8 pixels per canvas unit) centred at (327, 201).
+  await page.waitForTimeout(2500);
+  await page.screenshot({ path: `${outDir}/web-interstitial.png` });
+  await page.touchscreen.tap(327, 201);
+  await expectTrace(20, 'ad,what=Close', 'ad,what=InterstitialClosed', 'event,name=StartNewLevel,levelStart=1');
   await page.screenshot({ path: `${outDir}/web-after.png` });
 
   const view = await page.evaluate(() => ({

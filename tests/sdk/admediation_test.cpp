@@ -206,6 +206,15 @@ TEST_F(Network, AWatchedAdStaysUntilClosedWithoutAutoClose) {
     AdMediation::Close();
     Run(kStep);
     EXPECT_EQ(seen.rewardedClosed, 1);
+    // Watch: this one plays to its end and closes by itself.
+    Run(0.5);
+    AdMediation::ShowRewardedVideo();
+    Run(0.5);
+    EXPECT_TRUE(AdMediation::Watch());
+    Run(0.5 + kStep);
+    EXPECT_EQ(seen.rewarded, 2);
+    EXPECT_EQ(seen.rewardedClosed, 2);
+    EXPECT_EQ(AdMediation::Showing().kind, ShowState::Kind::None);
 }
 
 TEST_F(Network, ShowFailuresAndTheOrderOfTheirEvents) {

@@ -170,4 +170,7 @@ TEST(HeadlessGame, BadArgumentsAreUsageErrorsNamingTheArgument) {
     out = RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --script /nonexistent/s.txt 2>&1", status);
     EXPECT_EQ(status, 2);
     EXPECT_NE(out.find("/nonexistent/s.txt"), std::string::npos) << out;
+    out = RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --ads fill=2 2>&1", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("--ads: fill needs a chance from 0 to 1"), std::string::npos) << out;
 }

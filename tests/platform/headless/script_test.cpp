@@ -39,6 +39,7 @@ TEST(InputScript, BadLinesNameTheFileLineAndProblem) {
         {"key nosuchkey\n", "t.txt:1: unknown key"},
         {"jump high\n", "t.txt:1: unknown command \"jump\""},
         {"focus maybe\n", "t.txt:1: focus needs true or false"},
+        {"ad skip\n", "t.txt:1: ad needs watch or close"},
         {"swipe up now\n", "t.txt:1: unexpected text"},
         {"tap 540 high\n", "t.txt:1: tap takes an object path, Type.field, or X Y"},
         {"tap 540 1700 9\n", "t.txt:1: unexpected text"},
