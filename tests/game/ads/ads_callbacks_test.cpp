@@ -192,9 +192,15 @@ TEST_F(AdsOrderings, OnTheRealClockEveryViewStillEndsOnceOnTheMainThread) {
     };
     std::vector<View> views(300);
     size_t next = 0;
+    // The current view is over once its close has run and the SDK shows nothing. Not
+    // isAdShowing: a completed view's success callback clears it before its close
+    // arrives, and on the real clock the two may come in different frames.
+    auto over = [&] {
+        return next == 0 || (views[next - 1].closed > 0 && AdMediation::Showing().kind == ShowState::Kind::None);
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (!m->isAdShowing && next < views.size()) {
+        if (over() && next < views.size()) {
             View& v = views[next];
             v.rewarded = next % 2 == 0;
             if (v.rewarded ? m->HasRewardVideo() : m->HasInters()) {
@@ -211,12 +217,17 @@ TEST_F(AdsOrderings, OnTheRealClockEveryViewStillEndsOnceOnTheMainThread) {
                     m->ShowInterstitial(note(&View::closed));
             }
         }
-        if (next == views.size() && !m->isAdShowing) break;
+        if (next == views.size() && over()) break;
+        engine->Frame(0.001);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (int i = 0; i < 50; ++i) {  // anything late lands now
         engine->Frame(0.001);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ASSERT_EQ(next, views.size()) << "ads stopped coming";
-    ASSERT_FALSE(m->isAdShowing) << "a callback was lost";
+    ASSERT_TRUE(over()) << "a callback was lost";
+    EXPECT_FALSE(m->isAdShowing);
     for (size_t i = 0; i < views.size(); ++i) {
         SCOPED_TRACE("view " + std::to_string(i));
         EXPECT_EQ(views[i].closed, 1);
