@@ -144,6 +144,34 @@ TEST(HeadlessGame, ScriptLooksAndTapsThroughTheLaidOutUI) {
     fs::remove_all(dir);
 }
 
+// The ad network follows the virtual clock and the seed: two runs trace the same
+// requests and events in the same frames; the analytics event lands in the data folder.
+TEST(HeadlessGame, AdsReplayWithTheSeedAndAnalyticsStaysInTheDataFolder) {
+    const fs::path game = BuildApp("stackway");
+    if (!fs::exists(game)) GTEST_SKIP() << "build stackway first";
+    const fs::path dir = TempDir("ads");
+    auto adLines = [&](const std::string& data) {
+        int status = 0;
+        const std::string trace = RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --data " +
+                                                 (dir / data).string() + " --seed 4 --seconds 12 --ads fill=0.5,latency=0.4,retry=1 --trace - 2>/dev/null",
+                                             status);
+        EXPECT_EQ(status, 0);
+        std::vector<std::string> out;
+        std::istringstream in(trace);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("\"type\":\"ad\"") != std::string::npos) out.push_back(line);
+        return out;
+    };
+    const auto first = adLines("a"), second = adLines("b");
+    EXPECT_GT(first.size(), 6u);
+    EXPECT_EQ(first, second);
+    std::ifstream events(dir / "a" / "analytics.jsonl");
+    std::string line;
+    ASSERT_TRUE(std::getline(events, line)) << "no analytics event in the data folder";
+    EXPECT_NE(line.find("\"event\":\"level_start\""), std::string::npos) << line;
+    fs::remove_all(dir);
+}
+
 TEST(HeadlessGame, BadArgumentsAreUsageErrorsNamingTheArgument) {
     struct Case {
         std::vector<std::string> args;
