@@ -154,7 +154,7 @@ std::string DesktopUsage(const std::string& program) {
            "  --frames N         quit after N frames\n"
            "  --screenshot FILE  write a PNG after --frames frames (default 60), then quit\n"
            "  --font FILE        TrueType font for the board's labels\n"
-           "  --ads SPEC         the simulated ad network: off, or fill=0.9,latency=1.5,fail=0.02,...\n"
+           "  --ads SETTINGS         the simulated ad network: off, or fill=0.9,latency=1.5,fail=0.02,...\n"
            "                     (see stackway --headless --help)\n"
            "  --mute             no sound\n"
            "  --help             this text\n";

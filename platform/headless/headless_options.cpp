@@ -40,7 +40,7 @@ std::string HeadlessUsage(const std::string& program) {
            "  --seconds S      virtual seconds to run (default: the script's length + 3, or 5)\n"
            "  --frames N       frames to run instead (60 per virtual second)\n"
            "  --trace FILE     JSON-lines trace of the run; - for stdout\n"
-           "  --ads SPEC       the simulated ad network: off, or fill=0.9,latency=1.5,fail=0.02,video=15,\n"
+           "  --ads SETTINGS       the simulated ad network: off, or fill=0.9,latency=1.5,fail=0.02,video=15,\n"
            "                   inter=5,close=2,retry=5,reward=before|after,autoclose=0|1\n"
            "  --help           this text\n";
 }

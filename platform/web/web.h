@@ -17,7 +17,7 @@ struct WebOptions {
     std::string canvas = "#canvas";
     std::string storageKey = "stackway.prefs";
     std::string analyticsKey = "stackway.analytics";  // the analytics events, JSON lines
-    std::string ads;  // the simulated ad network (admediation::ParseAdsSpec); ?ads=SPEC
+    std::string ads;  // the simulated ad network (admediation::ParseAdsSpec); ?ads=SETTINGS
 };
 
 // The store as one JSON document in localStorage; the browser is asked to keep it

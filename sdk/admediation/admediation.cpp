@@ -307,13 +307,13 @@ void Events::Clear() {
     rewardedShowFailed.Clear();
 }
 
-std::optional<NetworkSettings> ParseAdsSpec(const std::string& spec, std::string& error) {
+std::optional<NetworkSettings> ParseAdsSpec(const std::string& adsText, std::string& error) {
     NetworkSettings n;
-    if (spec == "off") {
+    if (adsText == "off") {
         n.off = true;
         return n;
     }
-    std::stringstream in(spec);
+    std::stringstream in(adsText);
     std::string part;
     while (std::getline(in, part, ',')) {
         if (part.empty()) continue;
@@ -321,7 +321,7 @@ std::optional<NetworkSettings> ParseAdsSpec(const std::string& spec, std::string
         const std::string key = part.substr(0, eq);
         const std::string value = eq == std::string::npos ? std::string() : part.substr(eq + 1);
         auto bad = [&](const std::string& what) {
-            error = "--ads: " + key + " needs " + what + ", got \"" + value + "\" in \"" + spec + "\"";
+            error = "--ads: " + key + " needs " + what + ", got \"" + value + "\" in \"" + adsText + "\"";
             return std::nullopt;
         };
         double d = 0;
@@ -342,7 +342,7 @@ std::optional<NetworkSettings> ParseAdsSpec(const std::string& spec, std::string
             if (value != "0" && value != "1") return bad("0 or 1");
             n.autoClose = value == "1";
         } else {
-            error = "--ads: unknown setting \"" + key + "\" in \"" + spec +
+            error = "--ads: unknown setting \"" + key + "\" in \"" + adsText +
                     "\" (off, or fill, latency, fail, video, inter, close, retry, reward, autoclose)";
             return std::nullopt;
         }

@@ -58,7 +58,7 @@ struct NetworkSettings {
 // "off", or comma-separated settings: fill=0.8,latency=1.5,fail=0.1,video=15,
 // inter=5,close=2,retry=5,reward=before|after,autoclose=0|1. An empty text keeps
 // the defaults. On error returns nullopt and sets `error` naming the bad part.
-std::optional<NetworkSettings> ParseAdsSpec(const std::string& spec, std::string& error);
+std::optional<NetworkSettings> ParseAdsSpec(const std::string& adsText, std::string& error);
 
 enum class Delivery { Thread, MainLoop };
 enum class ClockKind { Real, Virtual };

@@ -5,7 +5,7 @@
 // then checks that the page did not scroll or zoom, that audio started with the first
 // touch, and that the preference store survives a reload. Files go to OUT_DIR.
 //   node web_check.mjs URL OUT_DIR EXPECT...   (EXPECT as for trace_check.py)
-//   STACKWAY_ADS=SPEC   the simulated ad network (?ads=SPEC)
+//   STACKWAY_ADS=SETTINGS   the simulated ad network (?ads=SETTINGS)
 import { chromium } from 'playwright-core';
 import { execFile, execFileSync } from 'node:child_process';
 import fs from 'node:fs';

@@ -11,9 +11,9 @@ using namespace admediation;
 
 namespace {
 
-TEST(AdsSpec, ReadsSettingsAndNamesWhatIsWrong) {
+TEST(AdsSettings, ReadsSettingsAndNamesWhatIsWrong) {
     struct Case {
-        const char* spec;
+        const char* adsText;
         bool ok;
         const char* errorPart;  // in the message when !ok
     };
@@ -32,10 +32,10 @@ TEST(AdsSpec, ReadsSettingsAndNamesWhatIsWrong) {
     };
     for (const Case& c : cases) {
         std::string error;
-        auto n = ParseAdsSpec(c.spec, error);
-        EXPECT_EQ(n.has_value(), c.ok) << c.spec;
+        auto n = ParseAdsSpec(c.adsText, error);
+        EXPECT_EQ(n.has_value(), c.ok) << c.adsText;
         if (!c.ok) {
-            EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.spec << ": " << error;
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.adsText << ": " << error;
             EXPECT_NE(error.find("--ads"), std::string::npos) << error;
         }
     }
@@ -95,10 +95,10 @@ protected:
         void RewardedFailed(AdError) { ++rewardedFailed; Note("rewardedFailed"); }
     };
 
-    void Start(const std::string& spec, bool autoClose = true) {
+    void Start(const std::string& adsText, bool autoClose = true) {
         sw::Log::SetStderr(false);
         std::string error;
-        auto n = ParseAdsSpec(spec, error);
+        auto n = ParseAdsSpec(adsText, error);
         ASSERT_TRUE(n) << error;
         AdMediation::Configure(*n, {Delivery::Thread, ClockKind::Virtual, 9, autoClose});
         Events& e = AdMediation::events();

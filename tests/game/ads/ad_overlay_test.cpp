@@ -39,8 +39,8 @@ protected:
         sw::Input::Pointer({sw::PointerEvent::Kind::Up, w.center, 0});
         Frame();
     }
-    AdsManager* Begin(const std::string& spec) {
-        AdsManager* m = Start(spec, false);
+    AdsManager* Begin(const std::string& adsText) {
+        AdsManager* m = Start(adsText, false);
         overlay = AdOverlay::Install();
         Frames(20);
         return m;

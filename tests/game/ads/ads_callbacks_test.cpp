@@ -13,7 +13,7 @@ namespace {
 
 struct Row {
     const char* name;
-    const char* spec;  // on top of the fixture's quick network
+    const char* adsText;  // on top of the fixture's quick network
     std::function<void(AdsFixture&, AdsManager&)> act;
     std::vector<std::pair<std::string, int>> expected;  // callback, frame counted from the show call
 };
@@ -100,7 +100,7 @@ TEST_F(AdsOrderings, EachOrderingRunsTheRightCallbacksOnceOnTheMainThread) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         calls.clear();
-        AdsManager* m = Start(row.spec);
+        AdsManager* m = Start(row.adsText);
         Frames(20);  // both kinds loaded
         ASSERT_TRUE(m->HasRewardVideo());
         ASSERT_TRUE(m->HasInters());
