@@ -1,8 +1,8 @@
 // Packing by exact integer arithmetic (integers) and by bit copy (colours).
 #include "game/utils/packer.h"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/log.h"
 
@@ -60,11 +60,14 @@ std::optional<float> PackColor(Color32 c) {
                          int{c.g}, int{c.b}, int{c.a});
         return std::nullopt;
     }
-    return std::bit_cast<float>(bits);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);  // the web toolchain's library has no std::bit_cast
+    return f;
 }
 
 std::optional<Color32> UnpackColor(float packed) {
-    uint32_t bits = std::bit_cast<uint32_t>(packed);
+    uint32_t bits;
+    std::memcpy(&bits, &packed, sizeof bits);
     if ((bits & kExponentMask) == kExponentMask) {
         sw::Log::Warning("[Packer] UnpackColor: {0} is not a packed colour", packed);
         return std::nullopt;
