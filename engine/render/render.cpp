@@ -94,6 +94,13 @@ void Animator::SetTrigger(const std::string& name) {
     lastTriggerTime = Now();
 }
 
+void Animator::Rebind() {
+    bools.clear();
+    triggers.clear();
+    lastTrigger.clear();
+    lastTriggerTime = -1;
+}
+
 void ParticleSystem::Play() {
     playStartTime = Now();
     ++playCount;

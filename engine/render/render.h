@@ -32,6 +32,7 @@ public:
 };
 
 // An animation controller: boolean and trigger parameters that the renderer turns into poses.
+// Deactivating it drops its state, so a controller shown again starts from its default state.
 class Animator : public Behaviour {
     SW_COMPONENT(Animator)
 public:
@@ -40,6 +41,9 @@ public:
     bool GetBool(const std::string& name) const;
     void SetTrigger(const std::string& name);
     void ResetTrigger(const std::string& name) { triggers.erase(name); }
+    // Back to the default state: every bool false, no trigger pending or remembered.
+    void Rebind();
+    void OnDisable() override { Rebind(); }
     // The renderer consumes triggers; the last one fired and when (unscaled time) stay readable.
     std::map<std::string, bool> bools;
     std::set<std::string> triggers;

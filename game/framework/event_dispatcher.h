@@ -3,9 +3,9 @@
 // calls every listener of the record's type at once, on the publisher's stack.
 // Components remove their own listeners (the bus keeps each until removed).
 //
-//   Tarn::EventDispatcher::Instance().AddListener<EventKey::HasMove>(this, &Panel::OnMove);
-//   Tarn::EventDispatcher::Instance().Dispatch(EventKey::HasMove{});
-//   Tarn::EventDispatcher::Instance().RemoveListener<EventKey::HasMove>(this, &Panel::OnMove);
+//   Tarn::EventDispatcher::Instance()->AddListener<EventKey::HasMove>(this, &Panel::OnMove);
+//   Tarn::EventDispatcher::Instance()->Dispatch(EventKey::HasMove{});
+//   Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::HasMove>(this, &Panel::OnMove);
 //
 // See event_observer.h for identity, order and changes made during a dispatch.
 #pragma once

@@ -11,7 +11,7 @@
 //   SingletonResources<T>      a copy of the template Templates/T/T       no
 //   SingletonResourcesAlive<T> as SingletonResources                      yes
 //   Singleton<T>               a new plain object, then Initialize()      process
-//   Tarn::Singleton<T>         a new plain, disposable object             process
+//   Tarn::Singleton<T>         a new plain, disposable object (shared)    process
 //   Tarn::SingletonBind<T>     scene search, else empty, silently         no
 //   Tarn::SingletonBindAlive<T> as Tarn::SingletonBind                    yes
 //
@@ -179,46 +179,41 @@ protected:
 
 namespace Tarn {
 
-// A plain, disposable object made on first use. T needs a public parameterless
-// constructor. Initialize runs once, right after the constructor (a virtual
-// call from the base constructor could not reach T's override).
+// A plain, disposable object made on first use and held by shared ownership:
+// Instance() hands out a share, and the registration is one share among them,
+// so Dispose() never frees an object under whoever still holds it.
+//
+// Initialize runs as the last step of making an object: Instance() and New()
+// build T through a final wrapper whose constructor calls it once T is whole
+// (a virtual call from this base's constructor could not reach T's override).
+// T needs a public or protected parameterless constructor and must not be final;
+// an object of T made any other way is not initialized.
 template <class T>
 class Singleton {
 public:
     Singleton() = default;
     Singleton(const Singleton&) = delete;
     Singleton& operator=(const Singleton&) = delete;
-    // Destroying another object of T (one made with its public constructor)
-    // leaves the registered one and its state alone: deleting or unregistering
-    // it would pull it from under everyone holding Instance(). Destroying the
-    // registered one without Dispose clears the registration; by then T's part
-    // is gone, so only the base OnDispose runs.
-    virtual ~Singleton() {
-        if (disposed || static_cast<Singleton*>(instance) != this) return;
-        OnDispose();
-        instance = nullptr;
-    }
+    // Destroying an object never touches the registration: the registered one is
+    // only destroyed once it is unregistered and its last holder lets go.
+    virtual ~Singleton() = default;
 
-    static T& Instance() {
-        if (!instance) {
-            instance = new T();
-            static_cast<Singleton&>(*instance).Initialize();
-        }
-        return *instance;
+    // The registered object, made and initialized when there is none.
+    static std::shared_ptr<T> Instance() {
+        if (!instance) instance = New();
+        return instance;
     }
+    // A new initialized object of T, not registered.
+    static std::shared_ptr<T> New() { return std::make_shared<Made>(); }
 
-    // With an instance registered (whichever object it is): OnDispose and clear
-    // the registration; the next Instance() makes a new one. Disposing the
-    // registered object also destroys it, so a reference taken from Instance()
-    // must not be used after that; disposing another object only unregisters
-    // the registered one, which is then left alive (never freed) for whoever
-    // still holds it. Without a registration nothing happens.
+    // With an instance registered (whichever object it is): OnDispose on this
+    // object, then drop the registration, so the next Instance() makes a new
+    // one. The old object lives on for its holders. Without one, nothing happens.
     virtual void Dispose() {
         if (!instance) return;
         OnDispose();
-        T* registered = std::exchange(instance, nullptr);
-        disposed = true;
-        if (static_cast<Singleton*>(registered) == this) delete registered;  // nothing after this touches this object
+        // May free this very object when nobody else holds it: nothing after this line touches it.
+        instance.reset();
     }
 
 protected:
@@ -226,9 +221,10 @@ protected:
     virtual void OnDispose() {}
 
 private:
-    // Owned here; the registered object is never reclaimed unless disposed.
-    static inline T* instance = nullptr;
-    bool disposed = false;
+    struct Made final : T {
+        Made() { static_cast<Singleton&>(*this).Initialize(); }
+    };
+    static inline std::shared_ptr<T> instance;
 };
 
 namespace Private {

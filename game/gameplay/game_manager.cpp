@@ -109,7 +109,7 @@ void GameManager::SpawnBoard(int level) {
     }
     // 9-11.
     ShowCounter(board.stack);
-    Tarn::EventDispatcher::Instance().Dispatch(EventKey::StartNewLevel{level});
+    Tarn::EventDispatcher::Instance()->Dispatch(EventKey::StartNewLevel{level});
 }
 
 void GameManager::SpawnFailed() {
@@ -143,7 +143,7 @@ void GameManager::PublishResultLater(bool isWin) {
         auto* gm = self.Get();
         if (!gm) return;
         if (auto* m = gm->moveTxt.Get()) m->gameObject()->SetActive(false);
-        Tarn::EventDispatcher::Instance().Dispatch(EventKey::ShowResult{isWin});
+        Tarn::EventDispatcher::Instance()->Dispatch(EventKey::ShowResult{isWin});
     }, true);
 }
 
@@ -153,7 +153,7 @@ void GameManager::HideTutorial() {
     if (auto* t = tutMove.Get()) t->SetActive(false);
 }
 
-void GameManager::PublishHasMove() { Tarn::EventDispatcher::Instance().Dispatch(EventKey::HasMove{}); }
+void GameManager::PublishHasMove() { Tarn::EventDispatcher::Instance()->Dispatch(EventKey::HasMove{}); }
 
 void GameManager::OnAnimMove(sw::Vec3 euler) {
     if (auto* p = player.Get()) p->OnAnimMove(euler);

@@ -13,17 +13,17 @@ int ClampIndex(int i, size_t size) { return (i >= 0 && static_cast<size_t>(i) < 
 }  // namespace
 
 void Player::Start() {
-    auto& bus = Tarn::EventDispatcher::Instance();
-    bus.AddListener<EventKey::ChangeSkin>(this, &Player::OnChangeSkin);
-    bus.AddListener<EventKey::ChangeTrail>(this, &Player::OnChangeTrail);
+    auto bus = Tarn::EventDispatcher::Instance();
+    bus->AddListener<EventKey::ChangeSkin>(this, &Player::OnChangeSkin);
+    bus->AddListener<EventKey::ChangeTrail>(this, &Player::OnChangeTrail);
     ActiveSkin();
     ActiveTrail();
 }
 
 void Player::OnDestroy() {
-    auto& bus = Tarn::EventDispatcher::Instance();
-    bus.RemoveListener<EventKey::ChangeSkin>(this, &Player::OnChangeSkin);
-    bus.RemoveListener<EventKey::ChangeTrail>(this, &Player::OnChangeTrail);
+    auto bus = Tarn::EventDispatcher::Instance();
+    bus->RemoveListener<EventKey::ChangeSkin>(this, &Player::OnChangeSkin);
+    bus->RemoveListener<EventKey::ChangeTrail>(this, &Player::OnChangeTrail);
 }
 
 void Player::SetStart(int currentStack_) { ShowColumn(currentStack_); }

@@ -17,13 +17,13 @@ bool ResultAutoAdvance::EnabledByDefault() { return enabledByDefault; }
 
 void ResultAutoAdvance::Awake() {
     if (enabledByDefault) SetEnabled(true);
-    Tarn::EventDispatcher::Instance().AddListener<EventKey::ShowResult>(this, &ResultAutoAdvance::OnShowResult);
+    Tarn::EventDispatcher::Instance()->AddListener<EventKey::ShowResult>(this, &ResultAutoAdvance::OnShowResult);
     listening = true;
 }
 
 void ResultAutoAdvance::OnDestroy() {
     if (listening)
-        Tarn::EventDispatcher::Instance().RemoveListener<EventKey::ShowResult>(this, &ResultAutoAdvance::OnShowResult);
+        Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::ShowResult>(this, &ResultAutoAdvance::OnShowResult);
 }
 
 void ResultAutoAdvance::OnShowResult() {

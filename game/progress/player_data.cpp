@@ -22,7 +22,7 @@ void PlayerData::SetLevelUnlock(int value) { PreferenceStore::SetInt(levelUnlock
 int PlayerData::Coin() { return PreferenceStore::GetInt(coin, 0); }
 void PlayerData::SetCoin(int value) {
     PreferenceStore::SetInt(coin, value);
-    Tarn::EventDispatcher::Instance().Dispatch(EventKey::CoinChange{value});
+    Tarn::EventDispatcher::Instance()->Dispatch(EventKey::CoinChange{value});
 }
 void PlayerData::AddCoin(int delta) { SetCoin(SaturatingAdd(Coin(), delta)); }
 
@@ -88,7 +88,7 @@ bool PlayerData::BuySkin(int idSkin) {
 bool PlayerData::SetCurrentSkin(int idSkin) {
     if (!Record().SetCurrentSkin(idSkin)) return false;
     SavePlayerData();
-    Tarn::EventDispatcher::Instance().Dispatch(EventKey::ChangeSkin{idSkin});
+    Tarn::EventDispatcher::Instance()->Dispatch(EventKey::ChangeSkin{idSkin});
     return true;
 }
 
@@ -105,7 +105,7 @@ bool PlayerData::BuyTrail(int idTrail) {
 bool PlayerData::SetCurrentTrail(int idTrail) {
     if (!Record().SetCurrentTrail(idTrail)) return false;
     SavePlayerData();
-    Tarn::EventDispatcher::Instance().Dispatch(EventKey::ChangeTrail{idTrail});
+    Tarn::EventDispatcher::Instance()->Dispatch(EventKey::ChangeTrail{idTrail});
     return true;
 }
 

@@ -31,7 +31,7 @@ Fields EventFields(const EventKey::PreviewChar& e) { return {{"id", e.id}}; }
 
 template <class T>
 void Listen(Trace& trace, const char* name) {
-    Tarn::EventDispatcher::Instance().AddListener<T>(kTraceListener, std::function<void(T)>([&trace, name](T e) {
+    Tarn::EventDispatcher::Instance()->AddListener<T>(kTraceListener, std::function<void(T)>([&trace, name](T e) {
         Fields f;
         f["name"] = name;
         f.update(EventFields(e));
@@ -40,7 +40,7 @@ void Listen(Trace& trace, const char* name) {
 }
 
 template <class T>
-void Unlisten() { Tarn::EventDispatcher::Instance().RemoveListener<T>(kTraceListener); }
+void Unlisten() { Tarn::EventDispatcher::Instance()->RemoveListener<T>(kTraceListener); }
 
 template <class F>
 void ForEachRecord(F&& f) {

@@ -194,24 +194,24 @@ struct Listener : sw::Behaviour {
 };
 
 TEST_F(EventDispatcherTest, OneInstanceForwardingToItsTable) {
-    auto& bus = Tarn::EventDispatcher::Instance();
-    EXPECT_EQ(&bus, &Tarn::EventDispatcher::Instance());
+    auto bus = Tarn::EventDispatcher::Instance();
+    EXPECT_EQ(bus, Tarn::EventDispatcher::Instance());
     auto* listener = NewObject("Counter")->AddComponent<Listener>();
-    bus.AddListener<EventKey::CoinChange>(listener, &Listener::OnCoins);
-    bus.Dispatch(EventKey::CoinChange{170});
-    bus.RemoveListener<EventKey::CoinChange>(listener, &Listener::OnCoins);
-    bus.Dispatch(EventKey::CoinChange{180});
+    bus->AddListener<EventKey::CoinChange>(listener, &Listener::OnCoins);
+    bus->Dispatch(EventKey::CoinChange{170});
+    bus->RemoveListener<EventKey::CoinChange>(listener, &Listener::OnCoins);
+    bus->Dispatch(EventKey::CoinChange{180});
     EXPECT_EQ(listener->balances, std::vector<int>{170});
 }
 
 // A component destroyed without removing itself is not called on freed memory.
 TEST_F(EventDispatcherTest, ADestroyedReceiverIsSkipped) {
-    auto& bus = Tarn::EventDispatcher::Instance();
+    auto bus = Tarn::EventDispatcher::Instance();
     sw::GameObject* go = NewObject("Counter");
-    bus.AddListener<EventKey::CoinChange>(go->AddComponent<Listener>(), &Listener::OnCoins);
+    bus->AddListener<EventKey::CoinChange>(go->AddComponent<Listener>(), &Listener::OnCoins);
     engine->DestroyImmediate(go);
-    bus.Dispatch(EventKey::CoinChange{5});
-    EXPECT_EQ(bus.ListenerCount<EventKey::CoinChange>(), 1u);
+    bus->Dispatch(EventKey::CoinChange{5});
+    EXPECT_EQ(bus->ListenerCount<EventKey::CoinChange>(), 1u);
 }
 
 }  // namespace

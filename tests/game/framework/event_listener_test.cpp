@@ -9,7 +9,7 @@ namespace {
 class EventListenerTest : public fwtest::EngineTest {
 protected:
     int first = 0, second = 0;
-    void Gold() { Tarn::EventDispatcher::Instance().Dispatch(EventKey::NotEnoughGold{}); }
+    void Gold() { Tarn::EventDispatcher::Instance()->Dispatch(EventKey::NotEnoughGold{}); }
     void Bind(Tarn::Observer::EventListenerBase* c, int* counter) {
         static const int tag = 0;
         c->SetListener<EventKey::NotEnoughGold>(Tarn::ListenerIdentity::Of(counter, &tag),

@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override {
         engine.reset();
-        Tarn::EventDispatcher::Instance().Dispose();
+        Tarn::EventDispatcher::Instance()->Dispose();
     }
     sw::GameObject* NewObject(const std::string& name) { return engine->activeScene().CreateGameObject(name); }
 

@@ -168,9 +168,14 @@ protected:
 
 struct Disposable : Tarn::Singleton<Disposable> {
     static inline int initializations = 0, disposals = 0;
+    int value = 41;
+    int seenAtInitialize = 0;  // the value T's own initializers gave, as Initialize saw it
 
 protected:
-    void Initialize() override { ++initializations; }
+    void Initialize() override {
+        ++initializations;
+        seenAtInitialize = value;
+    }
     void OnDispose() override { ++disposals; }
 };
 
@@ -181,33 +186,46 @@ TEST(PlainSingleton, MadeOnceAndInitializedOnce) {
     EXPECT_EQ(Plain::initializations, 1);
 }
 
-TEST(PlainSingleton, DisposeClearsTheInstance) {
-    Disposable* first = &Disposable::Instance();
-    const int made = Disposable::initializations, disposed = Disposable::disposals;
-    EXPECT_EQ(&Disposable::Instance(), first);
-    first->Dispose();
-    EXPECT_EQ(Disposable::disposals, disposed + 1);
-    Disposable::Instance();
-    EXPECT_EQ(Disposable::initializations, made + 1);
-    Disposable::Instance().Dispose();
-    EXPECT_EQ(Disposable::disposals, disposed + 2);
+// Initialize is part of making the object, whether registered or not, and sees T whole.
+TEST(PlainSingleton, MakingAnObjectRunsItsInitializeOnce) {
+    const int before = Disposable::initializations;
+    auto stray = Disposable::New();
+    EXPECT_EQ(Disposable::initializations, before + 1);
+    EXPECT_EQ(stray->seenAtInitialize, 41);
+    EXPECT_NE(stray, Disposable::Instance());
+    const int registered = Disposable::initializations;
+    EXPECT_EQ(Disposable::Instance(), Disposable::Instance());
+    EXPECT_EQ(Disposable::initializations, registered) << "Instance() does not initialize again";
+    Disposable::Instance()->Dispose();
 }
 
-// Another object of the type, made with its public constructor: destroying or
-// disposing it must never free the registered one under its holders.
-TEST(PlainSingleton, AnotherObjectNeverFreesTheRegisteredOne) {
-    struct Counter : Tarn::Singleton<Counter> {
-        int value = 41;
-    };
-    Counter& registered = Counter::Instance();
-    { Counter stray; }
-    EXPECT_EQ(&Counter::Instance(), &registered) << "destroying a stray leaves the registration";
-    Counter stray;
-    stray.Dispose();
-    EXPECT_EQ(++registered.value, 42) << "the unregistered object is still usable";
-    EXPECT_NE(&Counter::Instance(), &registered);
-    Counter::Instance().Dispose();
-    delete &registered;  // the orphan is its holder's to free
+// A holder keeps its object through Dispose (the address sanitizer sees any use after free);
+// the next Instance() is a new object.
+TEST(PlainSingleton, DisposeLeavesTheObjectToItsHolders) {
+    auto held = Disposable::Instance();
+    const int made = Disposable::initializations, disposed = Disposable::disposals;
+    held->Dispose();
+    EXPECT_EQ(Disposable::disposals, disposed + 1);
+    EXPECT_EQ(++held->value, 42);
+    auto next = Disposable::Instance();
+    EXPECT_NE(next, held);
+    EXPECT_EQ(Disposable::initializations, made + 1);
+    held->Dispose();  // disposing the old one unregisters whichever is registered
+    EXPECT_EQ(Disposable::disposals, disposed + 2);
+    EXPECT_EQ(next->value, 41) << "the unregistered one lives on for its holder";
+    EXPECT_NE(Disposable::Instance(), next);
+    Disposable::Instance()->Dispose();  // with no holder left the object goes here
+    held->Dispose();
+    EXPECT_EQ(Disposable::disposals, disposed + 3) << "nothing registered: nothing happens";
+}
+
+// Destroying an object that is not registered leaves the registration alone.
+TEST(PlainSingleton, AStrayObjectGoingAwayKeepsTheRegisteredOne) {
+    auto registered = Disposable::Instance();
+    Disposable::New().reset();
+    { Disposable local; }
+    EXPECT_EQ(Disposable::Instance(), registered);
+    Disposable::Instance()->Dispose();
 }
 
 }  // namespace

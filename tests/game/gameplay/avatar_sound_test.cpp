@@ -107,6 +107,26 @@ TEST_F(AvatarTest, EquippedSkinAndTrailAreShownAndUnknownIdsFallBackToTheDefault
     }
 }
 
+// Parameters set on one skin's controller must not come back when that skin is worn again.
+TEST_F(AvatarTest, ReequippedSkinStartsFromItsDefaultState) {
+    Step();
+    sw::Animator* skin0 = avatar->animator.Get();
+    ASSERT_TRUE(skin0);
+    avatar->OnAnimWin();
+    avatar->OnAnimMove({0, 90, 0});
+    ASSERT_TRUE(skin0->GetBool("Dash"));
+    PlayerData::BuySkin(1);
+    PlayerData::SetCurrentSkin(1);
+    ASSERT_NE(avatar->animator.Get(), skin0);
+    EXPECT_TRUE(avatar->animator->bools.empty()) << "skin 1 starts at rest";
+    avatar->OnAnimMove({0, 180, 0});
+    PlayerData::SetCurrentSkin(0);
+    ASSERT_EQ(avatar->animator.Get(), skin0);
+    for (const char* b : {"Dash", "Idle1", "Idle2"}) EXPECT_FALSE(skin0->GetBool(b)) << b;
+    EXPECT_TRUE(skin0->triggers.empty());
+    EXPECT_EQ(skin0->lastTrigger, "");
+}
+
 // Every effect is silent with the sound setting off; the theme only changes volume.
 TEST_F(GameplayFixture, SoundSwitchSilencesEveryEffect) {
     BuildHome(0);

@@ -44,11 +44,11 @@ protected:
         prefs = std::make_shared<sw::MemoryPrefsBackend>();
         sw::PreferenceStore::SetBackend(prefs);
         sw::Random::InitState(7);
-        auto& bus = Tarn::EventDispatcher::Instance();
-        bus.AddListener<EventKey::StartNewLevel>(kListener, std::function<void(EventKey::StartNewLevel)>(
+        auto bus = Tarn::EventDispatcher::Instance();
+        bus->AddListener<EventKey::StartNewLevel>(kListener, std::function<void(EventKey::StartNewLevel)>(
             [this](EventKey::StartNewLevel e) { Note("StartNewLevel", e.levelStart); }));
-        bus.AddListener<EventKey::HasMove>(kListener, std::function<void()>([this] { Note("HasMove", 0); }));
-        bus.AddListener<EventKey::ShowResult>(kListener, std::function<void(EventKey::ShowResult)>(
+        bus->AddListener<EventKey::HasMove>(kListener, std::function<void()>([this] { Note("HasMove", 0); }));
+        bus->AddListener<EventKey::ShowResult>(kListener, std::function<void(EventKey::ShowResult)>(
             [this](EventKey::ShowResult e) { Note("ShowResult", e.isWin ? 1 : 0); }));
         sw::AudioSource::SetPlayHook([this](const sw::AudioSource& s) {
             happenings.push_back({"sound", Frame(), 0, s.gameObject()->Name()});
@@ -56,10 +56,10 @@ protected:
     }
 
     void TearDown() override {
-        auto& bus = Tarn::EventDispatcher::Instance();
-        bus.RemoveListener<EventKey::StartNewLevel>(kListener);
-        bus.RemoveListener<EventKey::HasMove>(kListener);
-        bus.RemoveListener<EventKey::ShowResult>(kListener);
+        auto bus = Tarn::EventDispatcher::Instance();
+        bus->RemoveListener<EventKey::StartNewLevel>(kListener);
+        bus->RemoveListener<EventKey::HasMove>(kListener);
+        bus->RemoveListener<EventKey::ShowResult>(kListener);
         sw::AudioSource::SetPlayHook(nullptr);
         runner.reset();
         sw::Log::SetStderr(true);

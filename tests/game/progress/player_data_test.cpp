@@ -71,7 +71,7 @@ TEST_F(PlayerDataTest, StoredFormsTable) {
 TEST_F(PlayerDataTest, EveryCoinWritePublishesTheBalance) {
     std::vector<int> published;
     static const int tag = 0;
-    Tarn::EventDispatcher::Instance().AddListener<EventKey::CoinChange>(
+    Tarn::EventDispatcher::Instance()->AddListener<EventKey::CoinChange>(
         Tarn::ListenerIdentity::Of(this, &tag),
         std::function<void(EventKey::CoinChange)>([&](EventKey::CoinChange e) { published.push_back(e.numberChange); }));
     PlayerData::SetCoin(100);
@@ -110,9 +110,9 @@ TEST_F(PlayerDataTest, EquippingNeedsOwnershipAndPublishes) {
     PlayerData::LoadPlayerData();
     int skins = 0, trails = 0;
     static const int tag = 0;
-    auto& bus = Tarn::EventDispatcher::Instance();
-    bus.AddListener<EventKey::ChangeSkin>(Tarn::ListenerIdentity::Of(this, &tag), std::function<void()>([&] { ++skins; }));
-    bus.AddListener<EventKey::ChangeTrail>(Tarn::ListenerIdentity::Of(this, &tag), std::function<void()>([&] { ++trails; }));
+    auto bus = Tarn::EventDispatcher::Instance();
+    bus->AddListener<EventKey::ChangeSkin>(Tarn::ListenerIdentity::Of(this, &tag), std::function<void()>([&] { ++skins; }));
+    bus->AddListener<EventKey::ChangeTrail>(Tarn::ListenerIdentity::Of(this, &tag), std::function<void()>([&] { ++trails; }));
     EXPECT_FALSE(PlayerData::SetCurrentSkin(4));
     EXPECT_FALSE(PlayerData::SetCurrentTrail(2));
     EXPECT_EQ(skins + trails, 0);

@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override {
         engine.reset();
-        Tarn::EventDispatcher::Instance().Dispose();
+        Tarn::EventDispatcher::Instance()->Dispose();
         sw::Log::RemoveSink(sink);
         sw::Log::SetStderr(true);
     }
