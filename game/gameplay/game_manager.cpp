@@ -26,8 +26,13 @@ void GameManager::PlayGame() { SpawnBoard(PlayerData::LevelUnlock()); }
 
 void GameManager::Move(rules::Direction d) {
     const bool accepted = !board.isFinish && !board.isMove;
+    watched = accepted && gameplay::Observer().onMove;
+    moveRecord = {d, 0, {}, {}};
     rules.Move(d);
-    if (accepted) gameplay::Observer().Move(d, static_cast<int>(board.listSteps.size()));
+    if (!watched) return;
+    watched = false;
+    moveRecord.steps = static_cast<int>(board.listSteps.size());
+    gameplay::Observer().Move(moveRecord);
 }
 
 void GameManager::SpawnBoard(int level) {
@@ -160,6 +165,7 @@ void GameManager::OnAnimMove(sw::Vec3 euler) {
 }
 
 void GameManager::ShowCounter(int n) {
+    if (watched) moveRecord.counter.push_back(n);
     if (auto* m = moveTxt.Get()) m->text = std::to_string(n);
 }
 
@@ -185,6 +191,8 @@ void GameManager::ShowTileFilled(int tileIndex) {
 }
 
 void GameManager::TravelTo(int tileIndex, std::function<void()> onComplete) {
+    // One travel per step, after the step has settled the stack.
+    if (watched) moveRecord.stacks.push_back(board.stack);
     auto* p = player.Get();
     auto* tile = TileAt(tileIndex);
     if (!p || !tile) {

@@ -21,6 +21,7 @@
 #include "engine/resources/resources.h"
 #include "engine/ui/ui.h"
 #include "game/framework/singleton.h"
+#include "game/gameplay/gameplay_observer.h"
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/player.h"
 #include "game/gameplay/rules/board_rules.h"
@@ -104,4 +105,7 @@ private:
 
     sw::rules::BoardState board;
     sw::rules::MoveRules rules;
+    // What the move under way did, for a watcher of the board.
+    bool watched = false;
+    gameplay::MoveRecord moveRecord;
 };

@@ -90,8 +90,9 @@ TraceHooks::TraceHooks(Trace& trace) : trace_(trace) {
     observer.onSpawn = [this](int level, int number) {
         trace_.Record("spawn", {{"level", level}, {"template", number}});
     };
-    observer.onMove = [this](rules::Direction d, int steps) {
-        trace_.Record("move", {{"dir", DirectionName(d)}, {"steps", steps}});
+    observer.onMove = [this](const gameplay::MoveRecord& m) {
+        trace_.Record("move", {{"dir", DirectionName(m.direction)}, {"steps", m.steps}, {"stacks", m.stacks},
+                               {"counter", m.counter}});
     };
     panels_ = PanelSignal::Connect([this](const Panel& panel, PanelSignal::Change change) {
         trace_.Record("panel", {{"name", panel.TypeName()},

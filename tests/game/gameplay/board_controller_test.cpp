@@ -149,6 +149,53 @@ TEST_F(GameplayFixture, TravelIsOneOutCircTweenPerStepAndTheMoveEndsWithTheLast)
     EXPECT_EQ(Named("HasMove").size(), 2u);
 }
 
+// The watcher's move record: the stack after every step and every value the counter
+// showed, as the rules give them (Level2 is the worked move: 1, 0, -1, 2, 1 on the counter).
+TEST_F(GameplayFixture, MoveRecordsCarryTheStackAfterEveryStep) {
+    using V = std::vector<int>;
+    using Op = void (GameManager::*)();
+    struct Case {
+        const char* name;
+        int level;
+        std::vector<Op> moves;
+        std::vector<std::tuple<int, V, V>> records;  // steps, stacks, counter
+    } cases[] = {
+        {"pick-up on the way, then filled tiles", 2,
+         {&GameManager::MoveUp, &GameManager::MoveDown, &GameManager::MoveLeft},
+         {{4, {1, 0, 2, 1}, {1, 0, -1, 2, 1}}, {4, {1, 1, 1, 1}, {}}, {0, {}, {}}}},
+        {"loss on the second step", 1, {&GameManager::MoveUp}, {{3, {0, -1}, {0, -1}}}},
+    };
+    std::vector<gameplay::MoveRecord> seen;
+    gameplay::Observer().onMove = [&](const gameplay::MoveRecord& m) { seen.push_back(m); };
+    BuildHome(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh controller spawns the unlocked level at its Start.
+        PlayerData::SetLevelUnlock(c.level);
+        const auto colors = gm->colors;
+        sw::DestroyImmediate(gm->gameObject());
+        gm = sw::Engine::Current().activeScene().CreateGameObject("GameManager")->AddComponent<GameManager>();
+        gm->tileTemplate = sw::Resources::Load<sw::Template>("Templates/Tile");
+        gm->mateFill = sw::Resources::Load<sw::Material>("Materials/Fill");
+        gm->moveTxt = counter;
+        gm->tutMove = hint;
+        gm->colors = colors;
+        Step();
+        seen.clear();
+        for (Op op : c.moves) {
+            (gm.Get()->*op)();
+            Step(60);  // the travels end (a loss leaves the move open)
+        }
+        ASSERT_EQ(seen.size(), c.records.size());
+        for (size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].steps, std::get<0>(c.records[i])) << "move " << i;
+            EXPECT_EQ(seen[i].stacks, std::get<1>(c.records[i])) << "move " << i;
+            EXPECT_EQ(seen[i].counter, std::get<2>(c.records[i])) << "move " << i;
+        }
+    }
+    gameplay::Observer() = {};
+}
+
 TEST_F(GameplayFixture, LevelsFrom75OnDrawTemplates5To73AndKeepTheirNumber) {
     std::vector<int> drawn;
     gameplay::Observer().onSpawn = [&](int level, int number) {
