@@ -1,6 +1,5 @@
 // GLES 2 renderer. Sections:
 //   [SHADERS]   sources, compiled with a per-context prelude (ES 1.00 or desktop 1.20)
-//   [CAMERA]    framing the bounds of what is drawn
 //   [SETUP]     meshes, shadow target, font atlas
 //   [PASSES]    shadow, background, opaque meshes, confetti, trails, transparent
 //               meshes, 3D text, screen labels, canvas UI, 2D overlay: one function each
@@ -12,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/gl/framing.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/meshes.h"
 #include "engine/ui/font_face.h"
@@ -392,59 +392,6 @@ void Corners(Vec3 lo, Vec3 hi, Vec3 out[8]) {
 
 }  // namespace
 
-// [CAMERA] ---------------------------------------------------------------
-
-CameraFit FitCamera(Vec3 lo, Vec3 hi, float aspect, float fovYDeg, float pitchDeg, float margin) {
-    const float pi = 3.14159265f;
-    float p = pitchDeg * pi / 180.0f;
-    Vec3 f{0, -std::sin(p), std::cos(p)};
-    Vec3 center = (lo + hi) * 0.5f;
-    Vec3 corners[8];
-    Corners(lo, hi, corners);
-    float ty = std::tan(fovYDeg * pi / 360.0f), tx = ty * aspect;
-    float limit = std::max(0.05f, 1.0f - 2.0f * margin);
-    float radius = std::max((hi - lo).Magnitude() * 0.5f, 0.5f);
-    Vec3 target = center;
-    float dist = radius / std::sin(std::min(fovYDeg, fovYDeg * aspect) * pi / 360.0f);
-    // Extents in NDC of the box from a camera at target - f * d.
-    auto extents = [&](Vec3 tgt, float d, float& x0, float& x1, float& y0, float& y1) {
-        M4 view = M4::LookAt(tgt - f * d, tgt, {0, 1, 0});
-        x0 = y0 = 1e9f;
-        x1 = y1 = -1e9f;
-        for (auto& c : corners) {
-            Vec3 q = view.Point(c);
-            float z = std::max(q.z, 1e-3f);
-            x0 = std::min(x0, q.x / (z * tx)); x1 = std::max(x1, q.x / (z * tx));
-            y0 = std::min(y0, q.y / (z * ty)); y1 = std::max(y1, q.y / (z * ty));
-        }
-    };
-    for (int iter = 0; iter < 6; ++iter) {
-        // Closest distance that fits, by bisection (the extents shrink as the camera backs off).
-        float a = radius * 0.2f, b = radius * 40.0f;
-        for (int k = 0; k < 40; ++k) {
-            float m = 0.5f * (a + b), x0, x1, y0, y1;
-            extents(target, m, x0, x1, y0, y1);
-            bool fits = (x1 - x0) <= 2 * limit && (y1 - y0) <= 2 * limit && x0 > -1.5f && y0 > -1.5f;
-            (fits ? b : a) = m;
-        }
-        dist = b;
-        // Recentre: slide the target in the view plane by the offset of the extents' middle.
-        float x0, x1, y0, y1;
-        extents(target, dist, x0, x1, y0, y1);
-        M4 view = M4::LookAt(target - f * dist, target, {0, 1, 0});
-        Vec3 right{view(0, 0), view(0, 1), view(0, 2)}, up{view(1, 0), view(1, 1), view(1, 2)};
-        float cx = 0.5f * (x0 + x1), cy = 0.5f * (y0 + y1);
-        if (std::fabs(cx) < 1e-4f && std::fabs(cy) < 1e-4f) break;
-        target = target + right * (cx * tx * dist) + up * (cy * ty * dist);
-    }
-    CameraFit fit;
-    fit.target = target;
-    fit.eye = target - f * dist;
-    fit.nearZ = std::max(0.05f, dist - radius * 2.5f);
-    fit.farZ = dist + radius * 3.0f + 10.0f;
-    return fit;
-}
-
 // [SETUP] ----------------------------------------------------------------
 
 // What the passes of one frame share: the viewport, the camera and the light.
@@ -516,6 +463,8 @@ struct Renderer::Impl {
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
+
+void Renderer::SnapCamera() { framing_.Snap(); }
 
 bool Renderer::Init(const RendererOptions& options, std::string& error) {
     Impl& r = *impl_;
@@ -681,8 +630,7 @@ FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, f
     bool empty = lo.x > hi.x;
     if (empty) { lo = {-2, -0.5f, -2}; hi = {2, 0.5f, 2}; }
 
-    // The board keeps clear of them: the counter above it, the hint below it. The bands
-    // ease like the camera, so the board grows smoothly when the hint goes.
+    // The board keeps clear of them: the counter above it, the hint below it.
     float wantTop = 0, wantBottom = 0;
     for (const TextDraw& t : frame.texts) {
         if (!t.screen) continue;
@@ -690,50 +638,34 @@ FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, f
         if (t.anchor.y < 0.5f) wantTop = std::max(wantTop, cy + cap * 0.9f);
         else wantBottom = std::max(wantBottom, static_cast<float>(height) - (cy - cap * (t.glyph.empty() ? 0.9f : 4.4f)));
     }
-    wantTop = std::clamp(wantTop / static_cast<float>(height), 0.0f, 0.4f);
-    wantBottom = std::clamp(wantBottom / static_cast<float>(height), 0.0f, 0.4f);
-    if (!cameraValid_) {
-        bandTop_ = wantTop;
-        bandBottom_ = wantBottom;
-    } else {
-        float k = 1.0f - std::exp(-dt * 5.0f);
-        bandTop_ += (wantTop - bandTop_) * k;
-        bandBottom_ += (wantBottom - bandBottom_) * k;
-    }
-    const float band = 1.0f - bandTop_ - bandBottom_;
-    aspect /= band;
-
     const CameraDraw& cam = frame.camera;
     float fov = cam.present ? cam.fieldOfView : 40.0f;
     Vec3 eye, target;
-    float nearZ, farZ;
+    M4 proj;
     if (cam.present && !cam.frameScene) {
         eye = cam.world.Point({0, 0, 0});
         target = eye + cam.world.Dir({0, 0, 1});
-        nearZ = 0.1f;
-        farZ = 200;
-        cameraValid_ = false;
+        proj = M4::Perspective(fov, aspect, 0.1f, 200);
+        framing_.Snap();
     } else {
-        CameraFit fit = FitCamera(lo, hi, aspect, fov, cam.present ? cam.pitch : 57.0f, cam.present ? cam.margin : 0.05f);
-        float size = (hi - lo).Magnitude();
-        if (!cameraValid_ || (fit.target - target_).Magnitude() > size * 0.35f) {
-            eye_ = fit.eye;
-            target_ = fit.target;
-            cameraValid_ = true;
-        } else {
-            float k = 1.0f - std::exp(-dt * 5.0f);
-            eye_ = Vec3::Lerp(eye_, fit.eye, k);
-            target_ = Vec3::Lerp(target_, fit.target, k);
+        FramingInput in;
+        in.lo = lo;
+        in.hi = hi;
+        in.aspect = aspect;
+        in.wantTop = wantTop / static_cast<float>(height);
+        in.wantBottom = wantBottom / static_cast<float>(height);
+        in.fieldOfView = fov;
+        if (cam.present) {
+            in.pitch = cam.pitch;
+            in.margin = cam.margin;
         }
-        eye = eye_;
-        target = target_;
-        nearZ = fit.nearZ;
-        farZ = fit.farZ;
+        in.dt = dt;
+        Framing f = framing_.Update(in);
+        eye = f.eye;
+        target = f.target;
+        proj = f.Projection(fov, aspect);
     }
     M4 view = M4::LookAt(eye, target, {0, 1, 0});
-    M4 proj = M4::Perspective(fov, aspect, nearZ, farZ);
-    // Squeeze the picture into the band between the labels (in clip space, so depth is untouched).
-    for (int c = 0; c < 4; ++c) proj(1, c) = proj(1, c) * band + proj(3, c) * (bandBottom_ - bandTop_);
     viewProj_ = proj * view;
     FrameView v;
     v.width = width;

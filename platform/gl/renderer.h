@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gl/font.h"
+#include "platform/gl/framing.h"
 #include "platform/gl/frame_data.h"
 
 namespace sw::gl {
@@ -22,15 +23,6 @@ struct RendererOptions {
     int shadowMapSize = 512;
 };
 
-// Where the camera stands so that bounds fill a portrait (or any) view: looking
-// down at `pitchDeg` towards +z (the board's far side), every corner of the box
-// inside the view less `margin` on each side.
-struct CameraFit {
-    Vec3 eye, target;
-    float nearZ = 0.1f, farZ = 100;
-};
-CameraFit FitCamera(Vec3 boundsMin, Vec3 boundsMax, float aspect, float fovYDeg, float pitchDeg, float margin);
-
 class Renderer {
 public:
     Renderer();
@@ -41,17 +33,15 @@ public:
     void Render(const FrameData& frame, int width, int height, float dt);
     // The last frame's pixels, RGBA rows top to bottom.
     std::vector<uint8_t> ReadPixels(int width, int height) const;
-    // Snap the camera to its framing on the next frame (a new level).
-    void SnapCamera() { cameraValid_ = false; }
+    // Frame the next frame's board at once (a new board is also noticed by itself).
+    void SnapCamera();
     const M4& viewProjection() const { return viewProj_; }
 
 private:
     struct Impl;
     FrameView PlaceCamera(const FrameData& frame, int width, int height, float dt);
     std::unique_ptr<Impl> impl_;
-    bool cameraValid_ = false;
-    Vec3 eye_, target_;
-    float bandTop_ = 0, bandBottom_ = 0;  // shares of the height kept for screen labels
+    BoardFraming framing_;
     M4 viewProj_;
 };
 

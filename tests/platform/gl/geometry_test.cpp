@@ -6,6 +6,7 @@
 
 #include "platform/gl/font.h"
 #include "platform/gl/meshes.h"
+#include "platform/gl/framing.h"
 #include "platform/gl/renderer.h"
 
 namespace sw::gl {
