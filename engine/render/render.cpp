@@ -148,6 +148,11 @@ void RegisterEngineTypes() {
         .Field("material", &MeshRenderer::material)
         .Field("castShadows", &MeshRenderer::castShadows);
     ComponentRegistry::Register<Animator>().Field("controller", &Animator::controller);
+    ComponentRegistry::Register<MinScreenSize>()
+        .Field("height", &MinScreenSize::height)
+        .Field("screenShare", &MinScreenSize::screenShare)
+        .Field("maxScale", &MinScreenSize::maxScale)
+        .Field("maxWiden", &MinScreenSize::maxWiden);
     ComponentRegistry::Register<ParticleSystem>()
         .Field("duration", &ParticleSystem::duration)
         .Field("count", &ParticleSystem::count)

@@ -31,6 +31,22 @@ public:
     bool castShadows = true;
 };
 
+// Keeps an object and everything under it readable however large the board: the
+// renderer draws it taller (up to `maxScale`) and a little wider (up to
+// `maxWiden`), about its origin, while it would be shorter on screen than
+// `screenShare` of the view's height. Only the picture grows, never a transform.
+// One placed inside another such object keeps its own proportions instead: it
+// follows the outer one's growth but is only widened, about its own origin
+// (a body standing on a column that is drawn taller).
+class MinScreenSize : public Behaviour {
+    SW_COMPONENT(MinScreenSize)
+public:
+    float height = 1;           // world height of what must stay readable, at scale 1
+    float screenShare = 0.05f;  // the least share of the view's height it is drawn at
+    float maxScale = 2.5f;      // never drawn taller than this
+    float maxWiden = 1.6f;      // nor wider: the neighbouring tiles stay in sight
+};
+
 // An animation controller: boolean and trigger parameters that the renderer turns into poses.
 // Deactivating it drops its state, so a controller shown again starts from its default state.
 class Animator : public Behaviour {

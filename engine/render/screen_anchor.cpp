@@ -9,7 +9,8 @@ void RegisterScreenAnchor() {
     ComponentRegistry::Register<ScreenAnchor>()
         .Field("anchor", &ScreenAnchor::anchor)
         .Field("size", &ScreenAnchor::size)
-        .Field("glyph", &ScreenAnchor::glyph);
+        .Field("glyph", &ScreenAnchor::glyph)
+        .Field("caption", &ScreenAnchor::caption);
 }
 
 }  // namespace sw

@@ -17,6 +17,15 @@ struct MeshDraw {
     Color color;
     std::string shader;  // "lit", "unlit", "glow"
     bool castShadows = true;
+    int minSize = -1;    // index into FrameData::minSizes of the group it grows with, or -1
+};
+
+// A group of meshes kept readable on screen (MinScreenSize): grown about `origin`,
+// or, inside another group (`outer`), keeping its proportions about `origin`.
+struct MinSizeDraw {
+    Vec3 origin;
+    float height = 1, screenShare = 0.05f, maxScale = 2.5f, maxWiden = 1.6f;
+    int outer = -1;
 };
 
 struct TextDraw {
@@ -61,6 +70,7 @@ struct FrameData {
     std::vector<TextDraw> texts;
     std::vector<TrailDraw> trails;
     std::vector<ParticleDraw> particles;
+    std::vector<MinSizeDraw> minSizes;
     CameraDraw camera;
     DrawList2D overlay;
     UIFrame ui;  // the canvas UI, laid out for this frame's screen

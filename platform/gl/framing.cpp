@@ -114,4 +114,34 @@ Framing BoardFraming::Update(const FramingInput& in) {
     return f;
 }
 
+std::vector<M4> MinSizeGrowth(const std::vector<MinSizeDraw>& groups, const M4& viewProjection) {
+    struct Grown {
+        float widen = 1, stretch = 1;
+    };
+    std::vector<M4> out(groups.size());
+    std::vector<Grown> grown(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const MinSizeDraw& g = groups[i];
+        if (g.outer >= 0) {
+            const size_t o = static_cast<size_t>(g.outer);
+            if (o >= i) continue;
+            const Grown& up = grown[o];
+            const Vec3 pivot = out[o].Point(g.origin);
+            out[i] = M4::Translate(pivot) * M4::Scale({1, up.widen / up.stretch, 1}) * M4::Translate(pivot * -1.0f) * out[o];
+            grown[i] = {up.widen, up.widen};
+            continue;
+        }
+        Vec3 a, b;
+        if (viewProjection.Project(g.origin, a) <= 0 || viewProjection.Project(g.origin + Vec3{0, g.height, 0}, b) <= 0)
+            continue;
+        const float share = std::fabs(b.y - a.y) * 0.5f;
+        if (share <= 1e-6f || share >= g.screenShare) continue;
+        const float s = std::min(g.screenShare / share, std::max(g.maxScale, 1.0f));
+        const float w = std::min(s, std::max(g.maxWiden, 1.0f));
+        out[i] = M4::Translate(g.origin) * M4::Scale({w, s, w}) * M4::Translate(g.origin * -1.0f);
+        grown[i] = {w, s};
+    }
+    return out;
+}
+
 }  // namespace sw::gl

@@ -8,6 +8,9 @@
 // grow: a label that hides (the hint at the first swipe, the counter at the
 // result) keeps its room until the next board, so the board never jumps.
 #pragma once
+#include <vector>
+
+#include "platform/gl/frame_data.h"
 #include "platform/gl/gl_math.h"
 
 namespace sw::gl {
@@ -53,5 +56,13 @@ private:
     Vec3 eye_, target_, lo_, hi_;
     float bandTop_ = 0, bandBottom_ = 0;
 };
+
+// What the meshes of MinScreenSize groups are multiplied by in this view, one
+// matrix per group: an outer group grows about its origin until it is
+// `screenShare` of the view's height (taller by up to maxScale, wider by up to
+// maxWiden), or not at all when it is tall enough; a group inside it follows
+// that growth but undoes the extra height about its own origin, so it keeps
+// its proportions. An inner group never listed after its outer one is left as is.
+std::vector<M4> MinSizeGrowth(const std::vector<MinSizeDraw>& groups, const M4& viewProjection);
 
 }  // namespace sw::gl

@@ -402,6 +402,13 @@ struct FrameView {
     Vec3 llo, lhi;  // the bounds in light space
     M4 view, proj, viewProj, lightVP;
     M4 ortho;  // pixels, origin top-left
+    std::vector<M4> growth;  // per MinScreenSize group of the frame
+
+    // Where a mesh is drawn: its own matrix, grown with its group.
+    M4 ModelOf(const MeshDraw& m) const {
+        return m.minSize >= 0 && static_cast<size_t>(m.minSize) < growth.size() ? growth[static_cast<size_t>(m.minSize)] * m.model
+                                                                              : m.model;
+    }
 };
 
 struct Renderer::Impl {
@@ -441,7 +448,7 @@ struct Renderer::Impl {
     std::vector<const MeshDraw*> transparent;  // this frame's, for the transparent pass
 
     float ScreenCap(const TextDraw& t, int width, int height) const;
-    void DrawMesh(const MeshDraw& m);
+    void DrawMesh(const FrameView& v, const MeshDraw& m);
     void DrawGlyphs(const std::string& s, const M4& place, float size, Color color, Color outline, float pixelsPerUnit,
                     float align, Vec3 right, Vec3 up);
     void OverlayFill(const FrameView& v, const std::vector<Vec2>& pts, Color k, float cx, float cy, float hw, float hh,
@@ -678,6 +685,8 @@ FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, f
     v.viewProj = viewProj_;
     v.camRight = {view(0, 0), view(0, 1), view(0, 2)};
     v.camUp = {view(1, 0), view(1, 1), view(1, 2)};
+    // Groups kept readable grow after the framing, so a large board is framed by its own size.
+    v.growth = MinSizeGrowth(frame.minSizes, viewProj_);
 
     // Key light from the front left, high: shadows fall away from the viewer, to the right.
     const Vec3 lightDir = M4::Normalize({-0.6f, 0.95f, -0.4f});
@@ -720,7 +729,8 @@ void Renderer::Impl::ShadowPass(const FrameView& v, const FrameData& frame) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it->second.ibo);
         r.Layout(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-        glUniformMatrix4fv(r.depth.U("uModel"), 1, GL_FALSE, m.model.data());
+        const M4 model = v.ModelOf(m);
+        glUniformMatrix4fv(r.depth.U("uModel"), 1, GL_FALSE, model.data());
         glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_SHORT, nullptr);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -750,14 +760,15 @@ void Renderer::Impl::BackgroundPass(const FrameView& v, const FrameData& frame) 
     }
 }
 
-void Renderer::Impl::DrawMesh(const MeshDraw& m) {
+void Renderer::Impl::DrawMesh(const FrameView& v, const MeshDraw& m) {
     auto it = meshes.find(m.mesh);
     if (it == meshes.end()) return;
     glBindBuffer(GL_ARRAY_BUFFER, it->second.vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it->second.ibo);
     Layout(3);
-    glUniformMatrix4fv(lit.U("uModel"), 1, GL_FALSE, m.model.data());
-    auto nm = m.model.NormalMatrix();
+    const M4 model = v.ModelOf(m);
+    glUniformMatrix4fv(lit.U("uModel"), 1, GL_FALSE, model.data());
+    auto nm = model.NormalMatrix();
     glUniformMatrix3fv(lit.U("uNormalMat"), 1, GL_FALSE, nm.data());
     UniformColor(lit.U("uColor"), m.color);
     glUniform1f(lit.U("uMode"), m.shader == "unlit" ? 1.0f : (m.shader == "glow" ? 2.0f : 0.0f));
@@ -785,7 +796,7 @@ void Renderer::Impl::OpaquePass(const FrameView& v, const FrameData& frame) {
     transparent.clear();
     for (const MeshDraw& m : frame.meshes) {
         if (m.color.a < 0.999f) transparent.push_back(&m);
-        else DrawMesh(m);
+        else DrawMesh(v, m);
     }
 }
 
@@ -860,7 +871,7 @@ void Renderer::Impl::TransparentPass(const FrameView& v) {
         });
         glUseProgram(r.lit.id);
         glBindTexture(GL_TEXTURE_2D, r.shadowTex);
-        for (const MeshDraw* m : transparent) DrawMesh(*m);
+        for (const MeshDraw* m : transparent) DrawMesh(v, *m);
     }
 }
 

@@ -14,6 +14,7 @@ namespace sw::gl {
 namespace {
 
 constexpr float kPi = 3.14159265f;
+constexpr float kCaptionScale = 0.42f;  // a label's caption against the label
 
 float Hop(float phase) { return 4 * phase * (1 - phase); }  // 0..1..0 over phase 0..1
 float SmoothStep(float t) {
@@ -156,7 +157,7 @@ void SceneReader::Read(Engine& engine, FrameData& out) {
     for (auto& [id, s] : poses_) s.seen = false;
     M4 identity;
     for (Scene* scene : {&engine.activeScene(), &engine.persistentScene()})
-        for (GameObject* go : scene->GetRootGameObjects()) Visit(go, identity, out);
+        for (GameObject* go : scene->GetRootGameObjects()) Visit(go, identity, -1, out);
     // Forget the state of components that are gone.
     std::erase_if(trails_, [](auto& kv) { return !kv.second.seen; });
     std::erase_if(poses_, [](auto& kv) { return !kv.second.seen; });
@@ -171,10 +172,15 @@ void SceneReader::Read(Engine& engine, FrameData& out) {
     std::erase_if(particles_, [](auto& kv) { return !kv.second.seen && kv.second.particles.empty(); });
 }
 
-void SceneReader::Visit(GameObject* go, const M4& parent, FrameData& out) {
+void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData& out) {
     if (!go || !go->IsAlive() || !go->activeSelf()) return;
     const Transform* tr = go->transform();
     M4 world = parent * M4::TRS(tr->localPosition(), tr->localRotation(), tr->localScale());
+    if (auto* ms = go->GetComponent<MinScreenSize>(); ms && ms->enabled()) {
+        const int outer = minSize;
+        minSize = static_cast<int>(out.minSizes.size());
+        out.minSizes.push_back({world.Point({0, 0, 0}), ms->height, ms->screenShare, ms->maxScale, ms->maxWiden, outer});
+    }
     if (auto* anim = go->GetComponent<Animator>(); anim && anim->enabled()) world = world * PoseMatrix(*anim);
     float dt = static_cast<float>(dt_);
 
@@ -190,6 +196,16 @@ void SceneReader::Visit(GameObject* go, const M4& parent, FrameData& out) {
             d.text = tm->text;
             d.color = tm->color;
         }
+        if (!sa->caption.empty() && !d.text.empty()) {
+            // Under the text, sized from it. A capital is at most 9/16 of `size` as a
+            // share of the height (portrait phones narrower than 9:16 get a little more gap).
+            TextDraw c = d;
+            c.text = sa->caption;
+            c.glyph.clear();
+            c.size = d.size * kCaptionScale;
+            c.anchor.y = d.anchor.y + (0.75f * d.size + 0.5f * c.size) * (9.0f / 16.0f);
+            out.texts.push_back(std::move(c));
+        }
         if (!d.text.empty() || !d.glyph.empty()) out.texts.push_back(std::move(d));
         return;  // the label is flat on the screen; nothing of it belongs to the board
     }
@@ -204,6 +220,7 @@ void SceneReader::Visit(GameObject* go, const M4& parent, FrameData& out) {
             d.color = mr->material ? mr->material->color : Color{0.85f, 0.85f, 0.88f, 1};
             d.shader = mr->material ? mr->material->shader : "lit";
             d.castShadows = mr->castShadows;
+            d.minSize = minSize;
             out.meshes.push_back(std::move(d));
         } else if (auto* tm = dynamic_cast<TextMesh*>(b)) {
             TextDraw d;
@@ -293,7 +310,7 @@ void SceneReader::Visit(GameObject* go, const M4& parent, FrameData& out) {
             d.backgroundBottom = cam->backgroundBottom;
         }
     }
-    for (Transform* child : tr->children()) Visit(child->gameObject(), world, out);
+    for (Transform* child : tr->children()) Visit(child->gameObject(), world, minSize, out);
 }
 
 uint64_t FrameHash(const FrameData& f) {

@@ -65,7 +65,7 @@ private:
         bool seen = false;
     };
 
-    void Visit(GameObject* go, const M4& parent, FrameData& out);
+    void Visit(GameObject* go, const M4& parent, int minSize, FrameData& out);
     M4 PoseMatrix(const Animator& a);
 
     std::map<uint64_t, TrailState> trails_;

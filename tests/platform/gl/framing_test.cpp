@@ -110,5 +110,50 @@ TEST(BoardFraming, ANewBoardIsFramedAtOnceAndAHiddenLabelKeepsItsRoom) {
     }
 }
 
+// The avatar on a board of `width` tiles: how it grows on a phone.
+TEST(MinSizeGrowth, SmallOnScreenGrowsToItsShareAndABodyOnItKeepsItsShape) {
+    const float phone = 390.0f / 844;
+    struct Case {
+        const char* board;
+        float width;
+        bool grows;
+    } cases[] = {{"two tiles wide", 2, false}, {"eight tiles wide", 8, true}, {"twenty tiles wide", 20, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.board);
+        BoardFraming framing;
+        FramingInput in = Board({-0.5f, -0.2f, -0.5f}, {c.width - 0.5f, 1.0f, c.width - 0.5f}, phone, 0.14f, 0.2f);
+        Framing f = framing.Update(in);
+        const M4 vp = f.Projection(kFov, phone) * M4::LookAt(f.eye, f.target, {0, 1, 0});
+        const Vec3 origin{c.width / 2, 0.1f, c.width / 2}, body = origin + Vec3{0, 0.4f, 0};
+        const std::vector<MinSizeDraw> groups = {{origin, 0.8f, 0.06f, 3.0f, 1.2f, -1}, {body, 1, 1, 1, 1, 0}};
+        const std::vector<M4> g = MinSizeGrowth(groups, vp);
+        ASSERT_EQ(g.size(), 2u);
+        auto share = [&](const M4& m, Vec3 p, float h) {
+            Vec3 a, b;
+            vp.Project(m.Point(p), a);
+            vp.Project(m.Point(p + Vec3{0, h, 0}), b);
+            return std::fabs(b.y - a.y) / 2;
+        };
+        const float before = share(M4{}, origin, 0.8f), after = share(g[0], origin, 0.8f);
+        EXPECT_NEAR((g[0].Point(origin) - origin).Magnitude(), 0, 1e-4f) << "grows about its origin";
+        if (!c.grows) {
+            EXPECT_GE(before, 0.06f);
+            EXPECT_NEAR(after, before, 1e-5f);
+            continue;
+        }
+        EXPECT_LT(before, 0.06f);
+        // Up to its share, at most three times as tall (perspective adds a little on the way).
+        const float wanted = std::min(0.06f, before * 3.0f);
+        EXPECT_GE(after, wanted - 1e-4f);
+        EXPECT_LE(after, wanted * 1.15f);
+        const float widen = g[0].Dir({1, 0, 0}).Magnitude();
+        EXPECT_LE(widen, 1.2f + 1e-4f);
+        // The body stands where the grown column puts it, scaled alike on every axis.
+        EXPECT_NEAR((g[1].Point(body) - g[0].Point(body)).Magnitude(), 0, 1e-4f);
+        EXPECT_NEAR(g[1].Dir({0, 1, 0}).Magnitude(), widen, 1e-4f);
+        EXPECT_NEAR(g[1].Dir({1, 0, 0}).Magnitude(), widen, 1e-4f);
+    }
+}
+
 }  // namespace
 }  // namespace sw::gl

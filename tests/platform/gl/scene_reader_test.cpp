@@ -59,5 +59,46 @@ TEST_F(PinnedLabel, ChangesTheFrameWhenItsTextChangesAndLeavesItWhenHidden) {
     EXPECT_TRUE(Read().texts.empty());
 }
 
+TEST_F(PinnedLabel, ACaptionIsASmallerLabelJustUnderIt) {
+    label->GetComponent<ScreenAnchor>()->caption = "cubes";
+    FrameData f = Read();
+    ASSERT_EQ(f.texts.size(), 2u);
+    const TextDraw& caption = f.texts[0];
+    EXPECT_EQ(caption.text, "cubes");
+    EXPECT_TRUE(caption.screen);
+    EXPECT_EQ(caption.glyph, "");
+    EXPECT_LT(caption.size, f.texts[1].size);
+    EXPECT_GT(caption.anchor.y, f.texts[1].anchor.y);
+    EXPECT_LT(caption.anchor.y, f.texts[1].anchor.y + f.texts[1].size);
+}
+
+// Meshes under a MinScreenSize belong to its group; one inside another names its outer group.
+TEST(MinScreenSizeReading, GroupsFollowTheHierarchy) {
+    Engine engine;
+    Scene& scene = engine.activeScene();
+    GameObject* avatar = scene.CreateGameObject("Avatar");
+    avatar->transform()->SetLocalPosition({2, 0.1f, 3});
+    avatar->AddComponent<MinScreenSize>()->height = 0.8f;
+    scene.CreateGameObject("Cube", avatar->transform())->AddComponent<MeshRenderer>();
+    GameObject* body = scene.CreateGameObject("Body", avatar->transform());
+    body->transform()->SetLocalPosition({0, 0.3f, 0});
+    body->AddComponent<MinScreenSize>();
+    scene.CreateGameObject("Head", body->transform())->AddComponent<MeshRenderer>();
+    scene.CreateGameObject("Tile")->AddComponent<MeshRenderer>();
+    engine.Frame(1.0 / 60);
+    SceneReader reader;
+    FrameData f;
+    reader.Read(engine, f);
+    ASSERT_EQ(f.minSizes.size(), 2u);
+    EXPECT_EQ(f.minSizes[0].outer, -1);
+    EXPECT_FLOAT_EQ(f.minSizes[0].height, 0.8f);
+    EXPECT_EQ(f.minSizes[1].outer, 0);
+    EXPECT_NEAR((f.minSizes[1].origin - Vec3{2, 0.4f, 3}).Magnitude(), 0, 1e-5f);
+    ASSERT_EQ(f.meshes.size(), 3u);
+    EXPECT_EQ(f.meshes[0].minSize, 0);
+    EXPECT_EQ(f.meshes[1].minSize, 1);
+    EXPECT_EQ(f.meshes[2].minSize, -1);
+}
+
 }  // namespace
 }  // namespace sw::gl
