@@ -36,8 +36,8 @@ public:
 // `maxWiden`), about its origin, while it would be shorter on screen than
 // `screenShare` of the view's height. Only the picture grows, never a transform.
 // One placed inside another such object keeps its own proportions instead: it
-// follows the outer one's growth but is only widened, about its own origin
-// (a body standing on a column that is drawn taller).
+// stands where the outer one's growth puts it and grows alike on every axis, by
+// what its own fields ask (a body standing on a column that is drawn taller).
 class MinScreenSize : public Behaviour {
     SW_COMPONENT(MinScreenSize)
 public:

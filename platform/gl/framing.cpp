@@ -118,6 +118,15 @@ std::vector<M4> MinSizeGrowth(const std::vector<MinSizeDraw>& groups, const M4& 
     struct Grown {
         float widen = 1, stretch = 1;
     };
+    // How many times taller the group must be drawn to reach its share, within its cap.
+    auto need = [&viewProjection](const MinSizeDraw& g) {
+        Vec3 a, b;
+        if (viewProjection.Project(g.origin, a) <= 0 || viewProjection.Project(g.origin + Vec3{0, g.height, 0}, b) <= 0)
+            return 1.0f;
+        const float share = std::fabs(b.y - a.y) * 0.5f;
+        if (share <= 1e-6f || share >= g.screenShare) return 1.0f;
+        return std::min(g.screenShare / share, std::max(g.maxScale, 1.0f));
+    };
     std::vector<M4> out(groups.size());
     std::vector<Grown> grown(groups.size());
     for (size_t i = 0; i < groups.size(); ++i) {
@@ -126,17 +135,16 @@ std::vector<M4> MinSizeGrowth(const std::vector<MinSizeDraw>& groups, const M4& 
             const size_t o = static_cast<size_t>(g.outer);
             if (o >= i) continue;
             const Grown& up = grown[o];
+            // Alike on every axis, and never narrower than the group it stands on.
+            const float u = std::max(up.widen, need(g));
             const Vec3 pivot = out[o].Point(g.origin);
-            out[i] = M4::Translate(pivot) * M4::Scale({1, up.widen / up.stretch, 1}) * M4::Translate(pivot * -1.0f) * out[o];
-            grown[i] = {up.widen, up.widen};
+            out[i] = M4::Translate(pivot) * M4::Scale({u / up.widen, u / up.stretch, u / up.widen}) *
+                     M4::Translate(pivot * -1.0f) * out[o];
+            grown[i] = {u, u};
             continue;
         }
-        Vec3 a, b;
-        if (viewProjection.Project(g.origin, a) <= 0 || viewProjection.Project(g.origin + Vec3{0, g.height, 0}, b) <= 0)
-            continue;
-        const float share = std::fabs(b.y - a.y) * 0.5f;
-        if (share <= 1e-6f || share >= g.screenShare) continue;
-        const float s = std::min(g.screenShare / share, std::max(g.maxScale, 1.0f));
+        const float s = need(g);
+        if (s <= 1.0f) continue;
         const float w = std::min(s, std::max(g.maxWiden, 1.0f));
         out[i] = M4::Translate(g.origin) * M4::Scale({w, s, w}) * M4::Translate(g.origin * -1.0f);
         grown[i] = {w, s};

@@ -28,7 +28,7 @@ struct FramingInput {
     Vec3 lo, hi;                        // bounds of the board's meshes
     float aspect = 9.0f / 16;           // width / height of the whole view
     float wantTop = 0, wantBottom = 0;  // shares of the height the labels shown now need
-    float fieldOfView = 40, pitch = 57, margin = 0.05f;
+    float fieldOfView = 40, pitch = 57, margin = 0.03f;
     float dt = 0;                       // real seconds since the last frame
 };
 
@@ -58,11 +58,12 @@ private:
 };
 
 // What the meshes of MinScreenSize groups are multiplied by in this view, one
-// matrix per group: an outer group grows about its origin until it is
-// `screenShare` of the view's height (taller by up to maxScale, wider by up to
-// maxWiden), or not at all when it is tall enough; a group inside it follows
-// that growth but undoes the extra height about its own origin, so it keeps
-// its proportions. An inner group never listed after its outer one is left as is.
+// matrix per group. A group grows about its origin while it is shorter than
+// `screenShare` of the view's height: taller by up to maxScale, wider by up to
+// maxWiden. A group inside another stands where the outer growth puts it and
+// keeps its proportions: it grows alike on every axis about its own origin, by
+// what its own share asks (within its maxScale) and never less than the outer
+// group is wider. An inner group listed before its outer one is left as is.
 std::vector<M4> MinSizeGrowth(const std::vector<MinSizeDraw>& groups, const M4& viewProjection);
 
 }  // namespace sw::gl

@@ -125,7 +125,9 @@ TEST(MinSizeGrowth, SmallOnScreenGrowsToItsShareAndABodyOnItKeepsItsShape) {
         Framing f = framing.Update(in);
         const M4 vp = f.Projection(kFov, phone) * M4::LookAt(f.eye, f.target, {0, 1, 0});
         const Vec3 origin{c.width / 2, 0.1f, c.width / 2}, body = origin + Vec3{0, 0.4f, 0};
-        const std::vector<MinSizeDraw> groups = {{origin, 0.8f, 0.06f, 3.0f, 1.2f, -1}, {body, 1, 1, 1, 1, 0}};
+        // The column grows to three times as tall and 1.2 times as wide; the body
+        // (0.6 tall) to a twentieth of the view, at most twice its size.
+        const std::vector<MinSizeDraw> groups = {{origin, 0.8f, 0.06f, 3.0f, 1.2f, -1}, {body, 0.6f, 0.05f, 2.0f, 1, 0}};
         const std::vector<M4> g = MinSizeGrowth(groups, vp);
         ASSERT_EQ(g.size(), 2u);
         auto share = [&](const M4& m, Vec3 p, float h) {
@@ -149,9 +151,12 @@ TEST(MinSizeGrowth, SmallOnScreenGrowsToItsShareAndABodyOnItKeepsItsShape) {
         const float widen = g[0].Dir({1, 0, 0}).Magnitude();
         EXPECT_LE(widen, 1.2f + 1e-4f);
         // The body stands where the grown column puts it, scaled alike on every axis.
+        const float bodyShare = share(M4{}, body, 0.6f);
+        const float body3 = std::max(widen, std::clamp(0.05f / bodyShare, 1.0f, 2.0f));
         EXPECT_NEAR((g[1].Point(body) - g[0].Point(body)).Magnitude(), 0, 1e-4f);
-        EXPECT_NEAR(g[1].Dir({0, 1, 0}).Magnitude(), widen, 1e-4f);
-        EXPECT_NEAR(g[1].Dir({1, 0, 0}).Magnitude(), widen, 1e-4f);
+        EXPECT_NEAR(g[1].Dir({0, 1, 0}).Magnitude(), body3, 1e-4f);
+        EXPECT_NEAR(g[1].Dir({1, 0, 0}).Magnitude(), body3, 1e-4f);
+        EXPECT_NEAR(g[1].Dir({0, 0, 1}).Magnitude(), body3, 1e-4f);
     }
 }
 
