@@ -615,8 +615,15 @@ float Renderer::Impl::ScreenCap(const TextDraw& t, int width, int height) const 
 FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, float dt) {
     Impl& r = *impl_;
     float aspect = static_cast<float>(width) / static_cast<float>(height);
-    // Bounds of what is drawn, from the meshes' own boxes.
+    // Bounds of what is drawn, from the meshes' own boxes. A group kept readable (the
+    // avatar) counts as a fixed box on its origin, so its column growing or shrinking
+    // never moves the camera.
     Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (const MinSizeDraw& g : frame.minSizes) {
+        if (g.outer >= 0) continue;
+        lo = Min3(lo, g.origin - Vec3{0.5f, 0, 0.5f});
+        hi = Max3(hi, g.origin + Vec3{0.5f, g.height, 0.5f});
+    }
     for (const MeshDraw& m : frame.meshes) {
         auto it = r.meshes.find(m.mesh);
         if (it == r.meshes.end()) {
@@ -626,6 +633,7 @@ FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, f
             }
             continue;
         }
+        if (m.minSize >= 0) continue;
         Vec3 c[8];
         Corners(it->second.lo, it->second.hi, c);
         for (auto& p : c) {
