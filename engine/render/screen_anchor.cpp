@@ -10,7 +10,8 @@ void RegisterScreenAnchor() {
         .Field("anchor", &ScreenAnchor::anchor)
         .Field("size", &ScreenAnchor::size)
         .Field("glyph", &ScreenAnchor::glyph)
-        .Field("caption", &ScreenAnchor::caption);
+        .Field("caption", &ScreenAnchor::caption)
+        .Field("captionOne", &ScreenAnchor::captionOne);
 }
 
 }  // namespace sw

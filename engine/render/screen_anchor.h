@@ -17,6 +17,7 @@ public:
     float size = 0.1f;        // height of a capital, as a share of the width a portrait phone would have
     std::string glyph;        // drawn above the text: "" none, "swipe" a finger swiping up
     std::string caption;      // a small word under the text that says what it is ("cubes")
+    std::string captionOne;   // the caption when the text is "1" ("cube"); empty: the caption
 };
 
 // Registers ScreenAnchor with its authored fields; RegisterEngineTypes calls it.

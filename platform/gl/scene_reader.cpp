@@ -200,7 +200,7 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
             // Under the text, sized from it. A capital is at most 9/16 of `size` as a
             // share of the height (portrait phones narrower than 9:16 get a little more gap).
             TextDraw c = d;
-            c.text = sa->caption;
+            c.text = d.text == "1" && !sa->captionOne.empty() ? sa->captionOne : sa->caption;
             c.glyph.clear();
             c.size = d.size * kCaptionScale;
             c.anchor.y = d.anchor.y + (0.75f * d.size + 0.5f * c.size) * (9.0f / 16.0f);

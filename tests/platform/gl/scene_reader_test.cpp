@@ -70,6 +70,9 @@ TEST_F(PinnedLabel, ACaptionIsASmallerLabelJustUnderIt) {
     EXPECT_LT(caption.size, f.texts[1].size);
     EXPECT_GT(caption.anchor.y, f.texts[1].anchor.y);
     EXPECT_LT(caption.anchor.y, f.texts[1].anchor.y + f.texts[1].size);
+    label->GetComponent<ScreenAnchor>()->captionOne = "cube";
+    label->GetComponent<TextMesh>()->text = "1";
+    EXPECT_EQ(Read().texts[0].text, "cube");
 }
 
 // Meshes under a MinScreenSize belong to its group; one inside another names its outer group.
