@@ -14,14 +14,14 @@ bool AnyPanel(const Panel&) { return true; }
 }  // namespace
 
 void HUDSystem::Awake() {
-    auto& bus = Tarn::EventDispatcher::Instance();
-    bus.AddListener<EventKey::StartNewLevel>(this, &HUDSystem::OnStartNewLevel);
-    bus.AddListener<EventKey::AdNotReady>(this, &HUDSystem::OnAdNotReady);
-    bus.AddListener<EventKey::NotEnoughGold>(this, &HUDSystem::OnNotEnoughGold);
+    auto bus = Tarn::EventDispatcher::Instance();
+    bus->AddListener<EventKey::StartNewLevel>(this, &HUDSystem::OnStartNewLevel);
+    bus->AddListener<EventKey::AdNotReady>(this, &HUDSystem::OnAdNotReady);
+    bus->AddListener<EventKey::NotEnoughGold>(this, &HUDSystem::OnNotEnoughGold);
 }
 
 void HUDSystem::Start() {
-    Tarn::EventDispatcher::Instance().AddListener<EventKey::ShowResult>(this, &HUDSystem::OnShowResult);
+    Tarn::EventDispatcher::Instance()->AddListener<EventKey::ShowResult>(this, &HUDSystem::OnShowResult);
 }
 
 void HUDSystem::Update() {
@@ -29,11 +29,11 @@ void HUDSystem::Update() {
 }
 
 void HUDSystem::OnDestroy() {
-    auto& bus = Tarn::EventDispatcher::Instance();
-    bus.RemoveListener<EventKey::ShowResult>(this, &HUDSystem::OnShowResult);
-    bus.RemoveListener<EventKey::StartNewLevel>(this, &HUDSystem::OnStartNewLevel);
-    bus.RemoveListener<EventKey::AdNotReady>(this, &HUDSystem::OnAdNotReady);
-    bus.RemoveListener<EventKey::NotEnoughGold>(this, &HUDSystem::OnNotEnoughGold);
+    auto bus = Tarn::EventDispatcher::Instance();
+    bus->RemoveListener<EventKey::ShowResult>(this, &HUDSystem::OnShowResult);
+    bus->RemoveListener<EventKey::StartNewLevel>(this, &HUDSystem::OnStartNewLevel);
+    bus->RemoveListener<EventKey::AdNotReady>(this, &HUDSystem::OnAdNotReady);
+    bus->RemoveListener<EventKey::NotEnoughGold>(this, &HUDSystem::OnNotEnoughGold);
 }
 
 void HUDSystem::ToFront(Panel* panel) {

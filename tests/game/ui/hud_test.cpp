@@ -20,7 +20,7 @@ protected:
     }
     std::string Shown() const { return Children(*hud->gameObject()); }
     template <class T>
-    static void Publish(T e = {}) { Tarn::EventDispatcher::Instance().Dispatch(e); }
+    static void Publish(T e = {}) { Tarn::EventDispatcher::Instance()->Dispatch(e); }
     // The HUD's panel of that type, shown or not.
     template <class P>
     P* Find() const { return hud->gameObject()->GetComponentInChildren<P>(true); }
@@ -99,11 +99,11 @@ TEST_F(HudTest, EscapeClosesTheTopPanelAndShowsTheOneBelow) {
 
 TEST_F(HudTest, NoEventReachesADestroyedHud) {
     sw::DestroyImmediate(hud->gameObject());
-    auto& bus = Tarn::EventDispatcher::Instance();
-    EXPECT_EQ(bus.ListenerCount<EventKey::StartNewLevel>(), 0u);
-    EXPECT_EQ(bus.ListenerCount<EventKey::ShowResult>(), 0u);
-    EXPECT_EQ(bus.ListenerCount<EventKey::NotEnoughGold>(), 0u);
-    EXPECT_EQ(bus.ListenerCount<EventKey::AdNotReady>(), 0u);
+    auto bus = Tarn::EventDispatcher::Instance();
+    EXPECT_EQ(bus->ListenerCount<EventKey::StartNewLevel>(), 0u);
+    EXPECT_EQ(bus->ListenerCount<EventKey::ShowResult>(), 0u);
+    EXPECT_EQ(bus->ListenerCount<EventKey::NotEnoughGold>(), 0u);
+    EXPECT_EQ(bus->ListenerCount<EventKey::AdNotReady>(), 0u);
     Publish(EventKey::StartNewLevel(1));
     Publish(EventKey::ShowResult(true));
     Publish<EventKey::NotEnoughGold>();
