@@ -19,4 +19,11 @@ public:
     Color backgroundBottom{0.98f, 0.86f, 0.90f, 1};
 };
 
+// Marks a UI widget the 3D view is framed clear of (the HUD's counter at the top,
+// the hint at the bottom). A widget that hides keeps its room until the next
+// board, so the board does not jump when it goes.
+class ViewInset : public Behaviour {
+    SW_COMPONENT(ViewInset)
+};
+
 }  // namespace sw

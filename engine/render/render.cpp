@@ -2,6 +2,8 @@
 // unscaled time, audio sources forwarding to the installed output, and the
 // registration of these types with the loaders.
 #include "engine/render/render.h"
+
+#include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 
 #include "engine/core/engine.h"
@@ -148,6 +150,7 @@ void RegisterEngineTypes() {
         .Field("material", &MeshRenderer::material)
         .Field("castShadows", &MeshRenderer::castShadows);
     ComponentRegistry::Register<Animator>().Field("controller", &Animator::controller);
+    ComponentRegistry::Register<ViewInset>();
     ComponentRegistry::Register<MinScreenSize>()
         .Field("height", &MinScreenSize::height)
         .Field("screenShare", &MinScreenSize::screenShare)

@@ -9,9 +9,7 @@ void RegisterScreenAnchor() {
     ComponentRegistry::Register<ScreenAnchor>()
         .Field("anchor", &ScreenAnchor::anchor)
         .Field("size", &ScreenAnchor::size)
-        .Field("glyph", &ScreenAnchor::glyph)
-        .Field("caption", &ScreenAnchor::caption)
-        .Field("captionOne", &ScreenAnchor::captionOne);
+        .Field("glyph", &ScreenAnchor::glyph);
 }
 
 }  // namespace sw

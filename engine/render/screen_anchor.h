@@ -16,8 +16,6 @@ public:
     Vec2 anchor{0.5f, 0.1f};  // centre of the label: 0..1 of the screen, x from the left, y from the top
     float size = 0.1f;        // height of a capital, as a share of the width a portrait phone would have
     std::string glyph;        // drawn above the text: "" none, "swipe" a finger swiping up
-    std::string caption;      // a small word under the text that says what it is ("cubes")
-    std::string captionOne;   // the caption when the text is "1" ("cube"); empty: the caption
 };
 
 // Registers ScreenAnchor with its authored fields; RegisterEngineTypes calls it.

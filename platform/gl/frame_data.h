@@ -74,6 +74,8 @@ struct FrameData {
     CameraDraw camera;
     DrawList2D overlay;
     UIFrame ui;  // the canvas UI, laid out for this frame's screen
+    // Shares of the height the board is framed clear of, from the shown ViewInset widgets.
+    float clearTop = 0, clearBottom = 0;
 };
 
 }  // namespace sw::gl

@@ -23,6 +23,7 @@ bool FrontEnd::Frame(double dt, int width, int height, bool force) {
     engine.Frame(dt);
     reader_.Read(engine, frame_);
     UI::Build(frame_.ui);
+    ReadViewInsets(frame_);
     Overlay2D::Fill(frame_.overlay, width, height);
     uint64_t h = FrameHash(frame_);
     changed_ = h != lastHash_;

@@ -645,7 +645,7 @@ FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, f
     bool empty = lo.x > hi.x;
     if (empty) { lo = {-2, -0.5f, -2}; hi = {2, 0.5f, 2}; }
 
-    // The board keeps clear of them: the counter above it, the hint below it.
+    // The board keeps clear of them and of the HUD's marked widgets: the counter above it, the hint below it.
     float wantTop = 0, wantBottom = 0;
     for (const TextDraw& t : frame.texts) {
         if (!t.screen) continue;
@@ -667,8 +667,8 @@ FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, f
         in.lo = lo;
         in.hi = hi;
         in.aspect = aspect;
-        in.wantTop = wantTop / static_cast<float>(height);
-        in.wantBottom = wantBottom / static_cast<float>(height);
+        in.wantTop = std::max(wantTop / static_cast<float>(height), frame.clearTop);
+        in.wantBottom = std::max(wantBottom / static_cast<float>(height), frame.clearBottom);
         in.fieldOfView = fov;
         if (cam.present) {
             in.pitch = cam.pitch;

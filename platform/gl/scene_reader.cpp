@@ -14,7 +14,6 @@ namespace sw::gl {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr float kCaptionScale = 0.42f;  // a label's caption against the label
 
 float Hop(float phase) { return 4 * phase * (1 - phase); }  // 0..1..0 over phase 0..1
 float SmoothStep(float t) {
@@ -196,16 +195,6 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
             d.text = tm->text;
             d.color = tm->color;
         }
-        if (!sa->caption.empty() && !d.text.empty()) {
-            // Under the text, sized from it. A capital is at most 9/16 of `size` as a
-            // share of the height (portrait phones narrower than 9:16 get a little more gap).
-            TextDraw c = d;
-            c.text = d.text == "1" && !sa->captionOne.empty() ? sa->captionOne : sa->caption;
-            c.glyph.clear();
-            c.size = d.size * kCaptionScale;
-            c.anchor.y = d.anchor.y + (0.75f * d.size + 0.5f * c.size) * (9.0f / 16.0f);
-            out.texts.push_back(std::move(c));
-        }
         if (!d.text.empty() || !d.glyph.empty()) out.texts.push_back(std::move(d));
         return;  // the label is flat on the screen; nothing of it belongs to the board
     }
@@ -311,6 +300,19 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
         }
     }
     for (Transform* child : tr->children()) Visit(child->gameObject(), world, minSize, out);
+}
+
+void ReadViewInsets(FrameData& f) {
+    f.clearTop = f.clearBottom = 0;
+    const float h = static_cast<float>(f.ui.height);
+    if (h <= 0) return;
+    for (const UIElement& e : f.ui.elements) {
+        if (!e.visible || !e.object) continue;
+        auto* inset = e.object->GetComponent<ViewInset>();
+        if (!inset || !inset->enabled()) continue;
+        if (e.rect.Center().y < h * 0.5f) f.clearTop = std::max(f.clearTop, (e.rect.y + e.rect.h) / h);
+        else f.clearBottom = std::max(f.clearBottom, (h - e.rect.y) / h);
+    }
 }
 
 uint64_t FrameHash(const FrameData& f) {

@@ -77,6 +77,10 @@ private:
     bool cameraFound_ = false;
 };
 
+// Fills the frame's clearTop and clearBottom from its laid-out UI: every shown
+// widget carrying a ViewInset, in the half of the screen its centre lies in.
+void ReadViewInsets(FrameData& frame);
+
 // A cheap digest of what a frame shows, to skip drawing identical frames.
 uint64_t FrameHash(const FrameData& f);
 

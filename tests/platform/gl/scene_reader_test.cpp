@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
+#include "engine/render/camera.h"
 #include "engine/render/render.h"
 #include "engine/render/screen_anchor.h"
 #include "platform/gl/scene_reader.h"
@@ -59,22 +60,6 @@ TEST_F(PinnedLabel, ChangesTheFrameWhenItsTextChangesAndLeavesItWhenHidden) {
     EXPECT_TRUE(Read().texts.empty());
 }
 
-TEST_F(PinnedLabel, ACaptionIsASmallerLabelJustUnderIt) {
-    label->GetComponent<ScreenAnchor>()->caption = "cubes";
-    FrameData f = Read();
-    ASSERT_EQ(f.texts.size(), 2u);
-    const TextDraw& caption = f.texts[0];
-    EXPECT_EQ(caption.text, "cubes");
-    EXPECT_TRUE(caption.screen);
-    EXPECT_EQ(caption.glyph, "");
-    EXPECT_LT(caption.size, f.texts[1].size);
-    EXPECT_GT(caption.anchor.y, f.texts[1].anchor.y);
-    EXPECT_LT(caption.anchor.y, f.texts[1].anchor.y + f.texts[1].size);
-    label->GetComponent<ScreenAnchor>()->captionOne = "cube";
-    label->GetComponent<TextMesh>()->text = "1";
-    EXPECT_EQ(Read().texts[0].text, "cube");
-}
-
 // Meshes under a MinScreenSize belong to its group; one inside another names its outer group.
 TEST(MinScreenSizeReading, GroupsFollowTheHierarchy) {
     Engine engine;
@@ -101,6 +86,35 @@ TEST(MinScreenSizeReading, GroupsFollowTheHierarchy) {
     EXPECT_EQ(f.meshes[0].minSize, 0);
     EXPECT_EQ(f.meshes[1].minSize, 1);
     EXPECT_EQ(f.meshes[2].minSize, -1);
+}
+
+// The board keeps clear of shown widgets marked ViewInset, by the half of the screen they are in.
+TEST(ViewInsets, ComeFromShownMarkedWidgets) {
+    Engine engine;
+    Scene& scene = engine.activeScene();
+    GameObject* counter = scene.CreateGameObject("Counter");
+    counter->AddComponent<ViewInset>();
+    GameObject* hint = scene.CreateGameObject("Hint");
+    hint->AddComponent<ViewInset>();
+    GameObject* panel = scene.CreateGameObject("Panel");  // not marked: a panel over the board
+    FrameData f;
+    f.ui.width = 100;
+    f.ui.height = 200;
+    auto element = [](GameObject* go, Rect r, bool visible) {
+        UIElement e;
+        e.object = go;
+        e.rect = r;
+        e.visible = visible;
+        return e;
+    };
+    f.ui.elements = {element(counter, {30, 10, 40, 30}, true), element(hint, {20, 150, 60, 40}, true),
+                     element(panel, {0, 0, 100, 200}, true)};
+    ReadViewInsets(f);
+    EXPECT_FLOAT_EQ(f.clearTop, 40.0f / 200);
+    EXPECT_FLOAT_EQ(f.clearBottom, 50.0f / 200);
+    f.ui.elements[1].visible = false;
+    ReadViewInsets(f);
+    EXPECT_FLOAT_EQ(f.clearBottom, 0) << "a hidden hint asks for nothing (the framing keeps its room)";
 }
 
 }  // namespace
