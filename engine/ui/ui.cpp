@@ -147,6 +147,7 @@ constexpr const char* kAnchors[] = {"UpperLeft", "UpperCenter", "UpperRight", "M
                                     "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
 constexpr const char* kImageTypes[] = {"Simple", "Sliced", "Filled"};
 constexpr const char* kScaleModes[] = {"ConstantPixelSize", "ScaleWithScreenSize"};
+constexpr const char* kMatchModes[] = {"MatchWidthOrHeight", "Expand", "Shrink"};
 constexpr const char* kRenderModes[] = {"ScreenSpaceOverlay"};
 
 }  // namespace
@@ -162,6 +163,7 @@ constexpr const char* kRenderModes[] = {"ScreenSpaceOverlay"};
 SW_NAMED_ENUM_CODEC(Text::Anchor, kAnchors)
 SW_NAMED_ENUM_CODEC(Image::Type, kImageTypes)
 SW_NAMED_ENUM_CODEC(CanvasScaler::ScaleMode, kScaleModes)
+SW_NAMED_ENUM_CODEC(CanvasScaler::ScreenMatchMode, kMatchModes)
 SW_NAMED_ENUM_CODEC(Canvas::RenderMode, kRenderModes)
 #undef SW_NAMED_ENUM_CODEC
 
@@ -179,6 +181,7 @@ void RegisterUITypes() {
     ComponentRegistry::Register<CanvasScaler>()
         .Field("uiScaleMode", &CanvasScaler::uiScaleMode)
         .Field("referenceResolution", &CanvasScaler::referenceResolution)
+        .Field("screenMatchMode", &CanvasScaler::screenMatchMode)
         .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight)
         .Field("scaleFactor", &CanvasScaler::scaleFactor);
     ComponentRegistry::Register<CanvasGroup>()

@@ -96,9 +96,13 @@ class CanvasScaler : public Behaviour {
     SW_COMPONENT(CanvasScaler)
 public:
     enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+    // Expand keeps the whole reference in view (a portrait layout in a landscape
+    // window gets room at the sides, not a squashed middle); Shrink fills the screen with it.
+    enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
     ScaleMode uiScaleMode = ScaleMode::ConstantPixelSize;
     Vec2 referenceResolution{1080, 1920};
-    float matchWidthOrHeight = 0.5f;  // 0 width, 1 height, blended in log space
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+    float matchWidthOrHeight = 0.5f;  // MatchWidthOrHeight: 0 width, 1 height, blended in log space
     float scaleFactor = 1;            // ConstantPixelSize: units per logical pixel
 
     // Screen pixels per canvas unit for a screen of width x height pixels.

@@ -109,7 +109,10 @@ Rect Rect::Intersect(const Rect& o) const {
 float CanvasScaler::ScaleFor(float width, float height, float ratio) const {
     if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor * ratio;
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || width <= 0 || height <= 0) return 1;
-    const float lw = std::log2(width / referenceResolution.x), lh = std::log2(height / referenceResolution.y);
+    const float sw = width / referenceResolution.x, sh = height / referenceResolution.y;
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::min(sw, sh);
+    if (screenMatchMode == ScreenMatchMode::Shrink) return std::max(sw, sh);
+    const float lw = std::log2(sw), lh = std::log2(sh);
     const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(lw + (lh - lw) * m);
 }

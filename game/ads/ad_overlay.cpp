@@ -124,6 +124,7 @@ void AdOverlay::Build() {
     auto* scaler = root->AddComponent<sw::CanvasScaler>();
     scaler->uiScaleMode = sw::CanvasScaler::ScaleMode::ScaleWithScreenSize;
     scaler->referenceResolution = {1080, 1920};
+    scaler->screenMatchMode = sw::CanvasScaler::ScreenMatchMode::Expand;
     // Its own, so presses are hit-tested (and kept from the swipes) before any panel exists.
     root->AddComponent<sw::EventSystem>();
 

@@ -15,6 +15,7 @@ struct ScreenCase {
     int width, height;
     float match;
     float scale;  // expected pixels per reference unit (reference 1080x1920)
+    CanvasScaler::ScreenMatchMode mode = CanvasScaler::ScreenMatchMode::MatchWidthOrHeight;
 };
 
 struct RectCase {
@@ -31,6 +32,10 @@ const ScreenCase kScreens[] = {
     {"Landscape", 1920, 1080, 0.5f, 1.0f},
     {"LandscapeMatchWidth", 1920, 1080, 0.0f, 1.7777778f},
     {"LandscapeMatchHeight", 1920, 1080, 1.0f, 0.5625f},
+    // Expand keeps the whole portrait reference on screen, whatever the shape.
+    {"LandscapeExpand", 1920, 1080, 0.5f, 0.5625f, CanvasScaler::ScreenMatchMode::Expand},
+    {"TallExpand", 1080, 2400, 0.5f, 1.0f, CanvasScaler::ScreenMatchMode::Expand},
+    {"LandscapeShrink", 1920, 1080, 0.5f, 1.7777778f, CanvasScaler::ScreenMatchMode::Shrink},
 };
 
 const RectCase kRects[] = {
@@ -53,6 +58,7 @@ TEST_P(Layout, ScreenRectFollowsAnchorsPivotAndScale) {
     Screen::width = screen.width;
     Screen::height = screen.height;
     canvas->GetComponent<CanvasScaler>()->matchWidthOrHeight = screen.match;
+    canvas->GetComponent<CanvasScaler>()->screenMatchMode = screen.mode;
     EXPECT_NEAR(canvas->GetComponent<CanvasScaler>()->ScaleFor(static_cast<float>(screen.width),
                                                                static_cast<float>(screen.height), 1),
                 screen.scale, 1e-4f);
