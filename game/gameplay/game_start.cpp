@@ -19,6 +19,7 @@
 #include "game/shell/logo_scene.h"
 #include "game/shell/scene_defined.h"
 #include "game/shell/sound_manager.h"
+#include "game/shop/shop_components.h"
 #include "game/ui/ui_components.h"
 #include "game/utils/utility_components.h"
 
@@ -106,6 +107,7 @@ void RegisterGameComponents() {
     RegisterShell();
     RegisterGameplay();
     RegisterUIComponents();
+    RegisterShopComponents();
     RegisterUtilityComponents();
 }
 

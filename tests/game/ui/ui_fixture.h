@@ -19,6 +19,7 @@
 #include "engine/ui/ui.h"
 #include "game/gameplay/game_start.h"
 #include "game/shell/sound_manager.h"
+#include "game/shop/shop_panel.h"
 #include "game/ui/button_base.h"
 #include "game/ui/hud_panels.h"
 #include "game/ui/hud_system.h"
@@ -40,9 +41,6 @@ class Bare : public Panel {  // its template lacks the component
 };
 class Missing : public Panel {  // no template at all
     SW_COMPONENT(Missing)
-};
-class ShopPanel : public Panel {  // the shop's class lives above the screens; shown by name
-    SW_COMPONENT(ShopPanel)
 };
 namespace elsewhere {
 class PanelA : public Panel {  // same class name, another namespace
@@ -66,7 +64,6 @@ protected:
         sw::ComponentRegistry::Register<PanelB>();
         sw::ComponentRegistry::Register<Sealed>().Field("physicBackEnable", &Panel::physicBackEnable);
         sw::ComponentRegistry::Register<Bare>();
-        sw::ComponentRegistry::Register<ShopPanel>();
         sw::ComponentRegistry::Register<TestPanels>();
         sw::PreferenceStore::SetBackend(std::make_shared<sw::MemoryPrefsBackend>());
         logSink = sw::Log::AddSink([this](sw::LogLevel level, const std::string& m) {

@@ -1,0 +1,110 @@
+// Shop cells and the character preview.
+#include "game/shop/item_shop.h"
+
+#include <string>
+
+#include "game/ads/ads_manager.h"
+#include "game/framework/event_dispatcher.h"
+#include "game/progress/player_data.h"
+
+namespace {
+void SetActive(const sw::Handle<sw::GameObject>& go, bool active) {
+    if (auto* g = go.Get()) g->SetActive(active);
+}
+}  // namespace
+
+void ItemShop::Initialized(std::shared_ptr<sw::Sprite> data, int idItem, int cost, std::function<void()> onClick,
+                           TypeShop typeShop_) {
+    typeShop = typeShop_;
+    auto* action = buttonBuy.Get();
+    if (action) action->onClick.RemoveAllListeners();
+    if (auto* icon = content.Get()) icon->sprite = std::move(data);
+    SetActive(selected, false);
+    onAction = std::move(onClick);
+    ID = idItem;
+    costItem = cost;
+    SetActive(costGroup, false);
+    SetActive(equipGroup, false);
+    SetActive(adsGroup, false);
+    if (typeShop == TypeShop::Skin) {
+        if (auto* view = btnView.Get()) {
+            view->onClick.RemoveAllListeners();
+            view->onClick.AddListener([this] { OnPreview(); });
+        }
+    }
+    // The handlers capture `this`: they live in this cell's own buttons.
+    if (Owned()) {
+        SetActive(equipGroup, true);
+        const bool equipped = Equipped();
+        SetActive(selected, equipped);
+        if (auto* t = textEquip.Get()) t->text = equipped ? kEquiped : kSelect;
+        if (action) action->onClick.AddListener([this] { OnEquip(); });
+        return;
+    }
+    if (costItem <= 0) {
+        SetActive(adsGroup, true);
+        if (action) action->onClick.AddListener([this] { OnClaim(); });
+        return;
+    }
+    SetActive(costGroup, true);
+    if (action) action->onClick.AddListener([this] { OnBuy(); });
+    if (auto* t = textCostBuy.Get()) t->text = std::to_string(costItem);
+}
+
+bool ItemShop::Owned() const {
+    return typeShop == TypeShop::Skin ? PlayerData::HasSkin(ID) : PlayerData::HasTrail(ID);
+}
+
+bool ItemShop::Equipped() const {
+    return ID == (typeShop == TypeShop::Skin ? PlayerData::GetCurrentSkin() : PlayerData::GetCurrentTrail());
+}
+
+void ItemShop::Grant(TypeShop type, int id, const std::function<void()>& onAction) {
+    if (type == TypeShop::Skin) {
+        PlayerData::BuySkin(id);
+        PlayerData::SetCurrentSkin(id);
+    } else {
+        PlayerData::BuyTrail(id);
+        PlayerData::SetCurrentTrail(id);
+    }
+    if (onAction) onAction();
+}
+
+void ItemShop::OnPreview() { Tarn::EventDispatcher::Instance().Dispatch(EventKey::PreviewChar(ID)); }
+
+void ItemShop::OnBuy() {
+    if (PlayerData::Coin() < costItem) {
+        Tarn::EventDispatcher::Instance().Dispatch(EventKey::NotEnoughGold());
+        return;
+    }
+    PlayerData::SetCoin(PlayerData::Coin() - costItem);
+    // Copied: the refresh re-initialises this very cell.
+    auto refresh = onAction;
+    Grant(typeShop, ID, refresh);
+}
+
+void ItemShop::OnClaim() {
+    AdsManager* ads = AdsManager::Instance();
+    if (!ads || !ads->HasRewardVideo()) return;
+    // By value: the reward comes later, when this cell may have been rebuilt or destroyed.
+    ads->ShowRewardVideo([type = typeShop, id = ID, refresh = onAction] { Grant(type, id, refresh); }, nullptr);
+}
+
+void ItemShop::OnEquip() {
+    if (typeShop == TypeShop::Skin)
+        PlayerData::SetCurrentSkin(ID);
+    else
+        PlayerData::SetCurrentTrail(ID);
+    auto refresh = onAction;
+    if (refresh) refresh();
+}
+
+void CharShop::Awake() { Tarn::EventDispatcher::Instance().AddListener<EventKey::PreviewChar>(this, &CharShop::OnPreviewChar); }
+
+void CharShop::OnDestroy() {
+    Tarn::EventDispatcher::Instance().RemoveListener<EventKey::PreviewChar>(this, &CharShop::OnPreviewChar);
+}
+
+void CharShop::OnPreviewChar(EventKey::PreviewChar e) {
+    for (size_t i = 0; i < listChar.size(); ++i) SetActive(listChar[i], static_cast<int>(i) == e.id);
+}

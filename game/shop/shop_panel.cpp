@@ -1,0 +1,97 @@
+// The shop panel and its two lists.
+#include "game/shop/shop_panel.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "game/framework/event_dispatcher.h"
+#include "game/progress/player_data.h"
+#include "game/progress/resources_data.h"
+
+void ShopPanel::Start() {
+    if (auto* b = buttonHome.Get()) b->onClick.AddListener([this] { OnGoHome(); });
+    if (tabShop.size() > 0)
+        if (auto* b = tabShop[0].Get()) b->onClick.AddListener([this] { ClickSkin(); });
+    if (tabShop.size() > 1)
+        if (auto* b = tabShop[1].Get()) b->onClick.AddListener([this] { ClickTrail(); });
+}
+
+void ShopPanel::ClickSkin() { SelectTab(0); }
+void ShopPanel::ClickTrail() { SelectTab(1); }
+
+void ShopPanel::SelectTab(int active) {
+    // Activate first: a list builds itself the first time its content shows.
+    for (int i : {active, 1 - active}) {
+        if (i >= static_cast<int>(contents.size())) continue;
+        if (auto* go = contents[i].Get()) go->SetActive(i == active);
+    }
+    for (int i = 0; i < 2 && i < static_cast<int>(tabShop.size()); ++i) {
+        auto* tab = tabShop[i].Get();
+        auto* image = tab ? tab->GetComponent<sw::Image>() : nullptr;
+        if (image) image->overrideSprite = i == active ? nullptr : spriteDeactive;
+    }
+}
+
+void ShopPanel::OnGoHome() { Panel::Hide(); }
+
+void ShopList::Awake() {
+    if (auto* resources = ResourcesData::Instance()) shopData = resources->ShopData();
+}
+
+std::function<void()> ShopList::RefreshCallback() {
+    return [list = sw::Handle<ShopList>(this)] {
+        if (auto* l = list.Get()) l->UpdateUIShop();
+    };
+}
+
+void ShopList::BuildList() {
+    listItems = {};
+    const auto* icons = Icons();
+    const auto* costs = Costs();
+    if (!icons || icons->empty() || !costs) return;
+    if (!itemTemplate) {
+        sw::Log::Error("{0}: no cell template", TypeName());
+        return;
+    }
+    for (size_t i = 0; i < icons->size() && i < costs->size(); ++i) {
+        sw::GameObject* go = sw::Instantiate(itemTemplate, content ? content->transform() : nullptr);
+        auto* cell = go ? go->GetComponent<ItemShop>() : nullptr;
+        if (!cell) {
+            sw::Log::Error("{0}: the cell template has no ItemShop", TypeName());
+            if (go) sw::Destroy(go);
+            return;
+        }
+        cell->Initialized((*icons)[i], static_cast<int>(i), (*costs)[i], RefreshCallback(), Kind());
+        listItems.push_back(cell);
+    }
+}
+
+void ShopList::UpdateUIShop() {
+    const auto* icons = Icons();
+    const auto* costs = Costs();
+    if (!icons || !costs) return;
+    // Indexed: a cell's refresh runs inside one of these calls' handlers.
+    for (size_t i = 0; i < listItems.size() && i < icons->size() && i < costs->size(); ++i)
+        if (auto* cell = listItems[i].Get())
+            cell->Initialized((*icons)[i], static_cast<int>(i), (*costs)[i], RefreshCallback(), Kind());
+}
+
+const std::vector<std::shared_ptr<sw::Sprite>>* ShopSkin::Icons() const {
+    return shopData ? &shopData->DataSkins.IconSkins : nullptr;
+}
+const std::vector<int>* ShopSkin::Costs() const { return shopData ? &shopData->DataSkins.CostSkins : nullptr; }
+
+void ShopSkin::InitShopSkin() {
+    BuildList();
+    if (listItems.empty()) return;
+    Tarn::EventDispatcher::Instance().Dispatch(EventKey::PreviewChar(PlayerData::GetCurrentSkin()));
+}
+
+void ShopSkin::Update() {
+    if (sw::Input::GetKeyDown(sw::Key::S)) PlayerData::AddCoin(kCheatCoins);
+}
+
+const std::vector<std::shared_ptr<sw::Sprite>>* ShopTrails::Icons() const {
+    return shopData ? &shopData->DataTrails.IconTrails : nullptr;
+}
+const std::vector<int>* ShopTrails::Costs() const { return shopData ? &shopData->DataTrails.CostTrails : nullptr; }
