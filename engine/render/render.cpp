@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/render/model_view.h"
 #include "engine/render/screen_anchor.h"
 
 namespace sw {
@@ -177,6 +178,7 @@ void RegisterEngineTypes() {
         .Field("size", &TextMesh::size)
         .Field("billboard", &TextMesh::billboard);
     RegisterScreenAnchor();
+    RegisterModelView();
     RegisterUITypes();
 }
 

@@ -65,8 +65,20 @@ struct CameraDraw {
     Color backgroundBottom{0.98f, 0.86f, 0.90f, 1};
 };
 
+// A 3D view inside the UI (ModelView): its models in their own space, drawn
+// into `rect` from a camera in front of them.
+struct ViewDraw {
+    const GameObject* object = nullptr;  // the view's UI object, valid during the frame
+    Rect rect;                           // screen pixels
+    Rect clip;                           // its visible part (scroll views, the screen)
+    std::vector<MeshDraw> meshes;
+    float distance = 2, focusHeight = 0.4f, pitch = 12, fieldOfView = 30;
+    bool covered = false;                // another widget lies over its centre: not drawn
+};
+
 struct FrameData {
     std::vector<MeshDraw> meshes;
+    std::vector<ViewDraw> views;
     std::vector<TextDraw> texts;
     std::vector<TrailDraw> trails;
     std::vector<ParticleDraw> particles;

@@ -5,9 +5,37 @@
 #include <fstream>
 
 #include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_system.h"
 
 namespace sw::gl {
+namespace {
+
+bool Within(const GameObject* go, const GameObject* root) {
+    for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent())
+        if (t->gameObject() == root) return true;
+    return false;
+}
+
+// A UI 3D view shows only where its rect shows, and not at all while a panel
+// or notice lies over its centre: it is drawn after the whole UI.
+void ClipViews(FrameData& frame) {
+    for (ViewDraw& view : frame.views) {
+        const UIElement* e = frame.ui.Find(view.object);
+        if (!e || !e->visible || e->alpha <= 0) {
+            view.covered = true;
+            continue;
+        }
+        view.clip = view.rect.Intersect(e->clip);
+        const UIElement* hit = frame.ui.Raycast(view.rect.Center());
+        view.covered = view.clip.Empty() || (hit && !Within(hit->object, view.object));
+        view.object = nullptr;  // not kept past this frame's layout
+    }
+}
+
+}  // namespace
 
 bool FrontEnd::Init(const FrontEndOptions& options, std::string& error) {
     RendererOptions r;
@@ -24,6 +52,7 @@ bool FrontEnd::Frame(double dt, int width, int height, bool force) {
     reader_.Read(engine, frame_);
     UI::Build(frame_.ui);
     ReadViewInsets(frame_);
+    ClipViews(frame_);
     Overlay2D::Fill(frame_.overlay, width, height);
     uint64_t h = FrameHash(frame_);
     changed_ = h != lastHash_;

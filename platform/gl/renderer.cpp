@@ -466,6 +466,7 @@ struct Renderer::Impl {
     void ScreenLabelPass(const FrameView& v, const FrameData& frame);
     void OverlayPass(const FrameView& v, const FrameData& frame);
     void UIPass(const FrameView& v, const UIDrawList& list);
+    void ModelViewPass(const FrameView& v, const FrameData& frame);
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -595,6 +596,7 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     glDepthMask(GL_TRUE);
     r.ScreenLabelPass(v, frame);
     r.UIPass(v, frame.ui.draw);
+    r.ModelViewPass(v, frame);
     r.OverlayPass(v, frame);  // full-screen overlays (ads) cover the game's UI too
     glDisable(GL_BLEND);
 }
@@ -806,6 +808,50 @@ void Renderer::Impl::OpaquePass(const FrameView& v, const FrameData& frame) {
         if (m.color.a < 0.999f) transparent.push_back(&m);
         else DrawMesh(v, m);
     }
+}
+
+// 3D views inside the UI: each into its own rect over the UI, with a camera
+// in front of its models, fresh depth, and no shadows.
+void Renderer::Impl::ModelViewPass(const FrameView& v, const FrameData& frame) {
+    Impl& r = *this;
+    for (const ViewDraw& view : frame.views) {
+        if (view.covered || view.meshes.empty()) continue;
+        const int x0 = static_cast<int>(std::floor(view.rect.x));
+        const int y0 = static_cast<int>(std::floor(static_cast<float>(v.height) - (view.rect.y + view.rect.h)));
+        const int w = std::max(1, static_cast<int>(std::ceil(view.rect.w)));
+        const int h = std::max(1, static_cast<int>(std::ceil(view.rect.h)));
+        glViewport(x0, y0, w, h);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(static_cast<GLint>(view.clip.x), static_cast<GLint>(static_cast<float>(v.height) - (view.clip.y + view.clip.h)),
+                  static_cast<GLsizei>(std::ceil(view.clip.w)), static_cast<GLsizei>(std::ceil(view.clip.h)));
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        const float pitch = view.pitch * 3.14159265f / 180.0f;
+        const Vec3 focus{0, view.focusHeight, 0};
+        const Vec3 eye = focus + Vec3{0, std::sin(pitch), std::cos(pitch)} * view.distance;
+        const M4 viewProj = M4::Perspective(view.fieldOfView, static_cast<float>(w) / static_cast<float>(h), 0.05f, 50.0f) *
+                            M4::LookAt(eye, focus, {0, 1, 0});
+        // Everything falls outside the shadow map: lit all over.
+        const M4 noShadow = M4::Translate({100, 100, 100});
+        glUseProgram(r.lit.id);
+        glUniformMatrix4fv(r.lit.U("uViewProj"), 1, GL_FALSE, viewProj.data());
+        glUniformMatrix4fv(r.lit.U("uLightVP"), 1, GL_FALSE, noShadow.data());
+        glUniform3f(r.lit.U("uLightDir"), v.lightDir.x, v.lightDir.y, std::abs(v.lightDir.z));
+        glUniform3f(r.lit.U("uEye"), eye.x, eye.y, eye.z);
+        glUniform3f(r.lit.U("uSky"), 0.92f, 0.95f, 1.0f);
+        glUniform3f(r.lit.U("uGround"), 0.62f, 0.55f, 0.66f);
+        glUniform1f(r.lit.U("uFloorY"), -10.0f);
+        glUniform1f(r.lit.U("uShadowOffset"), 0.0f);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, r.shadowTex);
+        glUniform1i(r.lit.U("uShadowMap"), 0);
+        for (const MeshDraw& m : view.meshes) DrawMesh(m);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glViewport(0, 0, v.width, v.height);
 }
 
 // Confetti: small two-sided cards, shaded by how they face the light as they tumble.

@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "engine/core/engine.h"
+#include "engine/core/transform.h"
 #include "engine/render/camera.h"
+#include "engine/render/model_view.h"
 #include "engine/render/render.h"
 #include "engine/render/screen_anchor.h"
+#include "engine/ui/ui_system.h"
 
 namespace sw::gl {
 namespace {
@@ -171,6 +174,24 @@ void SceneReader::Read(Engine& engine, FrameData& out) {
     std::erase_if(particles_, [](auto& kv) { return !kv.second.seen && kv.second.particles.empty(); });
 }
 
+void SceneReader::ReadView(GameObject* go, const ModelView& mv, FrameData& out) {
+    ViewDraw view;
+    view.object = go;
+    if (!UI::ScreenRect(go, view.rect) || view.rect.Empty()) return;
+    view.clip = view.rect;
+    view.distance = mv.distance;
+    view.focusHeight = mv.focusHeight;
+    view.pitch = mv.pitch;
+    view.fieldOfView = mv.fieldOfView;
+    // Real time, so the turn goes on while the game is paused.
+    const M4 turn = M4::AxisAngle({0, 1, 0}, std::fmod(static_cast<float>(now_) * mv.spin, 360.0f));
+    FrameData models;
+    for (Transform* child : go->transform()->children()) Visit(child->gameObject(), turn, -1, models);
+    view.meshes = std::move(models.meshes);
+    if (mv.spin != 0 && !view.meshes.empty()) animating_ = true;
+    out.views.push_back(std::move(view));
+}
+
 void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData& out) {
     if (!go || !go->IsAlive() || !go->activeSelf()) return;
     const Transform* tr = go->transform();
@@ -197,6 +218,11 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
         }
         if (!d.text.empty() || !d.glyph.empty()) out.texts.push_back(std::move(d));
         return;  // the label is flat on the screen; nothing of it belongs to the board
+    }
+
+    if (auto* mv = go->GetComponent<ModelView>(); mv && mv->enabled()) {
+        ReadView(go, *mv, out);
+        return;  // its models live in the view, not on the board
     }
 
     for (const auto& c : go->components()) {

@@ -16,6 +16,7 @@ namespace sw {
 class Engine;
 class GameObject;
 class Animator;
+class ModelView;
 }  // namespace sw
 
 namespace sw::gl {
@@ -66,6 +67,8 @@ private:
     };
 
     void Visit(GameObject* go, const M4& parent, int minSize, FrameData& out);
+    // A ModelView's models, into out.views instead of the world.
+    void ReadView(GameObject* go, const ModelView& mv, FrameData& out);
     M4 PoseMatrix(const Animator& a);
 
     std::map<uint64_t, TrailState> trails_;

@@ -1,0 +1,23 @@
+// A 3D view inside the canvas UI: the object carrying it is a UI rect, and the
+// 3D models below it are drawn by the renderer into that rect (a camera of its
+// own, depth cleared) instead of into the world, turning slowly about their
+// vertical axis. Hidden while another widget covers the rect's centre.
+#pragma once
+#include "engine/core/component.h"
+
+namespace sw {
+
+class ModelView : public Behaviour {
+    SW_COMPONENT(ModelView)
+public:
+    float spin = 30;           // degrees per second of real time
+    float distance = 2;        // camera distance from the focus point
+    float focusHeight = 0.4f;  // height of the point looked at, model units
+    float pitch = 12;          // degrees the camera looks down
+    float fieldOfView = 30;    // vertical, degrees
+};
+
+// Registers ModelView; RegisterEngineTypes calls it.
+void RegisterModelView();
+
+}  // namespace sw
