@@ -1,0 +1,151 @@
+// The shop panel over the shipped templates: its tabs, the two lists built
+// from the catalogue, the refresh after a purchase, and the coins key.
+#include "engine/core/transform.h"
+#include "game/ui/hud_system.h"
+#include "tests/game/shop/shop_fixture.h"
+
+namespace {
+
+class ShopPanelTest : public ShopFixture {
+protected:
+    ShopPanel* Open() {
+        HUDSystem::Instance()->ShowShop();
+        auto* shop = sw::FindObjectOfType<ShopPanel>();
+        EXPECT_TRUE(shop && shop->gameObject()->activeSelf());
+        Step();
+        return shop;
+    }
+    template <class L>
+    static L* List(ShopPanel* shop, int tab) {
+        return shop->contents[tab]->GetComponent<L>();
+    }
+    // "tabs shown: skins|trails; skins tab image: own|deactive; trails tab image: ..."
+    static std::string Tabs(ShopPanel* shop) {
+        auto image = [shop](int i) {
+            const auto* img = shop->tabShop[i]->GetComponent<sw::Image>();
+            return !img->overrideSprite ? "own" : img->overrideSprite == shop->spriteDeactive ? "deactive" : "other";
+        };
+        std::string shown = shop->contents[0]->activeSelf() ? "skins" : "";
+        if (shop->contents[1]->activeSelf()) shown += shown.empty() ? "trails" : "+trails";
+        return shown + " " + image(0) + " " + image(1);
+    }
+    static std::string Labels(const std::vector<sw::Handle<ItemShop>>& cells) {
+        std::string out;
+        for (const auto& c : cells) {
+            if (!out.empty()) out += ' ';
+            out += Group(*c) == "equip" ? c->textEquip->text : Group(*c);
+        }
+        return out;
+    }
+};
+
+TEST_F(ShopPanelTest, AlwaysOpensOnTheSkinsTab) {
+    ShopPanel* shop = Open();
+    ASSERT_TRUE(shop->spriteDeactive);
+    EXPECT_EQ(Tabs(shop), "skins own deactive");
+    shop->tabShop[1]->onClick.Invoke();
+    EXPECT_EQ(Tabs(shop), "trails deactive own");
+    shop->buttonHome->onClick.Invoke();
+    EXPECT_FALSE(shop->gameObject()->activeSelf());
+
+    HUDSystem::Instance()->ShowShop();
+    EXPECT_EQ(Tabs(shop), "skins own deactive");
+    shop->tabShop[1]->onClick.Invoke();
+    shop->tabShop[0]->onClick.Invoke();
+    EXPECT_EQ(Tabs(shop), "skins own deactive");
+}
+
+TEST_F(ShopPanelTest, EachListBuildsOneCellPerItemOnce) {
+    PlayerData::BuySkin(2);
+    PlayerData::SetCurrentSkin(2);
+    events.clear();
+    ShopPanel* shop = Open();
+    auto* skins = List<ShopSkin>(shop, 0);
+    ASSERT_EQ(skins->listItems.size(), 12u);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(skins->listItems[i]->ID, i);
+        EXPECT_EQ(skins->listItems[i]->costItem, skins->shopData->DataSkins.CostSkins[i]);
+        EXPECT_EQ(skins->listItems[i]->content->sprite, skins->shopData->DataSkins.IconSkins[i]);
+    }
+    EXPECT_EQ(events, std::vector<std::string>{"PreviewChar 2"});
+    auto* preview = sw::FindObjectOfType<CharShop>();
+    ASSERT_TRUE(preview);
+    std::string shown;
+    for (const auto& m : preview->listChar) shown += m->activeSelf() ? '1' : '0';
+    EXPECT_EQ(shown, "001000000000");
+
+    // The trails list waits for its tab; neither list is rebuilt by reopening.
+    auto* trails = List<ShopTrails>(shop, 1);
+    EXPECT_TRUE(trails->listItems.empty());
+    shop->ClickTrail();
+    Step();
+    ASSERT_EQ(trails->listItems.size(), 6u);
+    EXPECT_EQ(trails->listItems[5]->typeShop, TypeShop::Trail);
+    const auto firstSkinCell = skins->listItems[0];
+    shop->OnGoHome();
+    HUDSystem::Instance()->ShowShop();
+    Step();
+    EXPECT_EQ(skins->listItems.size(), 12u);
+    EXPECT_EQ(skins->listItems[0], firstSkinCell);
+    EXPECT_EQ(skins->content->transform()->children().size(), 12u);
+}
+
+TEST_F(ShopPanelTest, APurchaseRefreshesEverySkinCellAndNoTrailCell) {
+    ShopPanel* shop = Open();
+    shop->ClickTrail();
+    Step();
+    shop->ClickSkin();
+    Step();
+    auto* skins = List<ShopSkin>(shop, 0);
+    auto* trails = List<ShopTrails>(shop, 1);
+    EXPECT_EQ(Labels(skins->listItems), "Equiped cost cost ads cost cost ads cost cost ads cost cost");
+    PlayerData::BuyTrail(1);  // elsewhere, as a gift would: shows only at the trails' next refresh
+    const std::string trailsBefore = Labels(trails->listItems);
+
+    PlayerData::SetCoin(750);
+    skins->listItems[2]->buttonBuy->onClick.Invoke();
+    EXPECT_EQ(PlayerData::Coin(), 0);
+    EXPECT_EQ(Labels(skins->listItems), "Select cost Equiped ads cost cost ads cost cost ads cost cost");
+    EXPECT_EQ(Labels(trails->listItems), trailsBefore);
+    for (const auto& c : skins->listItems) EXPECT_EQ(c->buttonBuy->onClick.listenerCount(), 1u);
+
+    // Too few coins for skin 4: the notice's event, and nothing changes.
+    events.clear();
+    skins->listItems[4]->buttonBuy->onClick.Invoke();
+    EXPECT_EQ(events, std::vector<std::string>{"NotEnoughGold"});
+    EXPECT_EQ(Labels(skins->listItems), "Select cost Equiped ads cost cost ads cost cost ads cost cost");
+}
+
+TEST_F(ShopPanelTest, TheSKeyAddsCoinsOncePerPressOnTheSkinsTab) {
+    ShopPanel* shop = Open();
+    PlayerData::SetCoin(5);
+    int frame = 0;
+    // Held for four frames, released, pressed again.
+    runner->AddBeforeFrame([&frame](double) {
+        ++frame;
+        if (frame == 1 || frame == 7) sw::Input::PressKey(sw::Key::S);
+        if (frame == 5 || frame == 9) sw::Input::ReleaseKey(sw::Key::S);
+    });
+    Step(10);
+    EXPECT_EQ(PlayerData::Coin(), 5 + 2 * ShopSkin::kCheatCoins);
+
+    shop->ClickTrail();
+    frame = 0;
+    Step(10);
+    EXPECT_EQ(PlayerData::Coin(), 5 + 2 * ShopSkin::kCheatCoins);
+}
+
+TEST_F(ShopPanelTest, AnEmptyCatalogueBuildsNoCellAndPreviewsNothing) {
+    auto* go = scene().CreateGameObject("Skins");
+    go->SetActive(false);
+    auto* list = go->AddComponent<ShopSkin>();
+    go->SetActive(true);
+    ASSERT_TRUE(list->shopData);  // taken from the holder when created
+    list->shopData = std::make_shared<ShopHardData>();
+    events.clear();
+    Step();
+    EXPECT_TRUE(list->listItems.empty());
+    EXPECT_TRUE(events.empty());
+}
+
+}  // namespace
