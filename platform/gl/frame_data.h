@@ -44,6 +44,7 @@ struct TrailDraw {
     std::vector<float> life;   // 1 = new, 0 = about to vanish
     Color color;
     float width = 0.3f;
+    std::string style = "ribbon";  // ribbon, flame, rainbow; puffs, sparkle, bubbles, snow are drawn as specks
 };
 
 struct ParticleDraw {

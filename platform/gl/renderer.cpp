@@ -889,31 +889,64 @@ void Renderer::Impl::TrailPass(const FrameView& v, const FrameData& frame) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
+    glUseProgram(r.color.id);
+    glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, v.viewProj.data());
+    glUniform4f(r.color.U("uRect"), 0, 0, 1e6f, 1e6f);
+    glUniform1f(r.color.U("uRadius"), 0);
+    std::vector<float> verts;
     for (const TrailDraw& t : frame.trails) {
         if (t.points.size() < 2) continue;
-        std::vector<float> verts;
-        size_t n = t.points.size();
+        verts.clear();
+        const size_t n = t.points.size();
+        const bool specks = t.style == "puffs" || t.style == "sparkle" || t.style == "bubbles" || t.style == "snow";
         for (size_t i = 0; i < n; ++i) {
+            float life = i < t.life.size() ? t.life[i] : 1.0f;
+            Color k = t.color;
+            if (t.style == "rainbow") {
+                // Hue walks along the trail, so the colours seem to flow behind the avatar.
+                float h = std::fmod(static_cast<float>(i) * 0.09f, 1.0f) * 6.0f;
+                k = {std::clamp(std::fabs(h - 3) - 1, 0.0f, 1.0f), std::clamp(2 - std::fabs(h - 2), 0.0f, 1.0f),
+                     std::clamp(2 - std::fabs(h - 4), 0.0f, 1.0f), t.color.a};
+            } else if (t.style == "flame") {
+                k = Lerp(Color{1.0f, 0.85f, 0.2f, t.color.a}, t.color, life);
+            }
+            float a = k.a * life;
+            Vec3 p = t.points[i];
+            if (specks) {
+                if (i % 2 == 1) continue;
+                float size = t.width * 0.3f, rise = 0;
+                if (t.style == "puffs") size *= 0.6f + 1.2f * (1 - life);
+                if (t.style == "bubbles") rise = 0.45f * (1 - life);
+                if (t.style == "snow") rise = 0.5f * life - 0.05f;
+                if (t.style == "sparkle") size *= (i / 2) % 2 ? 0.55f : 1.0f;
+                Vec3 c = p + Vec3{0, 0.12f + rise, 0};
+                Vec3 rx = v.camRight * size, uy = v.camUp * size;
+                // A diamond for sparks, a square for the rest, facing the camera.
+                Vec3 q[4];
+                if (t.style == "sparkle") {
+                    q[0] = c + uy; q[1] = c + rx; q[2] = c - uy; q[3] = c - rx;
+                } else {
+                    q[0] = c - rx + uy; q[1] = c + rx + uy; q[2] = c + rx - uy; q[3] = c - rx - uy;
+                }
+                for (int idx : {0, 1, 2, 0, 2, 3})
+                    verts.insert(verts.end(), {q[idx].x, q[idx].y, q[idx].z, k.r * a, k.g * a, k.b * a, a});
+                continue;
+            }
             Vec3 d = t.points[std::min(i + 1, n - 1)] - t.points[i > 0 ? i - 1 : 0];
             d.y = 0;
             Vec3 side = M4::Normalize(Vec3::Cross({0, 1, 0}, d));
             if (d.SqrMagnitude() < 1e-8f) side = {1, 0, 0};
-            float life = i < t.life.size() ? t.life[i] : 1.0f;
             float w = t.width * 0.5f * (0.35f + 0.65f * life);
-            float a = t.color.a * life;
-            Vec3 p = t.points[i];
+            if (t.style == "flame") w *= 0.6f + 0.8f * std::sin(3.14159265f * life);
             for (float s : {-1.0f, 1.0f}) {
                 Vec3 q = p + side * (w * s);
-                verts.insert(verts.end(), {q.x, q.y, q.z, t.color.r, t.color.g, t.color.b, a});
+                verts.insert(verts.end(), {q.x, q.y, q.z, k.r, k.g, k.b, a});
             }
         }
-        glUseProgram(r.color.id);
-        glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, v.viewProj.data());
-        glUniform4f(r.color.U("uRect"), 0, 0, 1e6f, 1e6f);
-        glUniform1f(r.color.U("uRadius"), 0);
+        if (verts.empty()) continue;
         r.Stream(verts);
         r.Layout(4);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(verts.size() / 7));
+        glDrawArrays(specks ? GL_TRIANGLES : GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(verts.size() / 7));
     }
 }
 

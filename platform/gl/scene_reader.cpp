@@ -267,6 +267,7 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
             TrailDraw d;
             d.color = trail->color;
             d.width = trail->width;
+            d.style = trail->style;
             for (size_t i = 0; i < s.points.size(); ++i) {
                 d.points.push_back(s.points[i]);
                 d.life.push_back(std::clamp(1.0f - static_cast<float>((now_ - s.times[i]) / std::max(trail->time, 0.01f)), 0.0f, 1.0f));
