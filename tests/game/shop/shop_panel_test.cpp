@@ -1,6 +1,7 @@
 // The shop panel over the shipped templates: its tabs, the two lists built
 // from the catalogue, the refresh after a purchase, and the coins key.
 #include "engine/core/transform.h"
+#include "engine/ui/ui_system.h"
 #include "game/ui/hud_system.h"
 #include "tests/game/shop/shop_fixture.h"
 
@@ -8,7 +9,16 @@ namespace {
 
 class ShopPanelTest : public ShopFixture {
 protected:
+    // The HUD as the home scene has it: the game's panels are laid out for 1080x1920.
     ShopPanel* Open() {
+        if (!sw::FindObjectOfType<HUDSystem>()) {
+            auto* hud = scene().CreateGameObject("Hud");
+            hud->AddComponent<sw::Canvas>();
+            auto* scaler = hud->AddComponent<sw::CanvasScaler>();
+            scaler->uiScaleMode = sw::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+            hud->AddComponent<sw::EventSystem>();
+            hud->AddComponent<HUDSystem>();
+        }
         HUDSystem::Instance()->ShowShop();
         auto* shop = sw::FindObjectOfType<ShopPanel>();
         EXPECT_TRUE(shop && shop->gameObject()->activeSelf());
@@ -133,6 +143,36 @@ TEST_F(ShopPanelTest, TheSKeyAddsCoinsOncePerPressOnTheSkinsTab) {
     frame = 0;
     Step(10);
     EXPECT_EQ(PlayerData::Coin(), 5 + 2 * ShopSkin::kCheatCoins);
+}
+
+TEST_F(ShopPanelTest, TheGridFitsTheScreenAndScrollsToItsLastRow) {
+    struct Row {
+        int width, height, columns;
+    };
+    for (const Row& row : {Row{720, 1280, 3}, Row{1280, 720, 5}}) {
+        Restart();
+        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
+        sw::Screen::width = row.width;
+        sw::Screen::height = row.height;
+        ShopPanel* shop = Open();
+        Step();
+        auto* skins = List<ShopSkin>(shop, 0);
+        const auto& frame = sw::UI::Refresh();
+        auto state = [&](int i) { return sw::UI::Query(frame, skins->listItems[i]->buttonBuy->gameObject()); };
+        auto rectOf = [&](int i) { return sw::UI::Query(sw::UI::Latest(), skins->listItems[i]->gameObject()).rect; };
+        // One row holds `columns` cells side by side; the next starts below.
+        EXPECT_FLOAT_EQ(rectOf(row.columns - 1).y, rectOf(0).y);
+        EXPECT_GT(rectOf(row.columns).y, rectOf(0).y);
+        EXPECT_TRUE(state(0).tappable);
+        EXPECT_FALSE(state(11).tappable) << state(11).reason;
+
+        skins->GetComponent<sw::ScrollRect>()->ScrollBy({0, -5000});  // a long drag up, clamped at the end
+        const auto& scrolled = sw::UI::Refresh();
+        EXPECT_TRUE(sw::UI::Query(scrolled, skins->listItems[11]->buttonBuy->gameObject()).tappable);
+        EXPECT_FALSE(sw::UI::Query(scrolled, skins->listItems[0]->buttonBuy->gameObject()).tappable);
+    }
+    sw::Screen::width = 720;
+    sw::Screen::height = 1280;
 }
 
 TEST_F(ShopPanelTest, AnEmptyCatalogueBuildsNoCellAndPreviewsNothing) {
