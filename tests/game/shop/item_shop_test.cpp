@@ -121,6 +121,34 @@ TEST_F(ItemShopTest, ARefreshAfterAPurchaseLeavesOnlyTheEquipHandler) {
     EXPECT_EQ(PlayerData::GetCurrentSkin(), 5);
 }
 
+TEST_F(ItemShopTest, AWatchedVideoUnlocksAndEquipsAndAnEarlyCloseGrantsNothing) {
+    StartAds("fill=1,latency=0.1,fail=0,video=1,retry=0.1");
+    PlayerData::SetCoin(40);
+    struct Row {
+        TypeShop kind;
+        bool watch;
+    };
+    for (const Row& row : {Row{TypeShop::Skin, false}, Row{TypeShop::Trail, true}, Row{TypeShop::Skin, true}}) {
+        const bool skin = row.kind == TypeShop::Skin;
+        SCOPED_TRACE(std::string(skin ? "skin" : "trail") + (row.watch ? " watched" : " closed early"));
+        for (int i = 0; i < 60 && !AdsManager::Instance()->HasRewardVideo(); ++i) Step();
+        ItemShop* cell = Cell(row.kind);
+        Init(cell, 2, 0, row.kind);
+        refreshes = 0;
+        Press(cell->buttonBuy.Get());
+        Step(3);
+        EXPECT_FALSE(skin ? PlayerData::HasSkin(2) : PlayerData::HasTrail(2));  // nothing before the reward
+        // The cell may be gone by the time the reward comes: the item is still granted.
+        if (row.watch) sw::DestroyImmediate(cell->gameObject());
+        ASSERT_TRUE(row.watch ? admediation::AdMediation::Watch() : admediation::AdMediation::Close());
+        Step(120);  // the rest of the one-second video, then its callbacks
+        EXPECT_EQ(skin ? PlayerData::HasSkin(2) : PlayerData::HasTrail(2), row.watch);
+        EXPECT_EQ(skin ? PlayerData::GetCurrentSkin() : PlayerData::GetCurrentTrail(), row.watch ? 2 : 0);
+        EXPECT_EQ(refreshes, row.watch ? 1 : 0);
+        EXPECT_EQ(PlayerData::Coin(), 40);
+    }
+}
+
 TEST_F(ItemShopTest, SkinThreeAndTrailThreeAreIndependent) {
     PlayerData::BuySkin(3);
     ItemShop* skin = Cell(TypeShop::Skin);

@@ -15,12 +15,14 @@
 #include "engine/prefs/preference_store.h"
 #include "engine/resources/resources.h"
 #include "game/framework/event_dispatcher.h"
+#include "game/ads/ads_manager.h"
 #include "game/gameplay/game_start.h"
 #include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"
 #include "game/shop/item_shop.h"
 #include "game/shop/shop_panel.h"
 #include "platform/headless/runner.h"
+#include "sdk/admediation/admediation.h"
 
 class ShopFixture : public ::testing::Test {
 protected:
@@ -56,6 +58,7 @@ protected:
         bus.RemoveListener<EventKey::ChangeSkin>(kListener);
         bus.RemoveListener<EventKey::ChangeTrail>(kListener);
         runner.reset();
+        admediation::AdMediation::Shutdown();
         sw::Input::Reset();
         sw::Log::SetStderr(true);
     }
@@ -95,6 +98,20 @@ protected:
         return out;
     }
     static void Press(ButtonBase* b) { b->onClick.Invoke(); }
+
+    // The ads facade over the simulated network on the runner's clock, events
+    // delivered in the frame; returns once a rewarded video is ready.
+    AdsManager* StartAds(const std::string& spec) {
+        std::string error;
+        auto settings = admediation::ParseAdsSpec(spec, error);
+        EXPECT_TRUE(settings) << error;
+        admediation::AdMediation::Configure(*settings, {admediation::Delivery::MainLoop, admediation::ClockKind::Virtual, 5, false});
+        runner->AddBeforeFrame([](double t) { admediation::AdMediation::AdvanceTo(t); });
+        AdsManager* ads = AdsManager::Instance();
+        for (int i = 0; i < 120 && !ads->HasRewardVideo(); ++i) Step();
+        EXPECT_TRUE(ads->HasRewardVideo());
+        return ads;
+    }
 
     std::unique_ptr<sw::headless::HeadlessRunner> runner;
     sw::GameObject* canvas = nullptr;
