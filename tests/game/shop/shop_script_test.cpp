@@ -71,8 +71,11 @@ TEST(ShopScript, BuysFailsAndUnlocksThroughTheScreens) {
         if (r["type"] == "panel" && r["name"] == "ShopPanel" && r["action"] == "show" && shopShown < 0) shopShown = static_cast<int>(i);
         if (r["type"] == "panel" && (r["name"] == "ShopPanel" || r["name"] == "EnoughGoldPopup"))
             seen.push_back(r["name"].get<std::string>() + " " + r["action"].get<std::string>());
-        if (r["type"] == "event" && (r["name"] == "NotEnoughGold" || r["name"] == "ChangeSkin"))
-            seen.push_back(r["name"].get<std::string>() + (r.contains("skinId") ? " " + r["skinId"].dump() : ""));
+        if (r["type"] == "event" && (r["name"] == "NotEnoughGold" || r["name"] == "ChangeSkin")) {
+            std::string what = r["name"].get<std::string>();
+            if (r.contains("skinId")) what.append(" ").append(r["skinId"].dump());
+            seen.push_back(what);
+        }
         if (r["type"] == "pref" && r["key"] == "Coin") coins.push_back(r["value"].get<int>());
         if (r["type"] == "pref" && r["key"] == "PD") lastPD = r["value"].get<std::string>();
     }
