@@ -910,26 +910,34 @@ void Renderer::Impl::TrailPass(const FrameView& v, const FrameData& frame) {
             } else if (t.style == "flame") {
                 k = Lerp(Color{1.0f, 0.85f, 0.2f, t.color.a}, t.color, life);
             }
-            float a = k.a * life;
-            Vec3 p = t.points[i];
+            const Vec3 p = t.points[i];
             if (specks) {
-                if (i % 2 == 1) continue;
-                float size = t.width * 0.3f, rise = 0;
-                if (t.style == "puffs") size *= 0.6f + 1.2f * (1 - life);
-                if (t.style == "bubbles") rise = 0.45f * (1 - life);
-                if (t.style == "snow") rise = 0.5f * life - 0.05f;
-                if (t.style == "sparkle") size *= (i / 2) % 2 ? 0.55f : 1.0f;
-                Vec3 c = p + Vec3{0, 0.12f + rise, 0};
-                Vec3 rx = v.camRight * size, uy = v.camUp * size;
-                // A diamond for sparks, a square for the rest, facing the camera.
-                Vec3 q[4];
-                if (t.style == "sparkle") {
-                    q[0] = c + uy; q[1] = c + rx; q[2] = c - uy; q[3] = c - rx;
-                } else {
-                    q[0] = c - rx + uy; q[1] = c + rx + uy; q[2] = c + rx - uy; q[3] = c - rx - uy;
+                // Specks every few centimetres along the path, however fast the avatar went.
+                const Vec3 next = i + 1 < n ? t.points[i + 1] : p;
+                const float nextLife = i + 1 < t.life.size() ? t.life[i + 1] : life;
+                const int steps = i + 1 < n ? std::clamp(static_cast<int>((next - p).Magnitude() / 0.12f), 1, 16) : 1;
+                for (int j = 0; j < steps; ++j) {
+                    const float f = static_cast<float>(j) / static_cast<float>(steps);
+                    const float l = life + (nextLife - life) * f;
+                    const float al = k.a * l;
+                    const int seq = static_cast<int>(i) * 16 + j;
+                    float size = t.width * 0.4f, rise = 0;
+                    if (t.style == "puffs") size *= 0.6f + 1.2f * (1 - l);
+                    if (t.style == "bubbles") rise = 0.45f * (1 - l) + 0.05f * static_cast<float>(seq % 3);
+                    if (t.style == "snow") rise = 0.5f * l - 0.05f;
+                    if (t.style == "sparkle") size *= seq % 2 ? 0.55f : 1.0f;
+                    const Vec3 c = p + (next - p) * f + Vec3{0, 0.12f + rise, 0};
+                    const Vec3 rx = v.camRight * size, uy = v.camUp * size;
+                    // A diamond for sparks, a square for the rest, facing the camera.
+                    Vec3 q[4];
+                    if (t.style == "sparkle") {
+                        q[0] = c + uy; q[1] = c + rx; q[2] = c - uy; q[3] = c - rx;
+                    } else {
+                        q[0] = c - rx + uy; q[1] = c + rx + uy; q[2] = c + rx - uy; q[3] = c - rx - uy;
+                    }
+                    for (int idx : {0, 1, 2, 0, 2, 3})
+                        verts.insert(verts.end(), {q[idx].x, q[idx].y, q[idx].z, k.r, k.g, k.b, al});
                 }
-                for (int idx : {0, 1, 2, 0, 2, 3})
-                    verts.insert(verts.end(), {q[idx].x, q[idx].y, q[idx].z, k.r * a, k.g * a, k.b * a, a});
                 continue;
             }
             Vec3 d = t.points[std::min(i + 1, n - 1)] - t.points[i > 0 ? i - 1 : 0];
@@ -940,7 +948,7 @@ void Renderer::Impl::TrailPass(const FrameView& v, const FrameData& frame) {
             if (t.style == "flame") w *= 0.6f + 0.8f * std::sin(3.14159265f * life);
             for (float s : {-1.0f, 1.0f}) {
                 Vec3 q = p + side * (w * s);
-                verts.insert(verts.end(), {q.x, q.y, q.z, k.r, k.g, k.b, a});
+                verts.insert(verts.end(), {q.x, q.y, q.z, k.r, k.g, k.b, k.a * life});
             }
         }
         if (verts.empty()) continue;
