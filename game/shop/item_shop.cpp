@@ -70,11 +70,11 @@ void ItemShop::Grant(TypeShop type, int id, const std::function<void()>& onActio
     if (onAction) onAction();
 }
 
-void ItemShop::OnPreview() { Tarn::EventDispatcher::Instance().Dispatch(EventKey::PreviewChar(ID)); }
+void ItemShop::OnPreview() { Tarn::EventDispatcher::Instance()->Dispatch(EventKey::PreviewChar(ID)); }
 
 void ItemShop::OnBuy() {
     if (PlayerData::Coin() < costItem) {
-        Tarn::EventDispatcher::Instance().Dispatch(EventKey::NotEnoughGold());
+        Tarn::EventDispatcher::Instance()->Dispatch(EventKey::NotEnoughGold());
         return;
     }
     PlayerData::SetCoin(PlayerData::Coin() - costItem);
@@ -99,10 +99,10 @@ void ItemShop::OnEquip() {
     if (refresh) refresh();
 }
 
-void CharShop::Awake() { Tarn::EventDispatcher::Instance().AddListener<EventKey::PreviewChar>(this, &CharShop::OnPreviewChar); }
+void CharShop::Awake() { Tarn::EventDispatcher::Instance()->AddListener<EventKey::PreviewChar>(this, &CharShop::OnPreviewChar); }
 
 void CharShop::OnDestroy() {
-    Tarn::EventDispatcher::Instance().RemoveListener<EventKey::PreviewChar>(this, &CharShop::OnPreviewChar);
+    Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::PreviewChar>(this, &CharShop::OnPreviewChar);
 }
 
 void CharShop::OnPreviewChar(EventKey::PreviewChar e) {

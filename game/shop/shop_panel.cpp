@@ -84,7 +84,7 @@ const std::vector<int>* ShopSkin::Costs() const { return shopData ? &shopData->D
 void ShopSkin::InitShopSkin() {
     BuildList();
     if (listItems.empty()) return;
-    Tarn::EventDispatcher::Instance().Dispatch(EventKey::PreviewChar(PlayerData::GetCurrentSkin()));
+    Tarn::EventDispatcher::Instance()->Dispatch(EventKey::PreviewChar(PlayerData::GetCurrentSkin()));
 }
 
 void ShopSkin::Update() {

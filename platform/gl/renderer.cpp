@@ -847,7 +847,7 @@ void Renderer::Impl::ModelViewPass(const FrameView& v, const FrameData& frame) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, r.shadowTex);
         glUniform1i(r.lit.U("uShadowMap"), 0);
-        for (const MeshDraw& m : view.meshes) DrawMesh(m);
+        for (const MeshDraw& m : view.meshes) DrawMesh(v, m);  // minSize -1: drawn as read
     }
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);

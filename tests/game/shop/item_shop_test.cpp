@@ -187,12 +187,12 @@ TEST_F(ItemShopTest, CharShopShowsOnlyTheModelOfTheId) {
         return out;
     };
     for (auto [id, expect] : {std::pair{2, "00100"}, {0, "10000"}, {4, "00001"}, {7, "00000"}, {5, "00000"}, {-1, "00000"}}) {
-        Tarn::EventDispatcher::Instance().Dispatch(EventKey::PreviewChar(id));
+        Tarn::EventDispatcher::Instance()->Dispatch(EventKey::PreviewChar(id));
         EXPECT_EQ(shown(), expect) << "id " << id;
     }
     // Gone with its object: a later preview reaches nothing.
     sw::DestroyImmediate(go);
-    Tarn::EventDispatcher::Instance().Dispatch(EventKey::PreviewChar(1));
+    Tarn::EventDispatcher::Instance()->Dispatch(EventKey::PreviewChar(1));
 }
 
 }  // namespace

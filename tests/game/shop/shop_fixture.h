@@ -39,24 +39,24 @@ protected:
         sw::PreferenceStore::SetBackend(std::make_shared<sw::MemoryPrefsBackend>());
         PlayerData::LoadPlayerData();
         scene().CreateGameObject("ResourcesData")->AddComponent<ResourcesData>();
-        auto& bus = Tarn::EventDispatcher::Instance();
-        bus.AddListener<EventKey::NotEnoughGold>(kListener, std::function<void()>([this] { events.push_back("NotEnoughGold"); }));
-        bus.AddListener<EventKey::PreviewChar>(kListener, std::function<void(EventKey::PreviewChar)>([this](EventKey::PreviewChar e) {
+        auto bus = Tarn::EventDispatcher::Instance();
+        bus->AddListener<EventKey::NotEnoughGold>(kListener, std::function<void()>([this] { events.push_back("NotEnoughGold"); }));
+        bus->AddListener<EventKey::PreviewChar>(kListener, std::function<void(EventKey::PreviewChar)>([this](EventKey::PreviewChar e) {
             events.push_back("PreviewChar " + std::to_string(e.id));
         }));
-        bus.AddListener<EventKey::ChangeSkin>(kListener, std::function<void(EventKey::ChangeSkin)>([this](EventKey::ChangeSkin e) {
+        bus->AddListener<EventKey::ChangeSkin>(kListener, std::function<void(EventKey::ChangeSkin)>([this](EventKey::ChangeSkin e) {
             events.push_back("ChangeSkin " + std::to_string(e.skinId));
         }));
-        bus.AddListener<EventKey::ChangeTrail>(kListener, std::function<void(EventKey::ChangeTrail)>([this](EventKey::ChangeTrail e) {
+        bus->AddListener<EventKey::ChangeTrail>(kListener, std::function<void(EventKey::ChangeTrail)>([this](EventKey::ChangeTrail e) {
             events.push_back("ChangeTrail " + std::to_string(e.trailId));
         }));
     }
     void TearDown() override {
-        auto& bus = Tarn::EventDispatcher::Instance();
-        bus.RemoveListener<EventKey::NotEnoughGold>(kListener);
-        bus.RemoveListener<EventKey::PreviewChar>(kListener);
-        bus.RemoveListener<EventKey::ChangeSkin>(kListener);
-        bus.RemoveListener<EventKey::ChangeTrail>(kListener);
+        auto bus = Tarn::EventDispatcher::Instance();
+        bus->RemoveListener<EventKey::NotEnoughGold>(kListener);
+        bus->RemoveListener<EventKey::PreviewChar>(kListener);
+        bus->RemoveListener<EventKey::ChangeSkin>(kListener);
+        bus->RemoveListener<EventKey::ChangeTrail>(kListener);
         runner.reset();
         admediation::AdMediation::Shutdown();
         sw::Input::Reset();
