@@ -20,7 +20,11 @@ void ShopGrid::Layout() {
     sw::Vec2 scale{1, 1};
     // Off screen (its tab hidden) there is nothing to fit.
     if (!sw::UI::ScreenRect(gameObject(), rect, &scale) || scale.x <= 0) return;
-    const int columns = ColumnsFor(rect.w / scale.x);
+    int cells = 0;
+    for (sw::Transform* child : transform()->children())
+        if (child->gameObject()->activeSelf() && child->gameObject()->GetComponent<sw::RectTransform>()) ++cells;
+    // A short list is centred as what it is, not as a row of empty places.
+    const int columns = std::max(1, std::min(ColumnsFor(rect.w / scale.x), cells));
     const float gridWidth = columns * cellSize.x + (columns - 1) * spacing.x;
     const float left = (rect.w / scale.x - gridWidth) * 0.5f;
     int n = 0;
