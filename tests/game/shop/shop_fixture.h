@@ -101,9 +101,9 @@ protected:
 
     // The ads facade over the simulated network on the runner's clock, events
     // delivered in the frame; returns once a rewarded video is ready.
-    AdsManager* StartAds(const std::string& spec) {
+    AdsManager* StartAds(const std::string& adsText) {
         std::string error;
-        auto settings = admediation::ParseAdsSpec(spec, error);
+        auto settings = admediation::ParseAdsSpec(adsText, error);
         EXPECT_TRUE(settings) << error;
         admediation::AdMediation::Configure(*settings, {admediation::Delivery::MainLoop, admediation::ClockKind::Virtual, 5, false});
         runner->AddBeforeFrame([](double t) { admediation::AdMediation::AdvanceTo(t); });
