@@ -1,9 +1,23 @@
 // Swipe bindings.
 #include "game/gameplay/swipe_control.h"
 
+#include "engine/ui/ui_system.h"
+
+namespace {
+
+// Keys have no position, so the UI's press filter never sees them: they count
+// only while no panel covers the middle of the screen, where the board is (the
+// S key in the shop, say, must not also move the avatar behind it).
+bool BoardCovered() {
+    const sw::UIFrame& f = sw::UI::Latest();
+    return f.Raycast({static_cast<float>(f.width) * 0.5f, static_cast<float>(f.height) * 0.5f}) != nullptr;
+}
+
+}  // namespace
+
 void SwipeControl::Update() {
     for (sw::SwipeDirection d : sw::Input::swipes()) Swipe(d);
-    if (!useKeys) return;
+    if (!useKeys || BoardCovered()) return;
     struct KeyPair {
         sw::Key a, b;
         sw::SwipeDirection d;
