@@ -561,49 +561,6 @@ std::string FormatJson(const Json& value) {
     return out + "\n";
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& text, std::string& error) {
-    fs::path target(path);
-    fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string tmpl = (dir / ("." + target.filename().string() + ".tmpXXXXXX")).string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) return error = path + ": cannot create a temporary file: " + std::strerror(errno), false;
-    auto failWith = [&](const std::string& what) {
-        int e = errno;
-        ::close(fd);
-        ::unlink(name.data());
-        error = path + ": " + what + ": " + std::strerror(e);
-        return false;
-    };
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return failWith("cannot write");
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fchmod(fd, 0644) != 0) return failWith("cannot set permissions");
-    if (::fsync(fd) != 0) return failWith("cannot flush");
-    if (::close(fd) != 0) {
-        ::unlink(name.data());
-        return error = path + ": cannot close: " + std::strerror(errno), false;
-    }
-    if (std::rename(name.data(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(name.data());
-        return error = path + ": cannot replace the file: " + std::strerror(e), false;
-    }
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
-
 bool ValidateLevelFile(const std::string& path, TemplateCache& templates, std::string& error) {
     LevelFile level;
     if (!ReadLevelFile(path, templates, level, error)) return false;

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/io/file_ops.h"
 #include "game/gameplay/rules/level_model.h"
 
 namespace sw::tools {
@@ -79,9 +80,8 @@ void ApplyDerivedFields(LevelFile& level);
 // fits in 120 columns, long scalar lists wrapped. Ends with a newline.
 std::string FormatJson(const Json& value);
 
-// Writes `text` to `path` through a temporary file in the same folder, fsync and
-// rename, then fsyncs the folder: the old file stays whole until the new one is.
-bool WriteFileAtomic(const std::string& path, const std::string& text, std::string& error);
+// Files are replaced whole through sw::WriteFileAtomic (engine/io/file_ops.h).
+using sw::WriteFileAtomic;
 
 // validate for one file: read, derive, rewrite atomically. Nothing is written
 // when the file is refused.

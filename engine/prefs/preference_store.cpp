@@ -4,6 +4,8 @@
 #include "engine/prefs/preference_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +31,7 @@ struct Store {
     std::shared_ptr<PrefsBackend> backend;
     std::map<std::string, PrefValue> values;
     PreferenceStore::WriteHook hook;
+    std::string lastError;  // of the last save; logged when it first appears
 };
 
 Store& TheStore() {
@@ -42,11 +45,37 @@ std::string& DataDirOverride() {
     return dir;
 }
 
-void Write(const std::string& key, PrefValue value) {
+bool SaveTable(Store& s) {
+    std::string error;
+    if (s.backend->Save(s.values, error)) {
+        s.lastError.clear();
+        return true;
+    }
+    if (error.empty()) error = "the preference backend refused the write";
+    // A full disk or a read-only folder fails every write alike: one line says it.
+    if (error != s.lastError) Log::Error("Preferences not saved: {0}", error);
+    s.lastError = error;
+    return false;
+}
+
+bool Write(const std::string& key, PrefValue value) {
     Store& s = TheStore();
     s.values[key] = value;
-    s.backend->Save(s.values);
+    const bool saved = SaveTable(s);
     if (s.hook) s.hook(key, value);
+    return saved;
+}
+
+// One lock per file and process: backends of the same file in one process
+// share it, and it is released with the last of them (or when the process dies).
+struct HeldLock {
+    int fd = -1;
+    int users = 0;
+};
+std::map<std::string, HeldLock>& HeldLocks() {
+    // Never destroyed: the store's backend is released during static destruction, after this would be.
+    static auto* locks = new std::map<std::string, HeldLock>;
+    return *locks;
 }
 
 // Well-formed UTF-8, the only bytes a JSON string can carry (no overlong
@@ -133,27 +162,6 @@ std::string ParseTable(const std::string& text, std::map<std::string, PrefValue>
     return {};
 }
 
-bool FsyncPath(const std::string& path, int flags) {
-    int fd = ::open(path.c_str(), flags);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 void SetUserDataDir(const std::string& dir) { DataDirOverride() = dir; }
@@ -166,35 +174,104 @@ std::string UserDataDir() {
     return ".";
 }
 
-FilePrefsBackend::FilePrefsBackend(std::string path) : path_(std::move(path)) {}
+FilePrefsBackend::FilePrefsBackend(std::string path, FileOps& ops) : path_(std::move(path)), ops_(ops) {}
+
+FilePrefsBackend::~FilePrefsBackend() {
+    if (!locked_) return;
+    auto& locks = HeldLocks();
+    auto it = locks.find(path_ + ".lock");
+    if (it != locks.end() && --it->second.users == 0) {
+        ::close(it->second.fd);  // releases the flock
+        locks.erase(it);
+    }
+}
 
 std::string FilePrefsBackend::DefaultPath() { return UserDataDir() + "/prefs.json"; }
+
+bool FilePrefsBackend::Lock() {
+    if (locked_) return true;
+    const std::string lockPath = path_ + ".lock";
+    auto& locks = HeldLocks();
+    if (auto it = locks.find(lockPath); it != locks.end()) {
+        ++it->second.users;
+        return locked_ = true;
+    }
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // No lock file (a read-only folder): nothing can be saved there anyway, and each save says so.
+    if (fd < 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    locks[lockPath] = {fd, 1};
+    return locked_ = true;
+}
 
 std::map<std::string, PrefValue> FilePrefsBackend::Load() {
     std::map<std::string, PrefValue> values;
     std::error_code ec;
-    // A temporary file is only ever a write that did not finish: the file it
-    // was meant to replace is still the last good one.
-    fs::remove(path_ + ".tmp", ec);
-    if (!fs::exists(path_, ec)) return values;
+    const fs::path target(path_);
+    const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    fs::create_directories(dir, ec);
+
+    readOnly_ = !Lock();
+    if (readOnly_) {
+        Log::Warning("Preference file {0} is in use by another Stackway process: this one reads it and saves nothing",
+                     path_);
+    } else {
+        // A temporary file is only ever a write that did not finish: the file it
+        // was meant to replace is still the last good one. Only the lock holder
+        // sweeps, so a live writer's file is never taken from under it.
+        const std::string prefix = fs::path(AtomicTempPrefix(path_)).filename().string();
+        for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.rfind(prefix, 0) == 0 && it->is_regular_file(ec)) fs::remove(it->path(), ec);
+        }
+        if (fs::is_regular_file(path_ + ".tmp", ec)) fs::remove(path_ + ".tmp", ec);  // older builds' fixed name
+    }
 
     std::string problem;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
+    // Non-blocking, so a FIFO in the file's place cannot hang the start.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return values;
         problem = std::string("cannot be read: ") + std::strerror(errno);
     } else {
-        std::stringstream buf;
-        buf << in.rdbuf();
-        if (in.bad()) problem = "cannot be read";
-        else problem = ParseTable(buf.str(), values);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            problem = std::string("cannot be read: ") + std::strerror(errno);
+        } else if (!S_ISREG(st.st_mode)) {
+            problem = "is not a regular file";
+        } else {
+            std::string text;
+            char buf[8192];
+            for (;;) {
+                const ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) {
+                    problem = std::string("cannot be read: ") + std::strerror(errno);
+                    break;
+                }
+                if (n == 0) break;
+                text.append(buf, static_cast<size_t>(n));
+            }
+            if (problem.empty()) problem = ParseTable(text, values);
+        }
+        ::close(fd);
     }
     if (problem.empty()) return values;
 
     values.clear();
+    if (readOnly_) {
+        // The other process owns the file; moving it aside would take it from under it.
+        Log::Warning("Preference file {0} {1}; starting from defaults", path_, problem);
+        return values;
+    }
     auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                      std::chrono::system_clock::now().time_since_epoch()).count();
     std::string aside = path_ + ".corrupt-" + std::to_string(stamp);
-    for (int n = 1; fs::exists(aside, ec); ++n) aside = path_ + ".corrupt-" + std::to_string(stamp) + "-" + std::to_string(n);
+    for (int n = 1; fs::exists(fs::symlink_status(aside, ec)); ++n)
+        aside = path_ + ".corrupt-" + std::to_string(stamp) + "-" + std::to_string(n);
     fs::rename(path_, aside, ec);
     if (ec)
         Log::Warning("Preference file {0} {1}; could not move it aside ({2}); starting from defaults", path_, problem,
@@ -232,40 +309,19 @@ std::string DecodePrefsTable(const std::string& text, std::map<std::string, Pref
     return ParseTable(text, out);
 }
 
-void FilePrefsBackend::Save(const std::map<std::string, PrefValue>& values) {
-    std::string text = EncodePrefsTable(values, path_);
-
-    fs::path target(path_);
-    fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    std::string tmp = path_ + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Log::Error("Preference file {0} not saved: cannot create {1}: {2}", path_, tmp, std::strerror(errno));
-        return;
+bool FilePrefsBackend::Save(const std::map<std::string, PrefValue>& values, std::string& error) {
+    if (readOnly_) {
+        error = path_ + ": in use by another Stackway process; not saved";
+        return false;
     }
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    int err = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
-        Log::Error("Preference file {0} not saved: writing {1} failed: {2}", path_, tmp, std::strerror(err));
-        ::unlink(tmp.c_str());
-        return;
-    }
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
-        Log::Error("Preference file {0} not saved: rename failed: {1}", path_, std::strerror(errno));
-        ::unlink(tmp.c_str());
-        return;
-    }
-    // The rename itself lives in the folder: without this a crash can bring the old file back.
-    FsyncPath(dir.string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return WriteFileAtomic(path_, EncodePrefsTable(values, path_), error, ops_);
 }
 
 void PreferenceStore::SetBackend(std::shared_ptr<PrefsBackend> backend) {
     Store& s = TheStore();
     s.backend = backend ? std::move(backend) : std::make_shared<MemoryPrefsBackend>();
     s.values = s.backend->Load();
+    s.lastError.clear();
 }
 
 int PreferenceStore::GetInt(const std::string& key, int defaultValue) {
@@ -292,22 +348,24 @@ std::string PreferenceStore::GetString(const std::string& key, const std::string
     return defaultValue;
 }
 
-void PreferenceStore::SetInt(const std::string& key, int value) { Write(key, value); }
-void PreferenceStore::SetFloat(const std::string& key, float value) { Write(key, value); }
-void PreferenceStore::SetString(const std::string& key, const std::string& value) { Write(key, value); }
+bool PreferenceStore::SetInt(const std::string& key, int value) { return Write(key, value); }
+bool PreferenceStore::SetFloat(const std::string& key, float value) { return Write(key, value); }
+bool PreferenceStore::SetString(const std::string& key, const std::string& value) { return Write(key, value); }
 
 bool PreferenceStore::HasKey(const std::string& key) { return TheStore().values.count(key) != 0; }
 
-void PreferenceStore::DeleteKey(const std::string& key) {
+bool PreferenceStore::DeleteKey(const std::string& key) {
     Store& s = TheStore();
-    if (s.values.erase(key)) s.backend->Save(s.values);
+    return !s.values.erase(key) || SaveTable(s);
 }
 
-void PreferenceStore::DeleteAll() {
+bool PreferenceStore::DeleteAll() {
     Store& s = TheStore();
     s.values.clear();
-    s.backend->Save(s.values);
+    return SaveTable(s);
 }
+
+const std::string& PreferenceStore::LastSaveError() { return TheStore().lastError; }
 
 void PreferenceStore::SetWriteHook(WriteHook hook) { TheStore().hook = std::move(hook); }
 

@@ -8,22 +8,29 @@
 #include <string>
 #include <variant>
 
+#include "engine/io/file_ops.h"
+
 namespace sw {
 
 using PrefValue = std::variant<int, float, std::string>;
 
-// Where the values live. Save receives the whole table; it must be atomic.
+// Where the values live. Save receives the whole table; it must be atomic, and
+// on failure leave the last saved table in place and say why in `error`.
 class PrefsBackend {
 public:
     virtual ~PrefsBackend() = default;
     virtual std::map<std::string, PrefValue> Load() = 0;
-    virtual void Save(const std::map<std::string, PrefValue>& values) = 0;
+    virtual bool Save(const std::map<std::string, PrefValue>& values, std::string& error) = 0;
 };
 
 class MemoryPrefsBackend : public PrefsBackend {
 public:
     std::map<std::string, PrefValue> Load() override { return values; }
-    void Save(const std::map<std::string, PrefValue>& v) override { values = v; ++saves; }
+    bool Save(const std::map<std::string, PrefValue>& v, std::string&) override {
+        values = v;
+        ++saves;
+        return true;
+    }
     std::map<std::string, PrefValue> values;
     int saves = 0;
 };
@@ -41,37 +48,54 @@ std::string EncodePrefsTable(const std::map<std::string, PrefValue>& values, con
 std::string DecodePrefsTable(const std::string& text, std::map<std::string, PrefValue>& out);
 
 // One JSON file of typed entries ({"Coin": {"i": 50}, "vol": {"f": 0.5}, "PD": {"s": "..."}};
-// a string that is not UTF-8 is written as hex, {"x": "ff00"}),
-// written through a temporary file in the same folder, fsync and rename.
-// An unreadable file is moved aside (".corrupt-<time>") with a warning, and the
-// store starts from defaults; a leftover temporary file is ignored.
+// a string that is not UTF-8 is written as hex, {"x": "ff00"}), replaced whole
+// by WriteFileAtomic on every save.
+// An unreadable file (or something that is not a regular file in its place) is
+// moved aside (".corrupt-<time>") with a warning, and the store starts from
+// defaults; leftover temporary files are swept away.
+// Load takes an advisory lock ("<path>.lock"): a second process on the same
+// file reads it but saves nothing (each save fails with a clear error), so two
+// games never overwrite each other's progress.
 class FilePrefsBackend : public PrefsBackend {
 public:
-    explicit FilePrefsBackend(std::string path);
+    explicit FilePrefsBackend(std::string path, FileOps& ops = SystemFileOps());
+    ~FilePrefsBackend() override;
+    FilePrefsBackend(const FilePrefsBackend&) = delete;
+    FilePrefsBackend& operator=(const FilePrefsBackend&) = delete;
     std::map<std::string, PrefValue> Load() override;
-    void Save(const std::map<std::string, PrefValue>& values) override;
+    bool Save(const std::map<std::string, PrefValue>& values, std::string& error) override;
     const std::string& path() const { return path_; }
+    bool readOnly() const { return readOnly_; }  // another process holds the lock
     static std::string DefaultPath();  // UserDataDir() + "/prefs.json"
 
 private:
+    bool Lock();
     std::string path_;
+    FileOps& ops_;
+    bool locked_ = false;
+    bool readOnly_ = false;
 };
 
 class PreferenceStore {
 public:
     // Installs the backend and loads its values; without one, values live in memory.
     // Getters return the default for a missing key or one stored with another type.
-    // Every Set and Delete hands the whole table to the backend before returning.
+    // Every Set and Delete hands the whole table to the backend before returning,
+    // and returns false when it could not be stored: the value holds for this run,
+    // the medium keeps the last table that was stored, and the error is logged once
+    // (repeats of the same error stay quiet until a save succeeds).
     static void SetBackend(std::shared_ptr<PrefsBackend> backend);
     static int GetInt(const std::string& key, int defaultValue = 0);
     static float GetFloat(const std::string& key, float defaultValue = 0.0f);
     static std::string GetString(const std::string& key, const std::string& defaultValue = "");
-    static void SetInt(const std::string& key, int value);
-    static void SetFloat(const std::string& key, float value);
-    static void SetString(const std::string& key, const std::string& value);
+    static bool SetInt(const std::string& key, int value);
+    static bool SetFloat(const std::string& key, float value);
+    static bool SetString(const std::string& key, const std::string& value);
     static bool HasKey(const std::string& key);
-    static void DeleteKey(const std::string& key);
-    static void DeleteAll();
+    static bool DeleteKey(const std::string& key);
+    static bool DeleteAll();
+    // Why the last save failed; empty once one succeeds.
+    static const std::string& LastSaveError();
 
     // Observer of every write (the headless trace records them).
     using WriteHook = std::function<void(const std::string& key, const PrefValue& value)>;

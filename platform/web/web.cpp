@@ -90,10 +90,11 @@ std::map<std::string, PrefValue> LocalStoragePrefsBackend::Load() {
     return out;
 }
 
-void LocalStoragePrefsBackend::Save(const std::map<std::string, PrefValue>& values) {
+bool LocalStoragePrefsBackend::Save(const std::map<std::string, PrefValue>& values, std::string& error) {
     const std::string text = EncodePrefsTable(values, "localStorage[\"" + key_ + "\"]");
-    if (!sw_storage_set(key_.c_str(), text.c_str()))
-        Log::Error("Preferences localStorage[\"{0}\"] not saved: the browser refused the write (full or disabled)", key_);
+    if (sw_storage_set(key_.c_str(), text.c_str())) return true;
+    error = "localStorage[\"" + key_ + "\"]: the browser refused the write (full or disabled)";
+    return false;
 }
 
 std::string UrlQueryParam(const std::string& name) {

@@ -26,7 +26,7 @@ class LocalStoragePrefsBackend : public PrefsBackend {
 public:
     explicit LocalStoragePrefsBackend(std::string key) : key_(std::move(key)) {}
     std::map<std::string, PrefValue> Load() override;
-    void Save(const std::map<std::string, PrefValue>& values) override;
+    bool Save(const std::map<std::string, PrefValue>& values, std::string& error) override;
 
 private:
     std::string key_;

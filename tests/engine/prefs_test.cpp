@@ -168,12 +168,16 @@ TEST_F(PrefsFileTest, DamagedFileIsMovedAsideAndStoreStartsFromDefaults) {
 }
 
 TEST_F(PrefsFileTest, LeftoverTemporaryFileNeverReplacesTheGoodOne) {
-    FilePrefsBackend(path).Save({{"Coin", 50}});
-    // A write that died half-way leaves its temporary file behind.
+    std::string error;
+    ASSERT_TRUE(FilePrefsBackend(path).Save({{"Coin", 50}}, error)) << error;
+    // Writes that died half-way leave their temporary files behind (older builds used one fixed name).
+    const std::string leftover = (dir / ".prefs.json.tmpAb12Cd").string();
+    WriteFile(leftover, R"({"Coin": {"i": 9)");
     WriteFile(path + ".tmp", R"({"Coin": {"i": 9)");
 
     PreferenceStore::SetBackend(std::make_shared<FilePrefsBackend>(path));
     EXPECT_EQ(PreferenceStore::GetInt("Coin"), 50);
+    EXPECT_FALSE(fs::exists(leftover));
     EXPECT_FALSE(fs::exists(path + ".tmp"));
     EXPECT_TRUE(CorruptCopies().empty());
     EXPECT_TRUE(warnings.empty());
