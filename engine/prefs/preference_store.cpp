@@ -71,6 +71,7 @@ bool Write(const std::string& key, PrefValue value) {
 struct HeldLock {
     int fd = -1;
     int users = 0;
+    pid_t owner = 0;  // a forked child inherits the table, not the right to write
 };
 std::map<std::string, HeldLock>& HeldLocks() {
     // Never destroyed: the store's backend is released during static destruction, after this would be.
@@ -180,7 +181,7 @@ FilePrefsBackend::~FilePrefsBackend() {
     if (!locked_) return;
     auto& locks = HeldLocks();
     auto it = locks.find(path_ + ".lock");
-    if (it != locks.end() && --it->second.users == 0) {
+    if (it != locks.end() && it->second.owner == ::getpid() && --it->second.users == 0) {
         ::close(it->second.fd);  // releases the flock
         locks.erase(it);
     }
@@ -193,8 +194,12 @@ bool FilePrefsBackend::Lock() {
     const std::string lockPath = path_ + ".lock";
     auto& locks = HeldLocks();
     if (auto it = locks.find(lockPath); it != locks.end()) {
-        ++it->second.users;
-        return locked_ = true;
+        if (it->second.owner == ::getpid()) {
+            ++it->second.users;
+            return locked_ = true;
+        }
+        ::close(it->second.fd);
+        locks.erase(it);
     }
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     // No lock file (a read-only folder): nothing can be saved there anyway, and each save says so.
@@ -203,7 +208,7 @@ bool FilePrefsBackend::Lock() {
         ::close(fd);
         return false;
     }
-    locks[lockPath] = {fd, 1};
+    locks[lockPath] = {fd, 1, ::getpid()};
     return locked_ = true;
 }
 
