@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,6 +20,7 @@
 #include "engine/resources/resources.h"
 #include "game/gameplay/game_start.h"
 #include "game/progress/player_data.h"
+#include "platform/headless/autoplay.h"
 #include "platform/headless/runner.h"
 #include "platform/headless/script.h"
 #include "platform/headless/trace.h"
@@ -213,7 +216,16 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     // Before the home scene exists, so its first spawn plays this level.
     if (o.level) PlayerData::SetLevelUnlock(*o.level);
 
-    if (!StartGame({})) {
+    // The bot listens before the first spawn; with no screens yet a finished level leads on by itself.
+    std::optional<Autoplay> bot;
+    const long residentAtStart = Autoplay::ResidentKiB();
+    if (o.autoplay) {
+        AutoplayOptions autoplay;
+        autoplay.levels = *o.autoplay;
+        bot.emplace(autoplay, err);
+        runner.AddBeforeFrame([&bot](double frameTime) { bot->BeforeFrame(frameTime); });
+    }
+    if (!StartGame({.autoAdvanceLevels = o.autoplay.has_value()})) {
         err << "stackway: the game could not start (see the log)\n";
         return 1;
     }
@@ -230,11 +242,14 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     int64_t frames = 0;
     if (o.frames) {
         frames = *o.frames;
+    } else if (bot && !o.seconds) {
+        frames = INT64_MAX;  // until the bot is done or stuck
     } else {
         const double seconds = o.seconds ? *o.seconds : script ? script->duration() + kAfterScript : kDefaultSeconds;
         frames = static_cast<int64_t>(std::ceil(seconds / runner.step() - 1e-9));
     }
     for (int64_t i = 0; i < frames && !Application::quitRequested(); ++i) {
+        if (bot && (bot->done() || bot->failed())) break;
         inStep = true;
         runner.Step();
         inStep = false;
@@ -242,6 +257,17 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
         UI::Refresh();
     }
     trace.Record("end", {{"frames", runner.frames()}});
+    if (bot) {
+        if (!bot->done() && !bot->failed()) bot->Fail("the run ended before " + std::to_string(*o.autoplay) + " levels were won");
+        char line[200];
+        std::snprintf(line, sizeof line, "%d levels won in %.0f virtual s, %zu swipes; resident %ld KiB at start, %ld KiB at end",
+                      bot->levelsWon(), runner.now(), bot->swipes(), residentAtStart, Autoplay::ResidentKiB());
+        err << "stackway: autoplay: " << line << "\n";
+        if (bot->failed()) {
+            err << "stackway: autoplay: " << bot->failure() << "\n";
+            return 3;
+        }
+    }
     return 0;
 }
 

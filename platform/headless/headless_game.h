@@ -31,7 +31,8 @@
 namespace sw::headless {
 
 // Exit codes: 0 a completed run, 1 the game could not start, 2 a bad argument
-// or input file (the message, naming it, goes to `err`).
+// or input file (the message, naming it, goes to `err`), 3 the autoplay bot
+// could not go on (the reason goes to `err`).
 int RunHeadless(const HeadlessOptions& options, std::ostream& err);
 
 // Parses the arguments and runs; prints usage errors to `err` and returns 2 for them.

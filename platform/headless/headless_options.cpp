@@ -42,6 +42,8 @@ std::string HeadlessUsage(const std::string& program) {
            "  --trace FILE     JSON-lines trace of the run; - for stdout\n"
            "  --ads SETTINGS       the simulated ad network: off, or fill=0.9,latency=1.5,fail=0.02,video=15,\n"
            "                   inter=5,close=2,retry=5,reward=before|after,autoclose=0|1\n"
+           "  --autoplay N     play N levels by itself with the solver's swipes; exits 3 with the reason\n"
+           "                   when it cannot go on\n"
            "  --help           this text\n";
 }
 
@@ -55,7 +57,8 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
             continue;
         }
         static const char* const kWithValue[] = {"--assets", "--data", "--seed", "--level",
-                                                 "--script", "--seconds", "--frames", "--trace", "--ads"};
+                                                 "--script", "--seconds", "--frames", "--trace", "--ads",
+                                                 "--autoplay"};
         bool known = false;
         for (const char* k : kWithValue) known = known || a == k;
         if (!known) {
@@ -94,12 +97,19 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
             if (!ParseInt64(v, n) || n < 0 || n > 1000000000) return bad("a level number >= 0");
             o.level = static_cast<int>(n);
         } else if (a == "--seconds") {
-            if (!ParseDouble(v, d) || d <= 0) return bad("a number of seconds > 0");
+            if (!ParseDouble(v, d) || d <= 0 || d > kMaxRunSeconds) return bad("a number of seconds > 0 and <= 1e7");
             o.seconds = d;
         } else if (a == "--frames") {
             if (!ParseInt64(v, n) || n <= 0) return bad("a whole number of frames > 0");
             o.frames = n;
+        } else if (a == "--autoplay") {
+            if (!ParseInt64(v, n) || n <= 0 || n > 100000000) return bad("a number of levels > 0");
+            o.autoplay = static_cast<int>(n);
         }
+    }
+    if (o.autoplay && !o.script.empty()) {
+        error = "--autoplay and --script cannot both be given";
+        return std::nullopt;
     }
     if (o.seconds && o.frames) {
         error = "--seconds and --frames cannot both be given";

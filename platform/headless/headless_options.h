@@ -8,6 +8,10 @@
 
 namespace sw::headless {
 
+// The longest run asked for in virtual seconds (--seconds, a script's waits): beyond
+// it the frame count would leave a 64-bit integer at any frame rate worth having.
+inline constexpr double kMaxRunSeconds = 1e7;
+
 struct HeadlessOptions {
     std::string assets;           // asset root; empty: the built-in default
     std::string data;             // folder of the preference store (created when missing); empty: default
@@ -18,6 +22,7 @@ struct HeadlessOptions {
     std::optional<int64_t> frames;  // or frames to run
     std::string trace;            // trace file, "-" for stdout, empty for none
     std::string ads;              // the simulated ad network (admediation::ParseAdsSpec); empty: defaults
+    std::optional<int> autoplay;  // levels for the autoplay bot to win (platform/headless/autoplay.h)
     bool help = false;
 };
 

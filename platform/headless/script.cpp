@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/input/input.h"
+#include "platform/headless/headless_options.h"
 
 namespace sw::headless {
 namespace {
@@ -56,6 +57,7 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
         if (verb == "wait") {
             double s;
             if (!ParseNumber(arg, s) || s < 0) return fail("wait needs a number of seconds >= 0, got \"" + arg + "\"");
+            if (clock + s > kMaxRunSeconds) return fail("the script runs past 1e7 seconds at \"wait " + arg + "\"");
             clock += s;
             continue;
         } else if (verb == "swipe") {
@@ -76,7 +78,9 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
             cmd.kind = ScriptCommand::Kind::Ad;
         } else if (verb == "timescale") {
             double s;
-            if (!ParseNumber(arg, s) || s < 0) return fail("timescale needs a number >= 0, got \"" + arg + "\"");
+            // A float carries the value: 0 (stopped) or 1e-6 to 100.
+            if (!ParseNumber(arg, s) || s < 0 || s > 100 || (s > 0 && s < 1e-6))
+                return fail("timescale needs 0 or a number from 0.000001 to 100, got \"" + arg + "\"");
             cmd.kind = ScriptCommand::Kind::TimeScale;
         } else {
             return fail("unknown command \"" + verb + "\" (wait, swipe, key, tap, look, focus, pause, timescale, ad)");

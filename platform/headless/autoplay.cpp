@@ -1,0 +1,161 @@
+// The autoplay bot.
+#include "platform/headless/autoplay.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <ostream>
+#include <sstream>
+
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "game/framework/event_dispatcher.h"
+#include "game/gameplay/game_manager.h"
+#include "tools/solver.h"
+
+namespace sw::headless {
+namespace {
+
+// The identity the bot's listeners are registered under; no game listener uses it.
+constexpr int32_t kAutoplayListener = 0x4a07b07;
+
+SwipeDirection ToSwipe(rules::Direction d) {
+    switch (d) {
+        case rules::Direction::Up: return SwipeDirection::Up;
+        case rules::Direction::Down: return SwipeDirection::Down;
+        case rules::Direction::Left: return SwipeDirection::Left;
+        case rules::Direction::Right: return SwipeDirection::Right;
+    }
+    return SwipeDirection::Up;
+}
+
+// Levels past 74 repeat earlier templates: one solve per distinct board.
+std::string BoardKey(const rules::BoardState& b) {
+    std::ostringstream k;
+    k << b.currentPos.x << ',' << b.currentPos.y << ';' << b.stack << ';';
+    for (const auto& t : b.tiles) k << t.posTile.x << ',' << t.posTile.y << ',' << t.addStack << ',' << t.isFill << ';';
+    return k.str();
+}
+
+}  // namespace
+
+Autoplay::Autoplay(AutoplayOptions options, std::ostream& report) : options_(std::move(options)), report_(report) {
+    auto& bus = Tarn::EventDispatcher::Instance();
+    bus.AddListener<EventKey::StartNewLevel>(kAutoplayListener,
+        std::function<void(EventKey::StartNewLevel)>([this](EventKey::StartNewLevel e) { OnSpawn(e.levelStart); }));
+    bus.AddListener<EventKey::HasMove>(kAutoplayListener, std::function<void()>([this] { OnHasMove(); }));
+    bus.AddListener<EventKey::ShowResult>(kAutoplayListener,
+        std::function<void(EventKey::ShowResult)>([this](EventKey::ShowResult e) { OnResult(e.isWin); }));
+}
+
+Autoplay::~Autoplay() {
+    auto& bus = Tarn::EventDispatcher::Instance();
+    bus.RemoveListener<EventKey::StartNewLevel>(kAutoplayListener);
+    bus.RemoveListener<EventKey::HasMove>(kAutoplayListener);
+    bus.RemoveListener<EventKey::ShowResult>(kAutoplayListener);
+}
+
+long Autoplay::ResidentKiB() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    long pages = 0, resident = 0;
+    const bool ok = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
+    std::fclose(f);
+    return ok ? resident * (::sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+void Autoplay::Fail(const std::string& why) {
+    if (failure_.empty()) failure_ = why;
+}
+
+void Autoplay::OnSpawn(int level) {
+    if (done_ || failed()) return;
+    lastProgress_ = now_;
+    // The run ends on the successor of the last level won, before it is played.
+    if (won_ >= options_.levels) {
+        done_ = true;
+        return;
+    }
+    level_ = level;
+    phase_ = Phase::Plan;  // the board is read on the next frame, once the spawn has settled
+}
+
+void Autoplay::OnHasMove() {
+    ++movesSeen_;
+    lastProgress_ = now_;
+}
+
+void Autoplay::OnResult(bool isWin) {
+    if (done_ || failed()) return;
+    lastProgress_ = now_;
+    if (!isWin) {
+        Fail("level " + std::to_string(level_) + " was lost after " + std::to_string(nextMove_) + " of the solver's " +
+             std::to_string(plan_.size()) + " moves");
+        return;
+    }
+    ++won_;
+    phase_ = Phase::WaitSpawn;
+    if (options_.reportEvery > 0 && won_ % options_.reportEvery == 0) {
+        char line[160];
+        std::snprintf(line, sizeof line, "autoplay: %d levels won, %.0f virtual s, %zu swipes, resident %ld KiB", won_,
+                      now_, swipes_, ResidentKiB());
+        report_ << line << std::endl;
+    }
+}
+
+void Autoplay::PanelShown(const std::string& panel) {
+    for (const PanelTap& p : kPanelTaps)
+        if (panel == p.panel) panelsPending_.push_back(p.widget);
+}
+
+void Autoplay::BeforeFrame(double now) {
+    now_ = now;
+    if (done_ || failed()) return;
+    // A panel's button may appear some time after the panel (a reveal, an ad's close button):
+    // keep tapping until it is there.
+    if (!panelsPending_.empty() && options_.tap && options_.tap(panelsPending_.front())) {
+        panelsPending_.erase(panelsPending_.begin());
+        lastProgress_ = now;
+    }
+    if (now - lastProgress_ > options_.stallSeconds) {
+        std::string what = phase_ == Phase::WaitSpawn  ? (won_ == 0 ? "no level was spawned" : "the next level never spawned")
+                         : phase_ == Phase::WaitResult ? "the result never came"
+                                                       : "a swipe was not taken";
+        if (!panelsPending_.empty()) what += " (waiting to tap " + panelsPending_.front() + ")";
+        Fail("level " + std::to_string(level_) + ": " + what + " within " + std::to_string(int(options_.stallSeconds)) +
+             " virtual seconds");
+        return;
+    }
+    if (phase_ != Phase::Plan && phase_ != Phase::Play) return;
+    // Looked up, never made: Instance() would create an empty board controller before the home scene.
+    GameManager* gm = Engine::Current().FindObjectOfType<GameManager>();
+    if (phase_ == Phase::Plan) {
+        if (!gm) return Fail("level " + std::to_string(level_) + ": no board controller");
+        const rules::BoardState& board = gm->Board();
+        const std::string key = BoardKey(board);
+        auto it = solved_.find(key);
+        if (it == solved_.end()) {
+            const tools::SolveResult r = tools::Solve(board);
+            if (r.status != tools::SolveResult::Status::Solved)
+                return Fail("level " + std::to_string(level_) + " cannot be won: " + r.reason);
+            it = solved_.emplace(key, r.solution).first;
+        }
+        plan_ = it->second;
+        nextMove_ = 0;
+        movesSent_ = movesSeen_ = 0;
+        phase_ = Phase::Play;
+        return;
+    }
+    if (phase_ != Phase::Play || !gm) return;
+    // One swipe at a time: the last one was taken and its slide has ended.
+    if (movesSeen_ < movesSent_ || gm->IsMove()) return;
+    if (nextMove_ >= plan_.size()) {
+        phase_ = Phase::WaitResult;
+        return;
+    }
+    Input::Swipe(ToSwipe(plan_[nextMove_++]));
+    ++movesSent_;
+    ++swipes_;
+}
+
+}  // namespace sw::headless
