@@ -321,9 +321,17 @@ const Json* TemplateCache::Get(const std::string& assetPath, std::string& fileOu
     }
     std::string file = (fs::path(root) / (assetPath + ".json")).string();
     fileOut = file;
+    if (!StaysUnderRoot(assetPath)) {
+        error = "template " + assetPath + " leaves the asset root (absolute, or with \"..\")";
+        return nullptr;
+    }
     std::string text;
     if (!ReadText(file, text)) {
         error = "template " + assetPath + " not found (" + file + ")";
+        return nullptr;
+    }
+    if (std::string deep = JsonNestingProblem(text); !deep.empty()) {
+        error = "template " + assetPath + ": " + deep + " (" + file + ")";
         return nullptr;
     }
     Json j = Json::parse(text, nullptr, false);
@@ -407,6 +415,7 @@ bool ParseLevel(const std::string& text, const std::string& fileLabel, TemplateC
                 std::string& error) {
     out = LevelFile{};
     out.file = fileLabel;
+    if (std::string deep = JsonNestingProblem(text); !deep.empty()) return error = fileLabel + ": " + deep, false;
     out.doc = Json::parse(text, nullptr, false);
     if (out.doc.is_discarded()) return error = fileLabel + ": not valid JSON", false;
     Walker walker(templates, out);

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/io/file_ops.h"
+#include "engine/io/json_depth.h"
+#include "engine/io/paths.h"
 #include "game/gameplay/rules/level_model.h"
 
 namespace sw::tools {

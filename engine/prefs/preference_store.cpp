@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/io/json_depth.h"
 
 namespace sw {
 namespace {
@@ -64,6 +65,30 @@ bool Write(const std::string& key, PrefValue value) {
     const bool saved = SaveTable(s);
     if (s.hook) s.hook(key, value);
     return saved;
+}
+
+const char* KindName(const PrefValue& v) {
+    return std::holds_alternative<int>(v) ? "an int" : std::holds_alternative<float>(v) ? "a float" : "a string";
+}
+
+// A value of another kind than the one asked for was not written by this game:
+// it moves to "<key>.corrupt" (or the next free ".corrupt.N"), so the next save
+// cannot destroy it, and the key reads as absent from then on.
+template <class T>
+T Read(const std::string& key, const T& defaultValue) {
+    Store& s = TheStore();
+    auto it = s.values.find(key);
+    if (it == s.values.end()) return defaultValue;
+    if (auto* v = std::get_if<T>(&it->second)) return *v;
+    std::string aside = key + ".corrupt";
+    for (int n = 2; s.values.count(aside); ++n) aside = key + ".corrupt." + std::to_string(n);
+    const PrefValue wanted = T{};
+    Log::Warning("Preference \"{0}\" holds {1} where {2} is read; kept as \"{3}\", reading the default", key,
+                 KindName(it->second), KindName(wanted), aside);
+    s.values[aside] = std::move(it->second);
+    s.values.erase(key);
+    SaveTable(s);
+    return defaultValue;
 }
 
 // One lock per file and process: backends of the same file in one process
@@ -134,6 +159,7 @@ bool FromHex(const std::string& hex, std::string& out) {
 
 // Parses the typed table; an empty string means success.
 std::string ParseTable(const std::string& text, std::map<std::string, PrefValue>& out) {
+    if (std::string deep = JsonNestingProblem(text); !deep.empty()) return deep;
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) return "not valid JSON";
     if (!doc.is_object()) return "the top level is not an object";
@@ -329,28 +355,10 @@ void PreferenceStore::SetBackend(std::shared_ptr<PrefsBackend> backend) {
     s.lastError.clear();
 }
 
-int PreferenceStore::GetInt(const std::string& key, int defaultValue) {
-    auto& v = TheStore().values;
-    auto it = v.find(key);
-    if (it == v.end()) return defaultValue;
-    if (auto* i = std::get_if<int>(&it->second)) return *i;
-    return defaultValue;
-}
-
-float PreferenceStore::GetFloat(const std::string& key, float defaultValue) {
-    auto& v = TheStore().values;
-    auto it = v.find(key);
-    if (it == v.end()) return defaultValue;
-    if (auto* f = std::get_if<float>(&it->second)) return *f;
-    return defaultValue;
-}
-
+int PreferenceStore::GetInt(const std::string& key, int defaultValue) { return Read<int>(key, defaultValue); }
+float PreferenceStore::GetFloat(const std::string& key, float defaultValue) { return Read<float>(key, defaultValue); }
 std::string PreferenceStore::GetString(const std::string& key, const std::string& defaultValue) {
-    auto& v = TheStore().values;
-    auto it = v.find(key);
-    if (it == v.end()) return defaultValue;
-    if (auto* s = std::get_if<std::string>(&it->second)) return *s;
-    return defaultValue;
+    return Read<std::string>(key, defaultValue);
 }
 
 bool PreferenceStore::SetInt(const std::string& key, int value) { return Write(key, value); }

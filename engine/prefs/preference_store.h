@@ -79,7 +79,8 @@ private:
 class PreferenceStore {
 public:
     // Installs the backend and loads its values; without one, values live in memory.
-    // Getters return the default for a missing key or one stored with another type.
+    // Getters return the default for a missing key. A key stored with another type
+    // is moved to "<key>.corrupt" with a warning (never lost), then reads as missing.
     // Every Set and Delete hands the whole table to the backend before returning,
     // and returns false when it could not be stored: the value holds for this run,
     // the medium keeps the last table that was stored, and the error is logged once

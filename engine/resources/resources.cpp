@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/io/paths.h"
 
 namespace sw {
 namespace {
@@ -101,6 +102,10 @@ bool Resources::ReadJsonFile(const std::string& file, OJson& out, LoadError& err
         error.message = "cannot read the file (missing or unreadable)";
         return false;
     }
+    if (std::string deep = JsonNestingProblem(text); !deep.empty()) {
+        error.message = deep;
+        return false;
+    }
     OJson j;
     PositionedParser p(j);
     bool ok = OJson::sax_parse(text, &p, nlohmann::detail::input_format_t::json, true);
@@ -132,7 +137,10 @@ std::shared_ptr<Asset> Resources::LoadAny(const std::string& path, const char* t
     }
     LoadError e;
     std::shared_ptr<Asset> asset;
-    if (std::string(typeKey) == typeid(TextAsset).name()) {
+    if (!StaysUnderRoot(path)) {
+        e.file = FilePath(path);
+        e.message = "the asset path \"" + path + "\" leaves the asset root (absolute, or with \"..\")";
+    } else if (std::string(typeKey) == typeid(TextAsset).name()) {
         e.file = FilePath(path, ".txt");
         auto t = std::make_shared<TextAsset>();
         if (ReadText(e.file, t->text)) asset = t;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/math.h"
+#include "engine/io/json_depth.h"
 #include "engine/resources/component_registry.h"
 
 namespace sw {
@@ -105,6 +106,10 @@ std::string ToJson(const T& record) {
 // False (out untouched, error filled) for malformed text or a member of the wrong type.
 template <class T>
 bool FromJson(const std::string& text, T& out, std::string* error = nullptr) {
+    if (std::string deep = JsonNestingProblem(text); !deep.empty()) {
+        if (error) *error = deep;
+        return false;
+    }
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         if (error) *error = j.is_discarded() ? "not valid JSON" : "not a JSON object";

@@ -16,7 +16,17 @@ int SaturatingAdd(int a, int b) {
     return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
 }
 
-int PlayerData::LevelUnlock() { return PreferenceStore::GetInt(levelUnlock, 0); }
+int PlayerData::LevelUnlock() {
+    const int level = PreferenceStore::GetInt(levelUnlock, 0);
+    if (level >= 0) return level;
+    // No template has a negative number: every start would fail to spawn a board.
+    const std::string aside = levelUnlock + ".corrupt";
+    if (!PreferenceStore::HasKey(aside)) PreferenceStore::SetInt(aside, level);
+    PreferenceStore::SetInt(levelUnlock, 0);
+    sw::Log::Warning("[PlayerData] The saved \"{0}\" is {1}, below 0; playing from level 0. The value is kept under \"{2}\".",
+                     levelUnlock, level, aside);
+    return 0;
+}
 void PlayerData::SetLevelUnlock(int value) { PreferenceStore::SetInt(levelUnlock, value); }
 
 int PlayerData::Coin() { return PreferenceStore::GetInt(coin, 0); }

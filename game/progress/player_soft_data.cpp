@@ -5,6 +5,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/io/json_depth.h"
+
 namespace {
 
 bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
@@ -91,6 +93,10 @@ std::string PlayerSoftData::ToJson() const {
 
 PlayerSoftData PlayerSoftData::FromJson(const std::string& text, std::vector<std::string>& problems) {
     PlayerSoftData record;
+    if (std::string deep = sw::JsonNestingProblem(text); !deep.empty()) {
+        problems.push_back(deep);
+        return record;
+    }
     const auto doc = nlohmann::ordered_json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         problems.push_back(doc.is_discarded() ? "not JSON" : "not a JSON object");
@@ -100,8 +106,14 @@ PlayerSoftData PlayerSoftData::FromJson(const std::string& text, std::vector<std
     const bool trails = ReadIds(doc, "listTrailsID", record.listTrailsID, problems);
     ReadInt(doc, "currentSkin", record.currentSkin, problems);
     ReadInt(doc, "currentTrail", record.currentTrail, problems);
-    // A lost list still owns what is worn, so the equipped item stays usable.
-    if (!skins && !record.SkinOwned(record.currentSkin)) record.listSkinsID.push_back(record.currentSkin);
-    if (!trails && !record.TrailOwned(record.currentTrail)) record.listTrailsID.push_back(record.currentTrail);
+    // What is worn is owned, so the equipped item stays usable (a lost list, or a list without it).
+    if (!record.SkinOwned(record.currentSkin)) {
+        if (skins) problems.push_back("currentSkin: " + std::to_string(record.currentSkin) + " is not among the owned skins");
+        record.listSkinsID.push_back(record.currentSkin);
+    }
+    if (!record.TrailOwned(record.currentTrail)) {
+        if (trails) problems.push_back("currentTrail: " + std::to_string(record.currentTrail) + " is not among the owned trails");
+        record.listTrailsID.push_back(record.currentTrail);
+    }
     return record;
 }

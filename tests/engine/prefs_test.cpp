@@ -74,9 +74,12 @@ TEST(Prefs, TypedRoundTripsInMemory) {
     EXPECT_EQ(PreferenceStore::GetInt("Coin"), 50);
     EXPECT_EQ(PreferenceStore::GetFloat("percentGift"), 0.2f);
     EXPECT_EQ(PreferenceStore::GetString("PD"), "{\"a\":1}");
-    // A key read as another type than it was stored gives the default.
+    // A key read as another type than it was stored gives the default; its value is
+    // kept aside (and stored) rather than left for the next write to destroy.
     EXPECT_EQ(PreferenceStore::GetInt("PD", -1), -1);
-    EXPECT_EQ(mem->saves, 3);
+    EXPECT_FALSE(PreferenceStore::HasKey("PD"));
+    EXPECT_EQ(PreferenceStore::GetString("PD.corrupt"), "{\"a\":1}");
+    EXPECT_EQ(mem->saves, 4);
     ASSERT_EQ(writes.size(), 3u);
     EXPECT_EQ(writes[1].first, "percentGift");
     EXPECT_EQ(std::get<float>(writes[1].second), 0.2f);
