@@ -149,6 +149,8 @@ TEST(LevelFile, RefusesBadInputNamingFileObjectAndField) {
         {"/children/0/children/0/components/0/posObtance", "[2]", {"Small/Obstacles/Wall_2_0", "expected a Vec2"}},
         {"/children/0/children/0/components/0/posObtance", "[1e10, 0]", {"Wall_2_0", "posObtance", "outside -1000..1000"}},
         {"/children/0/children/0/template", "\"Templates/Nope\"", {"field \"template\"", "Templates/Nope not found"}},
+        {"/children/0/children/0/template", "\"../outside/evil\"", {"field \"template\"", "leaves the asset root"}},
+        {"/children/0/children/0/template", "\"/etc/evil\"", {"field \"template\"", "leaves the asset root"}},
         {"/children/2/position", "[1, 0, 1]", {"Small/Player", "position", "(1, 1) is not walkable"}},
         {"/children/2", "DELETE", {"no avatar"}},
         {"/children/2/active", "\"yes\"", {"field \"active\"", "expected a bool"}},
@@ -174,6 +176,10 @@ TEST(LevelFile, RefusesBadInputNamingFileObjectAndField) {
     std::string error;
     EXPECT_FALSE(ParseLevel("{\"name\": ", "Levels/Small.json", templates, level, error));
     EXPECT_EQ(error, "Levels/Small.json: not valid JSON");
+    // Deep enough to exhaust the stack of the parser and of the walk over the document.
+    const std::string deep = R"({"name":"Small","children":)" + std::string(300000, '[') + std::string(300000, ']') + "}";
+    EXPECT_FALSE(ParseLevel(deep, "Levels/Small.json", templates, level, error));
+    EXPECT_NE(error.find("Levels/Small.json: arrays and objects nested deeper than"), std::string::npos) << error;
 }
 
 class TempDir : public ::testing::Test {

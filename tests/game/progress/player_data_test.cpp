@@ -167,6 +167,12 @@ TEST_F(PlayerDataTest, UnreadableRecordTable) {
          "listSkinsID: expected an array"},
         {"out of range", R"({"listSkinsID":[0],"listTrailsID":[0],"currentSkin":0,"currentTrail":4294967296})", {0}, 0, 0,
          "currentTrail: expected a 32-bit integer"},
+        // Found by fuzzing: a well-formed record that wears a skin it does not own.
+        {"worn but not owned", R"({"listSkinsID":[1],"listTrailsID":[0],"currentSkin":0,"currentTrail":0})", {1, 0}, 0, 0,
+         "currentSkin: 0 is not among the owned skins"},
+        // Deep enough to overflow the stack of any recursive reader.
+        {"nested 100,000 deep", R"({"listSkinsID":)" + std::string(100000, '[') + std::string(100000, ']') + "}", {0}, 0, 0,
+         "nested deeper than"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +201,21 @@ TEST_F(PlayerDataTest, KeptTextsAreNeverOverwritten) {
     EXPECT_EQ(Stored<std::string>("PD.corrupt"), "first bad text");
     EXPECT_EQ(Stored<std::string>("PD.corrupt.2"), "second bad text");
     EXPECT_EQ(prefs->values.size(), 3u);
+}
+
+// A negative stored level names no template and would leave every start without a board.
+TEST_F(PlayerDataTest, NegativeStoredLevelPlaysLevelZeroAndIsKept) {
+    for (int stored : {-1, INT_MIN}) {
+        SCOPED_TRACE(stored);
+        prefs->values = {{"levelUnlock", stored}};
+        sw::PreferenceStore::SetBackend(prefs);
+        lines.clear();
+        EXPECT_EQ(PlayerData::LevelUnlock(), 0);
+        EXPECT_EQ(PlayerData::LevelUnlock(), 0);
+        EXPECT_EQ(CountLevel(LogLevel::Warning), 1);
+        EXPECT_EQ(Stored<int>("levelUnlock.corrupt"), stored);
+        EXPECT_EQ(Stored<int>("levelUnlock"), 0);
+    }
 }
 
 }  // namespace

@@ -183,6 +183,9 @@ TEST(HeadlessGame, BadArgumentsAreUsageErrorsNamingTheArgument) {
         {{"--headless", "--seconds", "1", "--frames", "5"}, "cannot both"},
         {{"--headless", "--trace"}, "--trace needs a value"},
         {{"--headless", "--bogus"}, "unknown argument \"--bogus\""},
+        {{"--headless", "--seconds", "1e300"}, "--seconds needs a number of seconds > 0 and <= 1e7"},
+        {{"--headless", "--autoplay", "0"}, "--autoplay needs a number of levels > 0"},
+        {{"--headless", "--autoplay", "3", "--script", "s.txt"}, "--autoplay and --script cannot both"},
     };
     for (const auto& c : cases) {
         std::string error;

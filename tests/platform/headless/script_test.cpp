@@ -43,6 +43,10 @@ TEST(InputScript, BadLinesNameTheFileLineAndProblem) {
         {"swipe up now\n", "t.txt:1: unexpected text"},
         {"tap 540 high\n", "t.txt:1: tap takes an object path, Type.field, or X Y"},
         {"tap 540 1700 9\n", "t.txt:1: unexpected text"},
+        // Values the run cannot carry: a float time scale, a 64-bit frame count.
+        {"timescale 1e300\n", "t.txt:1: timescale needs 0 or a number from 0.000001 to 100"},
+        {"timescale 1e-40\n", "t.txt:1: timescale needs"},
+        {"swipe up\nwait 1e20\n", "t.txt:2: the script runs past 1e7 seconds"},
     };
     for (const auto& c : cases) {
         std::string err;
