@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/engine/figures.h"
 
@@ -69,9 +70,16 @@ TEST(Autoplay, SoakWinsLevelsUnderSanitizersWithFlatMemory) {
                        " KiB at start, " + m[5].str() + " KiB at end, 0 sanitizer findings";
     // The long run's memory every thousand levels, from its own report lines.
     std::istringstream lines(r.err);
+    std::vector<long> resident;
+    const std::regex report(R"(^autoplay: \d+ levels won, .* resident (\d+) KiB)");
     for (std::string l; std::getline(lines, l);)
-        if (l.rfind("autoplay: ", 0) == 0) line += "\n  " + l;
+        if (std::smatch rm; std::regex_search(l, rm, report)) {
+            line += "\n  " + l;
+            resident.push_back(std::stol(rm[1]));
+        }
     sw::testing::ReportFigures(line);
+    // Flat once warm: the first thousand levels fill the caches (every template, every solution).
+    if (resident.size() >= 2) EXPECT_LE(resident.back(), resident.front() + resident.front() / 10) << line;
     fs::remove_all(dir);
 }
 
