@@ -6,9 +6,11 @@
 // with a reason when a level cannot be solved, a swipe is not taken, a level is
 // lost, or nothing happens for too long.
 //
-// Screens: when a front end can tap widgets (`tap` below), the bot answers each
-// panel with the tap in kPanelTaps when the panel is shown. Without it the
-// front end must lead a finished level on by itself (ResultAutoAdvance).
+// Screens: the front end reports each panel shown (PanelShown) and lends its
+// tap (AutoplayOptions::tap, the script's `tap Type.field`); the bot answers
+// each panel with its tap in kPanelTaps, retrying until the button is there.
+// Where a result screen does not exist yet, the front end leads a finished
+// level on by itself (ResultAutoAdvance).
 #pragma once
 #include <functional>
 #include <iosfwd>

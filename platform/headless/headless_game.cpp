@@ -20,6 +20,7 @@
 #include "engine/resources/resources.h"
 #include "game/gameplay/game_start.h"
 #include "game/progress/player_data.h"
+#include "game/ui/panel.h"
 #include "platform/headless/autoplay.h"
 #include "platform/headless/runner.h"
 #include "platform/headless/script.h"
@@ -216,13 +217,19 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     // Before the home scene exists, so its first spawn plays this level.
     if (o.level) PlayerData::SetLevelUnlock(*o.level);
 
-    // The bot listens before the first spawn; with no screens yet a finished level leads on by itself.
+    // The bot listens before the first spawn. It taps through the panels that exist; where a
+    // result screen does not exist yet, a finished level leads on by itself.
     std::optional<Autoplay> bot;
+    PanelSignal::Connection botPanels;
     const long residentAtStart = Autoplay::ResidentKiB();
     if (o.autoplay) {
         AutoplayOptions autoplay;
         autoplay.levels = *o.autoplay;
+        autoplay.tap = [](const std::string& widget) { return Tap(widget).pressed; };
         bot.emplace(autoplay, err);
+        botPanels = PanelSignal::Connect([&bot](const Panel& panel, PanelSignal::Change change) {
+            if (change == PanelSignal::Change::Shown) bot->PanelShown(panel.TypeName());
+        });
         runner.AddBeforeFrame([&bot](double frameTime) { bot->BeforeFrame(frameTime); });
     }
     if (!StartGame({.autoAdvanceLevels = o.autoplay.has_value()})) {

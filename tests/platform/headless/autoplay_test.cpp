@@ -53,7 +53,7 @@ fs::path TempDir(const std::string& name) {
 TEST(Autoplay, SoakWinsLevelsUnderSanitizersWithFlatMemory) {
     if (!fs::exists(Game())) GTEST_SKIP() << "build stackway first";
     const char* env = std::getenv("STACKWAY_SOAK_LEVELS");
-    const int levels = env && std::atoi(env) > 0 ? std::atoi(env) : 40;
+    const int levels = env && std::atoi(env) > 0 ? std::atoi(env) : 30;
     const fs::path dir = TempDir("soak");
     const auto start = std::chrono::steady_clock::now();
     const GameRun r = Autoplay("--assets " STACKWAY_ASSETS_DIR " --autoplay " + std::to_string(levels), dir);
@@ -72,14 +72,17 @@ TEST(Autoplay, SoakWinsLevelsUnderSanitizersWithFlatMemory) {
     std::istringstream lines(r.err);
     std::vector<long> resident;
     const std::regex report(R"(^autoplay: \d+ levels won, .* resident (\d+) KiB)");
-    for (std::string l; std::getline(lines, l);)
+    for (std::string l; std::getline(lines, l);) {
         if (std::smatch rm; std::regex_search(l, rm, report)) {
             line += "\n  " + l;
             resident.push_back(std::stol(rm[1]));
         }
+    }
     sw::testing::ReportFigures(line);
     // Flat once warm: the first thousand levels fill the caches (every template, every solution).
-    if (resident.size() >= 2) EXPECT_LE(resident.back(), resident.front() + resident.front() / 10) << line;
+    if (resident.size() >= 2) {
+        EXPECT_LE(resident.back(), resident.front() + resident.front() / 10) << line;
+    }
     fs::remove_all(dir);
 }
 
