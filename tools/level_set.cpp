@@ -107,9 +107,11 @@ CheckReport CheckLevels(const std::string& levelsDir, TemplateCache& templates, 
     };
     const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
     {
-        std::vector<std::jthread> pool;
+        // Plain threads joined by hand: the web toolchain's library has no std::jthread.
+        std::vector<std::thread> pool;
         for (unsigned t = 1; t < cores; ++t) pool.emplace_back(worker);
         worker();
+        for (std::thread& t : pool) t.join();
     }
 
     for (Entry& e : entries) {
