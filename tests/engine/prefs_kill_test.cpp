@@ -55,6 +55,8 @@ int Decode(const std::map<std::string, PrefValue>& values, size_t key) {
 [[noreturn]] void Drive(const std::string& path, int from, int ackFd) {
     Log::SetStderr(false);
     PreferenceStore::SetBackend(std::make_shared<FilePrefsBackend>(path));
+    const Ack ready{-1, from};
+    if (::write(ackFd, &ready, sizeof ready) != sizeof ready) ::_exit(4);
     for (int n = from;; ++n) {
         const size_t key = static_cast<size_t>(n) % kKeys.size();
         bool ok = false;
@@ -103,12 +105,22 @@ TEST(PrefsKill, NoAcknowledgedWriteIsLostToSigkill) {
             Drive(path, next, fds[1]);
         }
         ::close(fds[1]);
+        // Half the kills land anywhere from the start (opening the store, sweeping), half
+        // while writing: counted from the moment the store is open, so a slow start
+        // on a loaded machine does not leave the writes untested.
+        std::vector<Ack> acks;
+        if (killed % 2) {
+            Ack a{};
+            if (::read(fds[0], &a, sizeof a) == sizeof a && a.key >= 0) acks.push_back(a);
+        }
         ::usleep(static_cast<useconds_t>(delayUs(rng)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the driver stopped by itself, exit " << WEXITSTATUS(status);
-        for (Ack a; ::read(fds[0], &a, sizeof a) == sizeof a;) {
+        for (Ack a; ::read(fds[0], &a, sizeof a) == sizeof a;) acks.push_back(a);
+        for (const Ack& a : acks) {
+            if (a.key < 0) continue;  // the store is open
             acked[static_cast<size_t>(a.key)] = a.value;
             next = a.value + 1;
             ++writes;
