@@ -40,19 +40,19 @@ std::string BoardKey(const rules::BoardState& b) {
 }  // namespace
 
 Autoplay::Autoplay(AutoplayOptions options, std::ostream& report) : options_(std::move(options)), report_(report) {
-    auto& bus = Tarn::EventDispatcher::Instance();
-    bus.AddListener<EventKey::StartNewLevel>(kAutoplayListener,
+    const auto bus = Tarn::EventDispatcher::Instance();
+    bus->AddListener<EventKey::StartNewLevel>(kAutoplayListener,
         std::function<void(EventKey::StartNewLevel)>([this](EventKey::StartNewLevel e) { OnSpawn(e.levelStart); }));
-    bus.AddListener<EventKey::HasMove>(kAutoplayListener, std::function<void()>([this] { OnHasMove(); }));
-    bus.AddListener<EventKey::ShowResult>(kAutoplayListener,
+    bus->AddListener<EventKey::HasMove>(kAutoplayListener, std::function<void()>([this] { OnHasMove(); }));
+    bus->AddListener<EventKey::ShowResult>(kAutoplayListener,
         std::function<void(EventKey::ShowResult)>([this](EventKey::ShowResult e) { OnResult(e.isWin); }));
 }
 
 Autoplay::~Autoplay() {
-    auto& bus = Tarn::EventDispatcher::Instance();
-    bus.RemoveListener<EventKey::StartNewLevel>(kAutoplayListener);
-    bus.RemoveListener<EventKey::HasMove>(kAutoplayListener);
-    bus.RemoveListener<EventKey::ShowResult>(kAutoplayListener);
+    const auto bus = Tarn::EventDispatcher::Instance();
+    bus->RemoveListener<EventKey::StartNewLevel>(kAutoplayListener);
+    bus->RemoveListener<EventKey::HasMove>(kAutoplayListener);
+    bus->RemoveListener<EventKey::ShowResult>(kAutoplayListener);
 }
 
 long Autoplay::ResidentKiB() {
