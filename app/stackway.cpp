@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         }
         // Before the home scene exists, so its first spawn plays this level.
         if (options.level) PlayerData::SetLevelUnlock(*options.level);
-        started = StartGame({.autoAdvanceLevels = true}) ? 1 : -1;
+        started = StartGame() ? 1 : -1;
     });
     if (started < 0 && code == 0) {
         std::cerr << "stackway: the game could not start (see the log)\n";

@@ -61,6 +61,6 @@ int main() {
         trace->trace().Record("run", run);
         // Before the home scene exists, so its first spawn plays this level.
         if (level >= 0) PlayerData::SetLevelUnlock(level);
-        if (!StartGame({.autoAdvanceLevels = true})) std::printf("stackway: the game could not start (see the log)\n");
+        if (!StartGame()) std::printf("stackway: the game could not start (see the log)\n");
     });
 }

@@ -129,6 +129,9 @@ void GameManager::SpawnFailed() {
 }
 
 void GameManager::Clear() {
+    // A level left in the second before its result (an in-game replay) must not
+    // put its result over the next one.
+    resultCall.Kill();
     board.isFinish = false;
     board.isMove = false;
     if (auto* level = assetLevel.Get()) {
@@ -144,7 +147,7 @@ TileBoard* GameManager::TileAt(int tileIndex) const {
 
 void GameManager::PublishResultLater(bool isWin) {
     sw::Handle<GameManager> self(this);
-    sw::Tweens::DelayedCall(kResultDelay, [self, isWin] {
+    resultCall = sw::Tweens::DelayedCall(kResultDelay, [self, isWin] {
         auto* gm = self.Get();
         if (!gm) return;
         if (auto* m = gm->moveTxt.Get()) m->gameObject()->SetActive(false);

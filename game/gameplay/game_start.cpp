@@ -9,7 +9,6 @@
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/player.h"
-#include "game/gameplay/result_auto_advance.h"
 #include "game/gameplay/swipe_control.h"
 #include "game/progress/resources_data.h"
 #include "game/ads/ad_overlay.h"
@@ -95,7 +94,6 @@ void RegisterGameplay() {
         .Field("onSwipeLeft", &SwipeControl::onSwipeLeft)
         .Field("onSwipeRight", &SwipeControl::onSwipeRight)
         .Field("useKeys", &SwipeControl::useKeys);
-    ComponentRegistry::Register<ResultAutoAdvance>().Field("delay", &ResultAutoAdvance::delay);
     sw::Resources::RegisterAssetType<LevelHardData>(&LevelHardData::FromJson);
 }
 
@@ -111,12 +109,11 @@ void RegisterGameComponents() {
     RegisterUtilityComponents();
 }
 
-bool StartGame(const GameStartOptions& options) {
+bool StartGame(const GameStartOptions&) {
     RegisterGameComponents();
     // Before the scenes: its input hook is the frame's first, so a shown ad takes
     // the keys and swipes before anyone else sees them.
     AdOverlay::Install();
-    ResultAutoAdvance::SetEnabledByDefault(options.autoAdvanceLevels);
     if (!sw::RegisterBuildScenes("Scenes/BuildSettings")) {
         sw::Log::Error("StartGame: the build settings Scenes/BuildSettings under {0} could not be read",
                        sw::Resources::Root());
