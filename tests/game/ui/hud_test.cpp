@@ -119,12 +119,16 @@ TEST_F(HudTest, TheHomeSceneHudHearsTheFirstLevelStartAndCarriesTheCounterAndThe
     HUDSystem* home = HUDSystem::Instance();
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->gameObject()->Name(), "Hud");
-    // No in-game panel is authored yet: the route logs the path it tried and shows nothing.
-    const std::string expect = "[Menu] Panel template not found: " STACKWAY_ASSETS_DIR "/UI/IngamePanel";
-    EXPECT_NE(std::find(errors.begin(), errors.end(), expect), errors.end());
+    EXPECT_TRUE(errors.empty()) << errors.front();
 
-    // The move counter at the top and the swipe hint below the board are the HUD's own widgets.
+    // The level and the coins are on screen from the first level start.
     auto state = [](const char* path) { return sw::UI::Query(sw::UI::Refresh(), sw::UI::FindByPath(path)); };
+    const auto level = state("Hud/IngamePanel/LevelPill/Label"), coins = state("Hud/IngamePanel/CoinPill/Value");
+    EXPECT_TRUE(level.visible);
+    EXPECT_EQ(level.label, "Level 0");
+    EXPECT_TRUE(coins.visible);
+    EXPECT_EQ(coins.label, "0");
+    // The move counter at the top and the swipe hint below the board are the HUD's own widgets.
     const auto counter = state("Hud/MoveCounter"), hint = state("Hud/TutMove/Label"), head = state("Hud/TutMove/Head");
     EXPECT_TRUE(counter.visible);
     EXPECT_EQ(counter.label, "4");  // level 0 starts with four cubes
