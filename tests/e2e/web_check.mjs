@@ -1,10 +1,11 @@
 // Browser check of the web game in Debian's headless chromium (SwiftShader WebGL):
 // loads ?level=0, waits for the first frame, swipes up by touch, and reads the
 // console trace ("trace {...}" lines) with trace_check.py for the expected records;
-// the interstitial that follows the win is closed by a tap on its close button;
+// taps next on the result panel (EXPECT after "--": what that tap leads to), and
+// closes the interstitial that follows by a tap on its close button;
 // then checks that the page did not scroll or zoom, that audio started with the first
 // touch, and that the preference store survives a reload. Files go to OUT_DIR.
-//   node web_check.mjs URL OUT_DIR EXPECT...   (EXPECT as for trace_check.py)
+//   node web_check.mjs URL OUT_DIR EXPECT... -- EXPECT...   (EXPECT as for trace_check.py)
 //   STACKWAY_ADS=SETTINGS   the simulated ad network (?ads=SETTINGS)
 import { chromium } from 'playwright-core';
 import { execFile, execFileSync } from 'node:child_process';
@@ -13,7 +14,10 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
-const [url, outDir, ...expects] = process.argv.slice(2);
+const [url, outDir, ...rest] = process.argv.slice(2);
+const split = rest.indexOf('--');
+const expects = split < 0 ? rest : rest.slice(0, split);
+const afterNext = split < 0 ? [] : rest.slice(split + 1);
 if (!url || !outDir) { console.error('usage: node web_check.mjs URL OUT_DIR EXPECT...'); process.exit(2); }
 const checker = path.join(path.dirname(fileURLToPath(import.meta.url)), 'trace_check.py');
 const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
@@ -58,7 +62,20 @@ try {
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y: 620 }] });
   for (const y of [580, 530, 480, 430, 380]) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await expectTrace(30, ...expects, 'ad,what=ShowInterstitial', 'ad,what=InterstitialOpened');
+  await expectTrace(30, ...expects);
+  // Next is laid out from its template: the card centred on the screen, the button above its bottom edge.
+  await page.waitForTimeout(1500);  // it appears a second after the result
+  await page.screenshot({ path: `${outDir}/web-result.png` });
+  const root = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+  const panel = JSON.parse(fs.readFileSync(path.join(root, 'assets', 'UI', 'ResultPanel.json'), 'utf8'));
+  const card = panel.children.find(c => c.name === 'Card');
+  const next = card.children.find(c => c.name === 'ButtonNext');
+  const rect = o => o.components.find(c => c.type === 'RectTransform');
+  const vw = 390, vh = 844;  // the viewport, CSS pixels
+  const scale = Math.sqrt((vw / 1080) * (vh / 1920));  // the HUD's scaler matches width and height halfway
+  const cardBottom = vh / 2 + rect(card).sizeDelta[1] * scale / 2;
+  await page.touchscreen.tap(vw / 2 + rect(next).anchoredPosition[0] * scale, cardBottom - rect(next).anchoredPosition[1] * scale);
+  await expectTrace(20, ...afterNext, 'ad,what=ShowInterstitial', 'ad,what=InterstitialOpened');
   // Its close button comes after 2 s, in the card's top right corner: on the 390x844
   // viewport (780x1688 pixels, 0.8 pixels per canvas unit) centred at (327, 201).
   await page.waitForTimeout(2500);
