@@ -29,6 +29,7 @@ struct Store {
     std::shared_ptr<PrefsBackend> backend;
     std::map<std::string, PrefValue> values;
     PreferenceStore::WriteHook hook;
+    PreferenceStore::FailureHook failureHook;
 };
 
 Store& TheStore() {
@@ -243,6 +244,7 @@ void FilePrefsBackend::Save(const std::map<std::string, PrefValue>& values) {
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         Log::Error("Preference file {0} not saved: cannot create {1}: {2}", path_, tmp, std::strerror(errno));
+        PreferenceStore::ReportFailure(path_);
         return;
     }
     bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
@@ -251,11 +253,13 @@ void FilePrefsBackend::Save(const std::map<std::string, PrefValue>& values) {
     if (!ok) {
         Log::Error("Preference file {0} not saved: writing {1} failed: {2}", path_, tmp, std::strerror(err));
         ::unlink(tmp.c_str());
+        PreferenceStore::ReportFailure(path_);
         return;
     }
     if (::rename(tmp.c_str(), path_.c_str()) != 0) {
         Log::Error("Preference file {0} not saved: rename failed: {1}", path_, std::strerror(errno));
         ::unlink(tmp.c_str());
+        PreferenceStore::ReportFailure(path_);
         return;
     }
     // The rename itself lives in the folder: without this a crash can bring the old file back.
@@ -310,5 +314,10 @@ void PreferenceStore::DeleteAll() {
 }
 
 void PreferenceStore::SetWriteHook(WriteHook hook) { TheStore().hook = std::move(hook); }
+void PreferenceStore::SetFailureHook(FailureHook hook) { TheStore().failureHook = std::move(hook); }
+void PreferenceStore::ReportFailure(const std::string& where) {
+    // A copy: the hook may replace itself.
+    if (auto hook = TheStore().failureHook) hook(where);
+}
 
 }  // namespace sw

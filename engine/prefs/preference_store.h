@@ -76,6 +76,11 @@ public:
     // Observer of every write (the headless trace records them).
     using WriteHook = std::function<void(const std::string& key, const PrefValue& value)>;
     static void SetWriteHook(WriteHook hook);
+    // Told of every save a backend could not make durable, after it logged why;
+    // `where` names the medium (the file, the browser storage key).
+    using FailureHook = std::function<void(const std::string& where)>;
+    static void SetFailureHook(FailureHook hook);
+    static void ReportFailure(const std::string& where);
 };
 
 }  // namespace sw

@@ -19,6 +19,7 @@
 #include "game/shell/scene_defined.h"
 #include "game/shell/sound_manager.h"
 #include "game/shop/shop_components.h"
+#include "game/ui/save_notice.h"
 #include "game/ui/ui_components.h"
 #include "game/utils/utility_components.h"
 
@@ -114,6 +115,7 @@ bool StartGame(const GameStartOptions&) {
     // Before the scenes: its input hook is the frame's first, so a shown ad takes
     // the keys and swipes before anyone else sees them.
     AdOverlay::Install();
+    SaveFailedNotice::Watch();
     if (!sw::RegisterBuildScenes("Scenes/BuildSettings")) {
         sw::Log::Error("StartGame: the build settings Scenes/BuildSettings under {0} could not be read",
                        sw::Resources::Root());

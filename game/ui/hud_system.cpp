@@ -6,6 +6,7 @@
 #include "engine/input/input.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/ui/hud_panels.h"
+#include "game/ui/save_notice.h"
 
 namespace {
 // Shown by name: the shop's class lives with the shop, above this module.
@@ -22,6 +23,7 @@ void HUDSystem::Awake() {
 
 void HUDSystem::Start() {
     Tarn::EventDispatcher::Instance()->AddListener<EventKey::ShowResult>(this, &HUDSystem::OnShowResult);
+    SaveFailedNotice::TellPending();
 }
 
 void HUDSystem::Update() {

@@ -6,6 +6,7 @@
 #include "game/ui/hud_panels.h"
 #include "game/ui/hud_system.h"
 #include "game/ui/panel.h"
+#include "game/ui/save_notice.h"
 
 using sw::ComponentRegistry;
 
@@ -65,6 +66,7 @@ void RegisterUIComponents() {
         .Field("buttonOK", &EnoughGoldPopup::buttonOK)
         .Field("buttonWatch", &EnoughGoldPopup::buttonWatch);
     RegisterPanel<AdNotReady>().Field("buttonOk", &AdNotReady::buttonOk);
+    RegisterPanel<SaveFailedNotice>().Field("buttonOk", &SaveFailedNotice::buttonOk);
     RegisterPanel<RateUI>()
         .Field("rate1", &RateUI::rate1)
         .Field("rate2", &RateUI::rate2)

@@ -92,8 +92,10 @@ std::map<std::string, PrefValue> LocalStoragePrefsBackend::Load() {
 
 void LocalStoragePrefsBackend::Save(const std::map<std::string, PrefValue>& values) {
     const std::string text = EncodePrefsTable(values, "localStorage[\"" + key_ + "\"]");
-    if (!sw_storage_set(key_.c_str(), text.c_str()))
+    if (!sw_storage_set(key_.c_str(), text.c_str())) {
         Log::Error("Preferences localStorage[\"{0}\"] not saved: the browser refused the write (full or disabled)", key_);
+        PreferenceStore::ReportFailure("localStorage[\"" + key_ + "\"]");
+    }
 }
 
 std::string UrlQueryParam(const std::string& name) {

@@ -12,6 +12,7 @@
 #include "game/framework/event_dispatcher.h"
 #include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"
+#include "game/ui/save_notice.h"
 #include "platform/headless/ui_tap.h"
 #include "tests/game/ui/ui_fixture.h"
 
@@ -372,6 +373,37 @@ TEST_F(ScreensTest, NoticesWithoutAVideo) {
     auto* notReady = Open<AdNotReady>();
     ASSERT_TRUE(Tap("AdNotReady.buttonOk"));
     EXPECT_FALSE(notReady->gameObject()->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+// A medium that refuses every write, as an unwritable data folder does.
+class RefusingPrefs : public sw::MemoryPrefsBackend {
+public:
+    void Save(const std::map<std::string, sw::PrefValue>&) override { sw::PreferenceStore::ReportFailure("test"); }
+};
+
+TEST_F(ScreensTest, AFailedSaveIsToldOncePerRun) {
+    SaveFailedNotice::Reset();
+    SaveFailedNotice::Watch();
+    sw::PreferenceStore::SetBackend(std::make_shared<RefusingPrefs>());
+    int shown = 0;
+    auto watch = PanelSignal::Connect([&](const Panel& p, PanelSignal::Change c) {
+        shown += c == PanelSignal::Change::Shown && p.TypeName() == std::string("SaveFailedNotice");
+    });
+    PlayerData::AddCoin(50);
+    PlayerData::SetLevelUnlock(3);
+    Step();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(PlayerData::Coin(), 50);  // the run goes on with the values in memory
+    ASSERT_TRUE(Tap("SaveFailedNotice.buttonOk"));
+    PlayerData::AddCoin(50);
+    Step();
+    EXPECT_EQ(shown, 1);
+    sw::PreferenceStore::SetFailureHook(nullptr);
+    SaveFailedNotice::Reset();
 }
 
 }  // namespace
