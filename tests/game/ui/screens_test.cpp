@@ -1,19 +1,21 @@
 // The screens on their shipped templates: the coin counter's counts, the
 // in-game panel's level label, shop and sound switch, the result panel's
 // delays, payments and gift bar, the gift pick, the rate prompt and the
-// notices. No ad is ready here; the video paths run in the headless script
-// test against the simulated network.
+// notices; first with no ad ready, then with the simulated network filling
+// every request.
 #include <algorithm>
 #include <functional>
 
 #include "engine/core/application.h"
 #include "engine/core/random.h"
 #include "engine/tween/tween.h"
+#include "game/ads/ads_manager.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"
 #include "game/ui/save_notice.h"
 #include "platform/headless/ui_tap.h"
+#include "sdk/admediation/admediation.h"
 #include "tests/game/ui/ui_fixture.h"
 
 namespace {
@@ -404,6 +406,69 @@ TEST_F(ScreensTest, AFailedSaveIsToldOncePerRun) {
     EXPECT_EQ(shown, 1);
     sw::PreferenceStore::SetFailureHook(nullptr);
     SaveFailedNotice::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The same screens with the simulated network filling every request at once; the
+// viewer watches each video to its end.
+class VideoScreensTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        std::string error;
+        auto network = admediation::ParseAdsSpec("fill=1,latency=0.1,fail=0,video=1,inter=1,retry=0.1", error);
+        ASSERT_TRUE(network) << error;
+        admediation::AdMediation::Configure(*network, {admediation::Delivery::Thread, admediation::ClockKind::Virtual, 9, true});
+        runner->AddBeforeFrame([](double t) { admediation::AdMediation::AdvanceTo(t); });
+        AdsManager::Instance();
+        Seconds(0.5);  // the first video loads
+        ASSERT_TRUE(AdsManager::Instance()->HasRewardVideo());
+    }
+    void TearDown() override {
+        admediation::AdMediation::Shutdown();
+        ScreensTest::TearDown();
+    }
+};
+
+TEST_F(VideoScreensTest, X5PaysTwoHundredFiftyAndNoFiftyWithEveryCoinFlying) {
+    auto* p = Result(true);
+    ASSERT_TRUE(Tap("ResultPanel.buttonX5"));
+    Seconds(1.2);  // the video plays out; its reward arrives
+    EXPECT_EQ(p->rewardText->text, "250");
+    EXPECT_FALSE(Shown(p->buttonNext));
+    EXPECT_FALSE(Shown(p->buttonX5));
+    int flying = 0;
+    for (auto& coin : p->effectCoin) flying += coin->gameObject()->activeSelf();
+    EXPECT_EQ(flying, static_cast<int>(p->effectCoin.size()));
+    Seconds(2);
+    EXPECT_EQ(PlayerData::Coin(), 250);
+    EXPECT_FALSE(p->gameObject()->activeSelf());
+}
+
+TEST_F(VideoScreensTest, AClaimedGiftIsGrantedAndTheNoticePaysTwoHundred) {
+    PlayerData::SetPercentGift(1.0f);
+    auto* g = Open<GiftPanel>();
+    ASSERT_EQ(g->giftType, GiftPanel::GiftType::Char);  // a fresh player owns no giftable skin
+    Seconds(1.4);
+    ASSERT_TRUE(Tap("GiftPanel.buttonClaim"));
+    Seconds(1.2);
+    EXPECT_TRUE(PlayerData::HasSkin(g->value));
+    EXPECT_EQ(PlayerData::GetCurrentSkin(), g->value);
+    EXPECT_EQ(PlayerData::PercentGift(), 0.0f);
+    EXPECT_FALSE(Shown(g->buttonClaim));
+    EXPECT_FALSE(Shown(g->buttonLoseIt));  // nor later, though the claim came before its 0.75 s
+    Seconds(1);
+    EXPECT_FALSE(g->gameObject()->activeSelf());
+
+    auto* gold = Open<EnoughGoldPopup>();
+    Seconds(0.5);  // the next video loads
+    ASSERT_TRUE(Tap("EnoughGoldPopup.buttonWatch"));
+    Seconds(1.2);
+    EXPECT_EQ(PlayerData::Coin(), 200);
+    EXPECT_FALSE(gold->gameObject()->activeSelf());
 }
 
 }  // namespace
