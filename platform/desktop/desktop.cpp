@@ -106,7 +106,9 @@ void OnRefresh(GLFWwindow*) { State().exposed = true; }
 
 // xdg-open without a shell: the URL is one argument, never parsed. Only web
 // links go out, so a bad link can neither open a local file nor pass an option.
-void OpenUrl(const std::string& url) {
+void OpenUrl(const std::string& storeOrWebUrl) {
+    // No store application here: a store link opens its page on the web.
+    const std::string url = Application::WebAddressOf(storeOrWebUrl);
     if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
         std::fprintf(stderr, "stackway: not opening \"%s\": only http and https links are opened\n", url.c_str());
         return;

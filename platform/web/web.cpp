@@ -267,7 +267,8 @@ int RunWeb(const WebOptions& options, const std::function<void()>& buildGame) {
     s.audio = std::make_shared<audio::OpenAlOutput>();
     if (s.audio->Open(error)) AudioOutput::Install(s.audio);
     else std::printf("stackway: %s; playing without sound\n", error.c_str());
-    Application::SetUrlOpener([](const std::string& url) { sw_open_url(url.c_str()); });
+    // A browser opens no store application: a store link opens its page on the web.
+    Application::SetUrlOpener([](const std::string& url) { sw_open_url(Application::WebAddressOf(url).c_str()); });
     std::string adsError;
     auto ads = admediation::ParseAdsSpec(options.ads, adsError);
     if (!ads) std::printf("stackway: %s; using the default ad network\n", adsError.c_str());

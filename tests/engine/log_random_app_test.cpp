@@ -78,5 +78,16 @@ TEST(Application, UrlGoesToTheInstalledOpenerAndQuitIsAFlag) {
     EXPECT_TRUE(Application::isFocused());
 }
 
+TEST(Application, AStoreLinkBecomesItsWebPageAndOtherLinksStay) {
+    const std::string page = Application::kStoreWebPage;
+    const std::pair<std::string, std::string> cases[] = {
+        {"market://details?id=com.stackway.game", page + "com.stackway.game"},
+        {"https://example.org/a?b=c", "https://example.org/a?b=c"},
+        {"market://search?q=stackway", "market://search?q=stackway"},  // not a page: refused downstream
+        {"xmarket://details?id=x", "xmarket://details?id=x"},
+    };
+    for (const auto& [url, web] : cases) EXPECT_EQ(Application::WebAddressOf(url), web) << url;
+}
+
 }  // namespace
 }  // namespace sw::test
