@@ -47,6 +47,11 @@ void HUDSystem::OnStartNewLevel(EventKey::StartNewLevel e) {
     if (!panel) return;
     panel->StartNewLevel(e.levelStart);
     ToFront(panel);
+    // A level that starts under an open panel (the rate prompt opened while an
+    // interstitial played) leaves that panel in front: the board's buttons must
+    // not sit above a prompt's backdrop.
+    for (const auto& h : activing)
+        if (Panel* other = h.Get(); other && other != panel && other->gameObject()->activeSelf()) ToFront(other);
 }
 
 void HUDSystem::OnShowResult(EventKey::ShowResult e) {

@@ -87,6 +87,13 @@ TEST_F(HudTest, EveryShownPanelIsDrawnInFrontOfThoseShownBefore) {
     EXPECT_EQ(Shown(), "IngamePanel EnoughGoldPopup ShopPanel");
 }
 
+TEST_F(HudTest, ALevelStartingUnderAnOpenPanelLeavesThatPanelInFront) {
+    Publish(EventKey::StartNewLevel(1));
+    Publish<EventKey::NotEnoughGold>();
+    Publish(EventKey::StartNewLevel(2));
+    EXPECT_EQ(Shown(), "IngamePanel EnoughGoldPopup");
+}
+
 TEST_F(HudTest, EscapeClosesTheTopPanelAndShowsTheOneBelow) {
     Publish(EventKey::StartNewLevel(1));
     hud->Show<ShopPanel>({}, HUDSystem::ShowType::PauseCurrent);
