@@ -117,6 +117,15 @@ public:
     bool inFrame() const;
 
 private:
+    // The phases of Frame, in order.
+    void AdvanceClock(double dt);
+    void RunHooks(FramePhase phase);
+    void RunStarts();
+    void RunUpdates();
+    void RunRoutines();
+    void RunPendingSceneLoad();
+    void RunDestruction();
+
     friend int StartRoutine(Behaviour*, RoutineFn);
     friend void StopRoutine(int);
     friend void StopAllRoutines(Behaviour*);

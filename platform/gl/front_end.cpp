@@ -79,11 +79,14 @@ void PressGameKey(Key k) {
 std::string FindFont(const std::string& exeDir) {
     auto exists = [](const std::string& p) { return !p.empty() && std::ifstream(p).good(); };
     if (const char* env = std::getenv("STACKWAY_FONT"); env && exists(env)) return env;
-    for (const char* rel : {"/fonts/", "/../fonts/", "/../../fonts/"}) {
-        std::string p = exeDir + rel + "Comfortaa-Bold.ttf";
-        if (exists(p)) return p;
-    }
-    for (const char* p : {"/fonts/Comfortaa-Bold.ttf", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf"})
+    // The baked atlas first: baking the TrueType file would double the start-up.
+    for (const char* file : {"Comfortaa-Bold.sdf", "Comfortaa-Bold.ttf"})
+        for (const char* rel : {"/fonts/", "/../fonts/", "/../../fonts/"}) {
+            std::string p = exeDir + rel + file;
+            if (exists(p)) return p;
+        }
+    for (const char* p : {"/fonts/Comfortaa-Bold.sdf", "/fonts/Comfortaa-Bold.ttf",
+                          "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf"})
         if (exists(p)) return p;
     return "";
 }

@@ -43,8 +43,9 @@ private:
 // A key went down: pressed for the game, which maps arrows and WASD to moves itself.
 void PressGameKey(Key k);
 
-// The first existing of: $STACKWAY_FONT, fonts/ next to the executable or up to two levels
-// above it, the system's Comfortaa. Empty when none is found.
+// The first existing of: $STACKWAY_FONT, the baked atlas (Comfortaa-Bold.sdf) and then the
+// TrueType file in fonts/ next to the executable or up to two levels above it, the system's
+// Comfortaa. Empty when none is found.
 std::string FindFont(const std::string& exeDir);
 
 }  // namespace sw::gl

@@ -13,7 +13,7 @@ namespace sw {
 
 struct WebOptions {
     std::string assetRoot = "/assets";  // mounted by --preload-file
-    std::string fontPath = "/fonts/Comfortaa-Bold.ttf";
+    std::string fontPath = "/fonts/Comfortaa-Bold.sdf";
     std::string canvas = "#canvas";
     std::string storageKey = "stackway.prefs";
     std::string analyticsKey = "stackway.analytics";  // the analytics events, JSON lines
