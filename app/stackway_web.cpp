@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <ostream>
-#include <streambuf>
 #include <string>
 
 #include "game/gameplay/game_start.h"
@@ -14,25 +12,6 @@
 #include "platform/web/web.h"
 
 namespace {
-
-// Collects a line at a time and prints it with the prefix; stdout reaches console.log.
-class ConsoleLineBuf : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override {
-        if (c == traits_type::eof()) return traits_type::not_eof(c);
-        if (c == '\n') {
-            std::printf("trace %s\n", line_.c_str());
-            std::fflush(stdout);
-            line_.clear();
-        } else {
-            line_.push_back(static_cast<char>(c));
-        }
-        return c;
-    }
-
-private:
-    std::string line_;
-};
 
 // The level of ?level=N, or -1 when absent or not a plain number.
 int LevelFromUrl() {
@@ -47,14 +26,16 @@ int LevelFromUrl() {
 }  // namespace
 
 int main() {
-    // The page lives until it is closed, and so do these.
-    static ConsoleLineBuf buf;
-    static std::ostream console(&buf);
+    // The page lives until it is closed, and so does the trace. Its lines go
+    // straight to stdout (the console), with no stream in between.
     static std::unique_ptr<sw::headless::LiveTrace> trace;
     sw::WebOptions options;
     options.ads = sw::UrlQueryParam("ads");
     return sw::RunWeb(options, [] {
-        trace = std::make_unique<sw::headless::LiveTrace>(console);
+        trace = std::make_unique<sw::headless::LiveTrace>([](const std::string& line) {
+            std::printf("trace %s\n", line.c_str());
+            std::fflush(stdout);
+        });
         const int level = LevelFromUrl();
         nlohmann::ordered_json run{{"front", "web"}};
         if (level >= 0) run["level"] = level;

@@ -1,9 +1,11 @@
 // The engine log: three levels, composite formatting ("{0} of {1}"), and sinks
 // (stderr by default; the headless trace adds its own).
 #pragma once
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace sw {
@@ -21,6 +23,16 @@ std::string ToLogText(const T& v) {
         return v ? "True" : "False";
     } else if constexpr (std::is_convertible_v<T, std::string>) {
         return std::string(v);
+    } else if constexpr (std::is_same_v<T, char>) {
+        return std::string(1, v);
+    } else if constexpr (std::is_integral_v<T>) {
+        return std::to_string(v);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        // As a stream writes it (six significant digits), without pulling in
+        // streams and locales where nothing else needs them.
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+        return buf;
     } else {
         std::ostringstream s;
         s << v;

@@ -1,7 +1,6 @@
 // The trace of a windowed run (desktop or browser): the same records as the
 // headless trace, stamped with the engine's real time and frame count.
 #pragma once
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -16,13 +15,15 @@ class LiveTrace {
 public:
     // Writes to `out` (kept alive by the caller). Needs a current engine while it records.
     explicit LiveTrace(std::ostream& out);
+    // Hands each record line to `sink` (the browser's console).
+    explicit LiveTrace(Trace::LineSink sink);
     // A trace file, or stdout for "-". Nullptr with a message naming the file when it cannot be written.
     static std::unique_ptr<LiveTrace> Open(const std::string& path, std::string& error);
     Trace& trace() { return trace_; }
 
 private:
-    LiveTrace();  // into file_
-    std::ofstream file_;
+    explicit LiveTrace(std::unique_ptr<std::ostream> file);
+    std::unique_ptr<std::ostream> file_;  // held as a plain stream: file code only where Open is called
     Trace trace_;
     std::optional<TraceHooks> hooks_;
 };
