@@ -69,9 +69,13 @@ TweenWorld& World() {
             }
             auto& l = world.list;
             size_t keep = 0;
-            for (auto& s : l) {
-                if (s->active) l[keep++] = std::move(s);
-                else if (s.use_count() == 1 && world.spare.size() < kMaxSpare) world.spare.push_back(std::move(s));
+            for (size_t i = 0; i < l.size(); ++i) {
+                if (l[i]->active) {
+                    if (keep != i) l[keep] = std::move(l[i]);
+                    ++keep;
+                } else if (l[i].use_count() == 1 && world.spare.size() < kMaxSpare) {
+                    world.spare.push_back(std::move(l[i]));
+                }
             }
             l.resize(keep);
         });
