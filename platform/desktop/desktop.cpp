@@ -337,6 +337,7 @@ int RunDesktop(const DesktopOptions& options, const std::function<void()>& build
     bool first = true;
     double workSeconds = 0;  // frame body and swap of drawn frames, without the waits
     int64_t drawnFrames = 0;
+    int mostDrawCalls = 0, lastDrawCalls = 0;
     while (!glfwWindowShouldClose(window) && !Application::quitRequested()) {
         Input::BeginFrame();
         if (first || screenshotMode || front.WantsFrames()) {
@@ -378,15 +379,19 @@ int RunDesktop(const DesktopOptions& options, const std::function<void()>& build
             glfwSwapBuffers(window);
             workSeconds += glfwGetTime() - now;
             ++drawnFrames;
+            lastDrawCalls = front.renderer().drawCalls();
+            mostDrawCalls = std::max(mostDrawCalls, lastDrawCalls);
         }
         if (!screenshotMode && options.frames > 0 && frames >= options.frames) break;
         // Without vsync (Xvfb), keep to about 60 frames a second.
         double spent = glfwGetTime() - now;
         if (front.WantsFrames() && spent < 1.0 / 60) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 60 - spent));
     }
-    if (drawnFrames > 0 && options.frames > 0)
+    if (drawnFrames > 0 && options.frames > 0) {
         std::fprintf(stderr, "stackway: %lld frames drawn, %.2f ms per frame\n", static_cast<long long>(drawnFrames),
                      workSeconds * 1000.0 / static_cast<double>(drawnFrames));
+        std::fprintf(stderr, "stackway: draw calls per frame: %d in the last, %d at most\n", lastDrawCalls, mostDrawCalls);
+    }
     ownEngine.reset();
     admediation::AdMediation::Shutdown();
     analytics::Analytics::Shutdown();

@@ -36,6 +36,8 @@ public:
     // Frame the next frame's board at once (a new board is also noticed by itself).
     void SnapCamera();
     const M4& viewProjection() const { return viewProj_; }
+    // Draw calls the last Render made (every pass).
+    int drawCalls() const;
 
 private:
     struct Impl;
