@@ -2,6 +2,7 @@
 # Figures of the front ends, printed as a small table:
 #   process launch to the first frame of the desktop window (Xvfb, median of 9 runs)
 #   frame time under software rendering (Mesa llvmpipe, 540x960, every frame drawn, level 40: 140 tiles)
+#   draw calls per frame on levels 40 and 74 (the most in any frame of the run)
 #   peak memory of a desktop and of a headless run (maximum resident set, /usr/bin/time -v)
 #   the web bundle (wasm + js + data): raw, gzip -9, and the Brotli files the server sends
 # All runs play the real game with a throwaway preference store.
@@ -40,6 +41,9 @@ start=$(printf '%s\n' "${starts[@]}" | sort -n | sed -n 5p)
 "$bin" --mute --assets assets --data "$data" --level 40 --screenshot "$out/frames.png" --frames 600 >"$out/frames.log" 2>&1
 frame=$(sed -n 's/.* frames drawn, \([0-9.]*\) ms per frame/\1/p' "$out/frames.log")
 gl=$(sed -n 's/.*(\(.*\))$/\1/p' "$out/frames.log" | head -1)
+calls40=$(sed -n 's/.*draw calls per frame: .*, \([0-9]*\) at most/\1/p' "$out/frames.log")
+"$bin" --mute --assets assets --data "$data" --level 74 --screenshot "$out/frames74.png" --frames 120 >"$out/frames74.log" 2>&1
+calls74=$(sed -n 's/.*draw calls per frame: .*, \([0-9]*\) at most/\1/p' "$out/frames74.log")
 
 /usr/bin/time -v "$bin" --mute --assets assets --data "$data" --level 40 --screenshot "$out/mem.png" --frames 600 2>"$out/time.log" >/dev/null || true
 rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$out/time.log")
@@ -48,6 +52,7 @@ rssh=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$out
 
 printf '%-44s %s\n' "launch to first frame (desktop, Xvfb)" "${start} ms (median of 9: ${starts[*]})"
 printf '%-44s %s\n' "frame time, software rendering 540x960" "${frame} ms ($gl)"
+printf '%-44s %s\n' "draw calls per frame, at most" "level 40: ${calls40}, level 74: ${calls74}"
 printf '%-44s %s\n' "peak memory, desktop, level 40, 600 frames" "${rss} MiB"
 printf '%-44s %s\n' "peak memory, headless, level 40, 600 frames" "${rssh} MiB"
 if [ "$web" -eq 1 ]; then
