@@ -1,6 +1,7 @@
 // Per-frame figures of the real game, headless, on shipped levels: frame time
 // (median and p99) and heap allocations per frame, counted by replacing the
-// global operator new. Three kinds of frame:
+// global operator new (on the game's thread only: the analytics and ad stand-ins
+// run threads of their own). Three kinds of frame:
 //   idle   nothing moves and nothing starts (the player looks at the board)
 //   swipe  the frame a swipe arrives and the move begins
 //   move   the frames of a move after its swipe frame, until the avatar stops
@@ -10,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -28,17 +28,17 @@
 #include "platform/headless/runner.h"
 
 namespace {
-std::atomic<long> allocations{0};
+thread_local long allocations = 0;
 }  // namespace
 
 void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    ++allocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) { return operator new(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    ++allocations;
     return std::malloc(n ? n : 1);
 }
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
@@ -81,11 +81,11 @@ struct Samples {
         allocs.reserve(n);
     }
     void Frame(sw::headless::HeadlessRunner& r) {
-        long a0 = allocations.load(std::memory_order_relaxed);
+        long a0 = allocations;
         auto t0 = Clock::now();
         r.Step();
         auto t1 = Clock::now();
-        long a1 = allocations.load(std::memory_order_relaxed);
+        long a1 = allocations;
         if (micros.size() < micros.capacity()) {
             micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
             allocs.push_back(a1 - a0);
