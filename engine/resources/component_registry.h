@@ -150,20 +150,27 @@ struct FieldCodec<Handle<T>> {
         dst.Reset();
         if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) return true;
         if (!j.is_string()) return ctx.Fail("expected an object path or null");
-        ctx.DeferReference(j.get<std::string>(), [locate, &ctx](GameObject* go) {
+        ctx.DeferReference(j.get<std::string>(), Resolve{std::move(locate), &ctx});
+        return true;
+    }
+    // Named, not a lambda: a callable kept in a std::function carries its type's
+    // name into the program, and a lambda's names the whole JSON type.
+    struct Resolve {
+        std::function<Handle<T>*()> locate;
+        FieldContext* ctx;
+        bool operator()(GameObject* go) const {
             Handle<T>* slot = locate();
-            if (!slot) return ctx.Fail("the field is gone before its reference resolved");
+            if (!slot) return ctx->Fail("the field is gone before its reference resolved");
             if constexpr (std::is_same_v<T, GameObject>) {
                 *slot = go;
             } else {
                 T* c = go->GetComponent<T>();
-                if (!c) return ctx.Fail("object \"" + go->Name() + "\" has no " + RegisteredTypeName<T>() + " component");
+                if (!c) return ctx->Fail("object \"" + go->Name() + "\" has no " + RegisteredTypeName<T>() + " component");
                 *slot = c;
             }
             return true;
-        });
-        return true;
-    }
+        }
+    };
     static void Copy(const Handle<T>& src, Handle<T>& dst, const CloneMap& map) { dst = Remap(src.Get(), map); }
 };
 
@@ -193,16 +200,21 @@ struct FieldCodec<std::vector<T>> {
             suffix += std::to_string(i);
             suffix += ']';
             ctx.PushField(suffix);
-            std::function<T*()> element = [locate, i]() -> T* {
-                auto* v = locate();
-                return v && i < v->size() ? &(*v)[i] : nullptr;
-            };
-            bool ok = FieldCodec<T>::Read(j[i], dst[i], ctx, element);
+            bool ok = FieldCodec<T>::Read(j[i], dst[i], ctx, std::function<T*()>(Element{locate, i}));
             ctx.PopField();
             if (!ok) return false;
         }
         return true;
     }
+    // The list's element found again by index (the list may have grown meanwhile); named for the reason above.
+    struct Element {
+        std::function<std::vector<T>*()> locate;
+        size_t i;
+        T* operator()() const {
+            auto* v = locate();
+            return v && i < v->size() ? &(*v)[i] : nullptr;
+        }
+    };
     static void Copy(const std::vector<T>& src, std::vector<T>& dst, const CloneMap& map) {
         dst.assign(src.size(), T{});
         for (size_t i = 0; i < src.size(); ++i) FieldCodec<T>::Copy(src[i], dst[i], map);
@@ -281,8 +293,13 @@ struct ComponentTypeInfo {
 namespace Detail {
 // The field found again later: the owner is stable, so its address is.
 template <class M>
+struct Fixed {
+    M* field;
+    M* operator()() const { return field; }
+};
+template <class M>
 std::function<M*()> FixedSlot(M* field) {
-    return [field]() -> M* { return field; };
+    return Fixed<M>{field};
 }
 
 template <class P>
