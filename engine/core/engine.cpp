@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <unordered_set>
 
@@ -38,11 +39,6 @@ struct Engine::Impl {
         SceneBuilder build;
         std::string path;
     };
-    struct Hook {
-        int id;
-        FramePhase phase;
-        std::function<void()> fn;
-    };
     struct Routine {
         int id;
         Handle<Behaviour> owner;
@@ -67,8 +63,7 @@ struct Engine::Impl {
     std::vector<Handle<GameObject>> destroyObjects;
     std::vector<Handle<Component>> destroyComponents;
 
-    std::vector<Hook> hooks;
-    int nextHookId = 1;
+    Signal<> phases[5];  // by FramePhase
 
     std::vector<Routine> routines;
     int nextRoutineId = 1;
@@ -91,7 +86,6 @@ Engine::~Engine() {
     DestroyAllIn(*this, *impl_->active);
     DestroyAllIn(*this, *impl_->persistent);
     impl_->routines.clear();
-    impl_->hooks.clear();
     impl_->active.reset();
     impl_->persistent.reset();
     current = nullptr;
@@ -108,6 +102,21 @@ Engine& Engine::Current() {
 bool Engine::HasCurrent() { return current != nullptr; }
 
 bool Engine::inFrame() const { return impl_->inFrame; }
+
+double Engine::SecondsUntilNextRoutine() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& r : impl_->routines) {
+        switch (r.wait.kind) {
+            case Wait::Kind::Done: break;
+            case Wait::Kind::Frame: return 0;
+            case Wait::Kind::Realtime: next = std::min(next, std::max(0.0, r.remaining)); break;
+            case Wait::Kind::Seconds:
+                if (time_.timeScale > 0) next = std::min(next, std::max(0.0, r.remaining) / time_.timeScale);
+                break;
+        }
+    }
+    return next;
+}
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -374,16 +383,7 @@ void Engine::SendApplicationFocus(bool focused) {
     Broadcast(impl_->behaviours, [&](Behaviour* b) { b->OnApplicationFocus(focused); });
 }
 
-int Engine::AddFrameHook(FramePhase phase, std::function<void()> fn) {
-    int id = impl_->nextHookId++;
-    impl_->hooks.push_back({id, phase, std::move(fn)});
-    return id;
-}
-
-void Engine::RemoveFrameHook(int id) {
-    auto& h = impl_->hooks;
-    h.erase(std::remove_if(h.begin(), h.end(), [id](auto& x) { return x.id == id; }), h.end());
-}
+Signal<>& Engine::OnPhase(FramePhase phase) { return impl_->phases[static_cast<int>(phase)]; }
 
 // ---------------------------------------------------------------- routines
 
@@ -427,17 +427,7 @@ void Engine::Frame(double dt) {
     time_.unscaledTime += dt;
     time_.realtimeSinceStartup = time_.unscaledTime;
 
-    auto runHooks = [&](FramePhase phase) {
-        std::vector<int> ids;
-        for (auto& h : I.hooks)
-            if (h.phase == phase) ids.push_back(h.id);
-        for (int id : ids) {
-            auto it = std::find_if(I.hooks.begin(), I.hooks.end(), [id](auto& h) { return h.id == id; });
-            if (it == I.hooks.end()) continue;  // removed by an earlier hook
-            auto fn = it->fn;                   // the hook may remove itself
-            fn();
-        }
-    };
+    auto runHooks = [&](FramePhase phase) { I.phases[static_cast<int>(phase)].Emit(); };
 
     // 1. input
     runHooks(FramePhase::Input);

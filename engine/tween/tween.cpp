@@ -43,6 +43,7 @@ namespace {
 struct TweenWorld {
     uint64_t engineSerial = 0;
     std::vector<std::shared_ptr<TweenState>> list;
+    ScopedConnection phase;
 };
 TweenWorld world;
 
@@ -56,7 +57,7 @@ TweenWorld& World() {
     if (world.engineSerial != e.serial()) {
         world.engineSerial = e.serial();
         world.list.clear();
-        e.AddFrameHook(FramePhase::Tweens, [] {
+        world.phase = e.OnPhase(FramePhase::Tweens).Connect([] {
             // Completions may append tweens: they are advanced in this phase too.
             for (size_t i = 0; i < world.list.size(); ++i) {
                 auto s = world.list[i];

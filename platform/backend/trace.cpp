@@ -1,9 +1,9 @@
 // Trace writer.
-#include "platform/headless/trace.h"
+#include "platform/backend/trace.h"
 
 #include <cmath>
 
-namespace sw::headless {
+namespace sw {
 
 Trace::Trace(std::ostream* out, Clock clock) : out_(out), clock_(std::move(clock)) {}
 
@@ -23,4 +23,4 @@ void Trace::Record(const std::string& type, const nlohmann::ordered_json& fields
     ++records_;
 }
 
-}  // namespace sw::headless
+}  // namespace sw
