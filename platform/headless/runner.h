@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/ui/ui.h"
 #include "platform/backend/backend.h"
 
 namespace sw::headless {
@@ -34,7 +36,10 @@ public:
     void ConfigureSdks(const admediation::NetworkSettings& network, uint64_t seed) override;
     bool PollInput() override;
     double FrameDelta() override { return step_; }
-    Surface surface() const override { return surface_; }
+    // The screen as it stands (a phone in portrait unless a test sets sw::Screen), or SetSurface's.
+    Surface surface() const override {
+        return surface_ ? *surface_ : Surface{Screen::width, Screen::height, Screen::pixelRatio};
+    }
     void Present(const gl::FrameData& frame, const Surface& surface, double dt) override;
     void Quit() override { quit_ = true; }
     bool WantsDrawData() const override { return receiveDrawData; }
@@ -69,7 +74,7 @@ private:
     // Read by trace lines written from the SDKs' threads.
     std::atomic<int64_t> frames_{0};
     std::atomic<bool> inFrame_{false};
-    Surface surface_{720, 1280, 1};  // a phone in portrait, in its own pixels
+    std::optional<Surface> surface_;
     std::vector<std::function<void(double)>> beforeFrame_;
     gl::FrameData presented_;
     int64_t presentCount_ = 0;
