@@ -84,7 +84,6 @@ public:
 struct BootSettings {
     std::string exeDir;         // for FindAssets when --assets is absent
     std::ostream* err = nullptr;  // where boot messages go (stderr)
-    bool autoAdvanceLevels = true;  // windowed fronts lead on after each result
     // Where the trace goes when set (the browser's console), whatever --trace says.
     std::ostream* traceOut = nullptr;
     // A level start without --data needs no folder: the backend keeps the temporary

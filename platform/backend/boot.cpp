@@ -168,7 +168,7 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
 
     // 11. the game
     failure.exitCode = 1;
-    if (!StartGame({.autoAdvanceLevels = settings.autoAdvanceLevels})) {
+    if (!StartGame()) {
         error = "the game could not start: the build settings Scenes/BuildSettings under \"" + assets +
                 "\" or the logo scene could not be loaded (see the log above)";
         return nullptr;

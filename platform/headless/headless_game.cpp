@@ -125,7 +125,6 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     BootSettings settings;
     settings.exeDir = ExeDir();
     settings.err = &err;
-    settings.autoAdvanceLevels = false;
     BootError failure;
     auto game = Boot(runner.backend(), o.start, settings, failure);
     if (!game) {
