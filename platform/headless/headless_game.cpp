@@ -154,11 +154,8 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
         const double seconds = o.seconds ? *o.seconds : script ? script->duration() + kAfterScript : kDefaultSeconds;
         frames = static_cast<int64_t>(std::ceil(seconds / runner.step() - 1e-9));
     }
-    for (int64_t i = 0; i < frames && !Application::quitRequested(); ++i) {
-        runner.Step();
-        // What a front end would draw, without GL: queries and taps read it.
-        UI::Refresh();
-    }
+    // No layout per frame: taps, looks and the press filter lay the UI out when they need it.
+    for (int64_t i = 0; i < frames && !Application::quitRequested(); ++i) runner.Step();
     trace.Record("end", {{"frames", runner.frames()}});
     return 0;
 }
