@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <unordered_set>
 
@@ -63,11 +64,6 @@ struct Engine::Impl {
         SceneBuilder build;
         std::string path;
     };
-    struct Hook {
-        int id;
-        FramePhase phase;
-        std::shared_ptr<const std::function<void()>> fn;  // shared: a running hook outlives its removal
-    };
     struct Routine {
         int id;
         Handle<Behaviour> owner;
@@ -95,9 +91,7 @@ struct Engine::Impl {
     std::vector<Handle<GameObject>> destroyingObjects;  // the lists being destroyed
     std::vector<Handle<Component>> destroyingComponents;
 
-    std::vector<Hook> hooks;
-    std::vector<int> hookIds;  // scratch of RunHooks
-    int nextHookId = 1;
+    Signal<> phases[5];  // by FramePhase
 
     std::vector<Routine> routines;
     int nextRoutineId = 1;
@@ -124,7 +118,6 @@ Engine::~Engine() {
     DestroyAllIn(*this, *impl_->active);
     DestroyAllIn(*this, *impl_->persistent);
     impl_->routines.clear();
-    impl_->hooks.clear();
     impl_->active.reset();
     impl_->persistent.reset();
     current = nullptr;
@@ -141,6 +134,21 @@ Engine& Engine::Current() {
 bool Engine::HasCurrent() { return current != nullptr; }
 
 bool Engine::inFrame() const { return impl_->inFrame; }
+
+double Engine::SecondsUntilNextRoutine() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& r : impl_->routines) {
+        switch (r.wait.kind) {
+            case Wait::Kind::Done: break;
+            case Wait::Kind::Frame: return 0;
+            case Wait::Kind::Realtime: next = std::min(next, std::max(0.0, r.remaining)); break;
+            case Wait::Kind::Seconds:
+                if (time_.timeScale > 0) next = std::min(next, std::max(0.0, r.remaining) / time_.timeScale);
+                break;
+        }
+    }
+    return next;
+}
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -410,16 +418,7 @@ void Engine::SendApplicationFocus(bool focused) {
     Broadcast(impl_->behaviours, [&](Behaviour* b) { b->OnApplicationFocus(focused); });
 }
 
-int Engine::AddFrameHook(FramePhase phase, std::function<void()> fn) {
-    int id = impl_->nextHookId++;
-    impl_->hooks.push_back({id, phase, std::make_shared<const std::function<void()>>(std::move(fn))});
-    return id;
-}
-
-void Engine::RemoveFrameHook(int id) {
-    auto& h = impl_->hooks;
-    h.erase(std::remove_if(h.begin(), h.end(), [id](auto& x) { return x.id == id; }), h.end());
-}
+Signal<>& Engine::OnPhase(FramePhase phase) { return impl_->phases[static_cast<int>(phase)]; }
 
 // ---------------------------------------------------------------- routines
 
@@ -478,21 +477,7 @@ void Engine::AdvanceClock(double dt) {
     time_.realtimeSinceStartup = time_.unscaledTime;
 }
 
-void Engine::RunHooks(FramePhase phase) {
-    Impl& I = *impl_;
-    // Ids first: a hook may add or remove hooks. The list is reused so a steady
-    // frame allocates nothing.
-    auto& ids = I.hookIds;
-    ids.clear();
-    for (auto& h : I.hooks)
-        if (h.phase == phase) ids.push_back(h.id);
-    for (int id : ids) {
-        auto it = std::find_if(I.hooks.begin(), I.hooks.end(), [id](auto& h) { return h.id == id; });
-        if (it == I.hooks.end()) continue;  // removed by an earlier hook
-        auto fn = it->fn;                   // the hook may remove itself
-        (*fn)();
-    }
-}
+void Engine::RunHooks(FramePhase phase) { impl_->phases[static_cast<int>(phase)].Emit(); }
 
 // Starts of objects created by a Start run in this phase too.
 void Engine::RunStarts() {

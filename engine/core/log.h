@@ -1,5 +1,5 @@
-// The engine log: three levels, composite formatting ("{0} of {1}"), and sinks
-// (stderr by default; the headless trace adds its own).
+// The engine log: three levels, composite formatting ("{0} of {1}"); every line
+// goes to stderr (unless silenced) and to the onLine signal (the trace listens).
 #pragma once
 #include <cstdio>
 #include <functional>
@@ -7,6 +7,8 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include "engine/core/signal.h"
 
 namespace sw {
 
@@ -42,9 +44,7 @@ std::string ToLogText(const T& v) {
 
 class Log {
 public:
-    using Sink = std::function<void(LogLevel, const std::string&)>;
-    static int AddSink(Sink s);
-    static void RemoveSink(int id);
+    static Signal<LogLevel, const std::string&>& onLine();
     static void SetStderr(bool on);  // default on; tests may silence it
 
     static void Write(LogLevel level, const std::string& message);

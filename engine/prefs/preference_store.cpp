@@ -28,8 +28,8 @@ using json = nlohmann::json;
 struct Store {
     std::shared_ptr<PrefsBackend> backend;
     std::map<std::string, PrefValue> values;
-    PreferenceStore::WriteHook hook;
-    PreferenceStore::FailureHook failureHook;
+    Signal<const std::string&, const PrefValue&> written;
+    Signal<const std::string&> saveFailed;
 };
 
 Store& TheStore() {
@@ -47,7 +47,7 @@ void Write(const std::string& key, PrefValue value) {
     Store& s = TheStore();
     s.values[key] = value;
     s.backend->Save(s.values);
-    if (s.hook) s.hook(key, value);
+    s.written.Emit(key, value);
 }
 
 // Well-formed UTF-8, the only bytes a JSON string can carry (no overlong
@@ -313,11 +313,8 @@ void PreferenceStore::DeleteAll() {
     s.backend->Save(s.values);
 }
 
-void PreferenceStore::SetWriteHook(WriteHook hook) { TheStore().hook = std::move(hook); }
-void PreferenceStore::SetFailureHook(FailureHook hook) { TheStore().failureHook = std::move(hook); }
-void PreferenceStore::ReportFailure(const std::string& where) {
-    // A copy: the hook may replace itself.
-    if (auto hook = TheStore().failureHook) hook(where);
-}
+Signal<const std::string&, const PrefValue&>& PreferenceStore::onWrite() { return TheStore().written; }
+Signal<const std::string&>& PreferenceStore::onSaveFailed() { return TheStore().saveFailed; }
+void PreferenceStore::ReportFailure(const std::string& where) { TheStore().saveFailed.Emit(where); }
 
 }  // namespace sw

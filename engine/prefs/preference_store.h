@@ -8,6 +8,8 @@
 #include <string>
 #include <variant>
 
+#include "engine/core/signal.h"
+
 namespace sw {
 
 using PrefValue = std::variant<int, float, std::string>;
@@ -73,13 +75,11 @@ public:
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
 
-    // Observer of every write (the headless trace records them).
-    using WriteHook = std::function<void(const std::string& key, const PrefValue& value)>;
-    static void SetWriteHook(WriteHook hook);
-    // Told of every save a backend could not make durable, after it logged why;
+    // Emitted after every write has reached the backend (the trace records them).
+    static Signal<const std::string&, const PrefValue&>& onWrite();
+    // Emitted for every save a backend could not make durable, after it logged why;
     // `where` names the medium (the file, the browser storage key).
-    using FailureHook = std::function<void(const std::string& where)>;
-    static void SetFailureHook(FailureHook hook);
+    static Signal<const std::string&>& onSaveFailed();
     static void ReportFailure(const std::string& where);
 };
 

@@ -46,6 +46,7 @@ struct TweenWorld {
     // Finished states nobody else holds, reused so a move that tweens every
     // tile it crosses does not allocate once the pool has grown to its size.
     std::vector<std::shared_ptr<TweenState>> spare;
+    ScopedConnection phase;
 };
 constexpr size_t kMaxSpare = 512;
 TweenWorld world;
@@ -61,7 +62,7 @@ TweenWorld& World() {
         world.engineSerial = e.serial();
         world.list.clear();
         world.spare.clear();
-        e.AddFrameHook(FramePhase::Tweens, [] {
+        world.phase = e.OnPhase(FramePhase::Tweens).Connect([] {
             // Completions may append tweens: they are advanced in this phase too.
             for (size_t i = 0; i < world.list.size(); ++i) {
                 auto s = world.list[i];

@@ -15,7 +15,9 @@ void SaveFailedNotice::Start() {
 }
 
 void SaveFailedNotice::Watch() {
-    sw::PreferenceStore::SetFailureHook([](const std::string&) {
+    // For the whole run: the store outlives every scene.
+    static sw::ScopedConnection watching;
+    watching = sw::PreferenceStore::onSaveFailed().Connect([](const std::string&) {
         failed = true;
         TellPending();
     });

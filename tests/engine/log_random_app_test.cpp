@@ -1,4 +1,4 @@
-// Composite formatting and sinks, the seeded generator's bounds and sequence, URLs.
+// Composite formatting and log lines, the seeded generator's bounds and sequence, URLs.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -25,10 +25,10 @@ TEST(Format, CompositeTable) {
 TEST(Format, SinksGetLevelAndTextAndBooleansReadAsWords) {
     Log::SetStderr(false);
     std::vector<std::pair<LogLevel, std::string>> seen;
-    int id = Log::AddSink([&](LogLevel l, const std::string& m) { seen.emplace_back(l, m); });
+    auto id = Log::onLine().Connect([&](LogLevel l, const std::string& m) { seen.emplace_back(l, m); });
     Log::Warning("[Menu] {0} is {1}", "Shop", true);
     Log::Error("{0}", 42);
-    Log::RemoveSink(id);
+    id.Reset();
     Log::Info("unseen");
     Log::SetStderr(true);
     ASSERT_EQ(seen.size(), 2u);

@@ -92,7 +92,7 @@ TEST_F(Tweening, ZeroDurationHeightTweenLandsWithinTheFrameItWasCreated) {
             Tweens::Scale(self.transform(), 2.0f, 0).OnComplete([&] { chainedDone = true; });
         });
     };
-    engine.AddFrameHook(FramePhase::LateFrame, [&] {
+    auto late = engine.OnPhase(FramePhase::LateFrame).Connect([&] {
         if (engine.time().frameCount == 2) yAfterFrame = go->transform()->position().y;
     });
     Frames(2);

@@ -5,8 +5,8 @@
 
 #include "engine/ui/ui_system.h"
 #include "game/framework/event_dispatcher.h"
-#include "platform/headless/trace.h"
-#include "platform/headless/trace_hooks.h"
+#include "platform/backend/trace.h"
+#include "platform/backend/trace_hooks.h"
 #include "tests/game/ui/ui_fixture.h"
 
 namespace {
@@ -152,9 +152,9 @@ TEST_F(HudTest, TheHomeSceneHudHearsTheFirstLevelStartAndCarriesTheCounterAndThe
 
 TEST_F(HudTest, TheTraceRecordsEveryPanelShownAndHidden) {
     std::ostringstream out;
-    sw::headless::Trace trace(&out, [] { return std::pair<double, int64_t>{0.5, 30}; });
+    sw::Trace trace(&out, [] { return std::pair<double, int64_t>{0.5, 30}; });
     {
-        sw::headless::TraceHooks hooks(trace);
+        sw::TraceHooks hooks(trace);
         Publish(EventKey::StartNewLevel(1));
         Find<IngamePanel>()->Hide();
     }

@@ -404,7 +404,6 @@ TEST_F(ScreensTest, AFailedSaveIsToldOncePerRun) {
     PlayerData::AddCoin(50);
     Step();
     EXPECT_EQ(shown, 1);
-    sw::PreferenceStore::SetFailureHook(nullptr);
     SaveFailedNotice::Reset();
 }
 

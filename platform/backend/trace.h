@@ -1,5 +1,5 @@
-// The headless trace: JSON lines, one record per happening, each starting with
-// the virtual time "t" and the frame "f". Tests, bots and bug reports read it.
+// The trace of a run, on every backend: JSON lines, one record per happening, each starting with
+// the time "t" (virtual on headless) and the frame "f". Tests, bots and bug reports read it.
 #pragma once
 #include <functional>
 #include <memory>
@@ -8,7 +8,7 @@
 #include <string>
 #include <nlohmann/json.hpp>
 
-namespace sw::headless {
+namespace sw {
 
 class Trace {
 public:
@@ -37,4 +37,4 @@ private:
     std::mutex mutex_;
 };
 
-}  // namespace sw::headless
+}  // namespace sw

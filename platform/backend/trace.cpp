@@ -1,9 +1,9 @@
 // Trace writer.
-#include "platform/headless/trace.h"
+#include "platform/backend/trace.h"
 
 #include <cmath>
 
-namespace sw::headless {
+namespace sw {
 
 void Trace::Record(const std::string& type, const nlohmann::ordered_json& fields) {
     if (!sink_) return;
@@ -20,4 +20,4 @@ void Trace::Record(const std::string& type, const nlohmann::ordered_json& fields
     ++records_;
 }
 
-}  // namespace sw::headless
+}  // namespace sw
