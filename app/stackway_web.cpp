@@ -1,66 +1,7 @@
 // The web game's entry point: the real game in the browser, levels leading on
 // after each result. Trace lines go to the console ("trace {...}") so that a
-// browser test can follow the game; ?level=N starts at that level.
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <ostream>
-#include <streambuf>
-#include <string>
-
-#include "game/gameplay/game_start.h"
-#include "game/progress/player_data.h"
-#include "platform/headless/live_trace.h"
+// browser test can follow the game; the page's query string carries the shared
+// flags (?level=N starts at that level, in a store of its own unless data=NAME).
 #include "platform/web/web.h"
 
-namespace {
-
-// Collects a line at a time and prints it with the prefix; stdout reaches console.log.
-class ConsoleLineBuf : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override {
-        if (c == traits_type::eof()) return traits_type::not_eof(c);
-        if (c == '\n') {
-            std::printf("trace %s\n", line_.c_str());
-            std::fflush(stdout);
-            line_.clear();
-        } else {
-            line_.push_back(static_cast<char>(c));
-        }
-        return c;
-    }
-
-private:
-    std::string line_;
-};
-
-// The level of ?level=N, or -1 when absent or not a plain number.
-int LevelFromUrl() {
-    const std::string v = sw::UrlQueryParam("level");
-    if (v.empty() || v.size() > 6 || v.find_first_not_of("0123456789") != std::string::npos) {
-        if (!v.empty()) std::printf("stackway: ?level=%s is not a level number; starting where the player left off\n", v.c_str());
-        return -1;
-    }
-    return std::atoi(v.c_str());
-}
-
-}  // namespace
-
-int main() {
-    // The page lives until it is closed, and so do these.
-    static ConsoleLineBuf buf;
-    static std::ostream console(&buf);
-    static std::unique_ptr<sw::headless::LiveTrace> trace;
-    sw::WebOptions options;
-    options.ads = sw::UrlQueryParam("ads");
-    return sw::RunWeb(options, [] {
-        trace = std::make_unique<sw::headless::LiveTrace>(console);
-        const int level = LevelFromUrl();
-        nlohmann::ordered_json run{{"front", "web"}};
-        if (level >= 0) run["level"] = level;
-        trace->trace().Record("run", run);
-        // Before the home scene exists, so its first spawn plays this level.
-        if (level >= 0) PlayerData::SetLevelUnlock(level);
-        if (!StartGame({.autoAdvanceLevels = true})) std::printf("stackway: the game could not start (see the log)\n");
-    });
-}
+int main() { return sw::RunWeb(sw::WebOptions{}); }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Figures of the front ends, printed as a small table:
-#   start-up to the first frame of the desktop window (Xvfb, median of 5 runs)
+#   process launch to the first frame of the desktop window (Xvfb, median of 9 runs)
 #   frame time under software rendering (Mesa llvmpipe, 540x960, every frame drawn, level 40: 140 tiles)
+#   draw calls per frame on levels 40 and 74 (the most in any frame of the run)
 #   peak memory of a desktop and of a headless run (maximum resident set, /usr/bin/time -v)
-#   the web bundle (wasm + js + data), raw and gzip -9
+#   the web bundle (wasm + js + data): raw, gzip -9, and the Brotli files the server sends
 # All runs play the real game with a throwaway preference store.
 # Usage: bench/frontend_figures.sh [--no-web]   (builds the release game and the web build first)
 set -euo pipefail
@@ -23,34 +24,46 @@ trap 'kill $xpid 2>/dev/null || true; rm -rf "$data"' EXIT
 read -r -t 20 dnum <&3
 export DISPLAY=":$dnum"
 
+# From the launch of the process (its libraries load before main) to the line
+# the game prints once its first frame is presented.
 starts=()
-for _ in 1 2 3 4 5; do
-  ms=$("$bin" --mute --assets assets --data "$data" --level 0 --screenshot "$out/start.png" --frames 1 2>&1 | sed -n 's/.*first frame .* after \([0-9]*\) ms.*/\1/p')
+for _ in 1 2 3 4 5 6 7 8 9; do
+  t0=$(date +%s%N)
+  ms=$("$bin" --mute --assets assets --data "$data" --level 0 --frames 1 2>&1 |
+    while IFS= read -r line; do
+      case "$line" in *"first frame"*) echo $((($(date +%s%N) - t0) / 1000000)) ;; esac
+    done)
   starts+=("$ms")
 done
-start=$(printf '%s\n' "${starts[@]}" | sort -n | sed -n 3p)
+start=$(printf '%s\n' "${starts[@]}" | sort -n | sed -n 5p)
 
 # Screenshot mode draws every frame, whether or not the picture changed.
 "$bin" --mute --assets assets --data "$data" --level 40 --screenshot "$out/frames.png" --frames 600 >"$out/frames.log" 2>&1
 frame=$(sed -n 's/.* frames drawn, \([0-9.]*\) ms per frame/\1/p' "$out/frames.log")
 gl=$(sed -n 's/.*(\(.*\))$/\1/p' "$out/frames.log" | head -1)
+calls40=$(sed -n 's/.*draw calls per frame: .*, \([0-9]*\) at most/\1/p' "$out/frames.log")
+"$bin" --mute --assets assets --data "$data" --level 74 --screenshot "$out/frames74.png" --frames 120 >"$out/frames74.log" 2>&1
+calls74=$(sed -n 's/.*draw calls per frame: .*, \([0-9]*\) at most/\1/p' "$out/frames74.log")
 
 /usr/bin/time -v "$bin" --mute --assets assets --data "$data" --level 40 --screenshot "$out/mem.png" --frames 600 2>"$out/time.log" >/dev/null || true
 rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$out/time.log")
 /usr/bin/time -v "$bin" --headless --assets assets --data "$data" --level 40 --frames 600 2>"$out/time-headless.log" >/dev/null || true
 rssh=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$out/time-headless.log")
 
-printf '%-44s %s\n' "start-up to first frame (desktop, Xvfb)" "${start} ms (median of 5: ${starts[*]})"
+printf '%-44s %s\n' "launch to first frame (desktop, Xvfb)" "${start} ms (median of 9: ${starts[*]})"
 printf '%-44s %s\n' "frame time, software rendering 540x960" "${frame} ms ($gl)"
+printf '%-44s %s\n' "draw calls per frame, at most" "level 40: ${calls40}, level 74: ${calls74}"
 printf '%-44s %s\n' "peak memory, desktop, level 40, 600 frames" "${rss} MiB"
 printf '%-44s %s\n' "peak memory, headless, level 40, 600 frames" "${rssh} MiB"
 if [ "$web" -eq 1 ]; then
   scripts/web --build-only >/dev/null 2>&1
   site=build/web/site
-  raw=0; gz=0; parts=""
+  raw=0; gz=0; br=0; parts=""
   for f in stackway.wasm stackway.js stackway.data; do
     r=$(stat -c %s "$site/$f"); z=$(gzip -9 -c "$site/$f" | wc -c)
-    raw=$((raw + r)); gz=$((gz + z)); parts="$parts $f $((z / 1024)) KiB;"
+    b=$(stat -c %s "$site/$f.br" 2>/dev/null || echo 0)
+    raw=$((raw + r)); gz=$((gz + z)); br=$((br + b)); parts="$parts $f $z;"
   done
-  printf '%-44s %s\n' "web bundle (wasm + js + data)" "$((raw / 1024)) KiB raw, $((gz / 1024)) KiB gzip -9 (${parts% ;})"
+  printf '%-44s %s\n' "web bundle (wasm + js + data), gzip -9" "$gz B (${parts# }), $raw B raw"
+  printf '%-44s %s\n' "web bundle as served (Brotli files)" "$br B"
 fi

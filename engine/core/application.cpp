@@ -37,6 +37,11 @@ bool Application::quitRequested() { return State().quit; }
 bool Application::isFocused() { return State().focused; }
 bool Application::isPaused() { return State().paused; }
 void Application::SetUrlOpener(std::function<void(const std::string&)> opener) { State().opener = std::move(opener); }
+std::string Application::WebAddressOf(const std::string& url) {
+    const std::string scheme = kStoreScheme;
+    if (url.rfind(scheme, 0) != 0) return url;
+    return kStoreWebPage + url.substr(scheme.size());
+}
 const std::string& Application::lastOpenedUrl() { return State().lastUrl; }
 
 void Application::NotifyPause(bool paused) {

@@ -21,6 +21,12 @@ public:
     static void NotifyPause(bool paused);   // forwards OnApplicationPause to every Behaviour
     static void NotifyFocus(bool focused);  // forwards OnApplicationFocus to every Behaviour
     static const std::string& lastOpenedUrl();
+    // What a front end without an app store opens for `url`: a store link
+    // ("market://details?id=ID") becomes the same page on the web, kStoreWebPage
+    // followed by ID; anything else is returned as it is.
+    static constexpr const char* kStoreScheme = "market://details?id=";
+    static constexpr const char* kStoreWebPage = "https://stackway.app/store/details?id=";
+    static std::string WebAddressOf(const std::string& url);
     // Back to the start-up state (flags, opener, last URL); for tests and runners.
     static void Reset();
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <unordered_set>
 
@@ -32,16 +33,36 @@ void DestroyAllIn(Engine& e, Scene& s) {
 }
 }  // namespace
 
+// A list borrowed from a pool for one call and handed back cleared, so calls
+// that happen every frame keep their capacity instead of allocating.
+template <class T>
+class ScratchList {
+public:
+    explicit ScratchList(std::vector<std::vector<T>>& pool) : pool_(pool) {
+        if (!pool_.empty()) {
+            list_ = std::move(pool_.back());
+            pool_.pop_back();
+        }
+    }
+    ~ScratchList() {
+        list_.clear();
+        pool_.push_back(std::move(list_));
+    }
+    ScratchList(const ScratchList&) = delete;
+    ScratchList& operator=(const ScratchList&) = delete;
+    std::vector<T>* operator->() { return &list_; }
+    std::vector<T>& operator*() { return list_; }
+
+private:
+    std::vector<std::vector<T>>& pool_;
+    std::vector<T> list_;
+};
+
 struct Engine::Impl {
     struct SceneEntry {
         std::string name;
         SceneBuilder build;
         std::string path;
-    };
-    struct Hook {
-        int id;
-        FramePhase phase;
-        std::function<void()> fn;
     };
     struct Routine {
         int id;
@@ -61,19 +82,25 @@ struct Engine::Impl {
     std::vector<Behaviour*> behaviours;  // update list in creation order; null = destroyed
     size_t deadBehaviours = 0;
     std::vector<Handle<Behaviour>> startQueue;
+    std::vector<Handle<Behaviour>> startRunning;  // the queue being started
     int batchDepth = 0;
     std::vector<Handle<Behaviour>> batch;
 
     std::vector<Handle<GameObject>> destroyObjects;
     std::vector<Handle<Component>> destroyComponents;
+    std::vector<Handle<GameObject>> destroyingObjects;  // the lists being destroyed
+    std::vector<Handle<Component>> destroyingComponents;
 
-    std::vector<Hook> hooks;
-    int nextHookId = 1;
+    Signal<> phases[5];  // by FramePhase
 
     std::vector<Routine> routines;
     int nextRoutineId = 1;
 
     bool inFrame = false;
+
+    std::vector<std::vector<GameObject*>> objectScratch;
+    std::vector<std::vector<Handle<GameObject>>> handleScratch;
+    std::vector<std::vector<Handle<Behaviour>>> behaviourScratch;
 };
 
 Engine::Engine() : impl_(std::make_unique<Impl>()), serial_(nextSerial++) {
@@ -91,7 +118,6 @@ Engine::~Engine() {
     DestroyAllIn(*this, *impl_->active);
     DestroyAllIn(*this, *impl_->persistent);
     impl_->routines.clear();
-    impl_->hooks.clear();
     impl_->active.reset();
     impl_->persistent.reset();
     current = nullptr;
@@ -108,6 +134,21 @@ Engine& Engine::Current() {
 bool Engine::HasCurrent() { return current != nullptr; }
 
 bool Engine::inFrame() const { return impl_->inFrame; }
+
+double Engine::SecondsUntilNextRoutine() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& r : impl_->routines) {
+        switch (r.wait.kind) {
+            case Wait::Kind::Done: break;
+            case Wait::Kind::Frame: return 0;
+            case Wait::Kind::Realtime: next = std::min(next, std::max(0.0, r.remaining)); break;
+            case Wait::Kind::Seconds:
+                if (time_.timeScale > 0) next = std::min(next, std::max(0.0, r.remaining) / time_.timeScale);
+                break;
+        }
+    }
+    return next;
+}
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -169,17 +210,20 @@ void Engine::RunAwake(Behaviour* b) {
 }
 
 void Engine::HierarchyActiveChanged(GameObject* go, bool nowActive) {
-    std::vector<GameObject*> objs;
-    CollectSubtree(go, objs);
-    std::vector<Handle<GameObject>> objHandles(objs.begin(), objs.end());
-    for (auto& oh : objHandles) {
+    // Callbacks may activate other objects and re-enter: each call borrows its own lists.
+    ScratchList<GameObject*> objs(impl_->objectScratch);
+    CollectSubtree(go, *objs);
+    ScratchList<Handle<GameObject>> objHandles(impl_->handleScratch);
+    objHandles->assign(objs->begin(), objs->end());
+    ScratchList<Handle<Behaviour>> comps(impl_->behaviourScratch);
+    for (auto& oh : *objHandles) {
         GameObject* o = oh.Get();
         // A callback may have flipped the state again; act on what holds now.
         if (!o || o->destroying_ || o->activeInHierarchy() != nowActive) continue;
-        std::vector<Handle<Behaviour>> comps;
+        comps->clear();
         for (auto& c : o->components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) comps.emplace_back(b);
-        for (auto& bh : comps) {
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) comps->emplace_back(b);
+        for (auto& bh : *comps) {
             Behaviour* b = bh.Get();
             if (!b || b->destroying_) continue;
             if (nowActive) {
@@ -374,16 +418,7 @@ void Engine::SendApplicationFocus(bool focused) {
     Broadcast(impl_->behaviours, [&](Behaviour* b) { b->OnApplicationFocus(focused); });
 }
 
-int Engine::AddFrameHook(FramePhase phase, std::function<void()> fn) {
-    int id = impl_->nextHookId++;
-    impl_->hooks.push_back({id, phase, std::move(fn)});
-    return id;
-}
-
-void Engine::RemoveFrameHook(int id) {
-    auto& h = impl_->hooks;
-    h.erase(std::remove_if(h.begin(), h.end(), [id](auto& x) { return x.id == id; }), h.end());
-}
+Signal<>& Engine::OnPhase(FramePhase phase) { return impl_->phases[static_cast<int>(phase)]; }
 
 // ---------------------------------------------------------------- routines
 
@@ -418,34 +453,40 @@ void StopAllRoutines(Behaviour* owner) {
 // ---------------------------------------------------------------- the frame
 
 void Engine::Frame(double dt) {
-    Impl& I = *impl_;
-    I.inFrame = true;
+    impl_->inFrame = true;
+    AdvanceClock(dt);
+    RunHooks(FramePhase::Input);
+    RunStarts();
+    RunUpdates();
+    RunHooks(FramePhase::AfterUpdate);
+    RunRoutines();
+    RunHooks(FramePhase::Routines);
+    RunHooks(FramePhase::Tweens);
+    RunPendingSceneLoad();
+    RunDestruction();
+    RunHooks(FramePhase::LateFrame);
+    impl_->inFrame = false;
+}
+
+void Engine::AdvanceClock(double dt) {
     ++time_.frameCount;
     time_.unscaledDeltaTime = static_cast<float>(dt);
     time_.deltaTime = static_cast<float>(dt * time_.timeScale);
     time_.time += dt * time_.timeScale;
     time_.unscaledTime += dt;
     time_.realtimeSinceStartup = time_.unscaledTime;
+}
 
-    auto runHooks = [&](FramePhase phase) {
-        std::vector<int> ids;
-        for (auto& h : I.hooks)
-            if (h.phase == phase) ids.push_back(h.id);
-        for (int id : ids) {
-            auto it = std::find_if(I.hooks.begin(), I.hooks.end(), [id](auto& h) { return h.id == id; });
-            if (it == I.hooks.end()) continue;  // removed by an earlier hook
-            auto fn = it->fn;                   // the hook may remove itself
-            fn();
-        }
-    };
+void Engine::RunHooks(FramePhase phase) { impl_->phases[static_cast<int>(phase)].Emit(); }
 
-    // 1. input
-    runHooks(FramePhase::Input);
-
-    // 2. starts; Starts of objects created by a Start run in this phase too
+// Starts of objects created by a Start run in this phase too.
+void Engine::RunStarts() {
+    Impl& I = *impl_;
     while (!I.startQueue.empty()) {
-        auto queue = std::move(I.startQueue);
-        I.startQueue.clear();
+        // Swapped, not moved: both lists keep their capacity.
+        auto& queue = I.startRunning;
+        queue.clear();
+        std::swap(queue, I.startQueue);
         for (auto& h : queue) {
             Behaviour* b = h.Get();
             if (!b) continue;
@@ -455,17 +496,22 @@ void Engine::Frame(double dt) {
             b->started_ = true;
             b->Start();
         }
+        queue.clear();
     }
+}
 
-    // 3. update; behaviours created during the phase wait for their Start
+// Behaviours created during the phase wait for their Start.
+void Engine::RunUpdates() {
+    Impl& I = *impl_;
     size_t n = I.behaviours.size();
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = I.behaviours[i];
         if (b && b->started_ && b->enabledCalled_ && !b->destroying_) b->Update();
     }
-    runHooks(FramePhase::AfterUpdate);
+}
 
-    // 4. routines
+void Engine::RunRoutines() {
+    Impl& I = *impl_;
     size_t rn = I.routines.size();
     for (size_t i = 0; i < rn; ++i) {
         auto* r = &I.routines[i];
@@ -493,22 +539,25 @@ void Engine::Frame(double dt) {
     I.routines.erase(std::remove_if(I.routines.begin(), I.routines.end(),
                                     [](auto& r) { return r.wait.kind == Wait::Kind::Done; }),
                      I.routines.end());
-    runHooks(FramePhase::Routines);
+}
 
-    // 5. tweens and delayed calls
-    runHooks(FramePhase::Tweens);
+// Only a load requested in an earlier frame.
+void Engine::RunPendingSceneLoad() {
+    if (impl_->pendingLoad >= 0 && impl_->pendingLoadFrame < time_.frameCount) LoadSceneNow(impl_->pendingLoad);
+}
 
-    // 6. a scene load requested in an earlier frame
-    if (I.pendingLoad >= 0 && I.pendingLoadFrame < time_.frameCount) LoadSceneNow(I.pendingLoad);
-
-    // 7. deferred destruction; what an OnDestroy destroys goes in the same phase
+// What an OnDestroy destroys goes in the same phase.
+void Engine::RunDestruction() {
+    Impl& I = *impl_;
     while (!I.destroyObjects.empty() || !I.destroyComponents.empty()) {
-        auto comps = std::move(I.destroyComponents);
-        I.destroyComponents.clear();
+        auto& comps = I.destroyingComponents;
+        std::swap(comps, I.destroyComponents);
         for (auto& h : comps) DestroyImmediate(h.Get());
-        auto objs = std::move(I.destroyObjects);
-        I.destroyObjects.clear();
+        comps.clear();
+        auto& objs = I.destroyingObjects;
+        std::swap(objs, I.destroyObjects);
         for (auto& h : objs) DestroyImmediate(h.Get());
+        objs.clear();
     }
     if (I.deadBehaviours > I.behaviours.size() / 4) {
         size_t w = 0;
@@ -520,8 +569,6 @@ void Engine::Frame(double dt) {
         I.behaviours.resize(w);
         I.deadBehaviours = 0;
     }
-    runHooks(FramePhase::LateFrame);
-    I.inFrame = false;
 }
 
 }  // namespace sw

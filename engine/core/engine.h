@@ -28,6 +28,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
+#include "engine/core/signal.h"
 
 namespace sw {
 
@@ -92,9 +93,8 @@ public:
     void SendApplicationPause(bool paused);
     void SendApplicationFocus(bool focused);
 
-    // Per-frame hooks of other modules (tweens, routines); returns an id for removal.
-    int AddFrameHook(FramePhase phase, std::function<void()> fn);
-    void RemoveFrameHook(int id);
+    // Emitted once per frame at its phase (tweens, audio, watchers); connect to run there.
+    Signal<>& OnPhase(FramePhase phase);
 
     // Internal: lifecycle bookkeeping called by GameObject/Scene.
     void QueueStart(Behaviour* b);
@@ -115,8 +115,21 @@ public:
     // Distinguishes engines that were created one after another at the same address.
     uint64_t serial() const { return serial_; }
     bool inFrame() const;
+    // Real seconds until a routine is next due to step: 0 when one waits for the next
+    // frame, infinity when none waits on time. A backend with nothing moving may
+    // sleep this long without delaying the game.
+    double SecondsUntilNextRoutine() const;
 
 private:
+    // The phases of Frame, in order.
+    void AdvanceClock(double dt);
+    void RunHooks(FramePhase phase);
+    void RunStarts();
+    void RunUpdates();
+    void RunRoutines();
+    void RunPendingSceneLoad();
+    void RunDestruction();
+
     friend int StartRoutine(Behaviour*, RoutineFn);
     friend void StopRoutine(int);
     friend void StopAllRoutines(Behaviour*);

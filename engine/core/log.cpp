@@ -1,19 +1,17 @@
-// Log sinks and composite formatting.
+// Log lines and composite formatting.
 #include "engine/core/log.h"
 
 #include <cstdio>
-#include <map>
 #include <mutex>
 
 namespace sw {
 
 namespace {
 struct LogState {
-    std::map<int, Log::Sink> sinks;
-    int nextId = 1;
+    Signal<LogLevel, const std::string&> lines;
     bool toStderr = true;
     // Lines come from worker threads too (the SDKs); one line at a time, and a
-    // sink may log or add sinks from inside.
+    // listener may log from inside.
     std::recursive_mutex mutex;
 };
 LogState& State() {
@@ -63,17 +61,7 @@ std::string FormatComposite(const std::string& fmt, const std::vector<std::strin
     return out;
 }
 
-int Log::AddSink(Sink s) {
-    std::lock_guard<std::recursive_mutex> lock(State().mutex);
-    int id = State().nextId++;
-    State().sinks[id] = std::move(s);
-    return id;
-}
-
-void Log::RemoveSink(int id) {
-    std::lock_guard<std::recursive_mutex> lock(State().mutex);
-    State().sinks.erase(id);
-}
+Signal<LogLevel, const std::string&>& Log::onLine() { return State().lines; }
 
 void Log::SetStderr(bool on) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
@@ -84,10 +72,7 @@ void Log::Write(LogLevel level, const std::string& message) {
     LogState& s = State();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     if (s.toStderr) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), message.c_str());
-    // Copy: a sink may add or remove sinks.
-    auto sinks = s.sinks;
-    for (auto& [id, sink] : sinks)
-        if (sink) sink(level, message);
+    s.lines.Emit(level, message);
 }
 
 }  // namespace sw

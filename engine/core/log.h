@@ -1,10 +1,14 @@
-// The engine log: three levels, composite formatting ("{0} of {1}"), and sinks
-// (stderr by default; the headless trace adds its own).
+// The engine log: three levels, composite formatting ("{0} of {1}"); every line
+// goes to stderr (unless silenced) and to the onLine signal (the trace listens).
 #pragma once
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+#include "engine/core/signal.h"
 
 namespace sw {
 
@@ -21,6 +25,16 @@ std::string ToLogText(const T& v) {
         return v ? "True" : "False";
     } else if constexpr (std::is_convertible_v<T, std::string>) {
         return std::string(v);
+    } else if constexpr (std::is_same_v<T, char>) {
+        return std::string(1, v);
+    } else if constexpr (std::is_integral_v<T>) {
+        return std::to_string(v);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        // As a stream writes it (six significant digits), without pulling in
+        // streams and locales where nothing else needs them.
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+        return buf;
     } else {
         std::ostringstream s;
         s << v;
@@ -30,9 +44,7 @@ std::string ToLogText(const T& v) {
 
 class Log {
 public:
-    using Sink = std::function<void(LogLevel, const std::string&)>;
-    static int AddSink(Sink s);
-    static void RemoveSink(int id);
+    static Signal<LogLevel, const std::string&>& onLine();
     static void SetStderr(bool on);  // default on; tests may silence it
 
     static void Write(LogLevel level, const std::string& message);

@@ -2,6 +2,7 @@
 #include "engine/input/input.h"
 
 #include <cmath>
+#include <iterator>
 #include <set>
 
 namespace sw {
@@ -47,40 +48,52 @@ Key KeyFromName(const std::string& name) {
 }
 
 const char* SwipeName(SwipeDirection d) {
-    switch (d) {
-        case SwipeDirection::Up: return "up";
-        case SwipeDirection::Down: return "down";
-        case SwipeDirection::Left: return "left";
-        case SwipeDirection::Right: return "right";
-    }
-    return "up";
+    const auto i = static_cast<size_t>(d);
+    return i < std::size(kDirectionNames) ? kDirectionNames[i] : "up";
+}
+
+bool SwipeFromName(const std::string& name, SwipeDirection& out) {
+    for (size_t i = 0; i < std::size(kDirectionNames); ++i)
+        if (name == kDirectionNames[i]) {
+            out = static_cast<SwipeDirection>(i);
+            return true;
+        }
+    return false;
 }
 
 bool SwipeRecognizer::Feed(const PointerEvent& e, SwipeDirection& out) {
-    if (e.kind == PointerEvent::Kind::Down) {
-        if (down_) return false;  // a second finger: keep following the first
-        down_ = true;
-        fired_ = false;
-        id_ = e.id;
-        start_ = e.position;
+    switch (e.kind) {
+        case PointerEvent::Kind::Down:
+            if (down_++ == 0) {
+                voided_ = false;
+                id_ = e.id;
+                start_ = e.position;
+            } else {
+                voided_ = true;
+            }
+            return false;
+        case PointerEvent::Kind::Move: return false;
+        case PointerEvent::Kind::Cancel:
+            if (down_ > 0) --down_;
+            voided_ = true;
+            return false;
+        case PointerEvent::Kind::Up: break;
+    }
+    if (down_ == 0) return false;  // an up without its down (pressed before we looked)
+    --down_;
+    if (voided_ || e.id != id_) {
+        voided_ = true;
         return false;
     }
-    if (!down_ || e.id != id_) return false;
-    bool fire = false;
-    if (!fired_) {
-        Vec2 d = e.position - start_;
-        if (d.Magnitude() >= minDistance) {
-            fire = true;
-            if (std::fabs(d.x) > std::fabs(d.y)) {
-                out = d.x > 0 ? SwipeDirection::Right : SwipeDirection::Left;
-            } else {
-                out = d.y < 0 ? SwipeDirection::Up : SwipeDirection::Down;
-            }
-            fired_ = true;
-        }
+    voided_ = true;  // one swipe per press
+    Vec2 d = e.position - start_;
+    if (d.Magnitude() < minDistance) return false;
+    if (std::fabs(d.x) > std::fabs(d.y)) {
+        out = d.x > 0 ? SwipeDirection::Right : SwipeDirection::Left;
+    } else {
+        out = d.y < 0 ? SwipeDirection::Up : SwipeDirection::Down;
     }
-    if (e.kind == PointerEvent::Kind::Up) down_ = false;
-    return fire;
+    return true;
 }
 
 bool Input::GetKeyDown(Key k) { return State().wentDown.count(k) > 0; }
@@ -108,11 +121,11 @@ void Input::Pointer(const PointerEvent& e) {
     InputState& s = State();
     s.pointer = e.position;
     if (e.kind == PointerEvent::Kind::Down) s.pointerDown = true;
-    if (e.kind == PointerEvent::Kind::Up) s.pointerDown = false;
+    if (e.kind == PointerEvent::Kind::Up || e.kind == PointerEvent::Kind::Cancel) s.pointerDown = false;
     s.pointerEvents.push_back(e);
     if (e.kind == PointerEvent::Kind::Down && Filter() && Filter()(e)) s.takenPointers.insert(e.id);
     if (s.takenPointers.count(e.id)) {
-        if (e.kind == PointerEvent::Kind::Up) s.takenPointers.erase(e.id);
+        if (e.kind == PointerEvent::Kind::Up || e.kind == PointerEvent::Kind::Cancel) s.takenPointers.erase(e.id);
         return;
     }
     SwipeDirection d;

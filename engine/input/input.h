@@ -12,12 +12,17 @@ namespace sw {
 enum class Key { None, Up, Down, Left, Right, W, A, S, D, Space, Enter, Escape, R, M };
 Key KeyFromName(const std::string& name);  // "up", "w", "space", ...; None when unknown
 
+// The one table of direction names, in this order (the board's moves use it too).
 enum class SwipeDirection { Up, Down, Left, Right };
+inline constexpr const char* kDirectionNames[4] = {"up", "down", "left", "right"};
 const char* SwipeName(SwipeDirection d);
+// False, leaving `out` alone, for anything but the four names.
+bool SwipeFromName(const std::string& name, SwipeDirection& out);
 
-// Screen coordinates: pixels, origin top-left, y down.
+// Screen coordinates: pixels, origin top-left, y down. Cancel: the system took
+// the pointer away (a touch cancelled); nothing it began completes.
 struct PointerEvent {
-    enum class Kind { Down, Move, Up } kind;
+    enum class Kind { Down, Move, Up, Cancel } kind;
     Vec2 position;
     int id = 0;
 };
@@ -29,21 +34,27 @@ struct WheelEvent {
     float delta = 0;
 };
 
-// One swipe per drag, along its dominant axis, as soon as the pointer has
-// travelled minDistance from where it went down (or at release, if it got that
-// far only then). Only the pointer that went down first is followed. Screen y
-// grows downwards, so a drag toward the top of the screen is Up.
+// A swipe is one finger (or the mouse), pressed and released at least
+// minDistance from where it went down, along the dominant axis. A second
+// pointer going down voids the gesture (a pinch), and so does a cancel; a new
+// one starts once every pointer is up. Screen y grows downwards, so a drag
+// toward the top of the screen is Up.
 class SwipeRecognizer {
 public:
-    // Minimum travel, in pixels, for a drag to count as a swipe; scaled by the platform's DPI.
-    float minDistance = 40;
+    // The threshold on every backend, in density-independent pixels (the
+    // backend multiplies by its pixel ratio into minDistance).
+    static constexpr float kMinDistanceDp = 32;
+    float minDistance = kMinDistanceDp;
     // Feeds a pointer event; returns true and sets `out` when a swipe completed.
     bool Feed(const PointerEvent& e, SwipeDirection& out);
-    void Reset() { down_ = false; fired_ = false; }
+    void Reset() {
+        down_ = 0;
+        voided_ = false;
+    }
 
 private:
-    bool down_ = false;
-    bool fired_ = false;
+    int down_ = 0;         // pointers down now
+    bool voided_ = false;  // this gesture can no longer be a swipe
     int id_ = 0;
     Vec2 start_{};
 };

@@ -31,8 +31,9 @@ using json = nlohmann::json;
 struct Store {
     std::shared_ptr<PrefsBackend> backend;
     std::map<std::string, PrefValue> values;
-    PreferenceStore::WriteHook hook;
     std::string lastError;  // of the last save; logged when it first appears
+    Signal<const std::string&, const PrefValue&> written;
+    Signal<const std::string&> saveFailed;
 };
 
 Store& TheStore() {
@@ -56,6 +57,7 @@ bool SaveTable(Store& s) {
     // A full disk or a read-only folder fails every write alike: one line says it.
     if (error != s.lastError) Log::Error("Preferences not saved: {0}", error);
     s.lastError = error;
+    PreferenceStore::ReportFailure(error);
     return false;
 }
 
@@ -63,7 +65,7 @@ bool Write(const std::string& key, PrefValue value) {
     Store& s = TheStore();
     s.values[key] = value;
     const bool saved = SaveTable(s);
-    if (s.hook) s.hook(key, value);
+    s.written.Emit(key, value);
     return saved;
 }
 
@@ -380,6 +382,8 @@ bool PreferenceStore::DeleteAll() {
 
 const std::string& PreferenceStore::LastSaveError() { return TheStore().lastError; }
 
-void PreferenceStore::SetWriteHook(WriteHook hook) { TheStore().hook = std::move(hook); }
+Signal<const std::string&, const PrefValue&>& PreferenceStore::onWrite() { return TheStore().written; }
+Signal<const std::string&>& PreferenceStore::onSaveFailed() { return TheStore().saveFailed; }
+void PreferenceStore::ReportFailure(const std::string& where) { TheStore().saveFailed.Emit(where); }
 
 }  // namespace sw

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "engine/io/file_ops.h"
+#include "engine/core/signal.h"
 
 namespace sw {
 
@@ -98,9 +99,12 @@ public:
     // Why the last save failed; empty once one succeeds.
     static const std::string& LastSaveError();
 
-    // Observer of every write (the headless trace records them).
-    using WriteHook = std::function<void(const std::string& key, const PrefValue& value)>;
-    static void SetWriteHook(WriteHook hook);
+    // Emitted after every write has reached the backend (the trace records them).
+    static Signal<const std::string&, const PrefValue&>& onWrite();
+    // Emitted for every save a backend could not make durable, after it logged why;
+    // `where` names the medium (the file, the browser storage key).
+    static Signal<const std::string&>& onSaveFailed();
+    static void ReportFailure(const std::string& where);
 };
 
 }  // namespace sw

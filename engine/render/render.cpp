@@ -21,9 +21,9 @@ std::shared_ptr<AudioOutput>& Output() {
     return out;
 }
 
-std::function<void(const AudioSource&)>& PlayHook() {
-    static std::function<void(const AudioSource&)> hook;
-    return hook;
+Signal<const AudioSource&>& Played() {
+    static Signal<const AudioSource&> played;
+    return played;
 }
 
 // A field reader without a template around it: errors land in a LoadError.
@@ -120,7 +120,7 @@ void AudioSource::Play() {
     playing_ = true;
     if (clip)
         if (AudioOutput* out = AudioOutput::Current()) out->Play(*clip, volume, loop, InstanceId());
-    if (PlayHook()) PlayHook()(*this);
+    Played().Emit(*this);
 }
 
 void AudioSource::Stop() {
@@ -141,7 +141,7 @@ void AudioSource::Awake() {
 
 void AudioSource::OnDestroy() { Stop(); }
 
-void AudioSource::SetPlayHook(std::function<void(const AudioSource&)> hook) { PlayHook() = std::move(hook); }
+Signal<const AudioSource&>& AudioSource::onPlay() { return Played(); }
 
 void RegisterEngineTypes() {
     Resources::RegisterAssetType<Material>(LoadMaterial);

@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/signal.h"
 #include "engine/resources/resources.h"
 
 namespace sw {
@@ -118,8 +119,8 @@ public:
     bool isPlaying() const { return playing_; }
     void Awake() override;
     void OnDestroy() override;
-    // Observer of every Play (the headless trace records "sound asked for").
-    static void SetPlayHook(std::function<void(const AudioSource&)> hook);
+    // Emitted at every Play (the trace records "sound asked for").
+    static Signal<const AudioSource&>& onPlay();
 
 private:
     bool playing_ = false;

@@ -16,6 +16,8 @@
 // std::shared_ptr<A> for an asset type A (authored as the asset path),
 // MethodBinding, and std::vector of any of these.
 #pragma once
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -148,20 +150,27 @@ struct FieldCodec<Handle<T>> {
         dst.Reset();
         if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) return true;
         if (!j.is_string()) return ctx.Fail("expected an object path or null");
-        ctx.DeferReference(j.get<std::string>(), [locate, &ctx](GameObject* go) {
+        ctx.DeferReference(j.get<std::string>(), Resolve{std::move(locate), &ctx});
+        return true;
+    }
+    // Named, not a lambda: a callable kept in a std::function carries its type's
+    // name into the program, and a lambda's names the whole JSON type.
+    struct Resolve {
+        std::function<Handle<T>*()> locate;
+        FieldContext* ctx;
+        bool operator()(GameObject* go) const {
             Handle<T>* slot = locate();
-            if (!slot) return ctx.Fail("the field is gone before its reference resolved");
+            if (!slot) return ctx->Fail("the field is gone before its reference resolved");
             if constexpr (std::is_same_v<T, GameObject>) {
                 *slot = go;
             } else {
                 T* c = go->GetComponent<T>();
-                if (!c) return ctx.Fail("object \"" + go->Name() + "\" has no " + RegisteredTypeName<T>() + " component");
+                if (!c) return ctx->Fail("object \"" + go->Name() + "\" has no " + RegisteredTypeName<T>() + " component");
                 *slot = c;
             }
             return true;
-        });
-        return true;
-    }
+        }
+    };
     static void Copy(const Handle<T>& src, Handle<T>& dst, const CloneMap& map) { dst = Remap(src.Get(), map); }
 };
 
@@ -191,16 +200,21 @@ struct FieldCodec<std::vector<T>> {
             suffix += std::to_string(i);
             suffix += ']';
             ctx.PushField(suffix);
-            std::function<T*()> element = [locate, i]() -> T* {
-                auto* v = locate();
-                return v && i < v->size() ? &(*v)[i] : nullptr;
-            };
-            bool ok = FieldCodec<T>::Read(j[i], dst[i], ctx, element);
+            bool ok = FieldCodec<T>::Read(j[i], dst[i], ctx, std::function<T*()>(Element{locate, i}));
             ctx.PopField();
             if (!ok) return false;
         }
         return true;
     }
+    // The list's element found again by index (the list may have grown meanwhile); named for the reason above.
+    struct Element {
+        std::function<std::vector<T>*()> locate;
+        size_t i;
+        T* operator()() const {
+            auto* v = locate();
+            return v && i < v->size() ? &(*v)[i] : nullptr;
+        }
+    };
     static void Copy(const std::vector<T>& src, std::vector<T>& dst, const CloneMap& map) {
         dst.assign(src.size(), T{});
         for (size_t i = 0; i < src.size(); ++i) FieldCodec<T>::Copy(src[i], dst[i], map);
@@ -235,28 +249,93 @@ struct FieldRefs<std::vector<Handle<T>>> {
     }
 };
 
+// A field's reader, copier and reference getter are plain functions over the
+// stored member pointer: a std::function per registered field costs a distinct
+// type (code, vtable and type name) per field, which the web download pays for.
 struct FieldInfo {
     std::string name;
-    std::function<bool(Component&, const Json&, FieldContext&)> read;
-    std::function<void(const Component& src, Component& dst, const CloneMap&)> copy;
-    // Set for object and component references (and lists of them).
-    std::function<void(const Component&, std::vector<Object*>&)> refs;
+    using ReadFn = bool (*)(const FieldInfo&, Component&, const Json&, FieldContext&);
+    using CopyFn = void (*)(const FieldInfo&, const Component& src, Component& dst, const CloneMap&);
+    ReadFn readFn = nullptr;
+    CopyFn copyFn = nullptr;
+    alignas(std::max_align_t) unsigned char member[sizeof(void*) * 2] = {};  // the M B::* pointer
+
+    bool read(Component& c, const Json& j, FieldContext& ctx) const { return readFn(*this, c, j, ctx); }
+    void copy(const Component& src, Component& dst, const CloneMap& map) const { copyFn(*this, src, dst, map); }
+
+    // Set for object and component references (and lists of them): refs(c, out).
+    struct Refs {
+        void (*get)(const unsigned char* member, const Component&, std::vector<Object*>&) = nullptr;
+        alignas(std::max_align_t) unsigned char member[sizeof(void*) * 2] = {};
+        explicit operator bool() const { return get != nullptr; }
+        void operator()(const Component& c, std::vector<Object*>& out) const { get(member, c, out); }
+    } refs;
     bool isList = false;
 };
 
 struct MethodInfo {
     std::string name;
-    std::function<void(Component&)> call;
+    void (*callFn)(const MethodInfo&, Component&) = nullptr;
+    alignas(std::max_align_t) unsigned char method[sizeof(void*) * 2] = {};  // the void (B::*)() pointer
+
+    void call(Component& c) const { callFn(*this, c); }
 };
 
 struct ComponentTypeInfo {
     std::string name;
-    std::function<std::unique_ptr<Component>()> create;
+    std::unique_ptr<Component> (*create)() = nullptr;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
     const FieldInfo* FindField(const std::string& n) const;
     const MethodInfo* FindMethod(const std::string& n) const;
 };
+
+namespace Detail {
+// The field found again later: the owner is stable, so its address is.
+template <class M>
+struct Fixed {
+    M* field;
+    M* operator()() const { return field; }
+};
+template <class M>
+std::function<M*()> FixedSlot(M* field) {
+    return Fixed<M>{field};
+}
+
+template <class P>
+void Store(unsigned char* bytes, P p) {
+    static_assert(sizeof(P) <= sizeof(void*) * 2 && std::is_trivially_copyable_v<P>);
+    std::memcpy(bytes, &p, sizeof(P));
+}
+template <class P>
+P Load(const unsigned char* bytes) {
+    P p;
+    std::memcpy(&p, bytes, sizeof(P));
+    return p;
+}
+
+template <class C, class M, class B>
+bool ReadField(const FieldInfo& f, Component& c, const Json& j, FieldContext& ctx) {
+    M& field = static_cast<C&>(c).*Load<M B::*>(f.member);
+    return FieldCodec<M>::Read(j, field, ctx, FixedSlot(&field));
+}
+
+template <class C, class M, class B>
+void CopyField(const FieldInfo& f, const Component& src, Component& dst, const CloneMap& map) {
+    const auto member = Load<M B::*>(f.member);
+    FieldCodec<M>::Copy(static_cast<const C&>(src).*member, static_cast<C&>(dst).*member, map);
+}
+
+template <class C, class M, class B>
+void FieldReferences(const unsigned char* member, const Component& c, std::vector<Object*>& out) {
+    FieldRefs<M>::Get(static_cast<const C&>(c).*Load<M B::*>(member), out);
+}
+
+template <class C, class B>
+void CallMethod(const MethodInfo& m, Component& c) {
+    (static_cast<C&>(c).*Load<void (B::*)()>(m.method))();
+}
+}  // namespace Detail
 
 // Chained registration of one component type's fields and methods.
 template <class C>
@@ -268,31 +347,28 @@ public:
     template <class M, class B>
         requires std::is_base_of_v<B, C>
     ComponentType& Field(const char* name, M B::*member) {
-        info_->fields.push_back(FieldInfo{
-            name,
-            [member](Component& c, const Json& j, FieldContext& ctx) {
-                C* self = &static_cast<C&>(c);
-                std::function<M*()> locate = [self, member]() -> M* { return &(self->*member); };
-                return FieldCodec<M>::Read(j, self->*member, ctx, locate);
-            },
-            [member](const Component& src, Component& dst, const CloneMap& map) {
-                FieldCodec<M>::Copy(static_cast<const C&>(src).*member, static_cast<C&>(dst).*member, map);
-            },
-            {},
-            false});
+        FieldInfo f;
+        f.name = name;
+        f.readFn = &Detail::ReadField<C, M, B>;
+        f.copyFn = &Detail::CopyField<C, M, B>;
+        Detail::Store(f.member, member);
         if constexpr (FieldRefs<M>::kReference) {
-            info_->fields.back().refs = [member](const Component& c, std::vector<Object*>& out) {
-                FieldRefs<M>::Get(static_cast<const C&>(c).*member, out);
-            };
-            info_->fields.back().isList = FieldRefs<M>::kList;
+            f.refs.get = &Detail::FieldReferences<C, M, B>;
+            Detail::Store(f.refs.member, member);
+            f.isList = FieldRefs<M>::kList;
         }
+        info_->fields.push_back(std::move(f));
         return *this;
     }
 
     template <class B>
         requires std::is_base_of_v<B, C>
     ComponentType& Method(const char* name, void (B::*fn)()) {
-        info_->methods.push_back(MethodInfo{name, [fn](Component& c) { (static_cast<C&>(c).*fn)(); }});
+        MethodInfo m;
+        m.name = name;
+        m.callFn = &Detail::CallMethod<C, B>;
+        Detail::Store(m.method, fn);
+        info_->methods.push_back(std::move(m));
         return *this;
     }
 
@@ -313,7 +389,7 @@ public:
     template <class C>
     static ComponentType<C> Register(const char* name = C::kTypeName) {
         ComponentTypeInfo& info = Slot(name);
-        info.create = [] { return std::unique_ptr<Component>(std::make_unique<C>()); };
+        info.create = +[] { return std::unique_ptr<Component>(std::make_unique<C>()); };
         return ComponentType<C>(info);
     }
     static const ComponentTypeInfo* Find(const std::string& name);

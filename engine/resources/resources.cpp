@@ -3,9 +3,8 @@
 #include "engine/resources/resources.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 #include <map>
-#include <sstream>
 
 #include "engine/core/log.h"
 #include "engine/io/paths.h"
@@ -50,12 +49,15 @@ Loader& L() {
 }
 
 bool ReadText(const std::string& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return !in.bad();
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    out.clear();
+    char buf[16384];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
 }
 
 // The DOM builder of the library, keeping where parsing failed instead of throwing.

@@ -43,7 +43,12 @@ namespace {
 struct TweenWorld {
     uint64_t engineSerial = 0;
     std::vector<std::shared_ptr<TweenState>> list;
+    // Finished states nobody else holds, reused so a move that tweens every
+    // tile it crosses does not allocate once the pool has grown to its size.
+    std::vector<std::shared_ptr<TweenState>> spare;
+    ScopedConnection phase;
 };
+constexpr size_t kMaxSpare = 512;
 TweenWorld world;
 
 bool TargetAlive(const TweenState& s) { return !s.target || s.target->object != nullptr; }
@@ -56,14 +61,24 @@ TweenWorld& World() {
     if (world.engineSerial != e.serial()) {
         world.engineSerial = e.serial();
         world.list.clear();
-        e.AddFrameHook(FramePhase::Tweens, [] {
+        world.spare.clear();
+        world.phase = e.OnPhase(FramePhase::Tweens).Connect([] {
             // Completions may append tweens: they are advanced in this phase too.
             for (size_t i = 0; i < world.list.size(); ++i) {
                 auto s = world.list[i];
                 if (s->active) Advance(s);
             }
             auto& l = world.list;
-            l.erase(std::remove_if(l.begin(), l.end(), [](auto& s) { return !s->active; }), l.end());
+            size_t keep = 0;
+            for (size_t i = 0; i < l.size(); ++i) {
+                if (l[i]->active) {
+                    if (keep != i) l[keep] = std::move(l[i]);
+                    ++keep;
+                } else if (l[i].use_count() == 1 && world.spare.size() < kMaxSpare) {
+                    world.spare.push_back(std::move(l[i]));
+                }
+            }
+            l.resize(keep);
         });
     }
     return world;
@@ -163,7 +178,7 @@ void Complete(const std::shared_ptr<TweenState>& s) {
     Apply(*s, 1, 1, true);
     s->active = false;
     if (s->onComplete) {
-        auto fn = s->onComplete;
+        auto fn = std::move(s->onComplete);  // runs once; the callback may start or kill tweens
         fn();
     }
 }
@@ -191,7 +206,18 @@ void Advance(const std::shared_ptr<TweenState>& s) {
 }
 
 std::shared_ptr<TweenState> Make(TweenState::Kind kind, Transform* t, float duration) {
-    auto s = std::make_shared<TweenState>();
+    auto& spare = World().spare;
+    std::shared_ptr<TweenState> s;
+    if (spare.empty()) {
+        s = std::make_shared<TweenState>();
+    } else {
+        s = std::move(spare.back());
+        spare.pop_back();
+        std::vector<Vec3> points = std::move(s->points);
+        *s = TweenState{};
+        s->points = std::move(points);  // keeps its capacity; Begin fills it
+        s->points.clear();
+    }
     s->kind = kind;
     s->transform = t;
     if (t) s->target = t->gameObject()->Token();

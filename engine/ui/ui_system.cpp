@@ -531,8 +531,8 @@ struct InputState {
     uint64_t engineSerial = 0;
     bool filterInstalled = false;
     PressState press;
-    std::map<int, UI::ClickObserver> observers;
-    int nextObserver = 1;
+    Signal<GameObject*> clicked;
+    ScopedConnection inputPhase;  // to the current engine's input phase
 };
 InputState& In() {
     static InputState s;
@@ -603,6 +603,7 @@ void OnMove(const PointerEvent& e, Vec2 delta) {
     if (p.dragging && p.scroll) p.scroll->Drag(delta);
 }
 
+// A cancelled pointer (the system took the touch) releases like an up, and clicks nothing.
 void OnUp(const UIFrame& f, const PointerEvent& e) {
     PressState& p = In().press;
     if (!p.active || e.id != p.id) return;
@@ -612,15 +613,13 @@ void OnUp(const UIFrame& f, const PointerEvent& e) {
     if (!done.interactable) return;
     PointerEventData data{e.position, done.pressPos, e.id, done.downTarget ? done.downTarget : done.clickTarget};
     Deliver<IPointerUpHandler>(done.downTarget.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
-    if (done.dragging || !done.clickTarget) return;
+    if (done.dragging || !done.clickTarget || e.kind == PointerEvent::Kind::Cancel) return;
     const UIElement* over = f.Raycast(e.position);
     if (!over || HandlerFor<IPointerClickHandler>(over->object, nullptr) != done.clickTarget.Get()) return;
     GameObject* clicked = done.clickTarget.Get();
     Deliver<IPointerClickHandler>(clicked, [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
-    // Observers may outlive what the handler destroyed: copy first, and pass only a live object.
-    auto observers = In().observers;
-    for (auto& [id, fn] : observers)
-        if (clicked && clicked->IsAlive()) fn(clicked);
+    // The handler may have destroyed what it clicked: only a live object is passed on.
+    if (clicked && clicked->IsAlive()) In().clicked.Emit(clicked);
 }
 
 void OnWheel(const UIFrame& f, const WheelEvent& w) {
@@ -657,9 +656,10 @@ void ProcessInput() {
         switch (e.kind) {
             case PointerEvent::Kind::Down: OnDown(f, e); break;
             case PointerEvent::Kind::Move: OnMove(e, e.position - last); break;
-            case PointerEvent::Kind::Up: OnUp(f, e); break;
+            case PointerEvent::Kind::Up:
+            case PointerEvent::Kind::Cancel: OnUp(f, e); break;
         }
-        if (e.kind == PointerEvent::Kind::Up) lastPos.erase(e.id);
+        if (e.kind == PointerEvent::Kind::Up || e.kind == PointerEvent::Kind::Cancel) lastPos.erase(e.id);
         else lastPos[e.id] = e.position;
     }
     for (const WheelEvent& w : wheels) OnWheel(UI::Refresh(), w);
@@ -667,13 +667,7 @@ void ProcessInput() {
 
 }  // namespace
 
-int UI::AddClickObserver(ClickObserver fn) {
-    const int id = In().nextObserver++;
-    In().observers[id] = std::move(fn);
-    return id;
-}
-
-void UI::RemoveClickObserver(int id) { In().observers.erase(id); }
+Signal<GameObject*>& UI::onClick() { return In().clicked; }
 
 void UI::Attach() {
     InputState& in = In();
@@ -689,7 +683,7 @@ void UI::Attach() {
     if (in.engineSerial == engine.serial()) return;
     in.engineSerial = engine.serial();
     in.press = PressState{};
-    engine.AddFrameHook(FramePhase::Input, ProcessInput);
+    in.inputPhase = engine.OnPhase(FramePhase::Input).Connect(ProcessInput);
 }
 
 }  // namespace sw

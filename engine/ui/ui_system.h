@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/signal.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_draw.h"
 
@@ -70,10 +71,8 @@ public:
     static std::string PathOf(const GameObject* go);
     static GameObject* FindByPath(const std::string& path);
 
-    // Clicks as they fire, after the handler ran (the trace listens). Returns an id for removal.
-    using ClickObserver = std::function<void(GameObject* clicked)>;
-    static int AddClickObserver(ClickObserver fn);
-    static void RemoveClickObserver(int id);
+    // Clicks as they fire, after the handler ran, with the live clicked object (the trace listens).
+    static Signal<GameObject*>& onClick();
 
     // Hooks the event system into the current engine's input phase and the
     // swipe recognizer's press filter; EventSystem calls it, repeated calls do nothing.

@@ -95,8 +95,10 @@ AdOverlay* AdOverlay::Install() {
     InstalledEngine() = engine.serial();
     sw::GameObject* go = engine.activeScene().CreateGameObject("AdOverlay");
     Installed() = go->AddComponent<AdOverlay>();
-    // First of the frame's input hooks when installed before the scenes load.
-    engine.AddFrameHook(sw::FramePhase::Input, [] {
+    // First of the frame's input hooks when installed before the scenes load; it lasts
+    // as long as this engine.
+    static sw::ScopedConnection inputPhase;
+    inputPhase = engine.OnPhase(sw::FramePhase::Input).Connect([] {
         if (covering()) sw::Input::Capture();
     });
     return Installed().Get();

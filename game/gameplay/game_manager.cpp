@@ -26,13 +26,13 @@ void GameManager::PlayGame() { SpawnBoard(PlayerData::LevelUnlock()); }
 
 void GameManager::Move(rules::Direction d) {
     const bool accepted = !board.isFinish && !board.isMove;
-    watched = accepted && gameplay::Observer().onMove;
+    watched = accepted && !gameplay::Board().moved.empty();
     moveRecord = {d, 0, {}, {}};
     rules.Move(d);
     if (!watched) return;
     watched = false;
     moveRecord.steps = static_cast<int>(board.listSteps.size());
-    gameplay::Observer().Move(moveRecord);
+    gameplay::Board().moved.Emit(moveRecord);
 }
 
 void GameManager::SpawnBoard(int level) {
@@ -53,7 +53,7 @@ void GameManager::SpawnBoard(int level) {
     // 4. The template and its live copy.
     const int number = rules::TemplateNumber(level, [](int a, int b) { return sw::Random::Range(a, b); });
     const std::string path = rules::TemplatePath(number);
-    gameplay::Observer().Spawn(level, number);
+    gameplay::Board().spawned.Emit(level, number);
     auto tmpl = sw::Resources::Load<sw::Template>(path);
     sw::GameObject* copy = tmpl ? sw::Instantiate(tmpl) : nullptr;
     LevelData* data = copy ? copy->GetComponent<LevelData>() : nullptr;
@@ -129,6 +129,9 @@ void GameManager::SpawnFailed() {
 }
 
 void GameManager::Clear() {
+    // A level left in the second before its result (an in-game replay) must not
+    // put its result over the next one.
+    resultCall.Kill();
     board.isFinish = false;
     board.isMove = false;
     if (auto* level = assetLevel.Get()) {
@@ -144,7 +147,7 @@ TileBoard* GameManager::TileAt(int tileIndex) const {
 
 void GameManager::PublishResultLater(bool isWin) {
     sw::Handle<GameManager> self(this);
-    sw::Tweens::DelayedCall(kResultDelay, [self, isWin] {
+    resultCall = sw::Tweens::DelayedCall(kResultDelay, [self, isWin] {
         auto* gm = self.Get();
         if (!gm) return;
         if (auto* m = gm->moveTxt.Get()) m->gameObject()->SetActive(false);

@@ -1,7 +1,8 @@
 // The board controller of the home scene: spawns the level that the unlocked
 // counter names, keeps the board state, presents every move (tile looks, the
 // avatar's travel, the move counter, the tutorial hint), declares the win and
-// publishes StartNewLevel, HasMove and ShowResult.
+// publishes StartNewLevel, HasMove and ShowResult. The level flow (NextLevel,
+// Replay, SkipLevel; level_flow.cpp) leads from one level to the next.
 //
 // The move rules are the rules library's MoveRules over this controller's
 // BoardState; GameManager is their presenter. All work runs on the main thread
@@ -19,14 +20,13 @@
 #include "engine/core/object.h"
 #include "engine/render/render.h"
 #include "engine/resources/resources.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/framework/singleton.h"
 #include "game/gameplay/gameplay_observer.h"
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/player.h"
 #include "game/gameplay/rules/board_rules.h"
-
-class ResultAutoAdvance;
 
 class GameManager : public SingletonFreeAlive<GameManager>, private sw::rules::MovePresenter {
     SW_COMPONENT(GameManager)
@@ -53,8 +53,11 @@ public:
     std::vector<sw::Handle<TileBoard>> listTiles;  // in posRoad order, index = board tile index
     std::vector<sw::Handle<SquareAdd>> squareAdds;
     sw::Handle<Player> player;
-    bool hasShowRate = false;
-    int countPlay = 0;
+    bool hasShowRate = false;  // the rate prompt was opened in this run
+    int countPlay = 0;         // NextLevel calls in this run
+    // NextLevel calls that open the rate prompt, with and without a watched video.
+    static constexpr int kRateAfterWatched = 2;
+    static constexpr int kRateAfterPlain = 6;
 
     // The move operations; bound to the swipes in the home scene.
     void MoveUp() { Move(sw::rules::Direction::Up); }
@@ -72,12 +75,19 @@ public:
     int StepMove() const { return board.stepMove; }
     const std::vector<int>& ListSteps() const { return board.listSteps; }
 
+    // The level flow. Each ends the current level and spawns the one LevelUnlock
+    // names: NextLevel after a win (an interstitial first unless isWatch, and
+    // once per run the rate prompt), Replay the same level (an interstitial
+    // first when one is ready), SkipLevel the following one (no interstitial).
+    // Replay and SkipLevel never count towards the rate prompt.
+    void NextLevel(bool isWatch);
+    void Replay();
+    void SkipLevel();
+
     void Start() override { PlayGame(); }
     void OnDestroy() override;
 
 private:
-    friend class ResultAutoAdvance;  // leads a finished level on to the next one (front ends only)
-
     void Move(sw::rules::Direction d);
     void PlayGame();
     void SpawnBoard(int level);
@@ -103,7 +113,11 @@ private:
 
     TileBoard* TileAt(int tileIndex) const;
 
+    // Spawns LevelUnlock after an interstitial when one is ready, else at once.
+    void SpawnAfterInterstitial();
+
     sw::rules::BoardState board;
+    sw::Tween resultCall;  // the pending result of the level on the board
     sw::rules::MoveRules rules;
     // What the move under way did, for a watcher of the board.
     bool watched = false;

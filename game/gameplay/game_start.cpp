@@ -9,7 +9,6 @@
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/player.h"
-#include "game/gameplay/result_auto_advance.h"
 #include "game/gameplay/swipe_control.h"
 #include "game/progress/resources_data.h"
 #include "game/ads/ad_overlay.h"
@@ -20,6 +19,7 @@
 #include "game/shell/scene_defined.h"
 #include "game/shell/sound_manager.h"
 #include "game/shop/shop_components.h"
+#include "game/ui/save_notice.h"
 #include "game/ui/ui_components.h"
 #include "game/utils/utility_components.h"
 
@@ -95,7 +95,6 @@ void RegisterGameplay() {
         .Field("onSwipeLeft", &SwipeControl::onSwipeLeft)
         .Field("onSwipeRight", &SwipeControl::onSwipeRight)
         .Field("useKeys", &SwipeControl::useKeys);
-    ComponentRegistry::Register<ResultAutoAdvance>().Field("delay", &ResultAutoAdvance::delay);
     sw::Resources::RegisterAssetType<LevelHardData>(&LevelHardData::FromJson);
 }
 
@@ -111,12 +110,12 @@ void RegisterGameComponents() {
     RegisterUtilityComponents();
 }
 
-bool StartGame(const GameStartOptions& options) {
+bool StartGame(const GameStartOptions&) {
     RegisterGameComponents();
     // Before the scenes: its input hook is the frame's first, so a shown ad takes
     // the keys and swipes before anyone else sees them.
     AdOverlay::Install();
-    ResultAutoAdvance::SetEnabledByDefault(options.autoAdvanceLevels);
+    SaveFailedNotice::Watch();
     if (!sw::RegisterBuildScenes("Scenes/BuildSettings")) {
         sw::Log::Error("StartGame: the build settings Scenes/BuildSettings under {0} could not be read",
                        sw::Resources::Root());

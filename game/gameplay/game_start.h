@@ -2,7 +2,7 @@
 //
 //   sw::Engine engine;                 // the platform's engine, its backends installed
 //   sw::Resources::SetRoot(assetsDir);
-//   StartGame({.autoAdvanceLevels = true});  // windowed front ends; headless passes {}
+//   StartGame();
 //   ... engine.Frame(dt) every frame ...
 //
 // StartGame registers the game's component types, reads the build settings
@@ -10,11 +10,8 @@
 // logo leads on to the home scene after one real second.
 #pragma once
 
-struct GameStartOptions {
-    // A finished level leads on to the next level (won) or the same one (lost)
-    // a moment after its result. Off: the result is only published.
-    bool autoAdvanceLevels = false;
-};
+// What a front end may ask of the start-up; every front end starts the same game today.
+struct GameStartOptions {};
 
 // Registers every component type the scenes use (the engine's, the game's)
 // and their asset types with the registries. Idempotent; StartGame calls it.

@@ -1,12 +1,12 @@
-// A narrow window on the board for tools that watch a run (the headless trace,
+// A narrow window on the board for tools that watch a run (the trace,
 // benchmarks): which template a spawn loaded and, for each accepted move, how
 // far it goes and what the stack and the counter did on the way, so a run can be
-// checked against the rules step by step. The game never reads it; both
-// callbacks may be empty.
+// checked against the rules step by step. The game never listens; these are
+// engine-style signals, not bus events.
 #pragma once
-#include <functional>
 #include <vector>
 
+#include "engine/core/signal.h"
 #include "game/gameplay/rules/board_rules.h"
 
 namespace gameplay {
@@ -18,22 +18,16 @@ struct MoveRecord {
     std::vector<int> counter;  // every value the counter showed, in order
 };
 
-struct BoardObserver {
-    std::function<void(int level, int templateNumber)> onSpawn;
-    std::function<void(const MoveRecord& move)> onMove;
-
-    void Spawn(int level, int templateNumber) const {
-        if (onSpawn) onSpawn(level, templateNumber);
-    }
-    void Move(const MoveRecord& move) const {
-        if (onMove) onMove(move);
-    }
+struct BoardSignals {
+    sw::Signal<int /*level*/, int /*templateNumber*/> spawned;
+    // Recorded only while someone listens.
+    sw::Signal<const MoveRecord&> moved;
 };
 
-// The one observer of the process; replace its callbacks to watch, clear them to stop.
-inline BoardObserver& Observer() {
-    static BoardObserver observer;
-    return observer;
+// The one set of the process.
+inline BoardSignals& Board() {
+    static BoardSignals signals;
+    return signals;
 }
 
 }  // namespace gameplay

@@ -9,7 +9,7 @@ namespace {
 // only while no panel covers the middle of the screen, where the board is (the
 // S key in the shop, say, must not also move the avatar behind it).
 bool BoardCovered() {
-    const sw::UIFrame& f = sw::UI::Latest();
+    const sw::UIFrame& f = sw::UI::Refresh();
     return f.Raycast({static_cast<float>(f.width) * 0.5f, static_cast<float>(f.height) * 0.5f}) != nullptr;
 }
 
@@ -17,7 +17,7 @@ bool BoardCovered() {
 
 void SwipeControl::Update() {
     for (sw::SwipeDirection d : sw::Input::swipes()) Swipe(d);
-    if (!useKeys || BoardCovered()) return;
+    if (!useKeys) return;
     struct KeyPair {
         sw::Key a, b;
         sw::SwipeDirection d;
@@ -28,8 +28,13 @@ void SwipeControl::Update() {
         {sw::Key::Left, sw::Key::A, sw::SwipeDirection::Left},
         {sw::Key::Right, sw::Key::D, sw::SwipeDirection::Right},
     };
-    for (const auto& k : kKeys)
-        if (sw::Input::GetKeyDown(k.a) || sw::Input::GetKeyDown(k.b)) Swipe(k.d);
+    // Laid out only when a key went down, so an idle frame costs nothing.
+    int covered = -1;
+    for (const auto& k : kKeys) {
+        if (!sw::Input::GetKeyDown(k.a) && !sw::Input::GetKeyDown(k.b)) continue;
+        if (covered < 0) covered = BoardCovered() ? 1 : 0;
+        if (!covered) Swipe(k.d);
+    }
 }
 
 void SwipeControl::Swipe(sw::SwipeDirection d) {

@@ -6,6 +6,7 @@
 #include "engine/input/input.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/ui/hud_panels.h"
+#include "game/ui/save_notice.h"
 
 namespace {
 // Shown by name: the shop's class lives with the shop, above this module.
@@ -22,6 +23,7 @@ void HUDSystem::Awake() {
 
 void HUDSystem::Start() {
     Tarn::EventDispatcher::Instance()->AddListener<EventKey::ShowResult>(this, &HUDSystem::OnShowResult);
+    SaveFailedNotice::TellPending();
 }
 
 void HUDSystem::Update() {
@@ -45,6 +47,11 @@ void HUDSystem::OnStartNewLevel(EventKey::StartNewLevel e) {
     if (!panel) return;
     panel->StartNewLevel(e.levelStart);
     ToFront(panel);
+    // A level that starts under an open panel (the rate prompt opened while an
+    // interstitial played) leaves that panel in front: the board's buttons must
+    // not sit above a prompt's backdrop.
+    for (const auto& h : activing)
+        if (Panel* other = h.Get(); other && other != panel && other->gameObject()->activeSelf()) ToFront(other);
 }
 
 void HUDSystem::OnShowResult(EventKey::ShowResult e) {

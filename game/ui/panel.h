@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "engine/core/component.h"
+#include "engine/core/signal.h"
 
 // What a show or hide may carry; no panel of the game reads it.
 using PanelData = std::any;
@@ -29,30 +30,16 @@ public:
 };
 
 // Tells watchers (the trace, tests) of every Panel::Show and Panel::Hide, after
-// it took effect. Main thread only. A slot may connect or disconnect others,
-// and itself, while it is being called.
-class PanelSignal {
-public:
+// it took effect: the engine's signal type, so a watcher holds a ScopedConnection.
+struct PanelSignal {
     enum class Change { Shown, Hidden };
-    using Slot = std::function<void(const Panel& panel, Change change)>;
-
-    // Disconnects when it goes (or at Disconnect); movable, not copyable.
-    class Connection {
-    public:
-        Connection() = default;
-        explicit Connection(int64_t id) : id_(id) {}
-        Connection(Connection&& o) noexcept : id_(o.id_) { o.id_ = 0; }
-        Connection& operator=(Connection&& o) noexcept;
-        Connection(const Connection&) = delete;
-        Connection& operator=(const Connection&) = delete;
-        ~Connection() { Disconnect(); }
-        void Disconnect();
-        bool connected() const { return id_ != 0; }
-
-    private:
-        int64_t id_ = 0;
-    };
-
-    [[nodiscard]] static Connection Connect(Slot slot);
-    static void Emit(const Panel& panel, Change change);
+    using Connection = sw::ScopedConnection;
+    [[nodiscard]] static Connection Connect(std::function<void(const Panel& panel, Change change)> slot) {
+        return Changed().Connect(std::move(slot));
+    }
+    static void Emit(const Panel& panel, Change change) { Changed().Emit(panel, change); }
+    static sw::Signal<const Panel&, Change>& Changed() {
+        static sw::Signal<const Panel&, Change> signal;
+        return signal;
+    }
 };

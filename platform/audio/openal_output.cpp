@@ -87,4 +87,15 @@ void OpenAlOutput::SetVolume(uint64_t sourceId, float volume) {
     if (it != sources_.end()) alSourcef(it->second, AL_GAIN, volume);
 }
 
+bool OpenAlOutput::Audible() const {
+    for (const auto& [id, s] : sources_) {
+        ALint state = 0;
+        ALfloat gain = 0;
+        alGetSourcei(s, AL_SOURCE_STATE, &state);
+        alGetSourcef(s, AL_GAIN, &gain);
+        if (state == AL_PLAYING && gain > 0) return true;
+    }
+    return false;
+}
+
 }  // namespace sw::audio

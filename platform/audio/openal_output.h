@@ -17,6 +17,8 @@ public:
     void Play(const AudioClip& clip, float volume, bool loop, uint64_t sourceId) override;
     void Stop(uint64_t sourceId) override;
     void SetVolume(uint64_t sourceId, float volume) override;
+    // Some source is playing at a volume above zero (a silent loop is not audible).
+    bool Audible() const;
 
 private:
     unsigned Buffer(const AudioClip& clip);

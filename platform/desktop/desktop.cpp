@@ -1,8 +1,7 @@
-// The desktop front end. Loop, per iteration:
-//   Input::BeginFrame, then GLFW events (callbacks fill Input), then the shared
-//   frame body (Engine::Frame, scene read, draw when changed), then swap.
-// While nothing moves the loop waits for events with a short timeout instead of
-// drawing; the game's clocks still advance by real time on every wake-up.
+// The desktop backend. Loop, per iteration: while nothing moves, wait for
+// events (at most FrameStep::IdleSeconds); then the shared FrameStep, whose PollInput
+// runs the GLFW callbacks that fill Input and whose Present draws and swaps.
+// The game's clocks advance by real time on every wake-up.
 #include "platform/desktop/desktop.h"
 
 #include <GLFW/glfw3.h>
@@ -14,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -22,7 +22,9 @@
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "engine/prefs/preference_store.h"
+#include "engine/resources/resources.h"
 #include "platform/audio/openal_output.h"
+#include "platform/backend/backend.h"
 #include "platform/gl/front_end.h"
 #include "sdk/admediation/admediation.h"
 #include "sdk/analytics/analytics.h"
@@ -104,13 +106,9 @@ void OnFocus(GLFWwindow*, int focused) { Application::NotifyFocus(focused == GLF
 void OnIconify(GLFWwindow*, int iconified) { Application::NotifyPause(iconified == GLFW_TRUE); }
 void OnRefresh(GLFWwindow*) { State().exposed = true; }
 
-// xdg-open without a shell: the URL is one argument, never parsed. Only web
-// links go out, so a bad link can neither open a local file nor pass an option.
-void OpenUrl(const std::string& url) {
-    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
-        std::fprintf(stderr, "stackway: not opening \"%s\": only http and https links are opened\n", url.c_str());
-        return;
-    }
+// xdg-open without a shell: the URL is one argument, never parsed (Boot lets
+// only web links and the store link through).
+void SpawnOpener(const std::string& url) {
     pid_t pid = 0;
     const char* argv[] = {"xdg-open", url.c_str(), nullptr};
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0) {
@@ -139,121 +137,7 @@ bool ParseInt(const std::string& s, int& out) {
     return true;
 }
 
-}  // namespace
-
-std::string DesktopUsage(const std::string& program) {
-    return "usage: " + program +
-           " [options]            the game in a window\n"
-           "       " + program + " --headless --help  the game without a window\n"
-           "  --assets DIR       asset root (default: assets)\n"
-           "  --data DIR         folder for the preference store (created when missing)\n"
-           "  --prefs FILE       the preference store file itself\n"
-           "  --level N          start at level N\n"
-           "  --trace FILE       JSON-lines trace of what happens; - for stdout\n"
-           "  --size WxH         window size in screen coordinates (default 540x960)\n"
-           "  --frames N         quit after N frames\n"
-           "  --screenshot FILE  write a PNG after --frames frames (default 60), then quit\n"
-           "  --font FILE        TrueType font for the board's labels\n"
-           "  --ads SETTINGS         the simulated ad network: off, or fill=0.9,latency=1.5,fail=0.02,...\n"
-           "                     (see stackway --headless --help)\n"
-           "  --mute             no sound\n"
-           "  --help             this text\n";
-}
-
-bool ParseDesktopArgs(int argc, char** argv, DesktopOptions& o, std::vector<std::string>& rest, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = a + ": missing value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--screenshot") {
-            if (!value(o.screenshotPath)) return false;
-        } else if (a == "--frames") {
-            if (!value(v)) return false;
-            if (!ParseInt(v, o.frames) || o.frames < 1) {
-                error = "--frames: expected a whole number of at least 1, got \"" + v + "\"";
-                return false;
-            }
-        } else if (a == "--size") {
-            if (!value(v)) return false;
-            size_t x = v.find('x');
-            if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width) || !ParseInt(v.substr(x + 1), o.height) ||
-                o.width < 64 || o.height < 64) {
-                error = "--size: expected WIDTHxHEIGHT of at least 64x64, got \"" + v + "\"";
-                return false;
-            }
-        } else if (a == "--assets") {
-            if (!value(o.assetRoot)) return false;
-        } else if (a == "--prefs") {
-            if (!value(o.prefsPath)) return false;
-        } else if (a == "--font") {
-            if (!value(o.fontPath)) return false;
-        } else if (a == "--data") {
-            if (!value(o.dataDir)) return false;
-            if (o.dataDir.empty()) {
-                error = "--data: expected a folder, got an empty value";
-                return false;
-            }
-        } else if (a == "--trace") {
-            if (!value(o.tracePath)) return false;
-            if (o.tracePath.empty()) {
-                error = "--trace: expected a file or -, got an empty value";
-                return false;
-            }
-        } else if (a == "--level") {
-            if (!value(v)) return false;
-            int level = 0;
-            if (!ParseInt(v, level)) {
-                error = "--level: expected a level number of 0 or more, got \"" + v + "\"";
-                return false;
-            }
-            o.level = level;
-        } else if (a == "--ads") {
-            if (!value(o.ads)) return false;
-            std::string adsError;
-            if (!admediation::ParseAdsSpec(o.ads, adsError)) {
-                error = adsError;
-                return false;
-            }
-        } else if (a == "--mute") {
-            o.mute = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else {
-            rest.push_back(a);
-        }
-    }
-    if (!o.screenshotPath.empty() && o.frames == 0) o.frames = 60;
-    return true;
-}
-
-int RunDesktop(const DesktopOptions& options, const std::function<void()>& buildGame) {
-    auto started = std::chrono::steady_clock::now();
-    if (!options.dataDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.dataDir, ec);
-        if (!std::filesystem::is_directory(options.dataDir, ec)) {
-            std::fprintf(stderr, "stackway: --data: cannot create or use the folder \"%s\"\n", options.dataDir.c_str());
-            return 2;
-        }
-        SetUserDataDir(options.dataDir);
-    }
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    bool hasDisplay = (display && *display) || (wayland && *wayland);
-    if (!hasDisplay || !glfwInit()) {
-        std::fprintf(stderr,
-                     "stackway: no display to open a window on.\n"
-                     "  Play in a browser:   scripts/play --web   (then open the printed address)\n"
-                     "  Run without window:  scripts/play --headless --frames 600 --trace -\n");
-        return kExitNoDisplay;
-    }
+GLFWwindow* OpenWindow(const DesktopOptions& options) {
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
     glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
@@ -274,6 +158,197 @@ int RunDesktop(const DesktopOptions& options, const std::function<void()>& build
         glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
         window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
     }
+    return window;
+}
+
+class DesktopBackend : public Backend {
+public:
+    DesktopBackend(GLFWwindow* window, const DesktopOptions& options) : window_(window), options_(options) {}
+    const char* Name() const override { return "desktop"; }
+    std::shared_ptr<PrefsBackend> OpenStorage(const std::string&, bool) override {
+        return std::make_shared<FilePrefsBackend>(options_.prefsPath.empty() ? FilePrefsBackend::DefaultPath()
+                                                                             : options_.prefsPath);
+    }
+    std::shared_ptr<AudioOutput> OpenAudio() override {
+        if (options_.mute) return nullptr;
+        auto out = std::make_shared<audio::OpenAlOutput>();
+        std::string error;
+        if (out->Open(error)) return out;
+        std::fprintf(stderr, "stackway: %s; playing without sound\n", error.c_str());
+        return nullptr;
+    }
+    // No store application here: a store link opens its page on the web.
+    void OpenUrl(const std::string& url) override { SpawnOpener(Application::WebAddressOf(url)); }
+    // Ads report from the SDK's thread in real time; the player closes them.
+    void ConfigureSdks(const admediation::NetworkSettings& network, uint64_t) override {
+        admediation::AdMediation::Configure(network, {admediation::Delivery::Thread, admediation::ClockKind::Real, 0, false});
+        analytics::Settings settings;
+        settings.eventsFile = UserDataDir() + "/analytics.jsonl";
+        analytics::Analytics::Configure(settings);
+    }
+    bool PollInput() override {
+        glfwPollEvents();
+        int ww = 0, wh = 0;
+        glfwGetFramebufferSize(window_, &surface_.width, &surface_.height);
+        glfwGetWindowSize(window_, &ww, &wh);
+        State().scaleX = ww > 0 ? static_cast<float>(surface_.width) / static_cast<float>(ww) : 1.0f;
+        State().scaleY = wh > 0 ? static_cast<float>(surface_.height) / static_cast<float>(wh) : 1.0f;
+        // Screen coordinates are the desktop's density-independent unit (GLFW scales the
+        // window to the monitor), so the ratio is framebuffer pixels per coordinate.
+        surface_.pixelRatio = State().scaleY;
+        return !glfwWindowShouldClose(window_);
+    }
+    double FrameDelta() override {
+        const double now = glfwGetTime();
+        const double dt = first_ ? 1.0 / 60 : std::min(now - last_, 0.25);
+        first_ = false;
+        last_ = now;
+        return dt;
+    }
+    Surface surface() const override { return surface_; }
+    void Present(const gl::FrameData& frame, const Surface& s, double dt) override {
+        front.Present(frame, s.width, s.height, dt);
+        presentedThisFrame = true;
+    }
+    void Quit() override { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
+
+    gl::FrontEnd front;
+    bool presentedThisFrame = false;
+
+private:
+    GLFWwindow* window_;
+    const DesktopOptions& options_;
+    Surface surface_;
+    double last_ = 0;
+    bool first_ = true;
+};
+
+int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& options,
+            std::chrono::steady_clock::time_point started) {
+    std::string error;
+    gl::FrontEndOptions fo;
+    fo.assetRoot = Resources::Root();
+    fo.fontPath = options.fontPath.empty() ? gl::FindFont(ExeDir()) : options.fontPath;
+    if (!backend.front.Init(fo, error)) {
+        std::fprintf(stderr, "stackway: renderer: %s\n", error.c_str());
+        return kExitRendererFailed;
+    }
+    FrameStep step(backend);
+    const bool screenshotMode = !options.screenshotPath.empty();
+    const int64_t maxFrames = options.start.frames.value_or(0);
+    bool first = true;
+    double workSeconds = 0;  // frame body and swap of drawn frames, without the waits
+    int64_t drawnFrames = 0;
+    int mostDrawCalls = 0, lastDrawCalls = 0;
+    while (!Application::quitRequested()) {
+        if (!first && !screenshotMode && !step.WantsFrames()) glfwWaitEventsTimeout(step.IdleSeconds());
+        const double begin = glfwGetTime();
+        backend.presentedThisFrame = false;
+        step.Run(first || screenshotMode || State().exposed);
+        State().exposed = false;
+        const bool drew = backend.presentedThisFrame;
+        if (drew && first) {
+            const Surface s = backend.surface();
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            std::fprintf(stderr, "stackway: first frame %dx%d after %.0f ms (%s)\n", s.width, s.height, ms,
+                         reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+            first = false;
+        }
+        if (screenshotMode && step.frames() >= maxFrames) {
+            const Surface s = backend.surface();
+            auto px = backend.front.renderer().ReadPixels(s.width, s.height);
+            if (!stbi_write_png(options.screenshotPath.c_str(), s.width, s.height, 4, px.data(), s.width * 4)) {
+                std::fprintf(stderr, "stackway: --screenshot %s: cannot write the file\n", options.screenshotPath.c_str());
+                return 1;
+            }
+            std::fprintf(stderr, "stackway: wrote %s after %lld frames\n", options.screenshotPath.c_str(),
+                         static_cast<long long>(step.frames()));
+            return 0;
+        }
+        if (drew) {
+            glfwSwapBuffers(window);
+            workSeconds += glfwGetTime() - begin;
+            ++drawnFrames;
+            lastDrawCalls = backend.front.renderer().drawCalls();
+            mostDrawCalls = std::max(mostDrawCalls, lastDrawCalls);
+        }
+        if (maxFrames > 0 && step.frames() >= maxFrames) break;
+        // Without vsync (Xvfb), keep to about 60 frames a second.
+        const double spent = glfwGetTime() - begin;
+        if (step.WantsFrames() && spent < 1.0 / 60) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 60 - spent));
+    }
+    if (drawnFrames > 0 && maxFrames > 0) {
+        std::fprintf(stderr, "stackway: %lld frames drawn, %.2f ms per frame\n", static_cast<long long>(drawnFrames),
+                     workSeconds * 1000.0 / static_cast<double>(drawnFrames));
+        std::fprintf(stderr, "stackway: draw calls per frame: %d in the last, %d at most\n", lastDrawCalls, mostDrawCalls);
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string DesktopUsage(const std::string& program) {
+    return "usage: " + program +
+           " [options]            the game in a window\n"
+           "       " + program + " --headless --help  the game without a window\n" + SharedUsage() +
+           "  --prefs FILE       the preference store file itself\n"
+           "  --size WxH         window size in screen coordinates (default 540x960)\n"
+           "  --screenshot FILE  write a PNG after --frames frames (default 60), then quit\n"
+           "  --font FILE        TrueType font for the board's labels\n"
+           "  --mute             no sound\n";
+}
+
+bool ParseDesktopArgs(const std::vector<std::string>& args, DesktopOptions& o, std::string& error) {
+    if (!ParseStartOptions(args, o.start, error)) return false;
+    const auto& rest = o.start.rest;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const std::string& a = rest[i];
+        std::string v;
+        if (a == "--screenshot" || a == "--prefs" || a == "--font" || a == "--size") {
+            if (!TakeValue(rest, i, v, error)) return false;
+            if (v.empty()) {
+                error = a + " needs a value, got \"\"";
+                return false;
+            }
+        }
+        if (a == "--screenshot") {
+            o.screenshotPath = v;
+        } else if (a == "--prefs") {
+            o.prefsPath = v;
+        } else if (a == "--font") {
+            o.fontPath = v;
+        } else if (a == "--size") {
+            size_t x = v.find('x');
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width) || !ParseInt(v.substr(x + 1), o.height) ||
+                o.width < 64 || o.height < 64) {
+                error = "--size needs WIDTHxHEIGHT of at least 64x64, got \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--mute") {
+            o.mute = true;
+        } else {
+            error = "unknown argument \"" + a + "\"";
+            return false;
+        }
+    }
+    o.start.rest.clear();
+    if (!o.screenshotPath.empty() && !o.start.frames) o.start.frames = 60;
+    return true;
+}
+
+int RunDesktop(const DesktopOptions& options) {
+    auto started = std::chrono::steady_clock::now();
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool hasDisplay = (display && *display) || (wayland && *wayland);
+    if (!hasDisplay || !glfwInit()) {
+        std::fprintf(stderr,
+                     "stackway: no display to open a window on.\n"
+                     "  Play in a browser:   scripts/play --web   (then open the printed address)\n"
+                     "  Run without window:  scripts/play --headless --frames 600 --trace -\n");
+        return kExitNoDisplay;
+    }
+    GLFWwindow* window = OpenWindow(options);
     if (!window) {
         const char* desc = nullptr;
         glfwGetError(&desc);
@@ -291,105 +366,20 @@ int RunDesktop(const DesktopOptions& options, const std::function<void()>& build
     glfwSetWindowIconifyCallback(window, OnIconify);
     glfwSetWindowRefreshCallback(window, OnRefresh);
 
-    gl::FrontEnd front;
-    gl::FrontEndOptions fo;
-    fo.assetRoot = options.assetRoot;
-    fo.fontPath = options.fontPath.empty() ? gl::FindFont(ExeDir()) : options.fontPath;
-    std::string error;
-    if (!front.Init(fo, error)) {
-        std::fprintf(stderr, "stackway: renderer: %s\n", error.c_str());
-        glfwDestroyWindow(window);
-        glfwTerminate();
-        return kExitRendererFailed;
-    }
-
-    PreferenceStore::SetBackend(std::make_shared<FilePrefsBackend>(
-        options.prefsPath.empty() ? FilePrefsBackend::DefaultPath() : options.prefsPath));
-    std::shared_ptr<audio::OpenAlOutput> audioOut;
-    if (!options.mute) {
-        audioOut = std::make_shared<audio::OpenAlOutput>();
-        if (audioOut->Open(error)) {
-            AudioOutput::Install(audioOut);
-        } else {
-            std::fprintf(stderr, "stackway: %s; playing without sound\n", error.c_str());
-            audioOut.reset();
-        }
-    }
-    Application::SetUrlOpener(OpenUrl);
-    // Ads report from the SDK's thread in real time; the player closes them.
-    std::string adsError;
-    admediation::AdMediation::Configure(admediation::ParseAdsSpec(options.ads, adsError).value_or(admediation::NetworkSettings{}),
-                                        {admediation::Delivery::Thread, admediation::ClockKind::Real, 0, false});
-    analytics::Settings analyticsSettings;
-    analyticsSettings.eventsFile = UserDataDir() + "/analytics.jsonl";
-    analytics::Analytics::Configure(analyticsSettings);
-
-    std::unique_ptr<Engine> ownEngine;
-    if (!Engine::HasCurrent()) ownEngine = std::make_unique<Engine>();
-    buildGame();
-
-    bool screenshotMode = !options.screenshotPath.empty();
     int exitCode = 0;
-    int64_t frames = 0;
-    double last = glfwGetTime();
-    bool first = true;
-    double workSeconds = 0;  // frame body and swap of drawn frames, without the waits
-    int64_t drawnFrames = 0;
-    while (!glfwWindowShouldClose(window) && !Application::quitRequested()) {
-        Input::BeginFrame();
-        if (first || screenshotMode || front.WantsFrames()) {
-            glfwPollEvents();
+    {
+        DesktopBackend backend(window, options);
+        BootSettings settings;
+        settings.exeDir = ExeDir();
+        BootError failure;
+        auto game = Boot(backend, options.start, settings, failure);
+        if (!game) {
+            std::fprintf(stderr, "stackway: %s\n", failure.message.c_str());
+            exitCode = failure.exitCode;
         } else {
-            glfwWaitEventsTimeout(0.1);
+            exitCode = RunLoop(window, backend, options, started);
         }
-        int fw = 0, fh = 0, ww = 0, wh = 0;
-        glfwGetFramebufferSize(window, &fw, &fh);
-        glfwGetWindowSize(window, &ww, &wh);
-        State().scaleX = ww > 0 ? static_cast<float>(fw) / static_cast<float>(ww) : 1.0f;
-        State().scaleY = wh > 0 ? static_cast<float>(fh) / static_cast<float>(wh) : 1.0f;
-        Input::recognizer().minDistance = 40.0f * State().scaleY;
-        Screen::pixelRatio = State().scaleY;
-        double now = glfwGetTime();
-        double dt = std::min(now - last, 0.25);
-        last = now;
-        bool drew = front.Frame(dt, fw, fh, first || screenshotMode || State().exposed);
-        State().exposed = false;
-        ++frames;
-        if (drew && first) {
-            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-            std::fprintf(stderr, "stackway: first frame %dx%d after %.0f ms (%s)\n", fw, fh, ms,
-                         reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-            first = false;
-        }
-        if (screenshotMode && frames >= options.frames) {
-            auto px = front.renderer().ReadPixels(fw, fh);
-            if (!stbi_write_png(options.screenshotPath.c_str(), fw, fh, 4, px.data(), fw * 4)) {
-                std::fprintf(stderr, "stackway: --screenshot %s: cannot write the file\n", options.screenshotPath.c_str());
-                exitCode = 1;
-            } else {
-                std::fprintf(stderr, "stackway: wrote %s after %lld frames\n", options.screenshotPath.c_str(),
-                             static_cast<long long>(frames));
-            }
-            break;
-        }
-        if (drew) {
-            glfwSwapBuffers(window);
-            workSeconds += glfwGetTime() - now;
-            ++drawnFrames;
-        }
-        if (!screenshotMode && options.frames > 0 && frames >= options.frames) break;
-        // Without vsync (Xvfb), keep to about 60 frames a second.
-        double spent = glfwGetTime() - now;
-        if (front.WantsFrames() && spent < 1.0 / 60) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 60 - spent));
     }
-    if (drawnFrames > 0 && options.frames > 0)
-        std::fprintf(stderr, "stackway: %lld frames drawn, %.2f ms per frame\n", static_cast<long long>(drawnFrames),
-                     workSeconds * 1000.0 / static_cast<double>(drawnFrames));
-    ownEngine.reset();
-    admediation::AdMediation::Shutdown();
-    analytics::Analytics::Shutdown();
-    AudioOutput::Install(nullptr);
-    audioOut.reset();
     glfwDestroyWindow(window);
     glfwTerminate();
     return exitCode;

@@ -1,92 +1,145 @@
-// Font baking with stb_truetype's distance fields, packed on shelves.
+// The baked atlas file and text layout.
+//
+// File layout, little-endian: the magic "SWSDF1\n\0", width, height (int32),
+// spread (float32), 95 glyphs of 9 float32 (u0 v0 u1 v1 x0 y0 x1 y1 advance),
+// the kerning pairs (int32 count, then byte a, byte b, float32 adjustment each),
+// then the pixels row by row, each byte stored as its difference to the guess
+// left + above - above-left: on a distance ramp the guess is nearly exact, so
+// the stored bytes are mostly zeros, which the web server's compression
+// shrinks to a fraction of the raw field.
 #include "platform/gl/font.h"
 
-#include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
-#include "stb_truetype.h"
+#include <cstring>
 
 namespace sw::gl {
 
 namespace {
 constexpr int kFirst = 32, kCount = 95;
-constexpr float kBakePixels = 56;  // pixel height of the baked em
-constexpr int kPad = 8;
+constexpr char kMagic[8] = {'S', 'W', 'S', 'D', 'F', '1', '\n', '\0'};
+constexpr int kMaxSide = 8192;
+
+bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    unsigned char buf[16384];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+template <class T>
+void Put(std::vector<unsigned char>& out, T v) {
+    const size_t at = out.size();
+    out.resize(at + sizeof(T));
+    std::memcpy(out.data() + at, &v, sizeof(T));
+}
+
+struct Reader {
+    const std::vector<unsigned char>& data;
+    size_t at = 0;
+    template <class T>
+    bool Get(T& v) {
+        if (data.size() - at < sizeof(T)) return false;
+        std::memcpy(&v, data.data() + at, sizeof(T));
+        at += sizeof(T);
+        return true;
+    }
+};
+// The pixel predicted from its decoded neighbours, clamped to a byte.
+unsigned char Guess(const std::vector<unsigned char>& px, int w, int x, int y) {
+    auto at = [&](int cx, int cy) {
+        return (cx < 0 || cy < 0) ? 0 : static_cast<int>(px[static_cast<size_t>(cy) * static_cast<size_t>(w) + static_cast<size_t>(cx)]);
+    };
+    const int g = at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1);
+    return static_cast<unsigned char>(g < 0 ? 0 : g > 255 ? 255 : g);
+}
 }  // namespace
 
+#if defined(__EMSCRIPTEN__) && !defined(STACKWAY_FONT_BAKER)
+// The web bundle carries only the baked atlas.
+bool Font::Bake(const std::vector<unsigned char>&, const std::string& name, std::string& error) {
+    error = "font " + name + ": not a baked font atlas (run stackway-fontbake)";
+    return false;
+}
+#endif
+
 bool Font::Load(const std::string& path, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
+    std::vector<unsigned char> data;
+    if (!ReadFile(path, data)) {
         error = "font " + path + ": cannot open the file";
         return false;
     }
-    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    stbtt_fontinfo info;
-    if (ttf.size() < 12 || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
-        error = "font " + path + ": not a TrueType font";
-        return false;
-    }
-    float scale = stbtt_ScaleForPixelHeight(&info, kBakePixels);
-    int hx0, hy0, hx1, hy1;
-    stbtt_GetCodepointBox(&info, 'H', &hx0, &hy0, &hx1, &hy1);
-    float capPx = static_cast<float>(hy1 - hy0) * scale;
-    if (capPx <= 0) capPx = kBakePixels * 0.7f;
-    float unit = 1.0f / capPx;  // pixels to layout units
+    if (data.size() >= sizeof kMagic && std::memcmp(data.data(), kMagic, sizeof kMagic) == 0)
+        return Deserialize(data, path, error);
+    return Bake(data, path, error);
+}
 
-    // pixel_dist_scale: 128 / kPad maps the padding onto the lower half of the byte range.
-    const unsigned char onEdge = 128;
-    const float distScale = 128.0f / kPad;
-    struct Bitmap { unsigned char* data; int w, h, xoff, yoff; };
-    std::vector<Bitmap> bitmaps(kCount);
-    atlasWidth = 1024;
-    int x = 1, y = 1, shelf = 0;
-    std::vector<std::pair<int, int>> places(kCount);
-    for (int i = 0; i < kCount; ++i) {
-        Bitmap& b = bitmaps[static_cast<size_t>(i)];
-        b.data = stbtt_GetCodepointSDF(&info, scale, kFirst + i, kPad, onEdge, distScale, &b.w, &b.h, &b.xoff, &b.yoff);
-        if (!b.data) b.w = b.h = 0;
-        if (x + b.w + 1 > atlasWidth) {
-            x = 1;
-            y += shelf + 1;
-            shelf = 0;
-        }
-        places[static_cast<size_t>(i)] = {x, y};
-        x += b.w + 1;
-        shelf = std::max(shelf, b.h);
-    }
-    atlasHeight = 1;
-    while (atlasHeight < y + shelf + 1) atlasHeight *= 2;
-    pixels.assign(static_cast<size_t>(atlasWidth * atlasHeight), 0);
-    for (int i = 0; i < kCount; ++i) {
-        Bitmap& b = bitmaps[static_cast<size_t>(i)];
-        auto [px, py] = places[static_cast<size_t>(i)];
-        for (int r = 0; r < b.h; ++r)
-            for (int c = 0; c < b.w; ++c)
-                pixels[static_cast<size_t>((py + r) * atlasWidth + px + c)] = b.data[r * b.w + c];
-        int adv, lsb;
-        stbtt_GetCodepointHMetrics(&info, kFirst + i, &adv, &lsb);
-        Glyph& g = glyphs_[i];
-        g.advance = static_cast<float>(adv) * scale * unit;
-        g.u0 = static_cast<float>(px) / static_cast<float>(atlasWidth);
-        g.v0 = static_cast<float>(py) / static_cast<float>(atlasHeight);
-        g.u1 = static_cast<float>(px + b.w) / static_cast<float>(atlasWidth);
-        g.v1 = static_cast<float>(py + b.h) / static_cast<float>(atlasHeight);
-        g.x0 = static_cast<float>(b.xoff) * unit;
-        g.x1 = static_cast<float>(b.xoff + b.w) * unit;
-        g.y0 = -static_cast<float>(b.yoff + b.h) * unit;  // y up: bottom of the box
-        g.y1 = -static_cast<float>(b.yoff) * unit;
-        if (b.data) stbtt_FreeSDF(b.data, nullptr);
-    }
-    kern_.assign(kCount * kCount, 0);
+std::vector<unsigned char> Font::Serialize() const {
+    std::vector<unsigned char> out(sizeof kMagic);
+    std::memcpy(out.data(), kMagic, sizeof kMagic);
+    Put<int32_t>(out, atlasWidth);
+    Put<int32_t>(out, atlasHeight);
+    Put<float>(out, sdfSpread);
+    for (const Glyph& g : glyphs_)
+        for (float v : {g.u0, g.v0, g.u1, g.v1, g.x0, g.y0, g.x1, g.y1, g.advance}) Put<float>(out, v);
+    int32_t pairs = 0;
+    for (float k : kern_) pairs += k != 0;
+    Put<int32_t>(out, pairs);
     for (int a = 0; a < kCount; ++a)
         for (int b = 0; b < kCount; ++b)
-            kern_[static_cast<size_t>(a * kCount + b)] =
-                static_cast<float>(stbtt_GetCodepointKernAdvance(&info, kFirst + a, kFirst + b)) * scale * unit;
-    sdfSpread = kPad * unit;
+            if (float k = kern_[static_cast<size_t>(a * kCount + b)]; k != 0) {
+                out.push_back(static_cast<unsigned char>(a));
+                out.push_back(static_cast<unsigned char>(b));
+                Put<float>(out, k);
+            }
+    const size_t at = out.size();
+    out.resize(at + pixels.size());
+    for (int y = 0; y < atlasHeight; ++y)
+        for (int x = 0; x < atlasWidth; ++x) {
+            const size_t i = static_cast<size_t>(y * atlasWidth + x);
+            out[at + i] = static_cast<unsigned char>(pixels[i] - Guess(pixels, atlasWidth, x, y));
+        }
+    return out;
+}
+
+bool Font::Deserialize(const std::vector<unsigned char>& data, const std::string& name, std::string& error) {
+    Reader r{data};
+    r.at = sizeof kMagic;
+    int32_t w = 0, h = 0, pairs = 0;
+    float spread = 0;
+    auto bad = [&](const char* what) {
+        error = "font " + name + ": " + what;
+        pixels.clear();
+        return false;
+    };
+    if (!r.Get(w) || !r.Get(h) || !r.Get(spread)) return bad("the baked atlas is cut short");
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return bad("the baked atlas has an impossible size");
+    for (Glyph& g : glyphs_)
+        for (float* v : {&g.u0, &g.v0, &g.u1, &g.v1, &g.x0, &g.y0, &g.x1, &g.y1, &g.advance})
+            if (!r.Get(*v)) return bad("the baked atlas is cut short");
+    if (!r.Get(pairs) || pairs < 0 || pairs > kCount * kCount) return bad("the baked atlas has a bad kerning table");
+    kern_.assign(kCount * kCount, 0);
+    for (int32_t i = 0; i < pairs; ++i) {
+        uint8_t a = 0, b = 0;
+        float k = 0;
+        if (!r.Get(a) || !r.Get(b) || !r.Get(k)) return bad("the baked atlas is cut short");
+        if (a >= kCount || b >= kCount) return bad("the baked atlas has a bad kerning table");
+        kern_[static_cast<size_t>(a * kCount + b)] = k;
+    }
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (data.size() - r.at != n) return bad("the baked atlas has the wrong number of pixels");
+    pixels.resize(n);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+            pixels[i] = static_cast<unsigned char>(data[r.at + i] + Guess(pixels, w, x, y));
+        }
+    atlasWidth = w;
+    atlasHeight = h;
+    sdfSpread = spread;
     return true;
 }
 

@@ -1,6 +1,8 @@
-// A signed-distance-field font atlas baked from a TrueType file, and text
-// layout into quads. One atlas serves the 3D labels and the HUD: the distance
-// field keeps edges sharp at any size and gives outlines for free.
+// A signed-distance-field font atlas, and text layout into quads. One atlas
+// serves the 3D labels and the HUD: the distance field keeps edges sharp at any
+// size and gives outlines for free. Baking from the TrueType file takes longer
+// than the rest of start-up, so the build bakes it once (stackway-fontbake) and
+// the game reads the baked atlas.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -18,8 +20,14 @@ struct GlyphQuad {
 
 class Font {
 public:
-    // Reads and bakes the font; false with a message naming the file on failure.
+    // Reads a baked atlas, or (not on the web) bakes a TrueType file; false with
+    // a message naming the file on failure.
     bool Load(const std::string& path, std::string& error);
+    // Bakes from TrueType data; `name` is for the message.
+    bool Bake(const std::vector<unsigned char>& ttf, const std::string& name, std::string& error);
+    // The baked atlas as a file's bytes, and back.
+    std::vector<unsigned char> Serialize() const;
+    bool Deserialize(const std::vector<unsigned char>& data, const std::string& name, std::string& error);
     bool loaded() const { return !pixels.empty(); }
 
     // Quads of a single line of text starting at x = 0; returns its width in layout units.

@@ -446,9 +446,48 @@ struct Renderer::Impl {
     Program ui;
     GLuint uiIndices = 0;
     std::vector<const MeshDraw*> transparent;  // this frame's, for the transparent pass
+    int drawCalls = 0;
+    void CountDraw() { ++drawCalls; }
+
+    // Opaque meshes sharing a mesh, a colour and a shading draw as one call: their
+    // vertices are placed in the world once and rebuilt only when one of them
+    // moves, so the static board (tiles, walls) costs a few calls, not one a tile.
+    struct BatchChunk {
+        GLuint vbo = 0, ibo = 0;
+        GLsizei count = 0;
+    };
+    struct Batch {
+        std::string mesh;
+        Color color;
+        float mode = 0;
+        bool castShadows = true;
+        std::vector<const MeshDraw*> members;  // this frame's
+        std::vector<M4> models;                // this frame's, where each is drawn
+        std::vector<M4> builtFrom;             // the models the chunks hold
+        std::vector<BatchChunk> chunks;
+    };
+    std::vector<Batch> batches;
+    std::vector<float> batchVertices;
+    std::vector<uint16_t> batchIndices;
+    void GroupBatches(const FrameView& v, const FrameData& frame);
+    void BuildBatch(Batch& b);
+    static void FreeBatch(Batch& b);
 
     float ScreenCap(const TextDraw& t, int width, int height) const;
     void DrawMesh(const FrameView& v, const MeshDraw& m);
+    struct TextRun {
+        bool billboard = true;
+        Color color;
+        float smooth = 0;
+        int smoothStep = 0;
+        std::vector<float> vertices, shadow;
+    };
+    std::vector<TextRun> textRuns;  // kept from frame to frame for their capacity
+    std::vector<GlyphQuad> glyphQuads;
+    void GlyphVertices(const std::string& s, const M4& place, float size, float align, Vec3 right, Vec3 up,
+                       std::vector<float>& out);
+    float GlyphSmoothing(float size, float pixelsPerUnit) const;
+    void DrawTextRun(const std::vector<float>& v, const std::vector<float>& shadow, float smooth, Color color, Color outline);
     void DrawGlyphs(const std::string& s, const M4& place, float size, Color color, Color outline, float pixelsPerUnit,
                     float align, Vec3 right, Vec3 up);
     void OverlayFill(const FrameView& v, const std::vector<Vec2>& pts, Color k, float cx, float cy, float hw, float hh,
@@ -470,6 +509,7 @@ struct Renderer::Impl {
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+int Renderer::drawCalls() const { return impl_->drawCalls; }
 Renderer::~Renderer() = default;
 
 void Renderer::SnapCamera() { framing_.Snap(); }
@@ -585,6 +625,8 @@ GLuint Renderer::Impl::Sprite(const std::string& path) {
 void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     Impl& r = *impl_;
     const FrameView v = PlaceCamera(frame, std::max(width, 1), std::max(height, 1), dt);
+    r.drawCalls = 0;
+    r.GroupBatches(v, frame);
     r.ShadowPass(v, frame);
     r.BackgroundPass(v, frame);
     r.OpaquePass(v, frame);
@@ -718,7 +760,7 @@ FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, f
     return v;
 }
 
-void Renderer::Impl::ShadowPass(const FrameView& v, const FrameData& frame) {
+void Renderer::Impl::ShadowPass(const FrameView& v, const FrameData&) {
     Impl& r = *this;
     glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
     glViewport(0, 0, r.shadowSize, r.shadowSize);
@@ -731,18 +773,38 @@ void Renderer::Impl::ShadowPass(const FrameView& v, const FrameData& frame) {
     glDisable(GL_CULL_FACE);
     glUseProgram(r.depth.id);
     glUniformMatrix4fv(r.depth.U("uLightVP"), 1, GL_FALSE, v.lightVP.data());
-    for (const MeshDraw& m : frame.meshes) {
+    // Tiles lie at floor level, where their shadows fall on nothing; skipping them halves the pass.
+    auto casts = [](const MeshDraw& m) {
+        return m.castShadows && m.color.a >= 0.5f && m.shader != "unlit" && m.mesh != "tile";
+    };
+    const M4 identity;
+    for (const Batch& b : r.batches) {
+        if (b.members.size() < 2 || !casts(*b.members[0])) continue;
+        glUniformMatrix4fv(r.depth.U("uModel"), 1, GL_FALSE, identity.data());
+        for (const BatchChunk& c : b.chunks) {
+            glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
+            r.Layout(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+            CountDraw();
+            glDrawElements(GL_TRIANGLES, c.count, GL_UNSIGNED_SHORT, nullptr);
+        }
+    }
+    auto drawOne = [&](const MeshDraw& m) {
         auto it = r.meshes.find(m.mesh);
-        // Tiles lie at floor level, where their shadows fall on nothing; skipping them halves the pass.
-        if (it == r.meshes.end() || !m.castShadows || m.color.a < 0.5f || m.shader == "unlit" || m.mesh == "tile") continue;
+        if (it == r.meshes.end() || !casts(m)) return;
         glBindBuffer(GL_ARRAY_BUFFER, it->second.vbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it->second.ibo);
         r.Layout(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
         const M4 model = v.ModelOf(m);
         glUniformMatrix4fv(r.depth.U("uModel"), 1, GL_FALSE, model.data());
+        CountDraw();
         glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_SHORT, nullptr);
-    }
+    };
+    for (const Batch& b : r.batches)
+        if (b.members.size() == 1) drawOne(*b.members[0]);
+    for (const MeshDraw* m : r.transparent) drawOne(*m);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -766,6 +828,7 @@ void Renderer::Impl::BackgroundPass(const FrameView& v, const FrameData& frame) 
                                 -1, 1, 0, t.r, t.g, t.b, 1,   1, 1, 0, t.r, t.g, t.b, 1};
         r.Stream(quad);
         r.Layout(4);
+        CountDraw();
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 6);
     }
 }
@@ -782,11 +845,12 @@ void Renderer::Impl::DrawMesh(const FrameView& v, const MeshDraw& m) {
     glUniformMatrix3fv(lit.U("uNormalMat"), 1, GL_FALSE, nm.data());
     UniformColor(lit.U("uColor"), m.color);
     glUniform1f(lit.U("uMode"), m.shader == "unlit" ? 1.0f : (m.shader == "glow" ? 2.0f : 0.0f));
+    CountDraw();
     glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_SHORT, nullptr);
 }
 
 // Opaque meshes; the transparent ones are kept for their own pass, far to near.
-void Renderer::Impl::OpaquePass(const FrameView& v, const FrameData& frame) {
+void Renderer::Impl::OpaquePass(const FrameView& v, const FrameData&) {
     Impl& r = *this;
     glEnable(GL_DEPTH_TEST);
     glUseProgram(r.lit.id);
@@ -803,11 +867,116 @@ void Renderer::Impl::OpaquePass(const FrameView& v, const FrameData& frame) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, r.shadowTex);
     glUniform1i(r.lit.U("uShadowMap"), 0);
-    transparent.clear();
-    for (const MeshDraw& m : frame.meshes) {
-        if (m.color.a < 0.999f) transparent.push_back(&m);
-        else DrawMesh(v, m);
+    const M4 identity;
+    const auto normalIdentity = identity.NormalMatrix();
+    for (const Batch& b : r.batches) {
+        if (b.members.size() == 1) {
+            DrawMesh(v, *b.members[0]);
+            continue;
+        }
+        glUniformMatrix4fv(lit.U("uModel"), 1, GL_FALSE, identity.data());
+        glUniformMatrix3fv(lit.U("uNormalMat"), 1, GL_FALSE, normalIdentity.data());
+        UniformColor(lit.U("uColor"), b.color);
+        glUniform1f(lit.U("uMode"), b.mode);
+        for (const BatchChunk& c : b.chunks) {
+            glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
+            Layout(3);
+            CountDraw();
+            glDrawElements(GL_TRIANGLES, c.count, GL_UNSIGNED_SHORT, nullptr);
+        }
     }
+}
+
+// Sorts this frame's meshes into the transparent list and the opaque batches,
+// rebuilding a batch whose members moved, came or went.
+void Renderer::Impl::GroupBatches(const FrameView& v, const FrameData& frame) {
+    transparent.clear();
+    for (Batch& b : batches) b.members.clear();
+    for (const MeshDraw& m : frame.meshes) {
+        if (m.color.a < 0.999f) {
+            transparent.push_back(&m);
+            continue;
+        }
+        const float mode = m.shader == "unlit" ? 1.0f : (m.shader == "glow" ? 2.0f : 0.0f);
+        auto same = [&](const Batch& b) {
+            return b.mode == mode && b.castShadows == m.castShadows && b.color.r == m.color.r && b.color.g == m.color.g &&
+                   b.color.b == m.color.b && b.color.a == m.color.a && b.mesh == m.mesh;
+        };
+        auto it = std::find_if(batches.begin(), batches.end(), same);
+        if (it == batches.end()) {
+            Batch b;
+            b.mesh = m.mesh;
+            b.color = m.color;
+            b.mode = mode;
+            b.castShadows = m.castShadows;
+            batches.push_back(std::move(b));
+            it = batches.end() - 1;
+        }
+        it->members.push_back(&m);
+    }
+    // Groups gone from the frame give their buffers back.
+    for (Batch& b : batches)
+        if (b.members.empty()) FreeBatch(b);
+    batches.erase(std::remove_if(batches.begin(), batches.end(), [](const Batch& b) { return b.members.empty(); }),
+                  batches.end());
+    for (Batch& b : batches) {
+        if (b.members.size() < 2) continue;
+        b.models.clear();
+        for (const MeshDraw* m : b.members) b.models.push_back(v.ModelOf(*m));
+        bool unchanged = b.builtFrom.size() == b.models.size();
+        for (size_t i = 0; unchanged && i < b.models.size(); ++i) unchanged = b.builtFrom[i].m == b.models[i].m;
+        if (!unchanged) BuildBatch(b);
+    }
+}
+
+void Renderer::Impl::BuildBatch(Batch& b) {
+    FreeBatch(b);
+    b.builtFrom.clear();
+    b.builtFrom = b.models;
+    const MeshData* d = BuiltinMesh(b.mesh);
+    if (!d || d->VertexCount() == 0) return;
+    const size_t nv = d->VertexCount();
+    // 16-bit indices (all WebGL 1 has): a chunk holds as many copies as fit.
+    const size_t perChunk = std::max<size_t>(1, 65535 / nv);
+    for (size_t first = 0; first < b.members.size(); first += perChunk) {
+        const size_t last = std::min(b.members.size(), first + perChunk);
+        batchVertices.clear();
+        batchIndices.clear();
+        for (size_t k = first; k < last; ++k) {
+            const M4& model = b.models[k];
+            const auto n = model.NormalMatrix();
+            const auto base = static_cast<uint16_t>((k - first) * nv);
+            for (size_t i = 0; i < nv; ++i) {
+                const float* v = &d->vertices[i * 6];
+                const Vec3 p = model.Point({v[0], v[1], v[2]});
+                batchVertices.insert(batchVertices.end(), {p.x, p.y, p.z, n[0] * v[3] + n[3] * v[4] + n[6] * v[5],
+                                                           n[1] * v[3] + n[4] * v[4] + n[7] * v[5],
+                                                           n[2] * v[3] + n[5] * v[4] + n[8] * v[5]});
+            }
+            for (uint16_t i : d->indices) batchIndices.push_back(static_cast<uint16_t>(base + i));
+        }
+        BatchChunk c;
+        glGenBuffers(1, &c.vbo);
+        glGenBuffers(1, &c.ibo);
+        glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchVertices.size() * sizeof(float)), batchVertices.data(),
+                     GL_DYNAMIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchIndices.size() * sizeof(uint16_t)),
+                     batchIndices.data(), GL_DYNAMIC_DRAW);
+        c.count = static_cast<GLsizei>(batchIndices.size());
+        b.chunks.push_back(c);
+    }
+}
+
+void Renderer::Impl::FreeBatch(Batch& b) {
+    for (BatchChunk& c : b.chunks) {
+        glDeleteBuffers(1, &c.vbo);
+        glDeleteBuffers(1, &c.ibo);
+    }
+    b.chunks.clear();
+    b.builtFrom.clear();
 }
 
 // 3D views inside the UI: each into its own rect over the UI, with a camera
@@ -879,6 +1048,7 @@ void Renderer::Impl::ConfettiPass(const FrameView& v, const FrameData& frame) {
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         r.Stream(verts);
         r.Layout(4);
+        CountDraw();
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size() / 7));
     }
 }
@@ -954,6 +1124,7 @@ void Renderer::Impl::TrailPass(const FrameView& v, const FrameData& frame) {
         if (verts.empty()) continue;
         r.Stream(verts);
         r.Layout(4);
+        CountDraw();
         glDrawArrays(specks ? GL_TRIANGLES : GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(verts.size() / 7));
     }
 }
@@ -971,82 +1142,122 @@ void Renderer::Impl::TransparentPass(const FrameView& v) {
 }
 
 // A line of glyphs placed by `place` along right/up: a soft drop shadow, then the outlined glyphs.
-void Renderer::Impl::DrawGlyphs(const std::string& s, const M4& place, float size, Color color, Color outline,
-                                float pixelsPerUnit, float align, Vec3 right, Vec3 up) {
-    Impl& r = *this;
-    std::vector<GlyphQuad> quads;
-    float width = r.font.Layout(s, quads);
+void Renderer::Impl::GlyphVertices(const std::string& s, const M4& place, float size, float align, Vec3 right, Vec3 up,
+                                   std::vector<float>& out) {
+    glyphQuads.clear();
+    float width = font.Layout(s, glyphQuads);
     float ox = -width * align, oy = -0.5f;
-    std::vector<float> v;
-    for (const GlyphQuad& g : quads) {
+    for (const GlyphQuad& g : glyphQuads) {
         float xs[2] = {g.x0 + ox, g.x1 + ox}, ys[2] = {g.y0 + oy, g.y1 + oy};
         float us[2] = {g.u0, g.u1}, vs[2] = {g.v0, g.v1};
         int corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
         for (auto& c : corners) {
             Vec3 p = place.Point(right * (xs[c[0]] * size) + up * (ys[c[1]] * size));
-            v.insert(v.end(), {p.x, p.y, p.z, us[c[0]], vs[c[1]]});
+            out.insert(out.end(), {p.x, p.y, p.z, us[c[0]], vs[c[1]]});
         }
     }
+}
+
+// One screen pixel, in distance-field units (0.5 = the spread).
+float Renderer::Impl::GlyphSmoothing(float size, float pixelsPerUnit) const {
+    return std::clamp(0.5f / std::max(font.sdfSpread * size * pixelsPerUnit, 0.5f), 0.01f, 0.4f);
+}
+
+namespace {
+// The soft drop shadow under text: its quads a tenth of the size down and a little right.
+void ShadowCopy(const std::vector<float>& v, size_t from, float size, Vec3 right, Vec3 up, std::vector<float>& out) {
+    const M4 shifted = M4::Translate(up * (-0.09f * size) + right * (0.04f * size));
+    for (size_t i = from; i < v.size(); i += 5) {
+        Vec3 p = shifted.Point({v[i], v[i + 1], v[i + 2]});
+        out.insert(out.end(), {p.x, p.y, p.z, v[i + 3], v[i + 4]});
+    }
+}
+}  // namespace
+
+void Renderer::Impl::DrawTextRun(const std::vector<float>& v, const std::vector<float>& shadow, float smooth, Color color,
+                                 Color outline) {
     if (v.empty()) return;
-    r.Stream(v);
-    r.Layout(2);
-    // One screen pixel, in distance-field units (0.5 = the spread).
-    float smooth = std::clamp(0.5f / std::max(r.font.sdfSpread * size * pixelsPerUnit, 0.5f), 0.01f, 0.4f);
-    glUniform1f(r.tex.U("uSmooth"), smooth);
-    glUniform1f(r.tex.U("uSdf"), 1);
-    // Shadow: offset down by a tenth of the size, blurred.
-    if (outline.a > 0) {
-        M4 shifted = M4::Translate(up * (-0.09f * size) + right * (0.04f * size)) ;
-        std::vector<float> sv = v;
-        for (size_t i = 0; i < sv.size(); i += 5) {
-            Vec3 p = shifted.Point({sv[i], sv[i + 1], sv[i + 2]});
-            sv[i] = p.x; sv[i + 1] = p.y; sv[i + 2] = p.z;
-        }
-        r.Stream(sv);
-        r.Layout(2);
-        glUniform1f(r.tex.U("uSmooth"), std::min(0.45f, smooth * 4 + 0.08f));
-        glUniform1f(r.tex.U("uOutlineWidth"), 0.18f);
-        UniformColor(r.tex.U("uColor"), {0, 0, 0, 0.22f * color.a});
-        UniformColor(r.tex.U("uOutline"), {0, 0, 0, 0.22f * color.a});
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sv.size() / 5));
-        r.Stream(v);
-        r.Layout(2);
-        glUniform1f(r.tex.U("uSmooth"), smooth);
+    glUniform1f(tex.U("uSdf"), 1);
+    if (outline.a > 0 && !shadow.empty()) {
+        Stream(shadow);
+        Layout(2);
+        glUniform1f(tex.U("uSmooth"), std::min(0.45f, smooth * 4 + 0.08f));
+        glUniform1f(tex.U("uOutlineWidth"), 0.18f);
+        UniformColor(tex.U("uColor"), {0, 0, 0, 0.22f * color.a});
+        UniformColor(tex.U("uOutline"), {0, 0, 0, 0.22f * color.a});
+        CountDraw();
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(shadow.size() / 5));
     }
-    glUniform1f(r.tex.U("uOutlineWidth"), outline.a > 0 ? 0.16f : 0.0f);
-    UniformColor(r.tex.U("uColor"), color);
-    UniformColor(r.tex.U("uOutline"), outline);
+    Stream(v);
+    Layout(2);
+    glUniform1f(tex.U("uSmooth"), smooth);
+    glUniform1f(tex.U("uOutlineWidth"), outline.a > 0 ? 0.16f : 0.0f);
+    UniformColor(tex.U("uColor"), color);
+    UniformColor(tex.U("uOutline"), outline);
+    CountDraw();
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 5));
 }
 
-// 3D text: billboards always read; planar text is depth tested.
+void Renderer::Impl::DrawGlyphs(const std::string& s, const M4& place, float size, Color color, Color outline,
+                                float pixelsPerUnit, float align, Vec3 right, Vec3 up) {
+    std::vector<float> v, shadow;
+    GlyphVertices(s, place, size, align, right, up, v);
+    if (outline.a > 0) ShadowCopy(v, 0, size, right, up, shadow);
+    DrawTextRun(v, shadow, GlyphSmoothing(size, pixelsPerUnit), color, outline);
+}
+
+// World labels that share a colour, a depth mode and (nearly) a pixel size draw
+// together: one call for their shadows, one for their letters.
 void Renderer::Impl::WorldTextPass(const FrameView& v, const FrameData& frame) {
     Impl& r = *this;
     if (!r.fontTex || frame.texts.empty()) return;
-    {
-        glUseProgram(r.tex.id);
-        glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, v.viewProj.data());
-        glBindTexture(GL_TEXTURE_2D, r.fontTex);
-        glUniform1i(r.tex.U("uTex"), 0);
-        for (const TextDraw& t : frame.texts) {
-            if (t.screen || t.text.empty() || t.color.a <= 0) continue;
-            Vec3 pos = t.model.Point({0, 0, 0});
-            Vec3 right = v.camRight, up = v.camUp;
-            if (!t.billboard) {
-                right = t.model.Dir({1, 0, 0});
-                up = t.model.Dir({0, 1, 0});
-                float sx = right.Magnitude();
-                if (sx > 1e-6f) right = right * (1.0f / sx); else right = v.camRight;
-                float sy = up.Magnitude();
-                if (sy > 1e-6f) up = up * (1.0f / sy); else up = v.camUp;
-            }
-            if (t.billboard) glDisable(GL_DEPTH_TEST); else glEnable(GL_DEPTH_TEST);
-            // Pixels per world unit at the text's distance.
-            Vec3 vp = v.view.Point(pos);
-            float ppu = static_cast<float>(v.height) * 0.5f * v.proj(1, 1) / std::max(vp.z, 0.01f);
-            Color outline{0.22f, 0.18f, 0.32f, 0.85f};
-            r.DrawGlyphs(t.text, M4::Translate(pos), t.size, t.color, outline, ppu, 0.5f, right, up);
+    glUseProgram(r.tex.id);
+    glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, v.viewProj.data());
+    glBindTexture(GL_TEXTURE_2D, r.fontTex);
+    glUniform1i(r.tex.U("uTex"), 0);
+    const Color outline{0.22f, 0.18f, 0.32f, 0.85f};
+    size_t used = 0;
+    for (const TextDraw& t : frame.texts) {
+        if (t.screen || t.text.empty() || t.color.a <= 0) continue;
+        Vec3 pos = t.model.Point({0, 0, 0});
+        Vec3 right = v.camRight, up = v.camUp;
+        if (!t.billboard) {
+            right = t.model.Dir({1, 0, 0});
+            up = t.model.Dir({0, 1, 0});
+            float sx = right.Magnitude();
+            if (sx > 1e-6f) right = right * (1.0f / sx); else right = v.camRight;
+            float sy = up.Magnitude();
+            if (sy > 1e-6f) up = up * (1.0f / sy); else up = v.camUp;
         }
+        // Pixels per world unit at the text's distance.
+        Vec3 vp = v.view.Point(pos);
+        float ppu = static_cast<float>(v.height) * 0.5f * v.proj(1, 1) / std::max(vp.z, 0.01f);
+        const float smooth = r.GlyphSmoothing(t.size, ppu);
+        // Edge softness within about 10 % of each other looks the same.
+        const int smoothStep = static_cast<int>(std::lround(std::log(smooth) / std::log(1.1f)));
+        auto same = [&](const TextRun& run) {
+            return run.billboard == t.billboard && run.smoothStep == smoothStep && run.color.r == t.color.r &&
+                   run.color.g == t.color.g && run.color.b == t.color.b && run.color.a == t.color.a;
+        };
+        auto it = std::find_if(r.textRuns.begin(), r.textRuns.begin() + static_cast<std::ptrdiff_t>(used), same);
+        if (it == r.textRuns.begin() + static_cast<std::ptrdiff_t>(used)) {
+            if (used == r.textRuns.size()) r.textRuns.emplace_back();
+            it = r.textRuns.begin() + static_cast<std::ptrdiff_t>(used++);
+            it->billboard = t.billboard;
+            it->color = t.color;
+            it->smooth = smooth;
+            it->smoothStep = smoothStep;
+            it->vertices.clear();
+            it->shadow.clear();
+        }
+        const size_t from = it->vertices.size();
+        r.GlyphVertices(t.text, M4::Translate(pos), t.size, 0.5f, right, up, it->vertices);
+        ShadowCopy(it->vertices, from, t.size, right, up, it->shadow);
+    }
+    for (size_t i = 0; i < used; ++i) {
+        const TextRun& run = r.textRuns[i];
+        if (run.billboard) glDisable(GL_DEPTH_TEST); else glEnable(GL_DEPTH_TEST);
+        r.DrawTextRun(run.vertices, run.shadow, run.smooth, run.color, outline);
     }
 }
 
@@ -1061,6 +1272,7 @@ void Renderer::Impl::OverlayFill(const FrameView& v, const std::vector<Vec2>& pt
     for (const Vec2& p : pts) verts.insert(verts.end(), {p.x, p.y, 0, k.r, k.g, k.b, k.a});
     Stream(verts);
     Layout(4);
+    CountDraw();
     glDrawArrays(mode, 0, static_cast<GLsizei>(pts.size()));
 }
 
@@ -1124,6 +1336,7 @@ void Renderer::Impl::OverlayPass(const FrameView& v, const FrameData& frame) {
                 std::vector<float> quad = {x0, y0, 0, 0, 0, x1, y0, 0, 1, 0, x0, y1, 0, 0, 1, x1, y1, 0, 1, 1};
                 r.Stream(quad);
                 r.Layout(2);
+                CountDraw();
                 glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
             } else if (r.fontTex) {
                 glUseProgram(r.tex.id);
@@ -1172,6 +1385,7 @@ void Renderer::Impl::UIPass(const FrameView& v, const UIDrawList& list) {
         const float x1 = std::ceil(c.clip.x + c.clip.w), y1 = std::ceil(c.clip.y + c.clip.h);
         glScissor(static_cast<GLint>(x0), static_cast<GLint>(static_cast<float>(v.height) - y1),
                   static_cast<GLsizei>(std::max(0.0f, x1 - x0)), static_cast<GLsizei>(std::max(0.0f, y1 - y0)));
+        CountDraw();
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_SHORT,
                        reinterpret_cast<const void*>(c.indexOffset * sizeof(uint16_t)));
     }

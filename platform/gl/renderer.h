@@ -18,7 +18,7 @@ namespace sw::gl {
 struct FrameView;
 
 struct RendererOptions {
-    std::string fontPath;   // a TrueType file; text is skipped (with one error) when missing
+    std::string fontPath;   // a baked atlas or a TrueType file; text is skipped (with one error) when missing
     std::string assetRoot;  // where overlay sprites are looked up ("Sprites/Coin" -> <root>/Sprites/Coin.png)
     int shadowMapSize = 512;
 };
@@ -36,6 +36,8 @@ public:
     // Frame the next frame's board at once (a new board is also noticed by itself).
     void SnapCamera();
     const M4& viewProjection() const { return viewProj_; }
+    // Draw calls the last Render made (every pass).
+    int drawCalls() const;
 
 private:
     struct Impl;

@@ -112,9 +112,10 @@ void Autoplay::BeforeFrame(double now) {
     now_ = now;
     if (done_ || failed()) return;
     // A panel's button may appear some time after the panel (a reveal, an ad's close button):
-    // keep tapping until it is there.
-    if (!panelsPending_.empty() && options_.tap && options_.tap(panelsPending_.front())) {
-        panelsPending_.erase(panelsPending_.begin());
+    // keep tapping until it is there. The panel shown last is on top (the gift over the
+    // result), so its button goes first.
+    if (!panelsPending_.empty() && options_.tap && options_.tap(panelsPending_.back())) {
+        panelsPending_.pop_back();
         lastProgress_ = now;
     }
     if (now - lastProgress_ > options_.stallSeconds) {

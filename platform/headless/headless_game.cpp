@@ -1,53 +1,35 @@
 // Headless game run.
 #include "platform/headless/headless_game.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <memory>
 #include <optional>
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/input/input.h"
-#include "engine/prefs/preference_store.h"
-#include "engine/resources/resources.h"
-#include "game/gameplay/game_start.h"
-#include "game/progress/player_data.h"
 #include "game/ui/panel.h"
 #include "platform/headless/autoplay.h"
 #include "platform/headless/runner.h"
 #include "platform/headless/script.h"
-#include "platform/headless/trace.h"
-#include "platform/headless/trace_hooks.h"
+#include "platform/backend/backend.h"
 #include "platform/headless/ui_tap.h"
 #include "engine/ui/font_face.h"
-#include "sdk/admediation/admediation.h"
-#include "sdk/analytics/analytics.h"
+#include "engine/ui/ui_system.h"
 
 namespace sw::headless {
 namespace {
 
-constexpr uint64_t kDefaultSeed = 1;
 constexpr double kDefaultSeconds = 5.0;  // without a script
 constexpr double kAfterScript = 3.0;     // seconds run after the script's last wait
 
-bool ParseSwipe(const std::string& s, SwipeDirection& d) {
-    static const std::pair<const char*, SwipeDirection> kNames[] = {
-        {"up", SwipeDirection::Up}, {"down", SwipeDirection::Down},
-        {"left", SwipeDirection::Left}, {"right", SwipeDirection::Right}};
-    for (auto& [n, v] : kNames)
-        if (s == n) {
-            d = v;
-            return true;
-        }
-    return false;
+std::string ExeDir() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.parent_path().string();
 }
 
 const char* KindName(ScriptCommand::Kind k) {
@@ -69,7 +51,7 @@ void Apply(const ScriptCommand& c) {
     switch (c.kind) {
         case ScriptCommand::Kind::Swipe: {
             SwipeDirection d;
-            if (ParseSwipe(c.arg, d)) Input::Swipe(d);
+            if (SwipeFromName(c.arg, d)) Input::Swipe(d);
             break;
         }
         case ScriptCommand::Kind::Key: {
@@ -133,29 +115,6 @@ void ApplyLook(const ScriptCommand& c, Trace& trace) {
 }  // namespace
 
 int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-
-    const std::string assets = o.assets.empty() ? std::string("assets") : o.assets;
-    if (!fs::is_directory(assets, ec)) {
-        err << "stackway: --assets: no asset folder at \"" << assets << "\""
-            << (o.assets.empty() ? " (run from the repository root or pass --assets DIR)" : "") << "\n";
-        return 2;
-    }
-    if (!o.data.empty()) {
-        fs::create_directories(o.data, ec);
-        if (!fs::is_directory(o.data, ec)) {
-            err << "stackway: --data: cannot create or use the folder \"" << o.data << "\"\n";
-            return 2;
-        }
-        SetUserDataDir(o.data);
-    }
-    std::string adsError;
-    const auto ads = admediation::ParseAdsSpec(o.ads, adsError);
-    if (!ads) {
-        err << "stackway: " << adsError << "\n";
-        return 2;
-    }
     std::optional<InputScript> script;
     if (!o.script.empty()) {
         std::string error;
@@ -165,60 +124,25 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
             return 2;
         }
     }
-    std::ofstream traceFile;
-    std::ostream* traceOut = nullptr;
-    if (o.trace == "-") {
-        traceOut = &std::cout;
-    } else if (!o.trace.empty()) {
-        traceFile.open(o.trace, std::ios::binary | std::ios::trunc);
-        if (!traceFile) {
-            err << "stackway: --trace: cannot write \"" << o.trace << "\"\n";
-            return 2;
-        }
-        traceOut = &traceFile;
-    }
-
+    // The runner's engine is the one Boot finds and keeps.
     HeadlessRunner runner;
-    // Records made while a frame runs carry that frame's number and the time it reaches.
-    std::atomic<bool> inStep = false;
-    Trace trace(traceOut, [&runner, &inStep] {
-        const int64_t f = runner.frames() + (inStep ? 1 : 0);
-        return std::pair<double, int64_t>{static_cast<double>(f) * runner.step(), f};
-    });
-    std::optional<TraceHooks> hooks;
-    if (traceOut) hooks.emplace(trace);
-
-    Resources::SetRoot(assets);
+    BootSettings settings;
+    settings.exeDir = ExeDir();
+    settings.err = &err;
+    BootError failure;
+    auto game = Boot(runner.backend(), o.start, settings, failure);
+    if (!game) {
+        err << "stackway: " << failure.message << "\n";
+        return failure.exitCode;
+    }
     // UI text measures as in the window when the font is there, roughly otherwise.
-    if (const std::string font = FindFontFile(""); !font.empty()) {
+    if (const std::string font = FindFontFile(settings.exeDir); !font.empty()) {
         std::string fontError;
         if (auto face = FontFace::LoadTrueType(font, fontError)) FontFace::Install(face);
     }
-    PreferenceStore::SetBackend(std::make_shared<FilePrefsBackend>(FilePrefsBackend::DefaultPath()));
-    const uint64_t seed = o.seed.value_or(kDefaultSeed);
-    Random::InitState(seed);
-    // The ad network follows the virtual clock and the seed; the viewer watches
-    // every ad to its end unless the script says otherwise.
-    admediation::AdMediation::Configure(*ads, {admediation::Delivery::Thread, admediation::ClockKind::Virtual,
-                                               seed + 1, true});
-    runner.AddBeforeFrame([](double frameTime) { admediation::AdMediation::AdvanceTo(frameTime); });
-    analytics::Settings analyticsSettings;
-    analyticsSettings.eventsFile = UserDataDir() + "/analytics.jsonl";
-    analytics::Analytics::Configure(analyticsSettings);
-    struct SdkRun {
-        ~SdkRun() {
-            admediation::AdMediation::Shutdown();
-            analytics::Analytics::Shutdown();
-        }
-    } sdkRun;
-    nlohmann::ordered_json run{{"seed", seed}};
-    if (o.level) run["level"] = *o.level;
-    trace.Record("run", run);
-    // Before the home scene exists, so its first spawn plays this level.
-    if (o.level) PlayerData::SetLevelUnlock(*o.level);
-
-    // The bot listens before the first spawn. It taps through the panels that exist; where a
-    // result screen does not exist yet, a finished level leads on by itself.
+    Trace& trace = game->trace();
+    // The bot listens before the first spawn (the first frame's start phase) and
+    // taps through the panels as a player would.
     std::optional<Autoplay> bot;
     PanelSignal::Connection botPanels;
     const long residentAtStart = Autoplay::ResidentKiB();
@@ -232,10 +156,6 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
         });
         runner.AddBeforeFrame([&bot](double frameTime) { bot->BeforeFrame(frameTime); });
     }
-    if (!StartGame({.autoAdvanceLevels = o.autoplay.has_value()})) {
-        err << "stackway: the game could not start (see the log)\n";
-        return 1;
-    }
     if (script) {
         runner.AddBeforeFrame([&script, &trace](double frameTime) {
             for (const auto& c : script->TakeDue(frameTime)) {
@@ -247,21 +167,18 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
         });
     }
     int64_t frames = 0;
-    if (o.frames) {
-        frames = *o.frames;
+    if (o.start.frames) {
+        frames = *o.start.frames;
     } else if (bot && !o.seconds) {
         frames = INT64_MAX;  // until the bot is done or stuck
     } else {
         const double seconds = o.seconds ? *o.seconds : script ? script->duration() + kAfterScript : kDefaultSeconds;
         frames = static_cast<int64_t>(std::ceil(seconds / runner.step() - 1e-9));
     }
+    // No layout per frame: taps, looks and the press filter lay the UI out when they need it.
     for (int64_t i = 0; i < frames && !Application::quitRequested(); ++i) {
         if (bot && (bot->done() || bot->failed())) break;
-        inStep = true;
         runner.Step();
-        inStep = false;
-        // What a front end would draw, without GL: queries and taps read it.
-        UI::Refresh();
     }
     trace.Record("end", {{"frames", runner.frames()}});
     if (bot) {
@@ -285,7 +202,7 @@ int HeadlessMain(const std::vector<std::string>& args, std::ostream& out, std::o
         err << "stackway: " << error << "\n" << HeadlessUsage("stackway");
         return 2;
     }
-    if (options->help) {
+    if (options->start.help) {
         out << HeadlessUsage("stackway");
         return 0;
     }

@@ -2,7 +2,8 @@
 // virtual clock, driven by an input script and writing a JSON-lines trace.
 //
 // Trace records, each with "t" (virtual seconds) and "f" (frame):
-//   {"type":"run","seed":1,"level":3}                 once, before the first frame
+//   {"type":"run","front":"headless","seed":1,"level":3}  once, before the first frame
+//                                                        ("store":"temporary" for --level without --data)
 //   {"type":"event","name":"ShowResult","isWin":true}  every event published on the bus, with its fields
 //   {"type":"pref","key":"levelUnlock","value":1}      every preference write
 //   {"type":"log","level":"warning","message":"..."}   every log line
@@ -30,6 +31,7 @@
 
 namespace sw::headless {
 
+// Runs on the headless backend through the shared Boot and FrameStep.
 // Exit codes: 0 a completed run, 1 the game could not start, 2 a bad argument
 // or input file (the message, naming it, goes to `err`), 3 the autoplay bot
 // could not go on (the reason goes to `err`).

@@ -1,30 +1,52 @@
-// Fixed-step virtual clock over the Engine.
+// The headless backend and its runner.
 #include "platform/headless/runner.h"
 
 #include <cmath>
 
 #include "engine/core/application.h"
 #include "engine/input/input.h"
+#include "engine/prefs/preference_store.h"
+#include "sdk/analytics/analytics.h"
 
 namespace sw::headless {
 
-HeadlessRunner::HeadlessRunner(double step) : step_(step > 0 ? step : 1.0 / 60), engine_(std::make_unique<Engine>()) {
+std::shared_ptr<PrefsBackend> HeadlessBackend::OpenStorage(const std::string& dataDir, bool) {
+    return std::make_shared<FilePrefsBackend>(dataDir.empty() ? FilePrefsBackend::DefaultPath() : dataDir + "/prefs.json");
+}
+
+void HeadlessBackend::ConfigureSdks(const admediation::NetworkSettings& network, uint64_t seed) {
+    admediation::AdMediation::Configure(network, {admediation::Delivery::Thread, admediation::ClockKind::Virtual, seed + 1, true});
+    AddBeforeFrame([](double frameTime) { admediation::AdMediation::AdvanceTo(frameTime); });
+    analytics::Settings settings;
+    settings.eventsFile = UserDataDir() + "/analytics.jsonl";
+    analytics::Analytics::Configure(settings);
+}
+
+bool HeadlessBackend::PollInput() {
+    inFrame_ = true;
+    const double frameTime = static_cast<double>(frames_.load() + 1) * step_;
+    for (auto& fn : beforeFrame_) fn(frameTime);
+    return true;
+}
+
+void HeadlessBackend::Present(const gl::FrameData& frame, const Surface&, double) {
+    presented_ = frame;
+    ++presentCount_;
+}
+
+HeadlessRunner::HeadlessRunner(double step) : backend_(step) {
+    if (!Engine::HasCurrent()) engine_ = std::make_unique<Engine>();
     Input::Reset();
 }
 
 HeadlessRunner::~HeadlessRunner() = default;
 
-void HeadlessRunner::AddBeforeFrame(std::function<void(double)> fn) { beforeFrame_.push_back(std::move(fn)); }
-
 void HeadlessRunner::Step() {
-    Input::BeginFrame();
-    double frameTime = static_cast<double>(frames_ + 1) * step_;
-    for (auto& fn : beforeFrame_) fn(frameTime);
-    engine_->Frame(step_);
-    ++frames_;
+    step_.Run();
+    backend_.FrameDone();
 }
 
-int HeadlessRunner::RunFrames(int n) {
+int HeadlessRunner::RunFrames(int64_t n) {
     int run = 0;
     for (; run < n && !Application::quitRequested(); ++run) Step();
     return run;
@@ -32,7 +54,7 @@ int HeadlessRunner::RunFrames(int n) {
 
 int HeadlessRunner::RunSeconds(double seconds) {
     // The epsilon keeps 1.0 s at 60 Hz at 60 frames, not 61.
-    int n = static_cast<int>(std::ceil(seconds / step_ - 1e-9));
+    const auto n = static_cast<int64_t>(std::ceil(seconds / step() - 1e-9));
     return RunFrames(n);
 }
 

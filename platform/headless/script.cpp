@@ -61,7 +61,7 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
             clock += s;
             continue;
         } else if (verb == "swipe") {
-            if (arg != "up" && arg != "down" && arg != "left" && arg != "right")
+            if (SwipeDirection d; !SwipeFromName(arg, d))
                 return fail("swipe direction must be up, down, left or right, got \"" + arg + "\"");
         } else if (verb == "key") {
             if (KeyFromName(arg) == Key::None) return fail("unknown key \"" + arg + "\"");

@@ -1,16 +1,21 @@
-// The web front end. Frame order per browser frame: Input::BeginFrame ran at
-// the end of the previous frame, so the events that arrived since are in
-// Input; then the shared frame body draws if the picture changed.
+// The web backend. The browser's callbacks fill Input between frames; each
+// display frame runs the shared FrameStep. While nothing moves the display-rate
+// loop is paused: a timer runs the next frame when the game's next routine is
+// due (FrameStep::IdleSeconds, so its real-time delays keep their time), and any
+// input resumes the loop at once.
 #include "platform/web/web.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
+#include <iostream>
+#include <ostream>
+#include <streambuf>
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
@@ -19,6 +24,7 @@
 #include "engine/ui/ui.h"
 #include "engine/render/render.h"
 #include "platform/audio/openal_output.h"
+#include "platform/backend/backend.h"
 #include "platform/gl/front_end.h"
 #include "sdk/admediation/admediation.h"
 #include "sdk/analytics/analytics.h"
@@ -53,18 +59,39 @@ EM_JS(void, sw_audio_resume, (), {
         if (c && c.audioCtx && c.audioCtx.state !== 'running') c.audioCtx.resume();
     }
 });
+EM_JS(void, sw_audio_suspend, (), {
+    if (typeof AL === 'undefined' || !AL.contexts) return;
+    for (var k in AL.contexts) {
+        var c = AL.contexts[k];
+        if (c && c.audioCtx && c.audioCtx.state === 'running') c.audioCtx.suspend();
+    }
+});
 EM_JS(void, sw_open_url, (const char* url), {
     window.open(UTF8ToString(url), '_blank', 'noopener');
 });
 EM_JS(double, sw_device_pixel_ratio, (), { return Math.min(window.devicePixelRatio || 1, 3); });
-EM_JS(char*, sw_query_param, (const char* name), {
-    var v = null;
-    try { v = new URLSearchParams(window.location.search).get(UTF8ToString(name)); } catch (e) {}
-    if (v === null) return 0;
-    var n = lengthBytesUTF8(v) + 1;
+// The query string decoded, one "name=value" a line.
+EM_JS(char*, sw_query_lines, (), {
+    var lines = [];
+    try {
+        new URLSearchParams(window.location.search).forEach(function(v, k) {
+            if (k.indexOf('\n') < 0 && v.indexOf('\n') < 0) lines.push(k + '=' + v);
+        });
+    } catch (e) {}
+    var s = lines.join('\n');
+    var n = lengthBytesUTF8(s) + 1;
     var p = _malloc(n);
-    stringToUTF8(v, p, n);
+    stringToUTF8(s, p, n);
     return p;
+});
+EM_JS(void, sw_show_failure, (const char* message), {
+    var el = document.getElementById('status');
+    if (el) { el.style.display = 'block'; el.textContent = UTF8ToString(message); }
+});
+// Frames run and presented, for the page's own figures (the idle benchmark reads them).
+EM_JS(void, sw_count_frame, (int presented), {
+    window.stackwayFrames = (window.stackwayFrames || 0) + 1;
+    if (presented) window.stackwayPresented = (window.stackwayPresented || 0) + 1;
 });
 EM_JS(void, sw_first_frame, (), { if (window.onStackwayFirstFrame) window.onStackwayFirstFrame(); });
 // clang-format on
@@ -97,26 +124,146 @@ bool LocalStoragePrefsBackend::Save(const std::map<std::string, PrefValue>& valu
     return false;
 }
 
-std::string UrlQueryParam(const std::string& name) {
-    char* raw = sw_query_param(name.c_str());
-    if (!raw) return "";
-    std::string v = raw;
-    std::free(raw);
-    return v;
+std::vector<std::string> QueryArgs(const std::string& query) {
+    std::vector<std::string> args;
+    size_t start = 0;
+    while (start < query.size()) {
+        size_t end = query.find('\n', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string pair = query.substr(start, end - start);
+        start = end + 1;
+        if (pair.empty()) continue;
+        const size_t eq = pair.find('=');
+        args.push_back("--" + pair.substr(0, eq));
+        if (eq != std::string::npos && eq + 1 < pair.size()) args.push_back(pair.substr(eq + 1));
+    }
+    return args;
 }
 
 namespace {
 
+// Collects a line at a time and prints it with the prefix; stdout reaches console.log.
+class ConsoleLineBuf : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override {
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        if (c == '\n') {
+            std::printf("trace %s\n", line_.c_str());
+            std::fflush(stdout);
+            line_.clear();
+        } else {
+            line_.push_back(static_cast<char>(c));
+        }
+        return c;
+    }
+
+private:
+    std::string line_;
+};
+
+// A running audio context costs the page CPU even for silence (the theme loops at
+// volume 0): it is suspended while nothing audible plays and resumed for a sound.
+class WebAudioOutput : public audio::OpenAlOutput {
+public:
+    void Play(const AudioClip& clip, float volume, bool loop, uint64_t sourceId) override {
+        if (volume > 0) Wake();
+        OpenAlOutput::Play(clip, volume, loop, sourceId);
+    }
+    void SetVolume(uint64_t sourceId, float volume) override {
+        if (volume > 0) Wake();
+        OpenAlOutput::SetVolume(sourceId, volume);
+    }
+    void Quiet() {
+        if (suspended_ || Audible()) return;
+        suspended_ = true;
+        sw_audio_suspend();
+    }
+    void Wake();
+
+private:
+    bool suspended_ = false;
+    friend void Gesture();
+};
+
+class WebBackend : public Backend {
+public:
+    explicit WebBackend(const WebOptions& options) : options_(options) {}
+    const char* Name() const override { return "web"; }
+    std::shared_ptr<PrefsBackend> OpenStorage(const std::string& dataDir, bool temporary) override {
+        if (temporary) return std::make_shared<MemoryPrefsBackend>();
+        sw_storage_persist();
+        return std::make_shared<LocalStoragePrefsBackend>(dataDir.empty() ? options_.storageKey
+                                                                           : options_.storageKey + "." + dataDir);
+    }
+    std::shared_ptr<AudioOutput> OpenAudio() override {
+        auto out = std::make_shared<WebAudioOutput>();
+        std::string error;
+        if (out->Open(error)) {
+            audio = out;
+            return out;
+        }
+        std::printf("stackway: %s; playing without sound\n", error.c_str());
+        return nullptr;
+    }
+    // A browser opens no store application: a store link opens its page on the web.
+    void OpenUrl(const std::string& url) override { sw_open_url(Application::WebAddressOf(url).c_str()); }
+    void ConfigureSdks(const admediation::NetworkSettings& network, uint64_t) override {
+        admediation::AdMediation::Configure(network, {admediation::Delivery::MainLoop, admediation::ClockKind::Real, 0, false});
+        analytics::Settings settings;
+        settings.mainLoop = true;
+        analytics::Analytics::Configure(settings);
+        analytics::Analytics::SetSink([key = options_.analyticsKey](const std::string& line) {
+            sw_storage_append_line(key.c_str(), line.c_str());
+        });
+    }
+    bool PollInput() override {
+        const float dpr = static_cast<float>(sw_device_pixel_ratio());
+        double cssW = 0, cssH = 0;
+        emscripten_get_element_css_size(options_.canvas.c_str(), &cssW, &cssH);
+        const int w = std::max(1, static_cast<int>(std::lround(cssW * dpr)));
+        const int h = std::max(1, static_cast<int>(std::lround(cssH * dpr)));
+        if (w != surface_.width || h != surface_.height) {
+            emscripten_set_canvas_element_size(options_.canvas.c_str(), w, h);
+            surface_ = {w, h, dpr};
+        }
+        surface_.pixelRatio = dpr;
+        return true;
+    }
+    double FrameDelta() override {
+        const double now = emscripten_get_now() / 1000.0;
+        const double dt = first_ ? 1.0 / 60 : std::min(now - last_, 0.25);
+        first_ = false;
+        last_ = now;
+        return dt;
+    }
+    Surface surface() const override { return surface_; }
+    void Present(const gl::FrameData& frame, const Surface& s, double dt) override {
+        front.Present(frame, s.width, s.height, dt);
+        presented = true;
+    }
+    void Quit() override { emscripten_cancel_main_loop(); }
+
+    gl::FrontEnd front;
+    bool presented = false;
+    std::shared_ptr<WebAudioOutput> audio;
+
+private:
+    const WebOptions& options_;
+    Surface surface_{0, 0, 1};
+    double last_ = 0;
+    bool first_ = true;
+};
+
 struct WebState {
     WebOptions options;
-    gl::FrontEnd front;
-    std::unique_ptr<Engine> engine;
-    std::shared_ptr<audio::OpenAlOutput> audio;
-    double last = 0;
+    std::unique_ptr<WebBackend> backend;
+    std::unique_ptr<FrameStep> step;
+    std::unique_ptr<BootedGame> game;
     bool first = true;
-    bool resized = true;
     bool gestured = false;
-    int width = 0, height = 0;
+    bool sleeping = false;   // the display-rate loop is paused
+    bool wakeDue = false;    // a wake-up timer is set
+    int lastW = 0, lastH = 0;
     float dpr = 1;
 };
 
@@ -125,9 +272,40 @@ WebState& S() {
     return s;
 }
 
+// Input, a resize or the idle timer: back to the display-rate loop.
+void Wake() {
+    WebState& s = S();
+    if (!s.sleeping) return;
+    s.sleeping = false;
+    emscripten_resume_main_loop();
+}
+
+void Sleep();
+void RunFrame();
+
+// While asleep the timer runs the frame itself, outside the display loop: waking
+// that loop for a frame that turns out idle costs the browser a composited frame.
+void OnWakeTimer(void*) {
+    WebState& s = S();
+    s.wakeDue = false;
+    if (!s.sleeping) return;
+    RunFrame();
+    if (s.step->WantsFrames()) Wake();
+    else Sleep();
+}
+
+// Only a gesture may start audio; after it, a sound asked for resumes it.
+void WebAudioOutput::Wake() {
+    if (!suspended_ || !S().gestured) return;
+    suspended_ = false;
+    sw_audio_resume();
+}
+
 void Gesture() {
+    Wake();
     if (S().gestured) return;
     S().gestured = true;
+    if (S().backend && S().backend->audio) S().backend->audio->suspended_ = false;
     sw_audio_resume();
 }
 
@@ -158,16 +336,21 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
     return EM_TRUE;  // arrows and space must not scroll the page
 }
 
-Vec2 Pixels(double x, double y) { return {static_cast<float>(x) * S().dpr, static_cast<float>(y) * S().dpr}; }
+Vec2 Pixels(double x, double y) {
+    const float dpr = S().backend ? S().backend->surface().pixelRatio : 1.0f;
+    return {static_cast<float>(x) * dpr, static_cast<float>(y) * dpr};
+}
 
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
     Gesture();
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
-        PointerEvent::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? PointerEvent::Kind::Down
-                                  : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? PointerEvent::Kind::Move
-                                                                       : PointerEvent::Kind::Up;
+        // A cancelled touch (the system took it) completes nothing.
+        PointerEvent::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART    ? PointerEvent::Kind::Down
+                                  : type == EMSCRIPTEN_EVENT_TOUCHMOVE   ? PointerEvent::Kind::Move
+                                  : type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? PointerEvent::Kind::Cancel
+                                                                         : PointerEvent::Kind::Up;
         Input::Pointer({kind, Pixels(t.targetX, t.targetY), static_cast<int>(t.identifier)});
     }
     return EM_TRUE;  // no scrolling, zooming or synthetic mouse events
@@ -176,6 +359,7 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
 bool mouseDown = false;
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
     if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
+    if (mouseDown || type == EMSCRIPTEN_EVENT_MOUSEDOWN) Wake();
     Vec2 p = Pixels(e->targetX, e->targetY);
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
         Gesture();
@@ -192,6 +376,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
 
 // Wheel and trackpad scrolling scroll the UI's lists, never the page.
 EM_BOOL OnWheel(int, const EmscriptenWheelEvent* e, void*) {
+    Wake();
     // Lines or pages count as notches; pixels (trackpads) in notches of about 100.
     const double notches = e->deltaMode == DOM_DELTA_PIXEL ? e->deltaY / 100.0 : e->deltaY;
     Input::Wheel({Pixels(e->mouse.targetX, e->mouse.targetY), static_cast<float>(-notches)});
@@ -199,47 +384,73 @@ EM_BOOL OnWheel(int, const EmscriptenWheelEvent* e, void*) {
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    Wake();
     Application::NotifyPause(e->hidden != 0);
     Application::NotifyFocus(e->hidden == 0);
     return EM_FALSE;
 }
 
-void Tick() {
+EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
+    Wake();
+    return EM_FALSE;
+}
+
+void RunFrame() {
     WebState& s = S();
-    s.dpr = static_cast<float>(sw_device_pixel_ratio());
-    Screen::pixelRatio = s.dpr;
-    double cssW = 0, cssH = 0;
-    emscripten_get_element_css_size(s.options.canvas.c_str(), &cssW, &cssH);
-    int w = std::max(1, static_cast<int>(std::lround(cssW * s.dpr)));
-    int h = std::max(1, static_cast<int>(std::lround(cssH * s.dpr)));
-    if (w != s.width || h != s.height) {
-        emscripten_set_canvas_element_size(s.options.canvas.c_str(), w, h);
-        s.width = w;
-        s.height = h;
-        s.resized = true;
-    }
-    Input::recognizer().minDistance = 30.0f * s.dpr;
-    double now = emscripten_get_now() / 1000.0;
-    double dt = s.first ? 1.0 / 60 : std::min(now - s.last, 0.25);
-    s.last = now;
-    // No threads here: the SDKs report from this timer, before the frame that drains them.
+    WebBackend& b = *s.backend;
+    b.presented = false;
+    // No threads here: the SDKs report from this frame's start, before the frame that drains them.
     admediation::AdMediation::Pump();
     analytics::Analytics::Pump();
-    bool drew = s.front.Frame(dt, w, h, s.first || s.resized);
-    s.resized = false;
-    if (drew && s.first) {
+    s.step->Run(s.first);
+    sw_count_frame(b.presented);
+    if (b.presented && s.first) {
         s.first = false;
-        std::printf("stackway: first frame %dx%d\n", w, h);
+        std::printf("stackway: first frame %dx%d\n", b.surface().width, b.surface().height);
         sw_first_frame();
     }
-    Input::BeginFrame();
+}
+
+// Nothing moves: no display-rate loop until input or the wake-up timer.
+void Sleep() {
+    WebState& s = S();
+    if (s.backend->audio) s.backend->audio->Quiet();
+    if (!s.sleeping) {
+        s.sleeping = true;
+        emscripten_pause_main_loop();
+    }
+    if (!s.wakeDue) {
+        s.wakeDue = true;
+        emscripten_set_timeout(OnWakeTimer, s.step->IdleSeconds() * 1000.0, nullptr);
+    }
+}
+
+void Tick() {
+    RunFrame();
+    if (!S().first && !S().step->WantsFrames()) Sleep();
 }
 
 }  // namespace
 
-int RunWeb(const WebOptions& options, const std::function<void()>& buildGame) {
+int RunWeb(const WebOptions& options) {
     WebState& s = S();
     s.options = options;
+    // The page lives until it is closed, and so does the console stream.
+    static ConsoleLineBuf consoleBuf;
+    static std::ostream console(&consoleBuf);
+
+    StartOptions start;
+    std::string error;
+    char* rawQuery = sw_query_lines();
+    const std::string query = rawQuery ? rawQuery : "";
+    std::free(rawQuery);
+    if (!ParseStartOptions(QueryArgs(query), start, error)) {
+        std::printf("stackway: the page address: %s; starting without it\n", error.c_str());
+        start = StartOptions{};
+    }
+    for (const auto& a : start.rest) std::printf("stackway: the page address: \"%s\" is not a setting; ignored\n", a.c_str());
+    start.assets = "/assets";  // mounted by --preload-file
+
     EmscriptenWebGLContextAttributes attr;
     emscripten_webgl_init_context_attributes(&attr);
     attr.majorVersion = 1;
@@ -250,34 +461,32 @@ int RunWeb(const WebOptions& options, const std::function<void()>& buildGame) {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(options.canvas.c_str(), &attr);
     if (ctx <= 0) {
         std::printf("stackway: WebGL is not available in this browser\n");
+        sw_show_failure("This browser cannot show the game (no WebGL).");
         return 1;
     }
     emscripten_webgl_make_context_current(ctx);
+
+    s.backend = std::make_unique<WebBackend>(s.options);
+    BootSettings settings;
+    settings.err = &std::cout;
+    settings.traceOut = &console;
+    settings.temporaryStoreInMemory = true;
+    BootError failure;
+    s.game = Boot(*s.backend, start, settings, failure);
+    if (!s.game) {
+        std::printf("stackway: %s\n", failure.message.c_str());
+        sw_show_failure("The game could not start. Reload to try again.");
+        return failure.exitCode;
+    }
     gl::FrontEndOptions fo;
-    fo.assetRoot = options.assetRoot;
+    fo.assetRoot = start.assets;
     fo.fontPath = options.fontPath;
-    std::string error;
-    if (!s.front.Init(fo, error)) {
+    if (!s.backend->front.Init(fo, error)) {
         std::printf("stackway: renderer: %s\n", error.c_str());
+        sw_show_failure("The game could not start. Reload to try again.");
         return 1;
     }
-    sw_storage_persist();
-    PreferenceStore::SetBackend(std::make_shared<LocalStoragePrefsBackend>(options.storageKey));
-    s.audio = std::make_shared<audio::OpenAlOutput>();
-    if (s.audio->Open(error)) AudioOutput::Install(s.audio);
-    else std::printf("stackway: %s; playing without sound\n", error.c_str());
-    Application::SetUrlOpener([](const std::string& url) { sw_open_url(url.c_str()); });
-    std::string adsError;
-    auto ads = admediation::ParseAdsSpec(options.ads, adsError);
-    if (!ads) std::printf("stackway: %s; using the default ad network\n", adsError.c_str());
-    admediation::AdMediation::Configure(ads.value_or(admediation::NetworkSettings{}),
-                                        {admediation::Delivery::MainLoop, admediation::ClockKind::Real, 0, false});
-    analytics::Settings analyticsSettings;
-    analyticsSettings.mainLoop = true;
-    analytics::Analytics::Configure(analyticsSettings);
-    analytics::Analytics::SetSink([key = options.analyticsKey](const std::string& line) {
-        sw_storage_append_line(key.c_str(), line.c_str());
-    });
+    s.step = std::make_unique<FrameStep>(*s.backend);
 
     const char* canvas = options.canvas.c_str();
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
@@ -291,12 +500,9 @@ int RunWeb(const WebOptions& options, const std::function<void()>& buildGame) {
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnMouse);
     emscripten_set_wheel_callback(canvas, nullptr, EM_TRUE, OnWheel);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
 
-    if (!Engine::HasCurrent()) s.engine = std::make_unique<Engine>();
-    buildGame();
-    Input::BeginFrame();
-    s.last = emscripten_get_now() / 1000.0;
-    // The browser calls Tick once per display frame; drawing is skipped when nothing changed.
+    // The browser calls Tick once per display frame until the game is idle (see Tick).
     emscripten_set_main_loop(Tick, 0, 0);
     return 0;
 }

@@ -1,23 +1,22 @@
-// The web front end (Emscripten): a WebGL 1 canvas, the browser's frame
-// callback running the shared frame body, touch, mouse and keys into
-// sw::Input, OpenAL (Web Audio) resumed by the first gesture, and the
-// preference store in localStorage.
+// The web backend (Emscripten): a WebGL 1 canvas, the browser's frame callback
+// running the shared FrameStep, touch, mouse and keys into sw::Input, OpenAL
+// (Web Audio) resumed by the first gesture, and the preference store in
+// localStorage. The page's query string carries the shared flags
+// (?level=3&data=e2e&seed=2); data=NAME keeps the store under its own key.
 #pragma once
-#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/prefs/preference_store.h"
 
 namespace sw {
 
 struct WebOptions {
-    std::string assetRoot = "/assets";  // mounted by --preload-file
-    std::string fontPath = "/fonts/Comfortaa-Bold.ttf";
+    std::string fontPath = "/fonts/Comfortaa-Bold.sdf";
     std::string canvas = "#canvas";
     std::string storageKey = "stackway.prefs";
     std::string analyticsKey = "stackway.analytics";  // the analytics events, JSON lines
-    std::string ads;  // the simulated ad network (admediation::ParseAdsSpec); ?ads=SETTINGS
 };
 
 // The store as one JSON document in localStorage; the browser is asked to keep it
@@ -32,10 +31,12 @@ private:
     std::string key_;
 };
 
-// The value of `name` in the page's query string (?level=3), or "" when absent.
-std::string UrlQueryParam(const std::string& name);
+// The page's query string as flags: ?level=3&data=e2e gives {"--level", "3", "--data", "e2e"}.
+// A name without a value (?help) is a bare flag.
+std::vector<std::string> QueryArgs(const std::string& query);
 
-// Sets everything up, calls buildGame, and hands the loop to the browser; returns at once.
-int RunWeb(const WebOptions& options, const std::function<void()>& buildGame);
+// Boots the game on the web backend with the page's flags and hands the loop to the
+// browser; returns at once. A failed start is printed and shown on the page.
+int RunWeb(const WebOptions& options);
 
 }  // namespace sw

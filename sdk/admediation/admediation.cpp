@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <map>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #include "engine/core/log.h"
@@ -313,9 +312,12 @@ std::optional<NetworkSettings> ParseAdsSpec(const std::string& adsText, std::str
         n.off = true;
         return n;
     }
-    std::stringstream in(adsText);
-    std::string part;
-    while (std::getline(in, part, ',')) {
+    // Split by hand: a string stream would bring the whole stream library into the web build.
+    for (size_t start = 0; start <= adsText.size();) {
+        size_t comma = adsText.find(',', start);
+        if (comma == std::string::npos) comma = adsText.size();
+        const std::string part = adsText.substr(start, comma - start);
+        start = comma + 1;
         if (part.empty()) continue;
         const size_t eq = part.find('=');
         const std::string key = part.substr(0, eq);

@@ -3,7 +3,7 @@
 #include "sdk/analytics/analytics.h"
 
 #include <chrono>
-#include <fstream>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -154,8 +154,11 @@ void Analytics::LogEvent(const std::string& name) {
         line = j.dump();
         s.logged.push_back(name);
         if (!s.settings.eventsFile.empty()) {
-            std::ofstream out(s.settings.eventsFile, std::ios::app | std::ios::binary);
-            out << line << '\n';
+            // stdio, not a file stream: the web build then links no stream library.
+            if (std::FILE* out = std::fopen(s.settings.eventsFile.c_str(), "ab")) {
+                std::fputs((line + '\n').c_str(), out);
+                std::fclose(out);
+            }
         }
         sink = s.sink;
     }

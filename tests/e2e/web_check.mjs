@@ -1,10 +1,13 @@
 // Browser check of the web game in Debian's headless chromium (SwiftShader WebGL):
-// loads ?level=0, waits for the first frame, swipes up by touch, and reads the
-// console trace ("trace {...}" lines) with trace_check.py for the expected records;
-// the interstitial that follows the win is closed by a tap on its close button;
-// then checks that the page did not scroll or zoom, that audio started with the first
-// touch, and that the preference store survives a reload. Files go to OUT_DIR.
-//   node web_check.mjs URL OUT_DIR EXPECT...   (EXPECT as for trace_check.py)
+// loads ?level=0 in a store of its own (data=e2e), waits for the first frame, swipes
+// up by touch, and reads the console trace ("trace {...}" lines) with trace_check.py
+// for the expected records; taps next on the result panel (EXPECT after "--": what
+// that tap leads to), and closes the interstitial that follows by a tap on its close
+// button; then checks that the page did not scroll or zoom, that audio started with
+// the first touch, that a pinch and a cancelled touch move nothing, that the store
+// survives a reload, that ?level without data leaves the player's own store alone,
+// and that the page asked for nothing missing. Files go to OUT_DIR.
+//   node web_check.mjs URL OUT_DIR EXPECT... -- EXPECT...   (EXPECT as for trace_check.py)
 //   STACKWAY_ADS=SETTINGS   the simulated ad network (?ads=SETTINGS)
 import { chromium } from 'playwright-core';
 import { execFile, execFileSync } from 'node:child_process';
@@ -13,7 +16,10 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
-const [url, outDir, ...expects] = process.argv.slice(2);
+const [url, outDir, ...rest] = process.argv.slice(2);
+const split = rest.indexOf('--');
+const expects = split < 0 ? rest : rest.slice(0, split);
+const afterNext = split < 0 ? [] : rest.slice(split + 1);
 if (!url || !outDir) { console.error('usage: node web_check.mjs URL OUT_DIR EXPECT...'); process.exit(2); }
 const checker = path.join(path.dirname(fileURLToPath(import.meta.url)), 'trace_check.py');
 const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
@@ -36,6 +42,8 @@ const expectTrace = async (timeout, ...wanted) => {
 try {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
   const page = await context.newPage();
+  const missing = [];
+  page.on('response', r => { if (r.status() >= 400) missing.push(`${r.status()} ${r.url()}`); });
   fs.writeFileSync(logFile, '');
   page.on('console', m => fs.appendFileSync(logFile, m.text() + '\n'));
   page.on('pageerror', e => fs.appendFileSync(logFile, 'pageerror: ' + e.message + '\n'));
@@ -43,7 +51,7 @@ try {
     typeof AL === 'undefined' || !AL.contexts ? [] : Object.values(AL.contexts).filter(c => c && c.audioCtx).map(c => c.audioCtx.state));
   const t0 = Date.now();
   const ads = process.env.STACKWAY_ADS ? '&ads=' + encodeURIComponent(process.env.STACKWAY_ADS) : '';
-  await page.goto(url + '?level=0' + ads);
+  await page.goto(url + '?level=0&data=e2e' + ads);
   await page.waitForFunction(() => window.stackwayFirstFrame === true, null, { timeout: 60000 })
     .catch(async () => fail('no first frame within 60 s; console:\n' + fs.readFileSync(logFile, 'utf8')));
   console.log(`web check: first frame after ${Date.now() - t0} ms`);
@@ -58,7 +66,20 @@ try {
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y: 620 }] });
   for (const y of [580, 530, 480, 430, 380]) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await expectTrace(30, ...expects, 'ad,what=ShowInterstitial', 'ad,what=InterstitialOpened');
+  await expectTrace(30, ...expects);
+  // Next is laid out from its template: the card centred on the screen, the button above its bottom edge.
+  await page.waitForTimeout(1500);  // it appears a second after the result
+  await page.screenshot({ path: `${outDir}/web-result.png` });
+  const root = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+  const panel = JSON.parse(fs.readFileSync(path.join(root, 'assets', 'UI', 'ResultPanel.json'), 'utf8'));
+  const card = panel.children.find(c => c.name === 'Card');
+  const next = card.children.find(c => c.name === 'ButtonNext');
+  const rect = o => o.components.find(c => c.type === 'RectTransform');
+  const vw = 390, vh = 844;  // the viewport, CSS pixels
+  const scale = Math.sqrt((vw / 1080) * (vh / 1920));  // the HUD's scaler matches width and height halfway
+  const cardBottom = vh / 2 + rect(card).sizeDelta[1] * scale / 2;
+  await page.touchscreen.tap(vw / 2 + rect(next).anchoredPosition[0] * scale, cardBottom - rect(next).anchoredPosition[1] * scale);
+  await expectTrace(20, ...afterNext, 'ad,what=ShowInterstitial', 'ad,what=InterstitialOpened');
   // Its close button comes after 2 s, in the card's top right corner: on the 390x844
   // viewport (780x1688 pixels, 0.8 pixels per canvas unit) centred at (327, 201).
   await page.waitForTimeout(2500);
@@ -78,15 +99,39 @@ try {
   if (!audioAfter.every(s => s === 'running')) await fail(`audio did not start with the first touch (state ${audioAfter.join(', ')})`);
   if (audioBefore.every(s => s === 'running')) console.log('web check: note: audio was running before the first touch (the browser allowed it)');
 
+  // A swipe is one finger, pressed and released: a pinch, or a touch the system
+  // cancels after it crossed the threshold, moves nothing.
+  const moves = () => fs.readFileSync(logFile, 'utf8').split('\n').filter(l => l.includes('"name":"HasMove"')).length;
+  const movesBefore = moves();
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 150, y: 500, id: 1 }, { x: 240, y: 500, id: 2 }] });
+  for (const d of [20, 50, 90, 130]) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: 150 - d, y: 500 - d, id: 1 }, { x: 240 + d, y: 500 + d, id: 2 }] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y: 620 }] });
+  for (const y of [560, 480, 400]) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+  await page.waitForTimeout(1500);
+  if (moves() !== movesBefore) await fail(`a pinch or a cancelled touch moved the avatar (${moves() - movesBefore} moves)`);
+
   // The won level is stored: a reload without ?level plays level 1.
-  const stored = await page.evaluate(() => window.localStorage.getItem('stackway.prefs'));
-  if (!stored || !stored.includes('levelUnlock')) await fail(`no levelUnlock in localStorage["stackway.prefs"] (${stored})`);
+  const stored = await page.evaluate(() => window.localStorage.getItem('stackway.prefs.e2e'));
+  if (!stored || !stored.includes('levelUnlock')) await fail(`no levelUnlock in localStorage["stackway.prefs.e2e"] (${stored})`);
   logFile = `${outDir}/web-console-reload.txt`;
   fs.writeFileSync(logFile, '');
-  await page.goto(url);
+  await page.goto(url + '?data=e2e');
   await page.waitForFunction(() => window.stackwayFirstFrame === true, null, { timeout: 60000 })
     .catch(async () => fail('no first frame after the reload'));
   await expectTrace(20, 'run', 'event,name=StartNewLevel,levelStart=1');
+
+  // ?level without data plays in a temporary store: the player's own is never written.
+  logFile = `${outDir}/web-console-level.txt`;
+  fs.writeFileSync(logFile, '');
+  await page.goto(url + '?level=5');
+  await page.waitForFunction(() => window.stackwayFirstFrame === true, null, { timeout: 60000 })
+    .catch(async () => fail('no first frame with ?level=5'));
+  await expectTrace(20, 'run,store=temporary', 'event,name=StartNewLevel,levelStart=5');
+  const own = await page.evaluate(() => window.localStorage.getItem('stackway.prefs'));
+  if (own !== null) await fail(`?level=5 wrote the player's own store: ${own}`);
+  if (missing.length) await fail(`the page asked for what is not there: ${missing.join(', ')}`);
   console.log(`web check: ok (audio ${audioBefore.join(',') || 'none'} -> ${audioAfter.join(',')}; level 1 after the reload)`);
 } finally {
   await browser.close();

@@ -1,4 +1,4 @@
-// Composite formatting and sinks, the seeded generator's bounds and sequence, URLs.
+// Composite formatting and log lines, the seeded generator's bounds and sequence, URLs.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -25,10 +25,10 @@ TEST(Format, CompositeTable) {
 TEST(Format, SinksGetLevelAndTextAndBooleansReadAsWords) {
     Log::SetStderr(false);
     std::vector<std::pair<LogLevel, std::string>> seen;
-    int id = Log::AddSink([&](LogLevel l, const std::string& m) { seen.emplace_back(l, m); });
+    auto id = Log::onLine().Connect([&](LogLevel l, const std::string& m) { seen.emplace_back(l, m); });
     Log::Warning("[Menu] {0} is {1}", "Shop", true);
     Log::Error("{0}", 42);
-    Log::RemoveSink(id);
+    id.Reset();
     Log::Info("unseen");
     Log::SetStderr(true);
     ASSERT_EQ(seen.size(), 2u);
@@ -76,6 +76,17 @@ TEST(Application, UrlGoesToTheInstalledOpenerAndQuitIsAFlag) {
     EXPECT_FALSE(Application::isFocused());
     Application::Reset();
     EXPECT_TRUE(Application::isFocused());
+}
+
+TEST(Application, AStoreLinkBecomesItsWebPageAndOtherLinksStay) {
+    const std::string page = Application::kStoreWebPage;
+    const std::pair<std::string, std::string> cases[] = {
+        {"market://details?id=com.stackway.game", page + "com.stackway.game"},
+        {"https://example.org/a?b=c", "https://example.org/a?b=c"},
+        {"market://search?q=stackway", "market://search?q=stackway"},  // not a page: refused downstream
+        {"xmarket://details?id=x", "xmarket://details?id=x"},
+    };
+    for (const auto& [url, web] : cases) EXPECT_EQ(Application::WebAddressOf(url), web) << url;
 }
 
 }  // namespace

@@ -37,14 +37,14 @@ protected:
         fs::create_directories(dir);
         path = (dir / "prefs.json").string();
         Log::SetStderr(false);
-        sink = Log::AddSink([this](LogLevel l, const std::string& m) {
+        sink = Log::onLine().Connect([this](LogLevel l, const std::string& m) {
             if (l == LogLevel::Error) errors.push_back(m);
             if (l == LogLevel::Warning) warnings.push_back(m);
         });
     }
     void TearDown() override {
         PreferenceStore::SetBackend(nullptr);
-        Log::RemoveSink(sink);
+        sink = {};
         Log::SetStderr(true);
         fs::remove_all(dir);
     }
@@ -68,7 +68,7 @@ protected:
 
     fs::path dir;
     std::string path;
-    int sink = 0;
+    ScopedConnection sink;
     std::vector<std::string> errors, warnings;
 };
 

@@ -83,7 +83,7 @@ TEST(PrefsKill, NoAcknowledgedWriteIsLostToSigkill) {
     const std::string path = (dir / "prefs.json").string();
     Log::SetStderr(false);
     std::vector<std::string> warnings;
-    const int sink = Log::AddSink([&](LogLevel l, const std::string& m) {
+    ScopedConnection sink = Log::onLine().Connect([&](LogLevel l, const std::string& m) {
         if (l != LogLevel::Info) warnings.push_back(m);
     });
     PreferenceStore::SetBackend(nullptr);  // the harness itself holds no lock while the driver runs
@@ -147,7 +147,7 @@ TEST(PrefsKill, NoAcknowledgedWriteIsLostToSigkill) {
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Log::RemoveSink(sink);
+    sink = {};
     Log::SetStderr(true);
     fs::remove_all(dir);
 

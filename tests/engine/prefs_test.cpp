@@ -27,16 +27,15 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         path = (dir / "prefs.json").string();
-        sink = Log::AddSink([this](LogLevel l, const std::string& m) {
+        sink = Log::onLine().Connect([this](LogLevel l, const std::string& m) {
             if (l == LogLevel::Warning) warnings.push_back(m);
         });
         Log::SetStderr(false);
     }
     void TearDown() override {
-        Log::RemoveSink(sink);
+        sink.Reset();
         Log::SetStderr(true);
         PreferenceStore::SetBackend(nullptr);
-        PreferenceStore::SetWriteHook(nullptr);
         fs::remove_all(dir);
     }
     static std::string Read(const std::string& p) {
@@ -55,7 +54,7 @@ protected:
 
     fs::path dir;
     std::string path;
-    int sink = 0;
+    ScopedConnection sink;
     std::vector<std::string> warnings;
 };
 
@@ -63,7 +62,7 @@ TEST(Prefs, TypedRoundTripsInMemory) {
     auto mem = std::make_shared<MemoryPrefsBackend>();
     PreferenceStore::SetBackend(mem);
     std::vector<std::pair<std::string, PrefValue>> writes;
-    PreferenceStore::SetWriteHook([&](const std::string& k, const PrefValue& v) { writes.emplace_back(k, v); });
+    auto watch = PreferenceStore::onWrite().Connect([&](const std::string& k, const PrefValue& v) { writes.emplace_back(k, v); });
 
     EXPECT_FALSE(PreferenceStore::HasKey("Coin"));
     EXPECT_EQ(PreferenceStore::GetInt("Coin", 7), 7);
@@ -86,7 +85,7 @@ TEST(Prefs, TypedRoundTripsInMemory) {
 
     PreferenceStore::DeleteKey("Coin");
     EXPECT_FALSE(PreferenceStore::HasKey("Coin"));
-    PreferenceStore::SetWriteHook(nullptr);
+    watch.Reset();
     PreferenceStore::SetBackend(nullptr);
 }
 

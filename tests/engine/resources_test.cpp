@@ -27,7 +27,7 @@ protected:
         Put("Templates/Plain", R"({"name": "Plain"})");
         Put("Templates/Loop", R"({"name": "Loop", "children": [{"template": "Templates/Loop"}]})");
         Log::SetStderr(false);
-        sink = Log::AddSink([this](LogLevel l, const std::string& m) {
+        sink = Log::onLine().Connect([this](LogLevel l, const std::string& m) {
             if (l == LogLevel::Error) errors.push_back(m);
         });
         RegisterEngineTypes();
@@ -35,7 +35,7 @@ protected:
         Resources::SetRoot(root.string());
     }
     void TearDown() override {
-        Log::RemoveSink(sink);
+        sink.Reset();
         Log::SetStderr(true);
         fs::remove_all(root);
     }
@@ -44,7 +44,7 @@ protected:
     }
 
     fs::path root;
-    int sink = 0;
+    ScopedConnection sink;
     std::vector<std::string> errors;
     Engine engine;
 };

@@ -1,6 +1,8 @@
 // The frame clock, routines and delayed calls, above all with the time scale at 0.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/log.h"
 #include "engine/tween/tween.h"
 #include "tests/engine/recorder.h"
@@ -121,6 +123,30 @@ TEST_F(Clocks, DelayedCallsOnRealOrScaledTimeWithTimeScaleZero) {
     engine.time().timeScale = 1;
     Frames(60);
     EXPECT_EQ(scaledAt, 180);
+}
+
+}  // namespace
+}  // namespace sw::test
+
+namespace sw::test {
+namespace {
+
+// What a sleeping backend may wait for: the earliest routine timer, on its own clock.
+TEST_F(Clocks, TheNextRoutineTimerIsWhatAnIdleBackendWaitsFor) {
+    EXPECT_EQ(engine.SecondsUntilNextRoutine(), std::numeric_limits<double>::infinity());
+    engine.time().timeScale = 0.5f;
+    auto wait = [&](Wait w) {
+        StartRoutine(Owner(), [w, n = 0]() mutable { return n++ == 0 ? w : Wait::Done(); });
+    };
+    wait(Wait::Realtime(1.0));
+    wait(Wait::Seconds(0.4));  // 0.8 real seconds at half speed
+    EXPECT_NEAR(engine.SecondsUntilNextRoutine(), 0.8, 1e-9);
+    Frames(15);
+    EXPECT_NEAR(engine.SecondsUntilNextRoutine(), 0.8 - 0.25, 1e-6);
+    engine.time().timeScale = 0;  // a scaled wait never ends: the real one decides
+    EXPECT_NEAR(engine.SecondsUntilNextRoutine(), 0.75, 1e-6);
+    wait(Wait::Frame());
+    EXPECT_EQ(engine.SecondsUntilNextRoutine(), 0);
 }
 
 }  // namespace

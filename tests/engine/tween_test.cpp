@@ -92,7 +92,7 @@ TEST_F(Tweening, ZeroDurationHeightTweenLandsWithinTheFrameItWasCreated) {
             Tweens::Scale(self.transform(), 2.0f, 0).OnComplete([&] { chainedDone = true; });
         });
     };
-    engine.AddFrameHook(FramePhase::LateFrame, [&] {
+    auto late = engine.OnPhase(FramePhase::LateFrame).Connect([&] {
         if (engine.time().frameCount == 2) yAfterFrame = go->transform()->position().y;
     });
     Frames(2);
@@ -151,6 +151,30 @@ TEST_F(Tweening, KillWithCompletionWritesTheEndAndRunsTheCallback) {
     EXPECT_EQ(go->transform()->localPosition().y, 4);
     Frames(60);
     EXPECT_EQ(completions, 2);
+}
+
+// Finished tweens are recycled for new ones; a handle someone still holds must
+// keep reading its own finished tween, not the next one started.
+TEST_F(Tweening, HeldHandleOfAFinishedTweenIsNotReusedByTheNextTween) {
+    auto* a = Make("A");
+    auto* b = Make("B");
+    Tween held = Tweens::Move(a->transform(), {1, 0, 0}, 0.1f);
+    for (int i = 0; i < 4; ++i) Tweens::Move(a->transform(), {2, 0, 0}, 0.1f);  // unheld: recycled
+    Frames(10);
+    EXPECT_FALSE(held.IsActive());
+    int completions = 0;
+    Tween next = Tweens::MoveY(b->transform(), 5, 1).SetEase(Ease::Linear);
+    next.OnComplete([&] { ++completions; });
+    for (int i = 0; i < 4; ++i) Tweens::Scale(b->transform(), 2.0f, 2);
+    EXPECT_FALSE(held.IsActive());
+    EXPECT_TRUE(next.IsActive());
+    EXPECT_EQ(Tweens::ActiveCount(), 5);
+    Frames(30);
+    EXPECT_NEAR(b->transform()->position().y, 2.5f, 1e-4f);  // a recycled state starts clean
+    EXPECT_EQ(a->transform()->position(), (Vec3{2, 0, 0}));
+    Frames(30);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(b->transform()->position().y, 5);
 }
 
 }  // namespace

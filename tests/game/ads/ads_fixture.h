@@ -31,7 +31,7 @@ protected:
 
     void SetUp() override {
         sw::Log::SetStderr(getenv("SW_TEST_LOG") != nullptr);
-        logSink = sw::Log::AddSink([this](sw::LogLevel, const std::string& m) { logs.push_back(m); });
+        logSink = sw::Log::onLine().Connect([this](sw::LogLevel, const std::string& m) { logs.push_back(m); });
         sw::Application::Reset();
         prefs = std::make_shared<sw::MemoryPrefsBackend>();
         sw::PreferenceStore::SetBackend(prefs);
@@ -43,7 +43,7 @@ protected:
         sw::Input::Reset();
         admediation::AdMediation::SetHook(nullptr);
         admediation::AdMediation::Shutdown();
-        sw::Log::RemoveSink(logSink);
+        logSink.Reset();
         sw::Log::SetStderr(true);
     }
 
@@ -108,7 +108,7 @@ protected:
     int64_t frame = 0;
     std::vector<Call> calls;
     std::vector<std::string> logs;
-    int logSink = 0;
+    sw::ScopedConnection logSink;
     std::mutex hookMutex;
     std::vector<std::pair<std::string, bool>> hooked;
 };

@@ -19,10 +19,10 @@ class LogCapture {
 public:
     LogCapture() {
         sw::Log::SetStderr(false);
-        id = sw::Log::AddSink([this](sw::LogLevel l, const std::string& m) { lines.emplace_back(l, m); });
+        id = sw::Log::onLine().Connect([this](sw::LogLevel l, const std::string& m) { lines.emplace_back(l, m); });
     }
     ~LogCapture() {
-        sw::Log::RemoveSink(id);
+        id.Reset();
         sw::Log::SetStderr(true);
     }
     int Count(sw::LogLevel level, const std::string& text) const {
@@ -31,7 +31,7 @@ public:
     std::vector<std::pair<sw::LogLevel, std::string>> lines;
 
 private:
-    int id;
+    sw::ScopedConnection id;
 };
 
 class EngineTest : public ::testing::Test {

@@ -166,7 +166,7 @@ TEST_F(GameplayFixture, MoveRecordsCarryTheStackAfterEveryStep) {
         {"loss on the second step", 1, {&GameManager::MoveUp}, {{3, {0, -1}, {0, -1}}}},
     };
     std::vector<gameplay::MoveRecord> seen;
-    gameplay::Observer().onMove = [&](const gameplay::MoveRecord& m) { seen.push_back(m); };
+    auto moved = gameplay::Board().moved.Connect([&](const gameplay::MoveRecord& m) { seen.push_back(m); });
     BuildHome(0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,15 +193,15 @@ TEST_F(GameplayFixture, MoveRecordsCarryTheStackAfterEveryStep) {
             EXPECT_EQ(seen[i].counter, std::get<2>(c.records[i])) << "move " << i;
         }
     }
-    gameplay::Observer() = {};
+    moved.Reset();
 }
 
 TEST_F(GameplayFixture, LevelsFrom75OnDrawTemplates5To73AndKeepTheirNumber) {
     std::vector<int> drawn;
-    gameplay::Observer().onSpawn = [&](int level, int number) {
+    auto spawned = gameplay::Board().spawned.Connect([&](int level, int number) {
         EXPECT_EQ(level, 80);
         drawn.push_back(number);
-    };
+    });
     // A fresh controller spawns at its Start. The first few load the shipped
     // templates; the rest only draw (the fixture set has none of 5..73).
     auto respawn = [this] {
@@ -219,7 +219,7 @@ TEST_F(GameplayFixture, LevelsFrom75OnDrawTemplates5To73AndKeepTheirNumber) {
 
     sw::Resources::SetRoot(STACKWAY_FIXTURES_DIR "/gameplay");
     for (int i = 0; i < 1500; ++i) respawn();
-    gameplay::Observer() = {};
+    spawned.Reset();
     ASSERT_EQ(drawn.size(), 1504u);
     std::set<int> distinct(drawn.begin(), drawn.end());
     EXPECT_EQ(*distinct.begin(), 5);
@@ -229,11 +229,11 @@ TEST_F(GameplayFixture, LevelsFrom75OnDrawTemplates5To73AndKeepTheirNumber) {
 
 TEST_F(GameplayFixture, MissingTemplateLogsThePathAndIgnoresSwipes) {
     std::vector<std::string> errors;
-    int sink = sw::Log::AddSink([&](sw::LogLevel l, const std::string& m) {
+    auto sink = sw::Log::onLine().Connect([&](sw::LogLevel l, const std::string& m) {
         if (l == sw::LogLevel::Error) errors.push_back(m);
     });
     BuildHome(9);  // the fixture set has no Level9
-    sw::Log::RemoveSink(sink);
+    sink.Reset();
     bool named = false;
     for (auto& e : errors) named = named || e.find("Levels/Level9") != std::string::npos;
     EXPECT_TRUE(named);

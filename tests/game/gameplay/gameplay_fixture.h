@@ -50,7 +50,7 @@ protected:
         bus->AddListener<EventKey::HasMove>(kListener, std::function<void()>([this] { Note("HasMove", 0); }));
         bus->AddListener<EventKey::ShowResult>(kListener, std::function<void(EventKey::ShowResult)>(
             [this](EventKey::ShowResult e) { Note("ShowResult", e.isWin ? 1 : 0); }));
-        sw::AudioSource::SetPlayHook([this](const sw::AudioSource& s) {
+        sounds = sw::AudioSource::onPlay().Connect([this](const sw::AudioSource& s) {
             happenings.push_back({"sound", Frame(), 0, s.gameObject()->Name()});
         });
     }
@@ -60,7 +60,7 @@ protected:
         bus->RemoveListener<EventKey::StartNewLevel>(kListener);
         bus->RemoveListener<EventKey::HasMove>(kListener);
         bus->RemoveListener<EventKey::ShowResult>(kListener);
-        sw::AudioSource::SetPlayHook(nullptr);
+        sounds.Reset();
         runner.reset();
         sw::Log::SetStderr(true);
     }
@@ -143,6 +143,7 @@ protected:
     sw::Handle<sw::Text> counter;
     sw::Handle<sw::GameObject> hint;
     std::vector<Happening> happenings;
+    sw::ScopedConnection sounds;
     sw::SwipeDirection pendingSwipe = sw::SwipeDirection::Up;
     bool hasPending = false, hookAdded = false;
 };

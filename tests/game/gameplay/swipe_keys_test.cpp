@@ -27,7 +27,6 @@ protected:
         engine.Frame(1.0 / 60);
     }
     int UpsAfterKey() {
-        UI::Refresh();
         const int before = probe->ups;
         Input::BeginFrame();
         Input::PressKey(Key::Up);

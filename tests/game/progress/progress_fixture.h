@@ -20,7 +20,7 @@ class ProgressTest : public ::testing::Test {
 protected:
     void SetUp() override {
         sw::Log::SetStderr(false);
-        sink = sw::Log::AddSink([this](sw::LogLevel l, const std::string& m) { lines.emplace_back(l, m); });
+        sink = sw::Log::onLine().Connect([this](sw::LogLevel l, const std::string& m) { lines.emplace_back(l, m); });
         engine = std::make_unique<sw::Engine>();
         engine->SetSceneBuilder(1, "Home", [](sw::Scene&) {});
         prefs = std::make_shared<sw::MemoryPrefsBackend>();
@@ -29,7 +29,7 @@ protected:
     void TearDown() override {
         engine.reset();
         Tarn::EventDispatcher::Instance()->Dispose();
-        sw::Log::RemoveSink(sink);
+        sink.Reset();
         sw::Log::SetStderr(true);
     }
     int Count(sw::LogLevel level, const std::string& text) const {
@@ -50,7 +50,7 @@ protected:
     std::shared_ptr<sw::MemoryPrefsBackend> prefs;
 
 private:
-    int sink = 0;
+    sw::ScopedConnection sink;
 };
 
 }  // namespace progresstest

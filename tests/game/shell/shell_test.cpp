@@ -20,7 +20,7 @@ class Shell : public ::testing::Test {
 protected:
     void SetUp() override {
         sw::Log::SetStderr(false);
-        sink = sw::Log::AddSink([this](sw::LogLevel level, const std::string& m) {
+        sink = sw::Log::onLine().Connect([this](sw::LogLevel level, const std::string& m) {
             if (level == sw::LogLevel::Error) errors.push_back(m);
         });
         sw::PreferenceStore::SetBackend(std::make_shared<sw::MemoryPrefsBackend>());
@@ -31,7 +31,7 @@ protected:
         admediation::AdMediation::Shutdown();
         analytics::Analytics::Shutdown();
         AnalyticsManager::Instance = nullptr;
-        sw::Log::RemoveSink(sink);
+        sink.Reset();
         sw::Log::SetStderr(true);
     }
     // A boot object whose preloadAds is set before it wakes.
@@ -49,7 +49,7 @@ protected:
 
     std::unique_ptr<sw::Engine> engine;
     std::vector<std::string> errors;
-    int sink = 0;
+    sw::ScopedConnection sink;
 };
 
 TEST_F(Shell, TheBootStartsTheFacadeUnderItself) {

@@ -126,7 +126,7 @@ TEST_F(ButtonTest, ATapThroughTheEventSystemPressesAndFiresTheButtonOnce) {
         if (send) sw::Input::Pointer({kind, at, 0});
         send = false;
     });
-    sw::Engine::Current().AddFrameHook(sw::FramePhase::AfterUpdate, [&] {
+    auto watch = sw::Engine::Current().OnPhase(sw::FramePhase::AfterUpdate).Connect([&] {
         for (auto d : sw::Input::swipes()) swipes.push_back(d);
     });
     Step(3);

@@ -5,8 +5,8 @@
 
 #include "engine/ui/ui_system.h"
 #include "game/framework/event_dispatcher.h"
-#include "platform/headless/trace.h"
-#include "platform/headless/trace_hooks.h"
+#include "platform/backend/trace.h"
+#include "platform/backend/trace_hooks.h"
 #include "tests/game/ui/ui_fixture.h"
 
 namespace {
@@ -87,6 +87,13 @@ TEST_F(HudTest, EveryShownPanelIsDrawnInFrontOfThoseShownBefore) {
     EXPECT_EQ(Shown(), "IngamePanel EnoughGoldPopup ShopPanel");
 }
 
+TEST_F(HudTest, ALevelStartingUnderAnOpenPanelLeavesThatPanelInFront) {
+    Publish(EventKey::StartNewLevel(1));
+    Publish<EventKey::NotEnoughGold>();
+    Publish(EventKey::StartNewLevel(2));
+    EXPECT_EQ(Shown(), "IngamePanel EnoughGoldPopup");
+}
+
 TEST_F(HudTest, EscapeClosesTheTopPanelAndShowsTheOneBelow) {
     Publish(EventKey::StartNewLevel(1));
     hud->Show<ShopPanel>({}, HUDSystem::ShowType::PauseCurrent);
@@ -119,12 +126,16 @@ TEST_F(HudTest, TheHomeSceneHudHearsTheFirstLevelStartAndCarriesTheCounterAndThe
     HUDSystem* home = HUDSystem::Instance();
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->gameObject()->Name(), "Hud");
-    // No in-game panel is authored yet: the route logs the path it tried and shows nothing.
-    const std::string expect = "[Menu] Panel template not found: " STACKWAY_ASSETS_DIR "/UI/IngamePanel";
-    EXPECT_NE(std::find(errors.begin(), errors.end(), expect), errors.end());
+    EXPECT_TRUE(errors.empty()) << errors.front();
 
-    // The move counter at the top and the swipe hint below the board are the HUD's own widgets.
+    // The level and the coins are on screen from the first level start.
     auto state = [](const char* path) { return sw::UI::Query(sw::UI::Refresh(), sw::UI::FindByPath(path)); };
+    const auto level = state("Hud/IngamePanel/LevelPill/Label"), coins = state("Hud/IngamePanel/CoinPill/Value");
+    EXPECT_TRUE(level.visible);
+    EXPECT_EQ(level.label, "Level 0");
+    EXPECT_TRUE(coins.visible);
+    EXPECT_EQ(coins.label, "0");
+    // The move counter at the top and the swipe hint below the board are the HUD's own widgets.
     const auto counter = state("Hud/MoveCounter"), hint = state("Hud/TutMove/Label"), head = state("Hud/TutMove/Head");
     EXPECT_TRUE(counter.visible);
     EXPECT_EQ(counter.label, "4");  // level 0 starts with four cubes
@@ -141,9 +152,9 @@ TEST_F(HudTest, TheHomeSceneHudHearsTheFirstLevelStartAndCarriesTheCounterAndThe
 
 TEST_F(HudTest, TheTraceRecordsEveryPanelShownAndHidden) {
     std::ostringstream out;
-    sw::headless::Trace trace(&out, [] { return std::pair<double, int64_t>{0.5, 30}; });
+    sw::Trace trace(&out, [] { return std::pair<double, int64_t>{0.5, 30}; });
     {
-        sw::headless::TraceHooks hooks(trace);
+        sw::TraceHooks hooks(trace);
         Publish(EventKey::StartNewLevel(1));
         Find<IngamePanel>()->Hide();
     }

@@ -66,14 +66,14 @@ protected:
         sw::ComponentRegistry::Register<Bare>();
         sw::ComponentRegistry::Register<TestPanels>();
         sw::PreferenceStore::SetBackend(std::make_shared<sw::MemoryPrefsBackend>());
-        logSink = sw::Log::AddSink([this](sw::LogLevel level, const std::string& m) {
+        logSink = sw::Log::onLine().Connect([this](sw::LogLevel level, const std::string& m) {
             if (level != sw::LogLevel::Info) errors.push_back(m);
         });
-        sw::AudioSource::SetPlayHook([this](const sw::AudioSource& s) { said.push_back("sound:" + s.gameObject()->Name()); });
+        sounds = sw::AudioSource::onPlay().Connect([this](const sw::AudioSource& s) { said.push_back("sound:" + s.gameObject()->Name()); });
     }
     void TearDown() override {
-        sw::AudioSource::SetPlayHook(nullptr);
-        sw::Log::RemoveSink(logSink);
+        sounds.Reset();
+        logSink.Reset();
         runner.reset();
         sw::Input::Reset();
         sw::Log::SetStderr(true);
@@ -117,5 +117,5 @@ protected:
     std::unique_ptr<sw::headless::HeadlessRunner> runner;
     std::vector<std::string> errors;  // warnings and errors logged
     std::vector<std::string> said;    // sounds asked for, and what tests note
-    int logSink = 0;
+    sw::ScopedConnection logSink, sounds;
 };

@@ -15,12 +15,12 @@ class UtilsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         sw::Log::SetStderr(getenv("SW_TEST_LOG") != nullptr);
-        sink = sw::Log::AddSink([this](sw::LogLevel l, const std::string& m) { lines.push_back({l, m}); });
+        sink = sw::Log::onLine().Connect([this](sw::LogLevel l, const std::string& m) { lines.push_back({l, m}); });
         sw::Resources::SetRoot(STACKWAY_FIXTURES_DIR "/utils");
         RegisterUtilityComponents();
     }
     void TearDown() override {
-        sw::Log::RemoveSink(sink);
+        sink.Reset();
         sw::Log::SetStderr(true);
     }
     void Frames(int n = 1) {
@@ -35,5 +35,5 @@ protected:
 
     sw::Engine engine;
     std::vector<std::pair<sw::LogLevel, std::string>> lines;
-    int sink = 0;
+    sw::ScopedConnection sink;
 };

@@ -115,5 +115,48 @@ TEST(Font, LayoutGrowsWithTextAndMissingFileIsNamed) {
     EXPECT_NEAR((h[0].y1 - h[0].y0) - 2 * f.sdfSpread, 1.0f, 0.1f);
 }
 
+// The baked atlas file gives back the same layout and pixels, and a damaged
+// file is refused with its name rather than read as a font.
+TEST(Font, BakedAtlasRoundTripsAndDamageIsNamed) {
+    const char* path = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+    if (!std::ifstream(path)) GTEST_SKIP() << "Comfortaa is not installed";
+    Font baked;
+    std::string error;
+    ASSERT_TRUE(baked.Load(path, error)) << error;
+    const std::vector<unsigned char> bytes = baked.Serialize();
+    Font read;
+    ASSERT_TRUE(read.Deserialize(bytes, "atlas.sdf", error)) << error;
+    EXPECT_EQ(read.pixels, baked.pixels);
+    EXPECT_EQ(read.sdfSpread, baked.sdfSpread);
+    std::vector<GlyphQuad> a, b;
+    EXPECT_EQ(read.Layout("AV Wo 1,234", a), baked.Layout("AV Wo 1,234", b));  // kerning pairs included
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].x0, b[i].x0);
+        EXPECT_EQ(a[i].u1, b[i].u1);
+    }
+
+    struct Damage {
+        const char* what;
+        std::vector<unsigned char> data;
+        const char* message;
+    };
+    std::vector<unsigned char> cut(bytes.begin(), bytes.end() - 1);
+    std::vector<unsigned char> header(bytes.begin(), bytes.begin() + 20);
+    std::vector<unsigned char> huge = bytes;
+    huge[8] = huge[9] = huge[10] = 0xFF;
+    huge[11] = 0x7F;
+    for (const Damage& d : {Damage{"one pixel short", cut, "wrong number of pixels"},
+                            Damage{"header only", header, "cut short"},
+                            Damage{"impossible width", huge, "impossible size"}}) {
+        Font f;
+        std::string e;
+        EXPECT_FALSE(f.Deserialize(d.data, "atlas.sdf", e)) << d.what;
+        EXPECT_FALSE(f.loaded()) << d.what;
+        EXPECT_NE(e.find("atlas.sdf"), std::string::npos) << d.what << ": " << e;
+        EXPECT_NE(e.find(d.message), std::string::npos) << d.what << ": " << e;
+    }
+}
+
 }  // namespace
 }  // namespace sw::gl

@@ -205,3 +205,32 @@ TEST(HeadlessGame, BadArgumentsAreUsageErrorsNamingTheArgument) {
     EXPECT_EQ(status, 2);
     EXPECT_NE(out.find("--ads: fill needs a chance from 0 to 1"), std::string::npos) << out;
 }
+
+// Scenes and levels come from the asset root, wherever the process starts; a
+// start that cannot load them fails with the reason, naming the folder.
+TEST(HeadlessGame, StartsFromAnyWorkingFolder) {
+    const fs::path game = BuildApp("stackway");
+    if (!fs::exists(game)) GTEST_SKIP() << "build stackway first";
+    const fs::path dir = TempDir("cwd");
+    fs::create_directories(dir / "assets");  // a decoy: not an asset root
+    const struct {
+        const char* name;
+        std::string assets;
+        int status;
+        const char* expect;
+    } cases[] = {
+        {"--assets DIR", " --assets " STACKWAY_ASSETS_DIR, 0, "\"type\":\"spawn\",\"level\":2,\"template\":2"},
+        {"found beside the executable", "", 0, "\"type\":\"spawn\",\"level\":2,\"template\":2"},
+        {"a folder that is not the game's", " --assets " + (dir / "assets").string(), 2, "has no Scenes/BuildSettings.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = -1;
+        const std::string out = RunCommand("cd " + dir.string() + " && " + game.string() + " --headless" + c.assets +
+                                               " --data " + (dir / "data").string() + " --level 2 --frames 120 --trace - 2>&1",
+                                           status);
+        EXPECT_EQ(status, c.status) << out;
+        EXPECT_NE(out.find(c.expect), std::string::npos) << out;
+    }
+    fs::remove_all(dir);
+}

@@ -1,13 +1,14 @@
 // Connects a Trace to everything a run does: bus events with their fields,
 // preference writes, log lines, sounds asked for, level spawns and moves,
 // panels shown and hidden, and every UI click that fired (the clicked
-// object's path).
-// RAII: the hooks are removed when the object goes. One at a time.
+// object's path). Bus events through the bus, the rest through the engine's
+// signals; all of it is disconnected when the object goes. One at a time (the
+// bus identity is shared).
 #pragma once
-#include "game/ui/panel.h"
-#include "platform/headless/trace.h"
+#include "engine/core/signal.h"
+#include "platform/backend/trace.h"
 
-namespace sw::headless {
+namespace sw {
 
 class TraceHooks {
 public:
@@ -18,9 +19,7 @@ public:
 
 private:
     Trace& trace_;
-    int logSink_ = 0;
-    int clickObserver_ = 0;
-    PanelSignal::Connection panels_;
+    ScopedConnection connections_[7];
 };
 
-}  // namespace sw::headless
+}  // namespace sw

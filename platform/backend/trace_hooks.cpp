@@ -1,6 +1,6 @@
 // Trace hooks. Bus events are seen through one listener per record type,
 // registered before any game component, so the trace sees each event first.
-#include "platform/headless/trace_hooks.h"
+#include "platform/backend/trace_hooks.h"
 
 #include <cstdint>
 
@@ -11,9 +11,10 @@
 #include "engine/ui/ui_system.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/gameplay/gameplay_observer.h"
+#include "game/ui/panel.h"
 #include "sdk/admediation/admediation.h"
 
-namespace sw::headless {
+namespace sw {
 namespace {
 
 using Fields = nlohmann::ordered_json;
@@ -55,46 +56,42 @@ void ForEachRecord(F&& f) {
     f.template operator()<EventKey::PreviewChar>("PreviewChar");
 }
 
-const char* DirectionName(rules::Direction d) {
-    switch (d) {
-        case rules::Direction::Up: return "up";
-        case rules::Direction::Down: return "down";
-        case rules::Direction::Left: return "left";
-        case rules::Direction::Right: return "right";
-    }
-    return "?";
-}
+static_assert(static_cast<int>(rules::Direction::Up) == static_cast<int>(SwipeDirection::Up) &&
+                  static_cast<int>(rules::Direction::Down) == static_cast<int>(SwipeDirection::Down) &&
+                  static_cast<int>(rules::Direction::Left) == static_cast<int>(SwipeDirection::Left) &&
+                  static_cast<int>(rules::Direction::Right) == static_cast<int>(SwipeDirection::Right),
+              "moves are named from the input's direction table");
+const char* DirectionName(rules::Direction d) { return SwipeName(static_cast<SwipeDirection>(d)); }
 
 }  // namespace
 
 TraceHooks::TraceHooks(Trace& trace) : trace_(trace) {
     ForEachRecord([this]<class T>(const char* name) { Listen<T>(trace_, name); });
-    PreferenceStore::SetWriteHook([this](const std::string& key, const PrefValue& value) {
+    connections_[0] = PreferenceStore::onWrite().Connect([this](const std::string& key, const PrefValue& value) {
         Fields f;
         f["key"] = key;
         std::visit([&f](const auto& v) { f["value"] = v; }, value);
         trace_.Record("pref", f);
     });
-    logSink_ = Log::AddSink([this](LogLevel level, const std::string& message) {
+    connections_[1] = Log::onLine().Connect([this](LogLevel level, const std::string& message) {
         trace_.Record("log", {{"level", LogLevelName(level)}, {"message", message}});
     });
     // Every ad request and SDK event, from whichever thread makes it.
     admediation::AdMediation::SetHook([this](const std::string& what) { trace_.Record("ad", {{"what", what}}); });
-    AudioSource::SetPlayHook([this](const AudioSource& source) {
+    connections_[2] = AudioSource::onPlay().Connect([this](const AudioSource& source) {
         trace_.Record("sound", {{"clip", source.clip ? source.clip->path : std::string()}});
     });
-    clickObserver_ = UI::AddClickObserver([this](GameObject* clicked) {
+    connections_[3] = UI::onClick().Connect([this](GameObject* clicked) {
         trace_.Record("click", {{"path", UI::PathOf(clicked)}});
     });
-    auto& observer = gameplay::Observer();
-    observer.onSpawn = [this](int level, int number) {
+    connections_[4] = gameplay::Board().spawned.Connect([this](int level, int number) {
         trace_.Record("spawn", {{"level", level}, {"template", number}});
-    };
-    observer.onMove = [this](const gameplay::MoveRecord& m) {
+    });
+    connections_[5] = gameplay::Board().moved.Connect([this](const gameplay::MoveRecord& m) {
         trace_.Record("move", {{"dir", DirectionName(m.direction)}, {"steps", m.steps}, {"stacks", m.stacks},
                                {"counter", m.counter}});
-    };
-    panels_ = PanelSignal::Connect([this](const Panel& panel, PanelSignal::Change change) {
+    });
+    connections_[6] = PanelSignal::Connect([this](const Panel& panel, PanelSignal::Change change) {
         trace_.Record("panel", {{"name", panel.TypeName()},
                                 {"action", change == PanelSignal::Change::Shown ? "show" : "hide"}});
     });
@@ -102,12 +99,7 @@ TraceHooks::TraceHooks(Trace& trace) : trace_(trace) {
 
 TraceHooks::~TraceHooks() {
     ForEachRecord([]<class T>(const char*) { Unlisten<T>(); });
-    PreferenceStore::SetWriteHook(nullptr);
-    Log::RemoveSink(logSink_);
-    AudioSource::SetPlayHook(nullptr);
     admediation::AdMediation::SetHook(nullptr);
-    UI::RemoveClickObserver(clickObserver_);
-    gameplay::Observer() = {};
 }
 
-}  // namespace sw::headless
+}  // namespace sw

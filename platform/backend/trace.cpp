@@ -1,14 +1,12 @@
 // Trace writer.
-#include "platform/headless/trace.h"
+#include "platform/backend/trace.h"
 
 #include <cmath>
 
-namespace sw::headless {
-
-Trace::Trace(std::ostream* out, Clock clock) : out_(out), clock_(std::move(clock)) {}
+namespace sw {
 
 void Trace::Record(const std::string& type, const nlohmann::ordered_json& fields) {
-    if (!out_) return;
+    if (!sink_) return;
     std::lock_guard<std::mutex> lock(mutex_);
     auto [t, f] = clock_ ? clock_() : std::pair<double, int64_t>{0.0, 0};
     nlohmann::ordered_json rec;
@@ -18,9 +16,8 @@ void Trace::Record(const std::string& type, const nlohmann::ordered_json& fields
     rec["type"] = type;
     if (fields.is_object())
         for (auto it = fields.begin(); it != fields.end(); ++it) rec[it.key()] = it.value();
-    *out_ << rec.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    out_->flush();
+    sink_(rec.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     ++records_;
 }
 
-}  // namespace sw::headless
+}  // namespace sw

@@ -1,0 +1,137 @@
+// Gift panel.
+#include "game/ui/gift_panel.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/core/transform.h"
+#include "engine/tween/tween.h"
+#include "game/ads/ads_manager.h"
+#include "game/progress/player_data.h"
+#include "game/progress/resources_data.h"
+#include "game/shell/sound_manager.h"
+
+namespace {
+void SetShown(sw::GameObject* go, bool shown) {
+    if (go) go->SetActive(shown);
+}
+template <class C>
+sw::GameObject* ObjectOf(const sw::Handle<C>& h) {
+    if constexpr (std::is_same_v<C, sw::GameObject>) return h.Get();
+    else return h ? h->gameObject() : nullptr;
+}
+}  // namespace
+
+void GiftPanel::Start() {
+    sw::Handle<GiftPanel> self(this);
+    if (auto* b = buttonClaim.Get())
+        b->onClick.AddListener([self] {
+            if (auto* p = self.Get()) p->Claim();
+        });
+    if (auto* b = buttonLoseIt.Get())
+        b->onClick.AddListener([self] {
+            if (auto* p = self.Get()) p->LoseIt();
+        });
+}
+
+void GiftPanel::OnEnable() { InitGift(); }
+
+void GiftPanel::InitGift() {
+    ++showing;
+    auto* resources = ResourcesData::Instance();
+    shopData = resources ? resources->ShopData() : nullptr;
+    SetShown(ObjectOf(buttonClaim), false);
+    SetShown(ObjectOf(giftBox), true);
+    SetShown(ObjectOf(buttonLoseIt), false);
+    SetShown(ObjectOf(contentChar), false);
+    SetShown(ObjectOf(contentTrail), false);
+    SetShown(ObjectOf(money), false);
+    // A catalogue too small to hold a giftable item falls through to the next kind.
+    const int skins = shopData ? shopData->SkinCount() : 0;
+    if (skins > kFirstGiftSkin) {
+        value = sw::Random::Range(kFirstGiftSkin, skins);
+        if (!PlayerData::HasSkin(value)) {
+            if (auto* image = contentChar.Get()) image->sprite = shopData->DataSkins.IconSkins[static_cast<size_t>(value)];
+            giftType = GiftType::Char;
+            GiftAnim(ObjectOf(contentChar));
+            return;
+        }
+    }
+    const int trails = shopData ? shopData->TrailCount() : 0;
+    if (trails > kFirstGiftTrail) {
+        value = sw::Random::Range(kFirstGiftTrail, trails);
+        if (!PlayerData::HasTrail(value)) {
+            if (auto* image = contentTrail.Get())
+                image->sprite = shopData->DataTrails.IconTrails[static_cast<size_t>(value)];
+            giftType = GiftType::Trail;
+            GiftAnim(ObjectOf(contentTrail));
+            return;
+        }
+    }
+    value = kGiftCoins;
+    giftType = GiftType::Money;
+    GiftAnim(ObjectOf(money));
+}
+
+void GiftPanel::GiftAnim(sw::GameObject* gift) {
+    sw::Handle<GiftPanel> self(this);
+    sw::Handle<sw::GameObject> shown(gift);
+    const int at = showing;
+    auto reveal = [self, shown, at] {
+        auto* p = self.Get();
+        if (!p || p->showing != at) return;
+        if (auto* sound = SoundManager::Instance()) sound->UnlockSound();
+        SetShown(ObjectOf(p->giftBox), false);
+        if (auto* g = shown.Get()) {
+            g->SetActive(true);
+            g->transform()->SetLocalScale({0, 0, 0});
+            sw::Tweens::Scale(g->transform(), sw::Vec3{1, 1, 1}, kRevealTime).SetEase(sw::Ease::Linear);
+        }
+        SetShown(ObjectOf(p->buttonClaim), true);
+        sw::Tweens::DelayedCall(kLoseItDelay, [self, at] {
+            auto* panel = self.Get();
+            if (panel && panel->showing == at) SetShown(ObjectOf(panel->buttonLoseIt), true);
+        }, true);
+    };
+    auto* box = giftBox.Get();
+    if (!box) {
+        reveal();
+        return;
+    }
+    sw::Tweens::Kill(box->transform());
+    sw::Tweens::ShakeRotation(box->transform(), kShakeTime, sw::Vec3{60, 60, 60}, 30, 30, true).OnComplete(reveal);
+}
+
+void GiftPanel::Claim() {
+    auto* ads = AdsManager::Instance();
+    if (!ads || !ads->HasRewardVideo()) return;
+    sw::Handle<GiftPanel> self(this);
+    const int at = showing;
+    ads->ShowRewardVideo([self, at] {
+        auto* p = self.Get();
+        // Paid once per showing, however many rewards arrive.
+        if (!p || p->showing != at) return;
+        ++p->showing;
+        PlayerData::SetPercentGift(0);
+        SetShown(ObjectOf(p->buttonClaim), false);
+        SetShown(ObjectOf(p->buttonLoseIt), false);
+        switch (p->giftType) {
+        case GiftType::Trail:
+            PlayerData::BuyTrail(p->value);
+            PlayerData::SetCurrentTrail(p->value);
+            break;
+        case GiftType::Money: PlayerData::AddCoin(p->value); break;
+        case GiftType::Char:
+            PlayerData::BuySkin(p->value);
+            PlayerData::SetCurrentSkin(p->value);
+            break;
+        }
+        sw::Tweens::DelayedCall(kCloseDelay, [self] {
+            if (auto* panel = self.Get()) panel->Hide();
+        }, true);
+    }, {});
+}
+
+void GiftPanel::LoseIt() {
+    Hide();
+    PlayerData::SetPercentGift(0);
+}

@@ -1,0 +1,179 @@
+// Boot: the services of a backend installed in one order, then the game.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/prefs/preference_store.h"
+#include "engine/render/render.h"
+#include "engine/resources/resources.h"
+#include "game/gameplay/game_start.h"
+#include "game/progress/player_data.h"
+#include "platform/backend/backend.h"
+#include "platform/backend/trace_hooks.h"
+#include "sdk/analytics/analytics.h"
+
+namespace sw {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary one, for a run that must not touch the player's store.
+std::string MakeTemporaryStore(std::string& error) {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / "stackway-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        error = "cannot create a temporary store under \"" + base.string() + "\"";
+        return "";
+    }
+    return pattern;
+}
+
+}  // namespace
+
+std::pair<double, int64_t> Backend::TraceClock() const {
+    if (!Engine::HasCurrent()) return {0.0, 0};
+    const Time& t = GetTime();
+    return {t.realtimeSinceStartup, t.frameCount};
+}
+
+bool AllowedUrl(const std::string& url) {
+    for (unsigned char c : url)
+        if (c <= ' ' || c == 0x7f) return false;
+    for (const char* prefix : {"https://", "http://", "market://details?id="})
+        if (url.rfind(prefix, 0) == 0 && url.size() > std::char_traits<char>::length(prefix)) return true;
+    return false;
+}
+
+BootedGame::BootedGame() = default;
+
+BootedGame::~BootedGame() {
+    // The hooks go before the engine (its teardown logs), the engine before the audio it plays through.
+    hooks_.reset();
+    if (sdks_) {
+        admediation::AdMediation::Shutdown();
+        analytics::Analytics::Shutdown();
+    }
+    engine_.reset();
+    if (audio_) AudioOutput::Install(nullptr);
+    Application::SetUrlOpener(nullptr);
+    if (!dataDir.empty()) SetUserDataDir("");
+    if (temporaryStore && !dataDir.empty()) {
+        PreferenceStore::SetBackend(nullptr);
+        std::error_code ec;
+        fs::remove_all(dataDir, ec);
+    }
+}
+
+std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const BootSettings& settings,
+                                 BootError& failure) {
+    failure.exitCode = 2;
+    std::string& error = failure.message;
+    std::ostream& err = settings.err ? *settings.err : std::cerr;
+    auto game = std::make_unique<BootedGame>();
+    std::error_code ec;
+
+    // 1. the data folder
+    if (!o.data.empty()) {
+        fs::create_directories(o.data, ec);
+        if (!fs::is_directory(o.data, ec)) {
+            error = "--data: cannot create or use the folder \"" + o.data + "\"";
+            return nullptr;
+        }
+        game->dataDir = o.data;
+    } else if (o.level) {
+        // Starting at a level writes it into the store: never into the player's own.
+        if (!settings.temporaryStoreInMemory) {
+            game->dataDir = MakeTemporaryStore(error);
+            if (game->dataDir.empty()) {
+                failure.exitCode = 1;
+                return nullptr;
+            }
+        }
+        game->temporaryStore = true;
+        err << "stackway: --level " << *o.level << " without --data: playing in a fresh temporary store"
+            << (game->dataDir.empty() ? std::string(" in memory") : " at \"" + game->dataDir + "\" (removed at the end)")
+            << "; your own progress is untouched\n";
+    }
+    if (!game->dataDir.empty()) SetUserDataDir(game->dataDir);
+
+    // 2. the asset root: everything (scenes too) loads from it, wherever the process started
+    std::string assets = o.assets.empty() ? FindAssets(settings.exeDir) : o.assets;
+    if (assets.empty() || !fs::is_directory(assets, ec)) {
+        error = o.assets.empty() ? std::string("no asset folder found in the working folder or beside the executable; pass --assets DIR")
+                                 : "--assets: no asset folder at \"" + o.assets + "\"";
+        return nullptr;
+    }
+    if (!fs::is_regular_file(fs::path(assets) / "Scenes" / "BuildSettings.json", ec)) {
+        error = "--assets: \"" + assets + "\" has no Scenes/BuildSettings.json; is it the game's asset folder?";
+        return nullptr;
+    }
+    Resources::SetRoot(assets);
+
+    // 3. the engine
+    if (!Engine::HasCurrent()) game->engine_ = std::make_unique<Engine>();
+
+    // 4. storage, 5. audio, 6. URLs
+    PreferenceStore::SetBackend(backend.OpenStorage(game->dataDir, game->temporaryStore));
+    game->audio_ = backend.OpenAudio();
+    AudioOutput::Install(game->audio_);
+    Application::SetUrlOpener([&backend](const std::string& url) {
+        if (AllowedUrl(url)) backend.OpenUrl(url);
+        else Log::Warning("OpenURL: not opening \"{0}\": only web links and the store link are opened", url);
+    });
+
+    // 7. random numbers
+    const uint64_t seed = o.seed.value_or(1);
+    Random::InitState(seed);
+
+    // 8. the SDK stand-ins
+    std::string adsError;
+    const auto network = admediation::ParseAdsSpec(o.ads, adsError);
+    if (!network) {
+        error = adsError;  // names --ads and the bad part
+        return nullptr;
+    }
+    backend.ConfigureSdks(*network, seed);
+    game->sdks_ = true;
+
+    // 9. the trace
+    std::ostream* out = settings.traceOut;
+    if (!out && o.trace == "-") {
+        out = &std::cout;
+    } else if (!out && !o.trace.empty()) {
+        game->traceFile_ = std::make_unique<std::ofstream>(o.trace, std::ios::binary | std::ios::trunc);
+        if (!*game->traceFile_) {
+            error = "--trace: cannot write \"" + o.trace + "\"";
+            return nullptr;
+        }
+        out = game->traceFile_.get();
+    }
+    game->trace_ = std::make_unique<Trace>(out, [&backend] { return backend.TraceClock(); });
+    if (out) {
+        game->hooks_ = std::make_unique<TraceHooks>(*game->trace_);
+        nlohmann::ordered_json run{{"front", backend.Name()}, {"seed", seed}};
+        if (o.level) run["level"] = *o.level;
+        if (game->temporaryStore) run["store"] = "temporary";
+        game->trace_->Record("run", run);
+    }
+
+    // 10. the start level, before the home scene exists so its first spawn plays it
+    if (o.level) PlayerData::SetLevelUnlock(*o.level);
+
+    // 11. the game
+    failure.exitCode = 1;
+    if (!StartGame()) {
+        error = "the game could not start: the build settings Scenes/BuildSettings under \"" + assets +
+                "\" or the logo scene could not be loaded (see the log above)";
+        return nullptr;
+    }
+    return game;
+}
+
+}  // namespace sw

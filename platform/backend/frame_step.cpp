@@ -1,0 +1,98 @@
+// The per-frame step shared by every backend.
+#include <algorithm>
+
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/input/input.h"
+#include "engine/render/draw2d.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_system.h"
+#include "platform/backend/backend.h"
+
+namespace sw {
+namespace {
+
+bool Within(const GameObject* go, const GameObject* root) {
+    for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent())
+        if (t->gameObject() == root) return true;
+    return false;
+}
+
+// A UI 3D view shows only where its rect shows, and not at all while a panel
+// or notice lies over its centre: it is drawn after the whole UI.
+void ClipViews(gl::FrameData& frame) {
+    for (gl::ViewDraw& view : frame.views) {
+        const UIElement* e = frame.ui.Find(view.object);
+        if (!e || !e->visible || e->alpha <= 0) {
+            view.covered = true;
+            continue;
+        }
+        view.clip = view.rect.Intersect(e->clip);
+        const UIElement* hit = frame.ui.Raycast(view.rect.Center());
+        view.covered = view.clip.Empty() || (hit && !Within(hit->object, view.object));
+        view.object = nullptr;  // not kept past this frame's layout
+    }
+}
+
+}  // namespace
+
+bool FrameStep::Run(bool force) {
+    if (!backend_.PollInput()) Application::Quit();
+    const Surface s = backend_.surface();
+    Screen::width = s.width;
+    Screen::height = s.height;
+    Screen::pixelRatio = s.pixelRatio;
+    Input::recognizer().minDistance = SwipeRecognizer::kMinDistanceDp * s.pixelRatio;
+
+    const double dt = backend_.FrameDelta();
+    Engine& engine = Engine::Current();
+    engine.Frame(dt);
+    ++frames_;
+    if (!backend_.WantsDrawData()) {
+        Input::BeginFrame();
+        if (Application::quitRequested()) backend_.Quit();
+        return false;
+    }
+    ReadFrame();
+    const uint64_t h = gl::FrameHash(frame_);
+    changed_ = h != lastHash_;
+    lastHash_ = h;
+    const bool present = force || changed_ || reader_.Animating() || s.width != lastW_ || s.height != lastH_;
+    if (present) {
+        lastW_ = s.width;
+        lastH_ = s.height;
+        backend_.Present(frame_, s, dt);
+        ++presented_;
+    }
+    // Events that arrive before the next frame belong to it.
+    Input::BeginFrame();
+    if (Application::quitRequested()) backend_.Quit();
+    return present;
+}
+
+const gl::FrameData& FrameStep::ReadFrame() {
+    if (readAt_ == frames_) return frame_;
+    readAt_ = frames_;
+    const Surface s = backend_.surface();
+    reader_.Read(Engine::Current(), frame_);
+    UI::Build(frame_.ui);
+    gl::ReadViewInsets(frame_);
+    ClipViews(frame_);
+    Overlay2D::Fill(frame_.overlay, s.width, s.height);
+    return frame_;
+}
+
+double FrameStep::IdleSeconds() const {
+    return std::min(Engine::Current().SecondsUntilNextRoutine(), kIdleWakeSeconds);
+}
+
+bool FrameStep::WantsFrames() const {
+    Engine& engine = Engine::Current();
+    return changed_ || reader_.Animating() || Tweens::ActiveCount() > 0 || engine.isLoadingScene() ||
+           engine.SecondsUntilNextRoutine() <= 0;
+}
+
+}  // namespace sw

@@ -1,0 +1,40 @@
+// The trace of a run, on every backend: JSON lines, one record per happening, each starting with
+// the time "t" (virtual on headless) and the frame "f". Tests, bots and bug reports read it.
+#pragma once
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <nlohmann/json.hpp>
+
+namespace sw {
+
+class Trace {
+public:
+    using Clock = std::function<std::pair<double, int64_t>()>;  // (virtual time, frame)
+    // Receives each record as one line, without its newline.
+    using LineSink = std::function<void(const std::string& line)>;
+    Trace(LineSink sink, Clock clock) : sink_(std::move(sink)), clock_(std::move(clock)) {}
+    // Into a stream (nullptr: records are dropped). Inline, so a program that
+    // never traces into a stream (the web game) links no stream code.
+    Trace(std::ostream* out, Clock clock)
+        : Trace(out ? LineSink([out](const std::string& line) {
+                        *out << line << '\n';
+                        out->flush();
+                    })
+                    : LineSink(),
+                std::move(clock)) {}
+
+    // Writes {"t":..,"f":..,"type":type, ...fields} and flushes the line; from any thread.
+    void Record(const std::string& type, const nlohmann::ordered_json& fields = nlohmann::ordered_json::object());
+    int64_t records() const { return records_; }
+
+private:
+    LineSink sink_;
+    Clock clock_;
+    int64_t records_ = 0;
+    std::mutex mutex_;
+};
+
+}  // namespace sw

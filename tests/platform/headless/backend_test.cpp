@@ -1,0 +1,197 @@
+// The backend contract, exercised by the headless backend: Boot installs the
+// services and starts the real game, the shared FrameStep presents draw data
+// only when the picture changes, URLs are filtered, quit ends the run, and a
+// level start never touches the player's own store.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/prefs/preference_store.h"
+#include "platform/backend/backend.h"
+#include "platform/headless/runner.h"
+
+namespace fs = std::filesystem;
+
+namespace sw::headless {
+namespace {
+
+fs::path TempDir(const std::string& name) {
+    fs::path d = fs::temp_directory_path() / ("stackway_backend_" + name + "_" + std::to_string(getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int CountMeshes(const gl::FrameData& f, const std::string& mesh) {
+    int n = 0;
+    for (const auto& m : f.meshes) n += m.mesh == mesh;
+    return n;
+}
+
+class HeadlessBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetStderr(false);
+        Application::Reset();
+        options.assets = STACKWAY_ASSETS_DIR;
+    }
+    void TearDown() override {
+        game.reset();
+        runner.reset();
+        PreferenceStore::SetBackend(nullptr);
+        Application::Reset();
+        Log::SetStderr(true);
+    }
+    bool Start() {
+        runner = std::make_unique<HeadlessRunner>();
+        settings.err = &err;
+        game = Boot(runner->backend(), options, settings, failure);
+        return game != nullptr;
+    }
+
+    StartOptions options;
+    BootSettings settings;
+    BootError failure;
+    std::ostringstream err;
+    std::unique_ptr<HeadlessRunner> runner;
+    std::unique_ptr<BootedGame> game;
+};
+
+TEST_F(HeadlessBackendTest, TheNullRendererReceivesTheDrawDataOnlyWhenThePictureChanges) {
+    const fs::path data = TempDir("draw");
+    options.data = data.string();
+    options.level = 0;
+    ASSERT_TRUE(Start()) << failure.message;
+    HeadlessBackend& b = runner->backend();
+    b.receiveDrawData = true;
+    runner->RunSeconds(1.5);  // the logo, then the home scene spawns level 0
+    // Level 0: the avatar's cell and the column of four above it.
+    EXPECT_EQ(CountMeshes(b.presented(), "tile"), 5);
+    EXPECT_EQ(CountMeshes(runner->DrawData(), "tile"), 5);
+
+    // Settled: frames still run, nothing new is presented, and the loop may sleep.
+    runner->RunSeconds(3);
+    const int64_t presented = b.presentCount();
+    EXPECT_FALSE(runner->frameStep().WantsFrames());
+    runner->RunFrames(30);
+    EXPECT_EQ(b.presentCount(), presented);
+    EXPECT_LT(b.presentCount(), runner->frames());
+
+    // A swipe through the backend's input moves the avatar: new frames are presented.
+    runner->AddBeforeFrame([fired = false](double) mutable {
+        if (fired) return;
+        fired = true;
+        Input::Pointer({PointerEvent::Kind::Down, {360, 900}, 0});
+        Input::Pointer({PointerEvent::Kind::Up, {360, 600}, 0});
+    });
+    runner->RunFrames(5);
+    EXPECT_GT(b.presentCount(), presented);
+    EXPECT_TRUE(runner->frameStep().WantsFrames());
+    // The store in the data folder got the win.
+    runner->RunSeconds(2);
+    EXPECT_NE(ReadFile(data / "prefs.json").find("levelUnlock"), std::string::npos);
+    game.reset();
+    fs::remove_all(data);
+}
+
+TEST_F(HeadlessBackendTest, OnlyWebLinksAndTheStoreLinkReachTheBackend) {
+    ASSERT_TRUE(Start()) << failure.message;
+    const struct {
+        const char* url;
+        bool opened;
+    } cases[] = {
+        {"https://example.org/privacy", true},
+        {"http://example.org", true},
+        {"market://details?id=com.example.game", true},
+        {"file:///etc/passwd", false},
+        {"--help", false},
+        {"https://example.org/a b", false},
+        {"https://", false},
+        {"javascript:alert(1)", false},
+    };
+    for (const auto& c : cases) {
+        runner->backend().openedUrls.clear();
+        Application::OpenURL(c.url);
+        EXPECT_EQ(runner->backend().openedUrls.size(), c.opened ? 1u : 0u) << c.url;
+    }
+}
+
+TEST_F(HeadlessBackendTest, QuitEndsTheRunThroughTheBackend) {
+    ASSERT_TRUE(Start()) << failure.message;
+    runner->RunFrames(3);
+    EXPECT_FALSE(runner->backend().quit());
+    Application::Quit();
+    runner->Step();
+    EXPECT_TRUE(runner->backend().quit());
+    EXPECT_EQ(runner->RunFrames(10), 0);
+}
+
+TEST_F(HeadlessBackendTest, ALevelStartWithoutADataFolderLeavesThePlayersStoreAlone) {
+    const fs::path own = TempDir("own");
+    const std::string ownPrefs = R"({"levelUnlock": {"i": 12}, "Coin": {"i": 300}})";
+    std::ofstream(own / "prefs.json") << ownPrefs;
+    setenv("STACKWAY_DATA_DIR", own.c_str(), 1);
+    options.level = 3;
+    ASSERT_TRUE(Start()) << failure.message;
+    EXPECT_TRUE(game->temporaryStore);
+    const std::string temp = game->dataDir;
+    EXPECT_NE(err.str().find("temporary store"), std::string::npos) << err.str();
+    runner->RunSeconds(2);
+    EXPECT_EQ(PreferenceStore::GetInt("levelUnlock"), 3);
+    // Without a renderer to feed nothing is presented, but the screen can still be asked for.
+    EXPECT_EQ(runner->backend().presentCount(), 0);
+    EXPECT_GT(CountMeshes(runner->DrawData(), "tile"), 3);
+    EXPECT_TRUE(fs::exists(fs::path(temp) / "prefs.json"));
+    game.reset();
+    EXPECT_FALSE(fs::exists(temp)) << "the temporary store goes with the run";
+    EXPECT_EQ(ReadFile(own / "prefs.json"), ownPrefs);
+    unsetenv("STACKWAY_DATA_DIR");
+    fs::remove_all(own);
+}
+
+TEST_F(HeadlessBackendTest, ABadStartNamesWhatIsWrongAndStoresNothing) {
+    const fs::path dir = TempDir("bad");
+    std::ofstream(dir / "a-file") << "x";
+    fs::create_directories(dir / "empty");
+    const struct {
+        const char* name;
+        std::string assets, data, trace;
+        const char* expect;
+    } cases[] = {
+        {"no asset folder", (dir / "missing").string(), "", "", "--assets: no asset folder at"},
+        {"not an asset folder", (dir / "empty").string(), "", "", "has no Scenes/BuildSettings.json"},
+        {"data is a file", STACKWAY_ASSETS_DIR, (dir / "a-file").string(), "", "--data: cannot create or use"},
+        {"trace unwritable", STACKWAY_ASSETS_DIR, "", (dir / "no" / "such" / "t.jsonl").string(), "--trace: cannot write"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        options.assets = c.assets;
+        options.data = c.data;
+        options.trace = c.trace;
+        runner.reset();
+        EXPECT_FALSE(Start());
+        EXPECT_EQ(failure.exitCode, 2);
+        EXPECT_NE(failure.message.find(c.expect), std::string::npos) << failure.message;
+    }
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace sw::headless
