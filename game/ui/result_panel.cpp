@@ -95,15 +95,20 @@ void ResultPanel::ActiveGift() {
     }).SetEase(sw::Ease::Linear).SetUpdate(true).OnComplete(open);
 }
 
+template <bool afterVideo>
+void ResultPanel::PayAndLeave() {
+    ShowEffectCoin(afterVideo);
+    Later(kPayDelay, [](ResultPanel&) { PlayerData::AddCoin(afterVideo ? kVideoReward : kReward); });
+    Later(kLeaveDelay, [](ResultPanel& p) {
+        p.Hide();
+        if (auto* gm = GameManager::Instance()) gm->NextLevel(afterVideo);
+    });
+}
+
 void ResultPanel::NextLevel() {
     if (leaving) return;
     leaving = true;
-    ShowEffectCoin(false);
-    Later(kPayDelay, [](ResultPanel&) { PlayerData::AddCoin(kReward); });
-    Later(kLeaveDelay, [](ResultPanel& p) {
-        p.Hide();
-        if (auto* gm = GameManager::Instance()) gm->NextLevel(false);
-    });
+    PayAndLeave<false>();
 }
 
 void ResultPanel::X5Reward() {
@@ -118,12 +123,7 @@ void ResultPanel::X5Reward() {
         if (auto* t = p->rewardText.Get()) t->text = std::to_string(kVideoReward);
         SetShown(p->buttonNext, false);
         SetShown(p->buttonX5, false);
-        p->ShowEffectCoin(true);
-        p->Later(kPayDelay, [](ResultPanel&) { PlayerData::AddCoin(kVideoReward); });
-        p->Later(kLeaveDelay, [](ResultPanel& panel) {
-            panel.Hide();
-            if (auto* gm = GameManager::Instance()) gm->NextLevel(true);
-        });
+        p->PayAndLeave<true>();
     }, {});
 }
 

@@ -59,6 +59,9 @@ private:
     void ShowLater(const sw::Handle<ButtonBase>& button, float delay);
     // Runs fn on this panel after `delay` real seconds, if it is still there.
     void Later(float delay, void (*fn)(ResultPanel&));
+    // Pays the reward (250 after a video, else 50) with the coins flying, then leads on.
+    template <bool afterVideo>
+    void PayAndLeave();
     // Where a coin flies to: the coin counter, in the coins' parent space.
     sw::Vec3 CoinTarget(const sw::Transform& coin) const;
     int showing = 0;  // counts set-ups, so a delayed call of an earlier showing is dropped

@@ -16,6 +16,7 @@
 // screen and swipe threshold, Engine::Frame(FrameDelta), the draw data read
 // from the scenes, Present when it changed, Input::BeginFrame for the next.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -38,6 +39,23 @@ class PrefsBackend;
 class TraceHooks;
 
 // The drawing surface in device pixels, and device pixels per density-independent pixel.
+// The real time a frame advances, from a clock read in seconds: 1/60 s the first
+// time, then the time since the previous frame, at most 0.25 s so a stall (a
+// dragged window, a tab in the background) never leaps the game ahead.
+class FrameClock {
+public:
+    double Tick(double now) {
+        const double dt = first_ ? 1.0 / 60 : std::min(now - last_, 0.25);
+        first_ = false;
+        last_ = now;
+        return dt;
+    }
+
+private:
+    double last_ = 0;
+    bool first_ = true;
+};
+
 struct Surface {
     int width = 720, height = 1280;
     float pixelRatio = 1;

@@ -198,13 +198,7 @@ public:
         surface_.pixelRatio = State().scaleY;
         return !glfwWindowShouldClose(window_);
     }
-    double FrameDelta() override {
-        const double now = glfwGetTime();
-        const double dt = first_ ? 1.0 / 60 : std::min(now - last_, 0.25);
-        first_ = false;
-        last_ = now;
-        return dt;
-    }
+    double FrameDelta() override { return clock_.Tick(glfwGetTime()); }
     Surface surface() const override { return surface_; }
     void Present(const gl::FrameData& frame, const Surface& s, double dt) override {
         front.Present(frame, s.width, s.height, dt);
@@ -219,8 +213,7 @@ private:
     GLFWwindow* window_;
     const DesktopOptions& options_;
     Surface surface_;
-    double last_ = 0;
-    bool first_ = true;
+    FrameClock clock_;
 };
 
 int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& options,

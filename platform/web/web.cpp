@@ -229,13 +229,7 @@ public:
         surface_.pixelRatio = dpr;
         return true;
     }
-    double FrameDelta() override {
-        const double now = emscripten_get_now() / 1000.0;
-        const double dt = first_ ? 1.0 / 60 : std::min(now - last_, 0.25);
-        first_ = false;
-        last_ = now;
-        return dt;
-    }
+    double FrameDelta() override { return clock_.Tick(emscripten_get_now() / 1000.0); }
     Surface surface() const override { return surface_; }
     void Present(const gl::FrameData& frame, const Surface& s, double dt) override {
         front.Present(frame, s.width, s.height, dt);
@@ -250,8 +244,7 @@ public:
 private:
     const WebOptions& options_;
     Surface surface_{0, 0, 1};
-    double last_ = 0;
-    bool first_ = true;
+    FrameClock clock_;
 };
 
 struct WebState {
