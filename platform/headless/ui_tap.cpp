@@ -40,9 +40,9 @@ bool IsFieldPath(const std::string& arg) {
     return type.find('/') == std::string::npos && ComponentRegistry::Find(type) != nullptr;
 }
 
-GameObject* ResolveFieldPath(const std::string& spec, std::string& error) {
-    const size_t dot = spec.find('.');
-    const std::string type = spec.substr(0, dot);
+GameObject* ResolveFieldPath(const std::string& chain, std::string& error) {
+    const size_t dot = chain.find('.');
+    const std::string type = chain.substr(0, dot);
     Object* current = FindActiveComponent(type);
     if (!current) {
         error = "no active " + type + " component";
@@ -50,9 +50,9 @@ GameObject* ResolveFieldPath(const std::string& spec, std::string& error) {
     }
     std::string walked = type;
     size_t pos = dot;
-    while (pos != std::string::npos && pos < spec.size()) {
-        size_t next = spec.find('.', pos + 1);
-        std::string step = spec.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
+    while (pos != std::string::npos && pos < chain.size()) {
+        size_t next = chain.find('.', pos + 1);
+        std::string step = chain.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
         pos = next;
         long index = -1;
         if (size_t br = step.find('['); br != std::string::npos) {
@@ -108,7 +108,7 @@ GameObject* ResolveFieldPath(const std::string& spec, std::string& error) {
     }
     if (auto* c = dynamic_cast<Component*>(current)) return c->gameObject();
     if (auto* go = dynamic_cast<GameObject*>(current)) return go;
-    error = spec + ": needs at least one .field";
+    error = chain + ": needs at least one .field";
     return nullptr;
 }
 

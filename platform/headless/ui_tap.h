@@ -25,7 +25,7 @@ TapOutcome Tap(const std::string& arg);
 // The object an authored reference chain names: Type.field, with [index] for lists
 // and further .field steps on the component (or object) reached. Null with `error`
 // saying which step failed.
-GameObject* ResolveFieldPath(const std::string& spec, std::string& error);
+GameObject* ResolveFieldPath(const std::string& chain, std::string& error);
 
 // The widget a tap or look argument names (scene path or Type.field); null with `error`.
 GameObject* ResolveWidget(const std::string& arg, std::string& error);
