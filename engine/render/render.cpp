@@ -9,7 +9,6 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/render/model_view.h"
-#include "engine/render/screen_anchor.h"
 
 namespace sw {
 namespace {
@@ -177,7 +176,6 @@ void RegisterEngineTypes() {
         .Field("color", &TextMesh::color)
         .Field("size", &TextMesh::size)
         .Field("billboard", &TextMesh::billboard);
-    RegisterScreenAnchor();
     RegisterModelView();
     RegisterUITypes();
 }

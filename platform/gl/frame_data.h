@@ -32,11 +32,8 @@ struct TextDraw {
     std::string text;
     M4 model;            // position, and orientation unless billboarded
     Color color;
-    float size = 0.5f;   // world height of a capital letter; on screen: a share of the reference width
+    float size = 0.5f;   // world height of a capital letter
     bool billboard = true;
-    bool screen = false; // pinned to the screen at `anchor` (0..1, y down) instead of placed in the world
-    Vec2 anchor;
-    std::string glyph;   // screen labels: "" or "swipe"
 };
 
 struct TrailDraw {

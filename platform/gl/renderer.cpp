@@ -2,7 +2,7 @@
 //   [SHADERS]   sources, compiled with a per-context prelude (ES 1.00 or desktop 1.20)
 //   [SETUP]     meshes, shadow target, font atlas
 //   [PASSES]    shadow, background, opaque meshes, confetti, trails, transparent
-//               meshes, 3D text, screen labels, canvas UI, 2D overlay: one function each
+//               meshes, 3D text, canvas UI, 2D overlay: one function each
 #include "platform/gl/renderer.h"
 
 #include <algorithm>
@@ -473,7 +473,6 @@ struct Renderer::Impl {
     void BuildBatch(Batch& b);
     static void FreeBatch(Batch& b);
 
-    float ScreenCap(const TextDraw& t, int width, int height) const;
     void DrawMesh(const FrameView& v, const MeshDraw& m);
     struct TextRun {
         bool billboard = true;
@@ -493,7 +492,6 @@ struct Renderer::Impl {
     void OverlayFill(const FrameView& v, const std::vector<Vec2>& pts, Color k, float cx, float cy, float hw, float hh,
                      float radius, GLenum mode);
     void OverlayRect(const FrameView& v, float x, float y, float w, float h, Color k, float radius);
-    void OverlayPolygon(const FrameView& v, const std::vector<Vec2>& tris, Color k);
 
     void ShadowPass(const FrameView& v, const FrameData& frame);
     void BackgroundPass(const FrameView& v, const FrameData& frame);
@@ -502,7 +500,6 @@ struct Renderer::Impl {
     void TrailPass(const FrameView& v, const FrameData& frame);
     void TransparentPass(const FrameView& v);
     void WorldTextPass(const FrameView& v, const FrameData& frame);
-    void ScreenLabelPass(const FrameView& v, const FrameData& frame);
     void OverlayPass(const FrameView& v, const FrameData& frame);
     void UIPass(const FrameView& v, const UIDrawList& list);
     void ModelViewPass(const FrameView& v, const FrameData& frame);
@@ -636,24 +633,10 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     r.WorldTextPass(v, frame);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
-    r.ScreenLabelPass(v, frame);
     r.UIPass(v, frame.ui.draw);
     r.ModelViewPass(v, frame);
     r.OverlayPass(v, frame);  // full-screen overlays (ads) cover the game's UI too
     glDisable(GL_BLEND);
-}
-
-// Screen labels: a capital's height in pixels, sized by the width a portrait phone
-// would have (a wide window does not blow them up), shrunk when a long text would not fit.
-float Renderer::Impl::ScreenCap(const TextDraw& t, int width, int height) const {
-    const float refWidth = std::min(static_cast<float>(width), static_cast<float>(height) * 9.0f / 16.0f);
-    float cap = t.size * refWidth;
-    if (!t.text.empty() && fontTex) {
-        std::vector<GlyphQuad> quads;
-        float units = font.Layout(t.text, quads);
-        cap = std::min(cap, static_cast<float>(width) * 0.9f / std::max(units, 0.01f));
-    }
-    return cap;
 }
 
 FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, float dt) {
@@ -689,14 +672,6 @@ FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, f
     bool empty = lo.x > hi.x;
     if (empty) { lo = {-2, -0.5f, -2}; hi = {2, 0.5f, 2}; }
 
-    // The board keeps clear of them and of the HUD's marked widgets: the counter above it, the hint below it.
-    float wantTop = 0, wantBottom = 0;
-    for (const TextDraw& t : frame.texts) {
-        if (!t.screen) continue;
-        float cap = r.ScreenCap(t, width, height), cy = t.anchor.y * static_cast<float>(height);
-        if (t.anchor.y < 0.5f) wantTop = std::max(wantTop, cy + cap * 0.9f);
-        else wantBottom = std::max(wantBottom, static_cast<float>(height) - (cy - cap * (t.glyph.empty() ? 0.9f : 4.4f)));
-    }
     const CameraDraw& cam = frame.camera;
     float fov = cam.present ? cam.fieldOfView : 40.0f;
     Vec3 eye, target;
@@ -711,8 +686,9 @@ FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, f
         in.lo = lo;
         in.hi = hi;
         in.aspect = aspect;
-        in.wantTop = std::max(wantTop / static_cast<float>(height), frame.clearTop);
-        in.wantBottom = std::max(wantBottom / static_cast<float>(height), frame.clearBottom);
+        // The board keeps clear of the HUD's marked widgets: the counter above it, the hint below it.
+        in.wantTop = frame.clearTop;
+        in.wantBottom = frame.clearBottom;
         in.fieldOfView = fov;
         if (cam.present) {
             in.pitch = cam.pitch;
@@ -1218,7 +1194,7 @@ void Renderer::Impl::WorldTextPass(const FrameView& v, const FrameData& frame) {
     const Color outline{0.22f, 0.18f, 0.32f, 0.85f};
     size_t used = 0;
     for (const TextDraw& t : frame.texts) {
-        if (t.screen || t.text.empty() || t.color.a <= 0) continue;
+        if (t.text.empty() || t.color.a <= 0) continue;
         Vec3 pos = t.model.Point({0, 0, 0});
         Vec3 right = v.camRight, up = v.camUp;
         if (!t.billboard) {
@@ -1280,41 +1256,6 @@ void Renderer::Impl::OverlayRect(const FrameView& v, float x, float y, float w, 
     float x0 = x - 1, y0 = y - 1, x1 = x + w + 1, y1 = y + h + 1;
     OverlayFill(v, {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}, k, x + w * 0.5f, y + h * 0.5f, w * 0.5f, h * 0.5f,
                 std::min({radius, w * 0.5f, h * 0.5f}), GL_TRIANGLE_STRIP);
-}
-
-void Renderer::Impl::OverlayPolygon(const FrameView& v, const std::vector<Vec2>& tris, Color k) {
-    OverlayFill(v, tris, k, 0, 0, 1e6f, 1e6f, 0, GL_TRIANGLES);
-}
-
-// Labels pinned to the screen (ScreenAnchor), with the swipe hint's glyph.
-void Renderer::Impl::ScreenLabelPass(const FrameView& v, const FrameData& frame) {
-    Impl& r = *this;
-    for (const TextDraw& t : frame.texts) {
-        if (!t.screen) continue;
-        float cx = t.anchor.x * static_cast<float>(v.width), cy = t.anchor.y * static_cast<float>(v.height);
-        float cap = r.ScreenCap(t, v.width, v.height);
-        if (t.glyph == "swipe") {
-            // A finger on a track with an arrow head: swipe this way.
-            float g = cap * 3.0f, w = g * 0.34f;
-            float top = cy - cap * 1.1f - g, bottom = cy - cap * 1.1f;
-            Color track{1, 1, 1, 0.45f}, solid{1, 1, 1, 0.95f}, ink{0.22f, 0.18f, 0.32f, 0.30f};
-            r.OverlayRect(v, cx - w * 0.5f, top + g * 0.18f, w, g * 0.82f, track, w * 0.5f);
-            float hy = top, hb = top + g * 0.34f, hw = g * 0.36f;
-            r.OverlayPolygon(v, {{cx, hy + 2}, {cx - hw + 2, hb + 2}, {cx + hw + 2, hb + 2}}, ink);
-            r.OverlayPolygon(v, {{cx, hy}, {cx - hw, hb}, {cx + hw, hb}}, solid);
-            float d = w * 1.25f;
-            r.OverlayRect(v, cx - d * 0.5f + 2, bottom - d + 3, d, d, ink, d * 0.5f);
-            r.OverlayRect(v, cx - d * 0.5f, bottom - d, d, d, solid, d * 0.5f);
-        }
-        if (!t.text.empty() && r.fontTex && t.color.a > 0) {
-            glUseProgram(r.tex.id);
-            glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, v.ortho.data());
-            glBindTexture(GL_TEXTURE_2D, r.fontTex);
-            glUniform1i(r.tex.U("uTex"), 0);
-            r.DrawGlyphs(t.text, M4::Translate({cx, cy, 0}), cap, t.color, {0.22f, 0.18f, 0.32f, 0.85f}, 1.0f, 0.5f,
-                       {1, 0, 0}, {0, -1, 0});
-        }
-    }
 }
 
 // The 2D overlay list (full-screen overlays drawn by the front end).

@@ -10,7 +10,6 @@
 #include "engine/render/camera.h"
 #include "engine/render/model_view.h"
 #include "engine/render/render.h"
-#include "engine/render/screen_anchor.h"
 #include "engine/ui/ui_system.h"
 
 namespace sw::gl {
@@ -204,22 +203,6 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
     if (auto* anim = go->GetComponent<Animator>(); anim && anim->enabled()) world = world * PoseMatrix(*anim);
     float dt = static_cast<float>(dt_);
 
-    if (auto* sa = go->GetComponent<ScreenAnchor>(); sa && sa->enabled()) {
-        TextDraw d;
-        d.screen = true;
-        d.billboard = false;
-        d.anchor = sa->anchor;
-        d.size = sa->size;
-        d.glyph = sa->glyph;
-        d.model = world;
-        if (auto* tm = go->GetComponent<TextMesh>(); tm && tm->enabled()) {
-            d.text = tm->text;
-            d.color = tm->color;
-        }
-        if (!d.text.empty() || !d.glyph.empty()) out.texts.push_back(std::move(d));
-        return;  // the label is flat on the screen; nothing of it belongs to the board
-    }
-
     if (auto* mv = go->GetComponent<ModelView>(); mv && mv->enabled()) {
         ReadView(go, *mv, out);
         return;  // its models live in the view, not on the board
@@ -357,9 +340,7 @@ uint64_t FrameHash(const FrameData& f) {
         mix(t.text.data(), t.text.size());
         mix(t.model.data(), sizeof(float) * 16);
         mix(&t.color, sizeof t.color);
-        mix(&t.anchor, sizeof t.anchor);
         mix(&t.size, sizeof t.size);
-        mix(t.glyph.data(), t.glyph.size());
     }
     for (const DrawCommand2D& c : f.overlay.commands) {
         float v[6] = {c.x, c.y, c.w, c.h, c.radius, static_cast<float>(c.kind)};

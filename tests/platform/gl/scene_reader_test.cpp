@@ -1,66 +1,15 @@
-// Scene reading of screen-pinned labels: drawn flat at their anchor, never as
-// part of the board, and gone when their object is hidden.
+// Scene reading: groups kept readable on screen follow the hierarchy, and the
+// HUD's marked widgets give the board the room it must keep clear.
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/render.h"
-#include "engine/render/screen_anchor.h"
 #include "platform/gl/scene_reader.h"
 
 namespace sw::gl {
 namespace {
 
-struct PinnedLabel : ::testing::Test {
-    void SetUp() override {
-        Scene& scene = engine.activeScene();
-        label = scene.CreateGameObject("Counter");
-        label->transform()->SetLocalPosition({3, 0, -2});
-        auto* text = label->AddComponent<TextMesh>();
-        text->text = "12";
-        text->color = {1, 1, 1, 1};
-        auto* anchor = label->AddComponent<ScreenAnchor>();
-        anchor->anchor = {0.5f, 0.1f};
-        anchor->size = 0.12f;
-        anchor->glyph = "swipe";
-        // A child of a pinned label is part of it, not of the board.
-        scene.CreateGameObject("Hand", label->transform())->AddComponent<MeshRenderer>()->mesh = "capsule";
-        scene.CreateGameObject("Tile")->AddComponent<MeshRenderer>()->mesh = "tile";
-        engine.Frame(1.0 / 60);
-    }
-    FrameData Read() {
-        FrameData f;
-        reader.Read(engine, f);
-        return f;
-    }
-    Engine engine;
-    SceneReader reader;
-    GameObject* label = nullptr;
-};
-
-TEST_F(PinnedLabel, IsReadFlatAtItsAnchorAndKeepsItsChildrenOffTheBoard) {
-    FrameData f = Read();
-    ASSERT_EQ(f.texts.size(), 1u);
-    const TextDraw& t = f.texts[0];
-    EXPECT_TRUE(t.screen);
-    EXPECT_EQ(t.text, "12");
-    EXPECT_FLOAT_EQ(t.anchor.x, 0.5f);
-    EXPECT_FLOAT_EQ(t.anchor.y, 0.1f);
-    EXPECT_FLOAT_EQ(t.size, 0.12f);
-    EXPECT_EQ(t.glyph, "swipe");
-    ASSERT_EQ(f.meshes.size(), 1u);
-    EXPECT_EQ(f.meshes[0].mesh, "tile");
-}
-
-TEST_F(PinnedLabel, ChangesTheFrameWhenItsTextChangesAndLeavesItWhenHidden) {
-    const uint64_t before = FrameHash(Read());
-    label->GetComponent<TextMesh>()->text = "11";
-    EXPECT_NE(FrameHash(Read()), before);
-    label->SetActive(false);
-    EXPECT_TRUE(Read().texts.empty());
-}
-
-// Meshes under a MinScreenSize belong to its group; one inside another names its outer group.
 TEST(MinScreenSizeReading, GroupsFollowTheHierarchy) {
     Engine engine;
     Scene& scene = engine.activeScene();
