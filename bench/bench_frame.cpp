@@ -26,6 +26,7 @@
 #include "game/gameplay/game_start.h"
 #include "game/progress/player_data.h"
 #include "platform/headless/runner.h"
+#include "bench/game_run.h"
 
 namespace {
 thread_local long allocations = 0;
@@ -51,26 +52,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The home scene on one level, past the logo and the spawn.
-struct Game {
-    std::unique_ptr<sw::headless::HeadlessRunner> runner;
-    bool swipe = false;
-    sw::SwipeDirection dir = sw::SwipeDirection::Up;
-
-    explicit Game(int level) {
-        runner = std::make_unique<sw::headless::HeadlessRunner>();
-        sw::Resources::SetRoot(STACKWAY_ASSETS_DIR);
-        sw::PreferenceStore::SetBackend(std::make_shared<sw::MemoryPrefsBackend>());
-        sw::Random::InitState(1);
-        PlayerData::SetLevelUnlock(level);
-        StartGame({});
-        runner->AddBeforeFrame([this](double) {
-            if (swipe) sw::Input::Swipe(dir);
-            swipe = false;
-        });
-        runner->RunSeconds(1.5);
-    }
-};
+using Game = GameRun;
 
 // Samples of one kind of frame, reserved up front so recording allocates nothing.
 struct Samples {

@@ -17,28 +17,11 @@
 #include "game/gameplay/game_start.h"
 #include "game/progress/player_data.h"
 #include "platform/headless/runner.h"
+#include "bench/game_run.h"
 
 namespace {
 
-struct Run {
-    std::unique_ptr<sw::headless::HeadlessRunner> runner;
-    bool swipe = false;
-    sw::SwipeDirection dir = sw::SwipeDirection::Up;
-
-    explicit Run(int level) {
-        runner = std::make_unique<sw::headless::HeadlessRunner>();
-        sw::Resources::SetRoot(STACKWAY_ASSETS_DIR);
-        sw::PreferenceStore::SetBackend(std::make_shared<sw::MemoryPrefsBackend>());
-        sw::Random::InitState(1);
-        PlayerData::SetLevelUnlock(level);
-        StartGame({});
-        runner->AddBeforeFrame([this](double) {
-            if (swipe) sw::Input::Swipe(dir);
-            swipe = false;
-        });
-        runner->RunSeconds(1.5);  // the logo, then the spawn
-    }
-};
+using Run = GameRun;
 
 // Per iteration: one move (the first direction with tiles ahead) on a freshly spawned level.
 void BM_FramesDuringAMove(benchmark::State& state) {

@@ -111,38 +111,39 @@ void ResultPanel::NextLevel() {
     PayAndLeave<false>();
 }
 
-void ResultPanel::X5Reward() {
+// Watches a rewarded video; when it pays and the panel is still there and not
+// already on its way out, `step` takes the way out.
+void ResultPanel::AfterVideo(void (*step)(ResultPanel&)) {
     if (leaving) return;
     auto* ads = AdsManager::Instance();
     if (!ads || !ads->HasRewardVideo()) return;
     sw::Handle<ResultPanel> self(this);
-    ads->ShowRewardVideo([self] {
+    ads->ShowRewardVideo([self, step] {
         auto* p = self.Get();
         if (!p || p->leaving) return;
         p->leaving = true;
-        if (auto* t = p->rewardText.Get()) t->text = std::to_string(kVideoReward);
-        SetShown(p->buttonNext, false);
-        SetShown(p->buttonX5, false);
-        p->PayAndLeave<true>();
+        step(*p);
     }, {});
 }
 
+void ResultPanel::X5Reward() {
+    AfterVideo([](ResultPanel& p) {
+        if (auto* t = p.rewardText.Get()) t->text = std::to_string(kVideoReward);
+        SetShown(p.buttonNext, false);
+        SetShown(p.buttonX5, false);
+        p.PayAndLeave<true>();
+    });
+}
+
 void ResultPanel::SkipLevel() {
-    if (leaving) return;
-    auto* ads = AdsManager::Instance();
-    if (!ads || !ads->HasRewardVideo()) return;
-    sw::Handle<ResultPanel> self(this);
-    ads->ShowRewardVideo([self] {
-        auto* p = self.Get();
-        if (!p || p->leaving) return;
-        p->leaving = true;
-        SetShown(p->buttonReplay, false);
-        SetShown(p->buttonSkipLv, false);
-        p->Later(kSkipDelay, [](ResultPanel& panel) {
+    AfterVideo([](ResultPanel& p) {
+        SetShown(p.buttonReplay, false);
+        SetShown(p.buttonSkipLv, false);
+        p.Later(kSkipDelay, [](ResultPanel& panel) {
             panel.Hide();
             if (auto* gm = GameManager::Instance()) gm->SkipLevel();
         });
-    }, {});
+    });
 }
 
 void ResultPanel::ReplayLevel() {

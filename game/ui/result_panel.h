@@ -62,6 +62,7 @@ private:
     // Pays the reward (250 after a video, else 50) with the coins flying, then leads on.
     template <bool afterVideo>
     void PayAndLeave();
+    void AfterVideo(void (*step)(ResultPanel&));
     // Where a coin flies to: the coin counter, in the coins' parent space.
     sw::Vec3 CoinTarget(const sw::Transform& coin) const;
     int showing = 0;  // counts set-ups, so a delayed call of an earlier showing is dropped
