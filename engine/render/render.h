@@ -102,6 +102,8 @@ public:
     virtual void Play(const AudioClip& clip, float volume, bool loop, uint64_t sourceId) = 0;
     virtual void Stop(uint64_t sourceId) = 0;
     virtual void SetVolume(uint64_t sourceId, float volume) = 0;
+    // The player is away: every sound holds where it is until resumed.
+    virtual void Suspend(bool suspended) { (void)suspended; }
     static void Install(std::shared_ptr<AudioOutput> out);
     static AudioOutput* Current();
 };

@@ -87,6 +87,31 @@ void OpenAlOutput::SetVolume(uint64_t sourceId, float volume) {
     if (it != sources_.end()) alSourcef(it->second, AL_GAIN, volume);
 }
 
+void OpenAlOutput::Suspend(bool suspended) {
+    auto* dev = static_cast<ALCdevice*>(device_);
+    if (!dev) return;
+    if (alcIsExtensionPresent(dev, "ALC_SOFT_pause_device")) {
+        using PauseFn = void (*)(ALCdevice*);
+        auto fn = reinterpret_cast<PauseFn>(alcGetProcAddress(dev, suspended ? "alcDevicePauseSOFT" : "alcDeviceResumeSOFT"));
+        if (fn) {
+            fn(dev);
+            return;
+        }
+    }
+    if (!suspended) {
+        for (unsigned s : paused_) alSourcePlay(s);
+        paused_.clear();
+        return;
+    }
+    for (const auto& [id, s] : sources_) {
+        ALint state = 0;
+        alGetSourcei(s, AL_SOURCE_STATE, &state);
+        if (state != AL_PLAYING) continue;
+        alSourcePause(s);
+        paused_.push_back(s);
+    }
+}
+
 bool OpenAlOutput::Audible() const {
     for (const auto& [id, s] : sources_) {
         ALint state = 0;

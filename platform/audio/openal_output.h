@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/render.h"
 
@@ -17,6 +18,8 @@ public:
     void Play(const AudioClip& clip, float volume, bool loop, uint64_t sourceId) override;
     void Stop(uint64_t sourceId) override;
     void SetVolume(uint64_t sourceId, float volume) override;
+    // Pauses the whole device where OpenAL can (ALC_SOFT_pause_device), else every playing source.
+    void Suspend(bool suspended) override;
     // Some source is playing at a volume above zero (a silent loop is not audible).
     bool Audible() const;
 
@@ -27,6 +30,7 @@ private:
     void* context_ = nullptr;
     std::map<std::string, unsigned> buffers_;  // by clip path; 0 when its description is bad
     std::map<uint64_t, unsigned> sources_;
+    std::vector<unsigned> paused_;  // the sources Suspend paused one by one
 };
 
 }  // namespace sw::audio

@@ -176,6 +176,13 @@ private:
     int64_t readAt_ = -1;  // the frame frame_ was read in
 };
 
+// The player left the game (a hidden tab, an iconified or unfocused window) or came
+// back. The components hear it first (OnApplicationFocus, OnApplicationPause); then,
+// unless that kept the game running in the background (an ad on show), the game holds:
+// time scale 0 and the audio suspended, both given back on return. True while held,
+// when the backend should run no frames at all.
+bool SetAway(bool away);
+
 // Web links (http, https) and the store link ("market://details?id=..."), with no
 // spaces or control characters: nothing that could name a local file or pass an option.
 bool AllowedUrl(const std::string& url);

@@ -179,9 +179,20 @@ public:
         sw_audio_suspend();
     }
     void Wake();
+    // Away: the context is suspended whatever plays; back: it resumes if a gesture ever let it.
+    void Suspend(bool suspended) override {
+        away_ = suspended;
+        if (suspended) {
+            suspended_ = true;
+            sw_audio_suspend();
+        } else if (Audible()) {
+            Wake();
+        }
+    }
 
 private:
     bool suspended_ = false;
+    bool away_ = false;
     friend void Gesture();
 };
 
@@ -256,6 +267,8 @@ struct WebState {
     bool gestured = false;
     bool sleeping = false;   // the display-rate loop is paused
     bool wakeDue = false;    // a wake-up timer is set
+    bool held = false;       // hidden: no frames at all until the page shows again
+    bool redraw = false;     // the next frame is presented whatever changed
     int lastW = 0, lastH = 0;
     float dpr = 1;
 };
@@ -268,7 +281,7 @@ WebState& S() {
 // Input, a resize or the idle timer: back to the display-rate loop.
 void Wake() {
     WebState& s = S();
-    if (!s.sleeping) return;
+    if (!s.sleeping || s.held) return;
     s.sleeping = false;
     emscripten_resume_main_loop();
 }
@@ -281,7 +294,7 @@ void RunFrame();
 void OnWakeTimer(void*) {
     WebState& s = S();
     s.wakeDue = false;
-    if (!s.sleeping) return;
+    if (!s.sleeping || s.held) return;
     RunFrame();
     if (s.step->WantsFrames()) Wake();
     else Sleep();
@@ -289,7 +302,7 @@ void OnWakeTimer(void*) {
 
 // Only a gesture may start audio; after it, a sound asked for resumes it.
 void WebAudioOutput::Wake() {
-    if (!suspended_ || !S().gestured) return;
+    if (!suspended_ || away_ || !S().gestured) return;
     suspended_ = false;
     sw_audio_resume();
 }
@@ -376,11 +389,40 @@ EM_BOOL OnWheel(int, const EmscriptenWheelEvent* e, void*) {
     return EM_TRUE;
 }
 
+// Hidden, the page runs no frames (no timer either) unless an ad on show keeps the game running.
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-    Wake();
-    Application::NotifyPause(e->hidden != 0);
-    Application::NotifyFocus(e->hidden == 0);
+    WebState& s = S();
+    s.held = SetAway(e->hidden != 0);
+    if (s.held) {
+        Sleep();
+    } else {
+        s.redraw = true;
+        Wake();
+    }
     return EM_FALSE;
+}
+
+// The browser dropped the GL context (phones do, in the background or short of
+// memory): the game plays on undrawn, and a restored context gets everything
+// drawn again from what the engine keeps.
+EM_BOOL OnContextLost(int, const void*, void*) {
+    S().backend->front.renderer().ContextLost();
+    std::printf("stackway: the WebGL context was lost; waiting for it to come back\n");
+    return EM_TRUE;  // asks the browser to restore it
+}
+
+EM_BOOL OnContextRestored(int, const void*, void*) {
+    WebState& s = S();
+    std::string error;
+    if (!s.backend->front.renderer().ContextRestored(error)) {
+        std::printf("stackway: renderer: %s\n", error.c_str());
+        sw_show_failure("The game's picture could not be restored. Reload to go on.");
+        return EM_TRUE;
+    }
+    std::printf("stackway: the WebGL context is back\n");
+    s.redraw = true;
+    Wake();
+    return EM_TRUE;
 }
 
 EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
@@ -395,7 +437,8 @@ void RunFrame() {
     // No threads here: the SDKs report from this frame's start, before the frame that drains them.
     admediation::AdMediation::Pump();
     analytics::Analytics::Pump();
-    s.step->Run(s.first);
+    s.step->Run(s.first || s.redraw);
+    s.redraw = false;
     sw_count_frame(b.presented);
     if (b.presented && s.first) {
         s.first = false;
@@ -412,15 +455,24 @@ void Sleep() {
         s.sleeping = true;
         emscripten_pause_main_loop();
     }
-    if (!s.wakeDue) {
+    if (!s.wakeDue && !s.held) {
         s.wakeDue = true;
         emscripten_set_timeout(OnWakeTimer, s.step->IdleSeconds() * 1000.0, nullptr);
     }
 }
 
 void Tick() {
+    if (S().held) return Sleep();
     RunFrame();
     if (!S().first && !S().step->WantsFrames()) Sleep();
+}
+
+// A bad flag in the page's address ("?ads=fill=2") is named with the address's spelling.
+std::string AddressProblem(const std::string& message) {
+    if (message.rfind("--", 0) != 0) return message;
+    const size_t colon = message.find(':');
+    if (colon == std::string::npos) return message;
+    return "in ?" + message.substr(2, colon - 2) + "=," + message.substr(colon + 1);
 }
 
 }  // namespace
@@ -468,7 +520,10 @@ int RunWeb(const WebOptions& options) {
     s.game = Boot(*s.backend, start, settings, failure);
     if (!s.game) {
         std::printf("stackway: %s\n", failure.message.c_str());
-        sw_show_failure("The game could not start. Reload to try again.");
+        // A reload cannot mend a bad address: say what in it is wrong.
+        const std::string shown = failure.exitCode == 2 ? "The page address: " + AddressProblem(failure.message)
+                                                        : "The game could not start. Reload to try again.";
+        sw_show_failure(shown.c_str());
         return failure.exitCode;
     }
     gl::FrontEndOptions fo;
@@ -493,6 +548,8 @@ int RunWeb(const WebOptions& options) {
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnMouse);
     emscripten_set_wheel_callback(canvas, nullptr, EM_TRUE, OnWheel);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
+    emscripten_set_webglcontextlost_callback(canvas, nullptr, EM_TRUE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(canvas, nullptr, EM_TRUE, OnContextRestored);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
 
     // The browser calls Tick once per display frame until the game is idle (see Tick).
