@@ -86,7 +86,7 @@ EM_JS(char*, sw_query_lines, (), {
 });
 EM_JS(void, sw_show_failure, (const char* message), {
     var el = document.getElementById('status');
-    if (el) { el.style.display = 'block'; el.textContent = UTF8ToString(message); }
+    if (el) { el.classList.remove('under'); el.removeAttribute('aria-hidden'); el.textContent = UTF8ToString(message); }
 });
 // Frames run and presented, for the page's own figures (the idle benchmark reads them).
 EM_JS(void, sw_count_frame, (int presented), {
@@ -475,16 +475,87 @@ std::string AddressProblem(const std::string& message) {
     return "in ?" + message.substr(2, colon - 2) + "=," + message.substr(colon + 1);
 }
 
+// Start-up runs in steps, each a task of its own, so the page stays responsive
+// (a tap or a scroll of the browser's bar is never held up by the whole boot).
+struct StartUp {
+    StartOptions start;
+};
+
+void StartStep(void (*step)(void*), StartUp* up) { emscripten_async_call(step, up, 0); }
+
+void Fail(StartUp* up, const char* shown) {
+    sw_show_failure(shown);
+    delete up;
+}
+
+void StartLoop(void* arg) {
+    auto* up = static_cast<StartUp*>(arg);
+    WebState& s = S();
+    s.step = std::make_unique<FrameStep>(*s.backend);
+    const char* canvas = s.options.canvas.c_str();
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
+    emscripten_set_touchstart_callback(canvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchmove_callback(canvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchend_callback(canvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_touchcancel_callback(canvas, nullptr, EM_TRUE, OnTouch);
+    emscripten_set_mousedown_callback(canvas, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnMouse);
+    emscripten_set_wheel_callback(canvas, nullptr, EM_TRUE, OnWheel);
+    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
+    emscripten_set_webglcontextlost_callback(canvas, nullptr, EM_TRUE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(canvas, nullptr, EM_TRUE, OnContextRestored);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
+    delete up;
+    // The browser calls Tick once per display frame until the game is idle (see Tick).
+    emscripten_set_main_loop(Tick, 0, 0);
+}
+
+void StartRenderer(void* arg) {
+    auto* up = static_cast<StartUp*>(arg);
+    WebState& s = S();
+    gl::FrontEndOptions fo;
+    fo.assetRoot = up->start.assets;
+    fo.fontPath = s.options.fontPath;
+    std::string error;
+    if (!s.backend->front.Init(fo, error)) {
+        std::printf("stackway: renderer: %s\n", error.c_str());
+        return Fail(up, "The game could not start. Reload to try again.");
+    }
+    StartStep(StartLoop, up);
+}
+
+void StartGame(void* arg) {
+    auto* up = static_cast<StartUp*>(arg);
+    WebState& s = S();
+    // The page lives until it is closed, and so does the console stream.
+    static ConsoleLineBuf consoleBuf;
+    static std::ostream console(&consoleBuf);
+    s.backend = std::make_unique<WebBackend>(s.options);
+    BootSettings settings;
+    settings.err = &std::cout;
+    settings.traceOut = &console;
+    settings.temporaryStoreInMemory = true;
+    BootError failure;
+    s.game = Boot(*s.backend, up->start, settings, failure);
+    if (!s.game) {
+        std::printf("stackway: %s\n", failure.message.c_str());
+        // A reload cannot mend a bad address: say what in it is wrong.
+        const std::string shown = failure.exitCode == 2 ? "The page address: " + AddressProblem(failure.message)
+                                                        : "The game could not start. Reload to try again.";
+        return Fail(up, shown.c_str());
+    }
+    StartStep(StartRenderer, up);
+}
+
 }  // namespace
 
 int RunWeb(const WebOptions& options) {
     WebState& s = S();
     s.options = options;
-    // The page lives until it is closed, and so does the console stream.
-    static ConsoleLineBuf consoleBuf;
-    static std::ostream console(&consoleBuf);
-
-    StartOptions start;
+    auto* up = new StartUp;
+    StartOptions& start = up->start;
     std::string error;
     char* rawQuery = sw_query_lines();
     const std::string query = rawQuery ? rawQuery : "";
@@ -506,54 +577,11 @@ int RunWeb(const WebOptions& options) {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(options.canvas.c_str(), &attr);
     if (ctx <= 0) {
         std::printf("stackway: WebGL is not available in this browser\n");
-        sw_show_failure("This browser cannot show the game (no WebGL).");
+        Fail(up, "This browser cannot show the game (no WebGL).");
         return 1;
     }
     emscripten_webgl_make_context_current(ctx);
-
-    s.backend = std::make_unique<WebBackend>(s.options);
-    BootSettings settings;
-    settings.err = &std::cout;
-    settings.traceOut = &console;
-    settings.temporaryStoreInMemory = true;
-    BootError failure;
-    s.game = Boot(*s.backend, start, settings, failure);
-    if (!s.game) {
-        std::printf("stackway: %s\n", failure.message.c_str());
-        // A reload cannot mend a bad address: say what in it is wrong.
-        const std::string shown = failure.exitCode == 2 ? "The page address: " + AddressProblem(failure.message)
-                                                        : "The game could not start. Reload to try again.";
-        sw_show_failure(shown.c_str());
-        return failure.exitCode;
-    }
-    gl::FrontEndOptions fo;
-    fo.assetRoot = start.assets;
-    fo.fontPath = options.fontPath;
-    if (!s.backend->front.Init(fo, error)) {
-        std::printf("stackway: renderer: %s\n", error.c_str());
-        sw_show_failure("The game could not start. Reload to try again.");
-        return 1;
-    }
-    s.step = std::make_unique<FrameStep>(*s.backend);
-
-    const char* canvas = options.canvas.c_str();
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
-    emscripten_set_touchstart_callback(canvas, nullptr, EM_TRUE, OnTouch);
-    emscripten_set_touchmove_callback(canvas, nullptr, EM_TRUE, OnTouch);
-    emscripten_set_touchend_callback(canvas, nullptr, EM_TRUE, OnTouch);
-    emscripten_set_touchcancel_callback(canvas, nullptr, EM_TRUE, OnTouch);
-    emscripten_set_mousedown_callback(canvas, nullptr, EM_TRUE, OnMouse);
-    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnMouse);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnMouse);
-    emscripten_set_wheel_callback(canvas, nullptr, EM_TRUE, OnWheel);
-    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
-    emscripten_set_webglcontextlost_callback(canvas, nullptr, EM_TRUE, OnContextLost);
-    emscripten_set_webglcontextrestored_callback(canvas, nullptr, EM_TRUE, OnContextRestored);
-    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
-
-    // The browser calls Tick once per display frame until the game is idle (see Tick).
-    emscripten_set_main_loop(Tick, 0, 0);
+    StartStep(StartGame, up);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 //            undrawn, the context restored, the last move wins and the result is drawn
 //   hidden   the page hidden: no frame runs and the audio context is suspended;
 //            shown again: both come back
+//   address  a bad ?ads= value is named on the page
 // Screenshots and console logs go to OUT_DIR.
 //   node web_life.mjs URL OUT_DIR
 import { chromium } from 'playwright-core';
@@ -119,6 +120,19 @@ try {
     if (!away.length || !away.every(s => s === 'suspended')) await fail(`hidden: audio ${away.join(', ')} while hidden`);
     if (after === 0) await fail('hidden: no frame after the page showed again');
     if (!back.includes('running')) await fail(`hidden: audio ${back.join(', ')} after the page showed again`);
+    await context.close();
+  }
+  // A bad setting in the address: a reload cannot mend it, so the page says which.
+  {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+    const page = await context.newPage();
+    await page.goto(url + '?ads=fill=2');
+    const shown = await page.waitForFunction(() => {
+      const t = document.getElementById('status').textContent;
+      return t.includes('ads') && t;
+    }, null, { timeout: 30000 }).then(h => h.jsonValue()).catch(() => null);
+    if (!shown || !shown.includes('?ads=') || shown.includes('Reload'))
+      await fail(`address: a bad ?ads= shows "${shown || 'nothing'}"`);
     await context.close();
   }
   console.log('web life: ok');
