@@ -69,6 +69,9 @@ EM_JS(void, sw_audio_suspend, (), {
 EM_JS(void, sw_open_url, (const char* url), {
     window.open(UTF8ToString(url), '_blank', 'noopener');
 });
+EM_JS(int, sw_reduced_motion, (), {
+    return window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
+});
 EM_JS(double, sw_device_pixel_ratio, (), { return Math.min(window.devicePixelRatio || 1, 3); });
 // The query string decoded, one "name=value" a line.
 EM_JS(char*, sw_query_lines, (), {
@@ -566,6 +569,7 @@ int RunWeb(const WebOptions& options) {
     }
     for (const auto& a : start.rest) std::printf("stackway: the page address: \"%s\" is not a setting; ignored\n", a.c_str());
     start.assets = "/assets";  // mounted by --preload-file
+    Application::SetReduceMotion(sw_reduced_motion() != 0);
 
     EmscriptenWebGLContextAttributes attr;
     emscripten_webgl_init_context_attributes(&attr);
