@@ -25,6 +25,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/core/signal.h"
 #include "platform/backend/options.h"
 #include "platform/backend/trace.h"
 #include "platform/gl/frame_data.h"
@@ -107,6 +108,9 @@ struct BootSettings {
     // A level start without --data needs no folder: the backend keeps the temporary
     // store in memory (the web), so none is created.
     bool temporaryStoreInMemory = false;
+    // Set to the flag that asks for it ("--autoplay"): without --data the run plays in
+    // a temporary store even with no --level, since it would rewrite the player's progress.
+    std::string temporaryStoreFor;
 };
 
 // Why a boot failed: the message names what and where; exitCode is 2 for a bad
@@ -136,6 +140,7 @@ private:
     std::unique_ptr<std::ofstream> traceFile_;
     std::unique_ptr<Trace> trace_;
     std::unique_ptr<TraceHooks> hooks_;
+    ScopedConnection templateNote_;
     bool sdks_ = false;
 };
 

@@ -129,6 +129,7 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     BootSettings settings;
     settings.exeDir = ExeDir();
     settings.err = &err;
+    if (o.autoplay) settings.temporaryStoreFor = "--autoplay " + std::to_string(*o.autoplay);
     BootError failure;
     auto game = Boot(runner.backend(), o.start, settings, failure);
     if (!game) {

@@ -16,6 +16,10 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
+if (['--help', '-h'].includes(process.argv[2])) {
+  console.log('usage: node web_check.mjs URL OUT_DIR EXPECT... -- EXPECT...   (EXPECT as for trace_check.py)');
+  process.exit(0);
+}
 const [url, outDir, ...rest] = process.argv.slice(2);
 const split = rest.indexOf('--');
 const expects = split < 0 ? rest : rest.slice(0, split);

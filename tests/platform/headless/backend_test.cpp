@@ -165,6 +165,24 @@ TEST_F(HeadlessBackendTest, ALevelStartWithoutADataFolderLeavesThePlayersStoreAl
     fs::remove_all(own);
 }
 
+TEST_F(HeadlessBackendTest, ABotRunWithoutADataFolderPlaysInATemporaryStore) {
+    const fs::path own = TempDir("own-bot");
+    const std::string ownPrefs = R"({"levelUnlock": {"i": 12}, "Coin": {"i": 300}})";
+    std::ofstream(own / "prefs.json") << ownPrefs;
+    setenv("STACKWAY_DATA_DIR", own.c_str(), 1);
+    settings.temporaryStoreFor = "--autoplay 100";
+    ASSERT_TRUE(Start()) << failure.message;
+    EXPECT_TRUE(game->temporaryStore);
+    EXPECT_NE(err.str().find("--autoplay 100 without --data: playing in a fresh temporary store"), std::string::npos)
+        << err.str();
+    runner->RunFrames(3);
+    EXPECT_TRUE(PreferenceStore::SetInt("Coin", 5000));
+    game.reset();
+    EXPECT_EQ(ReadFile(own / "prefs.json"), ownPrefs);
+    unsetenv("STACKWAY_DATA_DIR");
+    fs::remove_all(own);
+}
+
 TEST_F(HeadlessBackendTest, ABadStartNamesWhatIsWrongAndStoresNothing) {
     const fs::path dir = TempDir("bad");
     std::ofstream(dir / "a-file") << "x";
