@@ -181,6 +181,13 @@ private:
     int64_t readAt_ = -1;  // the frame frame_ was read in
 };
 
+// The player went away (an iconified or unfocused window, a hidden tab) or came back.
+// While away the game stands still: FrameStep gives its clocks no time, its sound is
+// paused, and OnApplicationPause tells the game and the ad SDK. `why` goes into the
+// log line ("window iconified"). A call that changes nothing does nothing.
+void SetAppPaused(bool paused, const char* why);
+bool AppPaused();
+
 // Web links (http, https) and the store link ("market://details?id=..."), with no
 // spaces or control characters: nothing that could name a local file or pass an option.
 bool AllowedUrl(const std::string& url);

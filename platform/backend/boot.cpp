@@ -56,6 +56,7 @@ bool AllowedUrl(const std::string& url) {
 BootedGame::BootedGame() = default;
 
 BootedGame::~BootedGame() {
+    SetAppPaused(false, "the run ended");  // the next run starts playing
     // The hooks go before the engine (its teardown logs), the engine before the audio it plays through.
     hooks_.reset();
     if (sdks_) {
