@@ -231,7 +231,7 @@ TEST(LevelTool, CommandLine) {
         {"check --bogus", 2, "unknown argument \"--bogus\""},
         {"check --max-states", 2, "--max-states needs a value"},
         {"check --max-states=x", 2, "--max-states needs a whole number > 0, got \"x\""},
-        {"check --max-states 10", 1, "Level0.json: undecided: gave up after"},
+        {"check --max-states 10", 1, "Level74.json: undecided: gave up after"},
         {"generate --out " + (dir / "Candidate.json").string() + " --tries 2 --width 3 --height 3 --segments 2", 0,
          "Candidate.json: 3x"},
     };
