@@ -31,6 +31,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3D puzzle game: swipe across the board an
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_STRIP_FILES ON)
 # The libraries come from dpkg-shlibdeps (libglfw3, libopenal1, GLES, the C++ runtime);
 # the TrueType file the labels are measured with is Debian's.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
