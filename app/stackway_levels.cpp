@@ -312,7 +312,8 @@ int main(int argc, char** argv) {
         {"generate", {"assets", "out", "name", "seed", "target", "width", "height", "segments", "gap", "slack", "tries"}},
     };
     auto known = options.find(command);
-    if (known == options.end()) return UsageError("", "unknown command \"" + command + "\"");
+    if (known == options.end())
+        return UsageError("", (command.rfind('-', 0) == 0 ? "unknown argument \"" : "unknown command \"") + command + "\"");
     Args args;
     std::string error;
     if (!ParseArgs(std::vector<std::string>(argv + 2, argv + argc), known->second, args, error))
