@@ -79,7 +79,10 @@ void OpenAlOutput::Play(const AudioClip& clip, float volume, bool loop, uint64_t
 
 void OpenAlOutput::Stop(uint64_t sourceId) {
     auto it = sources_.find(sourceId);
-    if (it != sources_.end()) alSourceStop(it->second);
+    if (it == sources_.end()) return;
+    alSourceStop(it->second);
+    // A sound stopped while paused stays stopped on the return.
+    std::erase(held_, it->second);
 }
 
 void OpenAlOutput::SetVolume(uint64_t sourceId, float volume) {
@@ -87,20 +90,10 @@ void OpenAlOutput::SetVolume(uint64_t sourceId, float volume) {
     if (it != sources_.end()) alSourcef(it->second, AL_GAIN, volume);
 }
 
-void OpenAlOutput::Suspend(bool suspended) {
-    auto* dev = static_cast<ALCdevice*>(device_);
-    if (!dev) return;
-    if (alcIsExtensionPresent(dev, "ALC_SOFT_pause_device")) {
-        using PauseFn = void (*)(ALCdevice*);
-        auto fn = reinterpret_cast<PauseFn>(alcGetProcAddress(dev, suspended ? "alcDevicePauseSOFT" : "alcDeviceResumeSOFT"));
-        if (fn) {
-            fn(dev);
-            return;
-        }
-    }
-    if (!suspended) {
-        for (unsigned s : paused_) alSourcePlay(s);
-        paused_.clear();
+void OpenAlOutput::SetPaused(bool paused) {
+    if (!paused) {
+        for (unsigned s : held_) alSourcePlay(s);
+        held_.clear();
         return;
     }
     for (const auto& [id, s] : sources_) {
@@ -108,7 +101,7 @@ void OpenAlOutput::Suspend(bool suspended) {
         alGetSourcei(s, AL_SOURCE_STATE, &state);
         if (state != AL_PLAYING) continue;
         alSourcePause(s);
-        paused_.push_back(s);
+        held_.push_back(s);
     }
 }
 

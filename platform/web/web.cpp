@@ -183,9 +183,10 @@ public:
     }
     void Wake();
     // Away: the context is suspended whatever plays; back: it resumes if a gesture ever let it.
-    void Suspend(bool suspended) override {
-        away_ = suspended;
-        if (suspended) {
+    void SetPaused(bool paused) override {
+        OpenAlOutput::SetPaused(paused);
+        away_ = paused;
+        if (paused) {
             suspended_ = true;
             sw_audio_suspend();
         } else if (Audible()) {
@@ -395,7 +396,10 @@ EM_BOOL OnWheel(int, const EmscriptenWheelEvent* e, void*) {
 // Hidden, the page runs no frames (no timer either) unless an ad on show keeps the game running.
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     WebState& s = S();
-    s.held = SetAway(e->hidden != 0);
+    const bool hidden = e->hidden != 0;
+    Application::NotifyFocus(!hidden);
+    SetAppPaused(hidden, hidden ? "page hidden" : "page shown");
+    s.held = AppPaused();
     if (s.held) {
         Sleep();
     } else {
