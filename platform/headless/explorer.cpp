@@ -338,12 +338,13 @@ private:
 
     bool Playable() {
         auto* gm = Find(game_);
-        return gm && gm->player.Get() && !gm->IsFinish();
+        return gm && gm->isActiveAndEnabled() && gm->player.Get() && !gm->IsFinish();
     }
 
     void CheckIngame() {
         auto* hud = Find(hud_);
         bool ingame = false, other = AdOverlay::covering();
+        if (hud && !hud->isActiveAndEnabled()) hud = nullptr;
         if (hud)
             for (const auto& h : hud->panels)
                 if (const Panel* p = h.Get(); p && p->gameObject()->activeInHierarchy())
@@ -395,7 +396,8 @@ private:
 
 }  // namespace
 
-ExploreResult Explore(const HeadlessOptions& o, const std::string& exeDir, std::ostream& err) {
+ExploreResult Explore(const HeadlessOptions& o, const std::string& exeDir, std::ostream& err,
+                      std::function<void(double frameTime)> meddle) {
     ExploreResult failed;
     Session session(o.start, exeDir, err);
     std::string error;
@@ -404,6 +406,7 @@ ExploreResult Explore(const HeadlessOptions& o, const std::string& exeDir, std::
         return failed;
     }
     Explorer explorer(session, o);
+    if (meddle) session.AddBeforeFrame(std::move(meddle));
     BootError boot;
     if (!session.Start(boot)) {
         failed.finding = boot.message;
@@ -418,6 +421,7 @@ ExploreResult Explore(const HeadlessOptions& o, const std::string& exeDir, std::
         }
     }
     explorer.Finish();
+    session.trace().Record("end", {{"frames", session.frames()}});
     return explorer.result();
 }
 

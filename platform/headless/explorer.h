@@ -22,6 +22,7 @@
 // it observes, so a seed always plays the same run.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -57,7 +58,10 @@ struct ExploreResult {
 int RunExplore(const HeadlessOptions& options, const std::string& exeDir, std::ostream& err);
 
 // The same, for tests: the result instead of an exit code (found is false and
-// finding says why when the game does not start).
-ExploreResult Explore(const HeadlessOptions& options, const std::string& exeDir, std::ostream& err);
+// finding says why when the game does not start). `meddle` runs before every
+// frame, after the explorer's own input, with the frame's virtual time: a test
+// breaks the game through it to see the break found.
+ExploreResult Explore(const HeadlessOptions& options, const std::string& exeDir, std::ostream& err,
+                      std::function<void(double frameTime)> meddle = {});
 
 }  // namespace sw::headless
