@@ -1,8 +1,6 @@
 // Headless session: boots, restarts and steps the game on one timeline.
 #include "platform/headless/session.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <iostream>
 
@@ -26,14 +24,8 @@ Session::~Session() {
 
 bool Session::KeepDataAcrossStarts(std::string& error) {
     if (!start_.data.empty()) return true;
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string pattern = (base / "stackway-run-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        error = "cannot create a data folder under \"" + base.string() + "\"";
-        return false;
-    }
+    const std::string pattern = MakeTemporaryStore(error);
+    if (pattern.empty()) return false;
     ownedData_ = pattern;
     start_.data = pattern;
     return true;
