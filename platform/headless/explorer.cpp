@@ -56,11 +56,12 @@ class Explorer {
 public:
     Explorer(Session& session, const HeadlessOptions& o)
         : session_(session), rng_(o.start.seed.value_or(1)), end_(o.explore.value_or(1) * 60) {
-        script_ << "# stackway --headless --explore " << *o.explore << " --seed " << o.start.seed.value_or(1);
-        if (!o.start.ads.empty()) script_ << " --ads " << o.start.ads;
-        if (o.start.level) script_ << " --level " << *o.start.level;
-        script_ << "\n# replay from an empty data folder with the same --seed, --ads and --level:\n"
-                   "#   stackway --headless --data EMPTY_DIR --script THIS_FILE ...\n";
+        std::string flags = " --seed " + std::to_string(o.start.seed.value_or(1));
+        if (!o.start.ads.empty()) flags += " --ads " + o.start.ads;
+        if (o.start.level) flags += " --level " + std::to_string(*o.start.level);
+        script_ << "# stackway --headless --explore " << *o.explore << flags << "\n"
+                << "# replays with: stackway --headless --data EMPTY_FOLDER" << flags << " --script THIS_FILE\n"
+                << "# (an empty data folder each time, the store is part of the run)\n";
         session.AddBeforeFrame([this](double t) { BeforeFrame(t); });
         session.OnStarted([this] { Started(); });
         logLine_ = Log::onLine().Connect([this](LogLevel level, const std::string& message) {
@@ -181,11 +182,10 @@ private:
         char wait[32];
         std::snprintf(wait, sizeof wait, "%.4f", std::floor((now_ - scriptClock_) * 1e4) / 1e4);
         scriptClock_ += std::strtod(wait, nullptr);
-        static const char* const verbs[] = {"swipe", "key", "tap", "look", "focus", "pause", "timescale", "ad", "resize", "restart"};
         ++line_;
         script_ << "wait " << wait << "\n";
         ++line_;
-        script_ << verbs[static_cast<int>(kind)] << (arg.empty() ? "" : " ") << arg;
+        script_ << VerbOf(kind) << (arg.empty() ? "" : " ") << arg;
         if (!note.empty()) script_ << "  # " << note;
         script_ << "\n";
         RunCommand({kind, scriptClock_, arg, line_}, session_);

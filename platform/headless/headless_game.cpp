@@ -35,22 +35,6 @@ std::string ExeDir() {
     return ec ? std::string() : p.parent_path().string();
 }
 
-const char* KindName(ScriptCommand::Kind k) {
-    switch (k) {
-        case ScriptCommand::Kind::Swipe: return "swipe";
-        case ScriptCommand::Kind::Key: return "key";
-        case ScriptCommand::Kind::Tap: return "tap";
-        case ScriptCommand::Kind::Look: return "look";
-        case ScriptCommand::Kind::Focus: return "focus";
-        case ScriptCommand::Kind::Pause: return "pause";
-        case ScriptCommand::Kind::TimeScale: return "timescale";
-        case ScriptCommand::Kind::Ad: return "ad";
-        case ScriptCommand::Kind::Resize: return "resize";
-        case ScriptCommand::Kind::Restart: return "restart";
-    }
-    return "?";
-}
-
 // Feeds one command to the platform side of the engine, as a device would.
 void Apply(const ScriptCommand& c) {
     switch (c.kind) {
@@ -70,7 +54,7 @@ void Apply(const ScriptCommand& c) {
         case ScriptCommand::Kind::Resize:
         case ScriptCommand::Kind::Restart: break;  // the trace or the session acts: see RunHeadless
         case ScriptCommand::Kind::Focus: Application::NotifyFocus(c.arg == "true"); break;
-        case ScriptCommand::Kind::Pause: Application::NotifyPause(c.arg == "true"); break;
+        case ScriptCommand::Kind::Pause: SetAppPaused(c.arg == "true", "script"); break;
         case ScriptCommand::Kind::TimeScale: GetTime().timeScale = std::stof(c.arg); break;
         case ScriptCommand::Kind::Ad: {
             const bool acted = c.arg == "watch" ? admediation::AdMediation::Watch() : admediation::AdMediation::Close();
@@ -123,7 +107,7 @@ void ApplyLook(const ScriptCommand& c, Trace& trace) {
 
 void RunCommand(const ScriptCommand& c, Session& session) {
     Trace& trace = session.trace();
-    trace.Record("input", {{"kind", KindName(c.kind)}, {"arg", c.arg}, {"line", c.line}});
+    trace.Record("input", {{"kind", VerbOf(c.kind)}, {"arg", c.arg}, {"line", c.line}});
     switch (c.kind) {
         case ScriptCommand::Kind::Tap: ApplyTap(c, trace); break;
         case ScriptCommand::Kind::Look: ApplyLook(c, trace); break;
@@ -150,6 +134,7 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
         }
     }
     Session session(o.start, ExeDir(), err);
+    if (o.autoplay) session.SetTemporaryStoreFor("--autoplay " + std::to_string(*o.autoplay));
     if (script && std::any_of(script->commands().begin(), script->commands().end(),
                               [](const ScriptCommand& c) { return c.kind == ScriptCommand::Kind::Restart; })) {
         std::string error;

@@ -25,6 +25,22 @@ bool ParseBool(const std::string& s) { return s == "true" || s == "false"; }
 
 }  // namespace
 
+const char* VerbOf(ScriptCommand::Kind k) {
+    switch (k) {
+        case ScriptCommand::Kind::Swipe: return "swipe";
+        case ScriptCommand::Kind::Key: return "key";
+        case ScriptCommand::Kind::Tap: return "tap";
+        case ScriptCommand::Kind::Look: return "look";
+        case ScriptCommand::Kind::Focus: return "focus";
+        case ScriptCommand::Kind::Pause: return "pause";
+        case ScriptCommand::Kind::TimeScale: return "timescale";
+        case ScriptCommand::Kind::Ad: return "ad";
+        case ScriptCommand::Kind::Resize: return "resize";
+        case ScriptCommand::Kind::Restart: return "restart";
+    }
+    return "?";
+}
+
 std::optional<InputScript> InputScript::Parse(const std::string& text, const std::string& fileName,
                                               std::string& error) {
     InputScript script;

@@ -63,6 +63,7 @@ bool Session::Boot1(BootError& failure) {
     settings.exeDir = exeDir_;
     settings.err = &err_;
     settings.traceOut = traceOut_;
+    settings.temporaryStoreFor = temporaryStoreFor_;
     StartOptions options = start_;
     options.seed = start_.seed.value_or(1) + static_cast<uint64_t>(starts_);
     if (starts_ > 0) options.level.reset();  // written into the store by the first start

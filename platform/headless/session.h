@@ -33,6 +33,8 @@ public:
     // Restarts need a folder that outlives a start: without --data, one is made
     // under the temporary folder and removed with the session. Call before Start.
     bool KeepDataAcrossStarts(std::string& error);
+    // Without --data, the run plays in a temporary store, and says it is for this reason.
+    void SetTemporaryStoreFor(std::string why) { temporaryStoreFor_ = std::move(why); }
     // Opens the trace and boots the game; false with `failure` set.
     bool Start(BootError& failure);
 
@@ -69,6 +71,7 @@ private:
 
     StartOptions start_;
     std::string exeDir_;
+    std::string temporaryStoreFor_;
     std::ostream& err_;
     std::unique_ptr<HeadlessRunner> runner_;
     std::unique_ptr<BootedGame> game_;
