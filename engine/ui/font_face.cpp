@@ -6,8 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
 #include "stb_truetype.h"
 
 namespace sw {

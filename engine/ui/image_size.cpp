@@ -5,13 +5,6 @@
 
 #include "engine/resources/resources.h"
 
-// g++ 12 reports stb's PNG reader and a string copy inlined into it falsely in optimised builds.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wrestrict"
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STB_IMAGE_STATIC
 #include "stb_image.h"
 
 namespace sw {
@@ -30,4 +23,3 @@ ImageSize ImageSizeOf(const std::string& path) {
 
 }  // namespace sw
 
-#pragma GCC diagnostic pop

@@ -33,8 +33,6 @@
 #include "sdk/admediation/admediation.h"
 #include "sdk/analytics/analytics.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
 #include "stb_image_write.h"
 
 extern char** environ;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
-#include "tests/engine/recorder.h"
+#include "tests/engine/core/recorder.h"
 
 namespace sw::test {
 namespace {
