@@ -31,6 +31,7 @@ protected:
     friend class GameObject;
     friend class Scene;
     friend class Engine;
+    friend struct EngineInternal;
     GameObject* gameObject_ = nullptr;
 };
 
@@ -57,6 +58,7 @@ private:
     friend class GameObject;
     friend class Scene;
     friend class Engine;
+    friend struct EngineInternal;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
