@@ -6,15 +6,16 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/services.h"
 #include "stb_truetype.h"
 
 namespace sw {
 
 namespace {
-std::shared_ptr<FontFace>& Installed() {
-    static std::shared_ptr<FontFace> face;
-    return face;
-}
+struct InstalledFace {
+    std::shared_ptr<FontFace> face;
+};
+std::shared_ptr<FontFace>& Installed() { return Services::Current().Get<InstalledFace>().face; }
 }  // namespace
 
 int FontFace::GlyphIndex(unsigned char c) {

@@ -3,15 +3,22 @@
 
 #include <map>
 
+#include "engine/core/services.h"
 #include "engine/resources/resources.h"
 
 #include "stb_image.h"
 
 namespace sw {
 
+namespace {
+struct KnownSizes {
+    std::map<std::string, ImageSize> sizes;
+};
+}  // namespace
+
 ImageSize ImageSizeOf(const std::string& path) {
     // Read once: the size never changes while the game runs.
-    static std::map<std::string, ImageSize> known;
+    auto& known = Services::Current().Get<KnownSizes>().sizes;
     auto it = known.find(path);
     if (it != known.end()) return it->second;
     ImageSize size;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/services.h"
 #include "engine/ui/font_face.h"
 #include "engine/ui/image_size.h"
 #include "engine/ui/ui_internal.h"
@@ -152,7 +153,8 @@ void DrawText(DrawContext& d, const Text& t, const Rect& rect, Vec2 s, float alp
     const float em = t.fontSize * s.y, cap = em * 0.7f;
     if (cap <= 0) return;
     const FontFace& font = d.font;
-    static std::vector<LineSpan> lines;  // kept across calls: no allocation once grown
+    // Kept across calls: no allocation once grown.
+    std::vector<LineSpan>& lines = Services::Current().Get<std::vector<LineSpan>>();
     WrapLines(font, t.text, t.wrap && rect.w > 0 ? rect.w / cap : 1e30f, lines);
     const float lineH = em * 1.2f * t.lineSpacing, total = lineH * static_cast<float>(lines.size());
     const int a = static_cast<int>(t.alignment), col = a % 3, row = a / 3;
@@ -241,10 +243,7 @@ void Visit(Walk& w, GameObject* go, const Box& parent, Vec2 s, float alpha, Rect
         Visit(w, child->gameObject(), box, s, alpha, clip, interactable, blocks, false);
 }
 
-UIFrame& Shared() {
-    static UIFrame f;
-    return f;
-}
+UIFrame& Shared() { return Services::Current().Get<UIFrame>(); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/services.h"
 #include "engine/ui/ui_internal.h"
 
 namespace sw {
@@ -58,10 +59,13 @@ void Canvases(std::vector<std::pair<GameObject*, int>>& found) {
         for (size_t j = i; j > 0 && found[j - 1].second > found[j].second; --j) std::swap(found[j - 1], found[j]);
 }
 
-std::vector<std::pair<GameObject*, int>>& CanvasScratch() {
-    static std::vector<std::pair<GameObject*, int>> v;
-    return v;
-}
+namespace {
+struct CanvasList {
+    std::vector<std::pair<GameObject*, int>> canvases;
+};
+}  // namespace
+
+std::vector<std::pair<GameObject*, int>>& CanvasScratch() { return Services::Current().Get<CanvasList>().canvases; }
 
 GameObject* TopCanvasOf(GameObject* go) {
     GameObject* top = nullptr;

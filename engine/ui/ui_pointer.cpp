@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/core/engine.h"
+#include "engine/core/services.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui_internal.h"
 
@@ -28,11 +29,9 @@ struct InputState {
     PressState press;
     Signal<GameObject*> clicked;
     ScopedConnection inputPhase;  // to the current engine's input phase
+    std::map<int, Vec2> lastPos;  // per pointer, for move deltas across frames
 };
-InputState& In() {
-    static InputState s;
-    return s;
-}
+InputState& In() { return Services::Current().Get<InputState>(); }
 
 
 ScrollRect* ScrollFor(GameObject* go) {
@@ -127,7 +126,7 @@ void ProcessInput() {
     const auto& events = Input::pointerEvents();
     const auto& wheels = Input::wheelEvents();
     if (events.empty() && wheels.empty()) return;
-    static std::map<int, Vec2> lastPos;  // per pointer, for move deltas across frames
+    std::map<int, Vec2>& lastPos = in.lastPos;
     for (const PointerEvent& e : events) {
         // Laid out afresh for each event: a handler of the previous one may have
         // moved, shown or destroyed widgets.

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/core/services.h"
 
 namespace admediation {
 namespace {
@@ -160,10 +161,7 @@ struct Sdk {
     }
 };
 
-Sdk& S() {
-    static Sdk s;
-    return s;
-}
+Sdk& S() { return sw::Services::Current().Get<Sdk>(); }
 
 void Note(const std::string& what) {
     AdMediation::Hook hook;

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine/core/services.h"
+
 namespace analytics {
 namespace {
 
@@ -36,10 +38,7 @@ struct State {
     }
 };
 
-State& S() {
-    static State s;
-    return s;
-}
+State& S() { return sw::Services::Current().Get<State>(); }
 
 }  // namespace
 
