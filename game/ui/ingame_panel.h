@@ -14,6 +14,9 @@
 class IngamePanel : public Panel {
     SW_COMPONENT(IngamePanel)
 public:
+    // The board's own HUD: Back on the plain board closes nothing.
+    IngamePanel() { physicBackEnable = false; }
+
     // Authored.
     sw::Handle<ButtonBase> buttonShop;
     sw::Handle<ButtonBase> buttonSoundOn;   // visible while sound is on; turns it off
