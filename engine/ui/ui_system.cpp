@@ -340,6 +340,7 @@ void Visit(Walk& w, GameObject* go, const Box& parent, Vec2 s, float alpha, Rect
         }
     }
     e.raycast = target && blocks && e.visible;
+    const size_t at = w.out.elements.size();
     w.out.elements.push_back(e);
     if (const ScrollRect* sr = EnabledComponent<ScrollRect>(go)) {
         Rect view = e.rect;
@@ -348,6 +349,7 @@ void Visit(Walk& w, GameObject* go, const Box& parent, Vec2 s, float alpha, Rect
     }
     for (Transform* child : go->transform()->children())
         Visit(w, child->gameObject(), box, s, alpha, clip, interactable, blocks, false);
+    w.out.elements[at].drawEnd = static_cast<uint32_t>(w.out.draw.indices.size());
 }
 
 UIFrame& Shared() {

@@ -27,6 +27,7 @@ struct UIElement {
     bool raycast = false;       // takes presses: a raycast target, blocking, not transparent
     bool interactable = true;   // presses deliver events (canvas groups)
     bool visible = false;       // something of it shows: alpha > 0 and not clipped away
+    uint32_t drawEnd = 0;       // draw.indices up to here draw it and everything below it
 };
 
 struct UIFrame {
