@@ -37,6 +37,8 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+    // R replays and M toggles sound, while no other panel is in front.
+    void Update() override;
     void OnDestroy() override;
 
 private:

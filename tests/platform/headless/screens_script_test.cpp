@@ -113,6 +113,12 @@ protected:
         const auto looks = Find(records, "widget", "arg", widget);
         return looks.empty() ? json() : looks.back();
     }
+    // The solution by arrow keys instead of swipes.
+    std::string KeySolution(int level) {
+        std::string lines = Solution(level);
+        for (size_t at; (at = lines.find("swipe ")) != std::string::npos;) lines.replace(at, 6, "key ");
+        return lines;
+    }
     // Wins `level` and leaves the result panel through `way` (a button of it).
     std::string Win(int level, const std::string& way = "buttonNext") {
         return Solution(level) + "wait 2.2\ntap ResultPanel." + way + "\nwait 3\n";
@@ -230,6 +236,44 @@ TEST_F(ScreensScript, EscapeInTheShopAfterAGiftNeverOpensAnotherGift) {
         EXPECT_TRUE(Find(Find(after, "panel", "name", "IngamePanel"), "panel", "action", "hide").empty());
         EXPECT_TRUE(Find(after, "pref", "key", "PD").empty()) << "nothing granted after the gift";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Keys alone, as a keyboard or a gamepad (the backends turn its d-pad, A and B
+// into arrows, Enter and Escape) plays: Enter takes each panel's main way on,
+// arrows move the focus in a panel, Tab reaches the board's buttons.
+TEST_F(ScreensScript, KeysAlonePlayLevelsZeroToFiveThroughEveryPanelAndTheShop) {
+    std::string script = "wait 1.5\n";
+    for (int level = 0; level < 6; ++level) {
+        script += KeySolution(level) + "wait 2.2\n";
+        if (level == 4) script += "wait 1.2\nkey down\nwait 0.1\nkey down\nwait 0.1\nkey enter\nwait 0.5\n";  // the gift: given up
+        script += "key enter\nwait 2\n";  // next
+        if (level == 5) script += "key enter\nwait 0.5\n";  // the rate prompt: maybe later
+    }
+    // The shop from the board: the ring, still shown, starts on Replay; Tab twice reaches the shop.
+    script += "key tab\nwait 0.1\nkey tab\nwait 0.1\n";  // keys of one frame count once
+    const auto trace = Play(script + "key enter\nwait 0.5\nkey escape\nwait 0.5\nlook IngamePanel.buttonReplay\n", "off");
+
+    EXPECT_EQ(Prefs()["levelUnlock"]["i"], 6);
+    EXPECT_EQ(Prefs()["Coin"]["i"], 300);
+    for (const char* panel : {"GiftPanel", "RateUI", "ShopPanel"}) {
+        const auto records = Find(trace, "panel", "name", panel);
+        EXPECT_EQ(Find(records, "panel", "action", "show").size(), 1u) << panel;
+        EXPECT_EQ(Find(records, "panel", "action", "hide").size(), 1u) << panel;
+    }
+    EXPECT_EQ(Look(trace, "IngamePanel.buttonReplay").value("topmost", false), true);
+}
+
+TEST_F(ScreensScript, RAndMActOnTheBoardOnly) {
+    const auto trace = Play("wait 1.5\nkey m\nwait 0.2\nkey r\nwait 1\nswipe up\nwait 2.2\nkey r\nkey m\nwait 0.5\n", "off");
+    const auto sound = Find(trace, "pref", "key", "isSound");
+    ASSERT_EQ(sound.size(), 2u);  // the panel's first showing, then M
+    EXPECT_NE(sound[0]["value"], sound[1]["value"]);
+    EXPECT_EQ(Find(trace, "event", "name", "StartNewLevel").size(), 2u) << "R once, on the board";
+    EXPECT_EQ(Find(Find(trace, "panel", "name", "ResultPanel"), "panel", "action", "hide").size(), 0u);
 }
 
 }  // namespace
