@@ -865,6 +865,7 @@ void UI::Attach() {
     if (in.engineSerial == engine.serial()) return;
     in.engineSerial = engine.serial();
     in.press = PressState{};
+    Fo() = FocusState{};  // a new game starts with no ring
     in.inputPhase = engine.OnPhase(FramePhase::Input).Connect(ProcessInput);
 }
 
