@@ -63,7 +63,7 @@ void Apply(const ScriptCommand& c) {
         case ScriptCommand::Kind::Tap:
         case ScriptCommand::Kind::Look: break;  // they write to the trace: see ApplyTap, ApplyLook
         case ScriptCommand::Kind::Focus: Application::NotifyFocus(c.arg == "true"); break;
-        case ScriptCommand::Kind::Pause: Application::NotifyPause(c.arg == "true"); break;
+        case ScriptCommand::Kind::Pause: SetAppPaused(c.arg == "true", "script"); break;
         case ScriptCommand::Kind::TimeScale: GetTime().timeScale = std::stof(c.arg); break;
         case ScriptCommand::Kind::Ad: {
             const bool acted = c.arg == "watch" ? admediation::AdMediation::Watch() : admediation::AdMediation::Close();
@@ -129,6 +129,7 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     BootSettings settings;
     settings.exeDir = ExeDir();
     settings.err = &err;
+    if (o.autoplay) settings.temporaryStoreFor = "--autoplay " + std::to_string(*o.autoplay);
     BootError failure;
     auto game = Boot(runner.backend(), o.start, settings, failure);
     if (!game) {

@@ -13,7 +13,7 @@
 //   look Canvas/Result/Next  traces what is on screen of that widget (path or
 //                       Type.field, as tap): rect, visible, on top, label
 //   focus false         application focus change
-//   pause true          application pause change
+//   pause true          the player goes away (the game stands still) or, false, returns
 //   timescale 0         set the engine's time scale
 //   ad watch            the viewer watches the ad on screen to its end (the default)
 //   ad close            the viewer presses the ad's close button

@@ -206,6 +206,45 @@ TEST(HeadlessGame, BadArgumentsAreUsageErrorsNamingTheArgument) {
     EXPECT_NE(out.find("--ads: fill needs a chance from 0 to 1"), std::string::npos) << out;
 }
 
+TEST(HeadlessGame, ALevelPastTheAuthoredOnesSaysWhichTemplateItPlays) {
+    const fs::path game = BuildApp("stackway");
+    if (!fs::exists(game)) GTEST_SKIP() << "build stackway first";
+    int status = 0;
+    const std::string out = RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --level 99999 --frames 120 2>&1", status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("level 99999 is past the 75 authored levels: it plays template Levels/Level"), std::string::npos) << out;
+}
+
+// The level tool words its errors as the game does, and finds the game's templates
+// from any folder, as the game finds its assets.
+TEST(LevelTool, CommandLine) {
+    const fs::path tool = BuildApp("stackway-levels");
+    if (!fs::exists(tool)) GTEST_SKIP() << "build stackway-levels first";
+    const fs::path dir = TempDir("tool");
+    const struct {
+        std::string args;
+        int status;
+        const char* expect;
+    } cases[] = {
+        {"", 2, "  generate "},
+        {"--help", 0, "  generate "},
+        {"check --bogus", 2, "unknown argument \"--bogus\""},
+        {"check --max-states", 2, "--max-states needs a value"},
+        {"check --max-states=x", 2, "--max-states needs a whole number > 0, got \"x\""},
+        {"check --max-states 10", 1, "Level74.json: undecided: gave up after"},
+        {"generate --out " + (dir / "Candidate.json").string() + " --tries 2 --width 3 --height 3 --segments 2", 0,
+         "Candidate.json: 3x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        int status = -1;
+        const std::string out = RunCommand("cd " + dir.string() + " && " + tool.string() + " " + c.args + " 2>&1", status);
+        EXPECT_EQ(status, c.status) << out;
+        EXPECT_NE(out.find(c.expect), std::string::npos) << out;
+    }
+    fs::remove_all(dir);
+}
+
 // Scenes and levels come from the asset root, wherever the process starts; a
 // start that cannot load them fails with the reason, naming the folder.
 TEST(HeadlessGame, StartsFromAnyWorkingFolder) {
