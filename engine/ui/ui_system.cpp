@@ -793,6 +793,8 @@ void FocusRing(UIFrame& out, DrawContext& d) {
     if (!Fo().shown) return;
     const UIElement* e = ChooseFocus(out);
     if (!e) return;
+    // On the open board a ring the player did not put there would promise an Enter that does nothing.
+    if (!Fo().byPlayer && !out.Raycast({static_cast<float>(out.width) * 0.5f, static_cast<float>(out.height) * 0.5f})) return;
     const float t = 5 * std::max(1.0f, Screen::pixelRatio), gap = t;
     const Rect r = e->rect;
     const Rect ring{r.x - gap - t, r.y - gap - t, r.w + 2 * (gap + t), r.h + 2 * (gap + t)};
