@@ -144,6 +144,10 @@ private:
     bool sdks_ = false;
 };
 
+// A fresh folder under the system's temporary one, for a store that must not be
+// the player's own; empty with `error` when none can be made.
+std::string MakeTemporaryStore(std::string& error);
+
 // Installs the services in one order and starts the game (the logo scene). Null
 // with `error` saying what failed (a missing asset folder, an unwritable data
 // folder or trace, build settings that cannot be read); the backend then exits

@@ -20,11 +20,9 @@
 #include "sdk/analytics/analytics.h"
 
 namespace sw {
-namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary one, for a run that must not touch the player's store.
 std::string MakeTemporaryStore(std::string& error) {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
@@ -36,8 +34,6 @@ std::string MakeTemporaryStore(std::string& error) {
     }
     return pattern;
 }
-
-}  // namespace
 
 std::pair<double, int64_t> Backend::TraceClock() const {
     if (!Engine::HasCurrent()) return {0.0, 0};

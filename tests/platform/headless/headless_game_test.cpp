@@ -172,6 +172,34 @@ TEST(HeadlessGame, AdsReplayWithTheSeedAndAnalyticsStaysInTheDataFolder) {
     fs::remove_all(dir);
 }
 
+// A restart quits after its frame and starts again from the same store: the
+// level reached stays (the level flag is not applied twice) and the trace goes on.
+TEST(HeadlessGame, ScriptRestartStartsAgainFromTheSameStore) {
+    const fs::path game = BuildApp("stackway");
+    if (!fs::exists(game)) GTEST_SKIP() << "build stackway first";
+    const fs::path dir = TempDir("restart");
+    std::ofstream(dir / "s.txt") << "wait 2\nresize 1280 720\nrestart\nwait 2\n";
+    int status = 0;
+    const std::string trace = RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --data " +
+                                             (dir / "data").string() + " --level 3 --script " + (dir / "s.txt").string() +
+                                             " --trace - 2>/dev/null",
+                                         status);
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> starts;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"type\":\"run\"") != std::string::npos || line.find("\"type\":\"spawn\"") != std::string::npos)
+            starts.push_back(line.substr(line.find("\"type\"")));
+    EXPECT_EQ(starts, (std::vector<std::string>{
+                          R"("type":"run","front":"headless","seed":1,"level":3})",
+                          R"("type":"spawn","level":3,"template":3})",
+                          R"("type":"run","front":"headless","seed":2})",
+                          R"("type":"spawn","level":3,"template":3})",
+                      }));
+    EXPECT_NE(trace.find(R"("t":2.0,"f":120,"type":"input","kind":"restart")"), std::string::npos);
+    fs::remove_all(dir);
+}
+
 TEST(HeadlessGame, BadArgumentsAreUsageErrorsNamingTheArgument) {
     struct Case {
         std::vector<std::string> args;
@@ -186,6 +214,9 @@ TEST(HeadlessGame, BadArgumentsAreUsageErrorsNamingTheArgument) {
         {{"--headless", "--seconds", "1e300"}, "--seconds needs a number of seconds > 0 and <= 1e7"},
         {{"--headless", "--autoplay", "0"}, "--autoplay needs a number of levels > 0"},
         {{"--headless", "--autoplay", "3", "--script", "s.txt"}, "--autoplay and --script cannot both"},
+        {{"--headless", "--explore", "0"}, "--explore needs a number of virtual minutes > 0"},
+        {{"--headless", "--explore", "1", "--script", "s.txt"}, "--explore runs by itself"},
+        {{"--headless", "--replay", "r.txt"}, "--replay goes with --explore"},
     };
     for (const auto& c : cases) {
         std::string error;
