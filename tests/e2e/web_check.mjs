@@ -135,7 +135,8 @@ try {
   await expectTrace(20, 'run', 'event,name=StartNewLevel,levelStart=1');
   if (process.env.STACKWAY_PAD_MOVES) {
     // Level 1 by the gamepad alone: B on the board closes nothing, the d-pad moves, a d-pad
-    // press on the result panel shows the focus ring, A takes next.
+    // press on the result panel shows the focus ring, A takes next. Off in tests/e2e/run for
+    // now: the second d-pad press of a level is not seen yet.
     const pad = async (button, hold = 150) => {
       await page.evaluate(b => { window.syntheticPad.buttons[b].pressed = true; }, button);
       await page.waitForTimeout(hold);
