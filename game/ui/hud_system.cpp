@@ -39,7 +39,12 @@ void HUDSystem::OnDestroy() {
 }
 
 void HUDSystem::ToFront(Panel* panel) {
-    if (panel) panel->transform()->SetAsLastSibling();
+    if (!panel) return;
+    panel->transform()->SetAsLastSibling();
+    // The can't-save notice speaks about the whole game: it stays in front until dismissed.
+    for (const auto& h : activing)
+        if (auto* notice = dynamic_cast<SaveFailedNotice*>(h.Get()); notice && notice != panel && notice->gameObject()->activeSelf())
+            notice->transform()->SetAsLastSibling();
 }
 
 void HUDSystem::OnStartNewLevel(EventKey::StartNewLevel e) {
