@@ -42,9 +42,14 @@ void HUDSystem::ToFront(Panel* panel) {
     if (!panel) return;
     panel->transform()->SetAsLastSibling();
     // The can't-save notice speaks about the whole game: it stays in front until dismissed.
-    for (const auto& h : activing)
-        if (auto* notice = dynamic_cast<SaveFailedNotice*>(h.Get()); notice && notice != panel && notice->gameObject()->activeSelf())
-            notice->transform()->SetAsLastSibling();
+    auto* parent = panel->transform()->parent();
+    if (!parent) return;
+    for (auto* sibling : parent->children())
+        if (auto* notice = sibling->gameObject()->GetComponent<SaveFailedNotice>();
+            notice && notice != panel && sibling->gameObject()->activeSelf()) {
+            sibling->SetAsLastSibling();
+            return;
+        }
 }
 
 void HUDSystem::OnStartNewLevel(EventKey::StartNewLevel e) {

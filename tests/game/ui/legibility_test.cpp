@@ -33,10 +33,11 @@ sw::Color Over(const sw::Color& top, const sw::Color& below) {
     auto mix = [&](float t, float b) { return t * top.a + b * (1 - top.a); };
     return {mix(top.r, below.r), mix(top.g, below.g), mix(top.b, below.b), 1};
 }
-bool Covers(const sw::Rect& outer, const sw::Rect& inner) {
-    const float slack = 1;
-    return outer.x <= inner.x + slack && outer.y <= inner.y + slack && outer.x + outer.w >= inner.x + inner.w - slack &&
-           outer.y + outer.h >= inner.y + inner.h - slack;
+// A fill is behind a label when it holds the label's centre and most of its
+// box: a label nudged past its button's edge (beside an icon) still reads on it.
+bool Covers(const sw::Rect& fill, const sw::Rect& text) {
+    const sw::Rect both = fill.Intersect(text);
+    return fill.Contains(text.Center()) && both.w * both.h >= 0.8f * text.w * text.h;
 }
 bool IsUnder(const sw::GameObject* go, const sw::GameObject* ancestor) {
     for (auto* t = go->transform()->parent(); t; t = t->parent())
