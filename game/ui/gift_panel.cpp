@@ -5,7 +5,9 @@
 #include "engine/core/random.h"
 #include "engine/core/transform.h"
 #include "engine/tween/tween.h"
+#include "engine/resources/resources.h"
 #include "game/ads/ads_manager.h"
+#include "game/gameplay/player.h"
 #include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"
 #include "game/shell/sound_manager.h"
@@ -53,6 +55,7 @@ void GiftPanel::InitGift() {
         if (!PlayerData::HasSkin(value)) {
             if (auto* image = contentChar.Get()) image->sprite = shopData->DataSkins.IconSkins[static_cast<size_t>(value)];
             giftType = GiftType::Char;
+            ShowSkinModel();
             GiftAnim(ObjectOf(contentChar));
             return;
         }
@@ -104,6 +107,22 @@ void GiftPanel::GiftAnim(sw::GameObject* gift) {
     }
     sw::Tweens::Kill(box->transform());
     sw::Tweens::ShakeRotation(box->transform(), kShakeTime, sw::Vec3{60, 60, 60}, 30, 30, true).OnComplete(reveal);
+}
+
+void GiftPanel::ShowSkinModel() {
+    auto* image = contentChar.Get();
+    sw::Transform* view = image ? image->transform()->Find("Model") : nullptr;
+    if (!view) return;
+    for (auto* old : view->children()) sw::Destroy(old->gameObject());
+    const Player* avatar = sw::FindObjectOfType<Player>();
+    const auto index = static_cast<size_t>(value);
+    sw::GameObject* model = avatar && index < avatar->charSkins.size() ? avatar->charSkins[index].Get() : nullptr;
+    sw::GameObject* copy = model ? sw::Instantiate(model, view) : nullptr;
+    if (copy) {
+        copy->SetActive(true);
+        copy->transform()->SetLocalPosition({0, 0, 0});
+    }
+    view->gameObject()->SetActive(copy != nullptr);
 }
 
 std::string GiftPanel::NameOfGift() const {
