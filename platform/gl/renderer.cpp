@@ -273,7 +273,9 @@ void main() {
     vec4 inner = vec4(vColor.rgb * vColor.a, vColor.a);
     if (vShape.y > 2.5) {
         float unit = min(vBox.z, vBox.w);
-        float d = ShapeDistance(vUv.x, vec2(vBox.x, -vBox.y) / vBox.zw) * unit;
+        // A rounded box keeps round corners on any aspect: a stretched one (a tab) would taper.
+        float d = vUv.x > 1.5 && vUv.x < 2.5 ? Box(vec2(vBox.x, -vBox.y), vBox.zw, 0.35 * unit)
+                                             : ShapeDistance(vUv.x, vec2(vBox.x, -vBox.y) / vBox.zw) * unit;
         vec4 ring = vec4(vOutline.rgb * vOutline.a, vOutline.a);
         gl_FragColor = mix(ring, inner, clamp(-d - vShape.x + 0.5, 0.0, 1.0)) * clamp(0.5 - d, 0.0, 1.0);
         return;
