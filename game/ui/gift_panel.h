@@ -45,10 +45,10 @@ public:
 
 private:
     void InitGift();
-    std::string NameOfGift() const;
+    std::string NameOfGift() const;  // "Mint skin", "Fire trail", "1000 coins"
     // Dresses contentChar's "Model" view in a copy of the avatar's model of the
     // skin; without an avatar, or a view, the flat icon shows.
-    void ShowSkinModel();  // "Mint skin", "Fire trail", "1000 coins"
+    void ShowSkinModel();
     void GiftAnim(sw::GameObject* gift);
     int showing = 0;  // counts showings, so the reveal of an earlier one is dropped
 };
