@@ -233,6 +233,7 @@ void Visit(Walk& w, GameObject* go, const Box& parent, Vec2 s, float alpha, Rect
         }
     }
     e.raycast = target && blocks && e.visible;
+    const size_t at = w.out.elements.size();
     w.out.elements.push_back(e);
     if (const ScrollRect* sr = EnabledComponent<ScrollRect>(go)) {
         Rect view = e.rect;
@@ -241,11 +242,18 @@ void Visit(Walk& w, GameObject* go, const Box& parent, Vec2 s, float alpha, Rect
     }
     for (Transform* child : go->transform()->children())
         Visit(w, child->gameObject(), box, s, alpha, clip, interactable, blocks, false);
+    w.out.elements[at].drawEnd = static_cast<uint32_t>(w.out.draw.indices.size());
 }
 
 UIFrame& Shared() { return Services::Current().Get<UIFrame>(); }
 
 }  // namespace
+
+void detail::FillQuad(UIDrawList& list, const Rect& q, Color c, const Rect& clip) {
+    DrawContext d{list, FontFace::Current()};
+    const float uv[4] = {0, 0, 1, 1};
+    BoxQuad(d, q, uv, c, q, 0, UIVertexMode::Fill, "", clip);
+}
 
 void UI::Build(UIFrame& out) {
     out.elements.clear();
@@ -261,6 +269,7 @@ void UI::Build(UIFrame& out) {
         const float s = CanvasScale(canvas, w, h);
         Visit(walk, canvas, Box{0, 0, w, h}, {s, s}, 1, screen, true, true, true);
     }
+    FocusRing(out);
 }
 
 const UIFrame& UI::Refresh() {

@@ -52,4 +52,32 @@ GameObject* HandlerFor(GameObject* go, I** out) {
     return nullptr;
 }
 
+inline bool IsSelfOrBelow(const GameObject* node, const GameObject* ancestor) {
+    for (const Transform* t = node->transform(); t; t = t->parent())
+        if (t->gameObject() == ancestor) return true;
+    return false;
+}
+
+// The nearest enabled scroll view from go up, or null.
+inline ScrollRect* ScrollFor(GameObject* go) {
+    for (Transform* t = go ? go->transform() : nullptr; t; t = t->parent())
+        if (auto* s = EnabledComponent<ScrollRect>(t->gameObject())) return s;
+    return nullptr;
+}
+
+// A plain untextured quad, clipped to `clip` (draw data).
+void FillQuad(UIDrawList& list, const Rect& q, Color c, const Rect& clip);
+
+// Down, up and click on `target` as a press at `at` would deliver them, then the
+// click signal (pointer delivery).
+void PressWidget(GameObject* target, Vec2 at);
+
+// Keyboard focus: the keys of this frame move or press it (input phase); the ring
+// goes on top of the frame's draw data; a pointer press hides it; a new engine
+// starts with none.
+void FocusKeys();
+void FocusRing(UIFrame& out);
+void HideFocusRing();
+void ResetFocus();
+
 }  // namespace sw::detail

@@ -34,12 +34,6 @@ struct InputState {
 InputState& In() { return Services::Current().Get<InputState>(); }
 
 
-ScrollRect* ScrollFor(GameObject* go) {
-    for (Transform* t = go ? go->transform() : nullptr; t; t = t->parent())
-        if (auto* s = EnabledComponent<ScrollRect>(t->gameObject())) return s;
-    return nullptr;
-}
-
 template <class I, class F>
 void Deliver(GameObject* target, F&& call) {
     if (!target || !target->IsAlive()) return;
@@ -123,6 +117,7 @@ void ProcessInput() {
         in.press = PressState{};
         return;
     }
+    FocusKeys();
     const auto& events = Input::pointerEvents();
     const auto& wheels = Input::wheelEvents();
     if (events.empty() && wheels.empty()) return;
@@ -134,7 +129,10 @@ void ProcessInput() {
         auto it = lastPos.find(e.id);
         const Vec2 last = it == lastPos.end() ? e.position : it->second;
         switch (e.kind) {
-            case PointerEvent::Kind::Down: OnDown(f, e); break;
+            case PointerEvent::Kind::Down:
+                HideFocusRing();
+                OnDown(f, e);
+                break;
             case PointerEvent::Kind::Move: OnMove(e, e.position - last); break;
             case PointerEvent::Kind::Up:
             case PointerEvent::Kind::Cancel: OnUp(f, e); break;
@@ -146,6 +144,15 @@ void ProcessInput() {
 }
 
 }  // namespace
+
+void detail::PressWidget(GameObject* target, Vec2 at) {
+    PointerEventData data{at, at, -1, target};
+    Deliver<IPointerDownHandler>(HandlerFor<IPointerDownHandler>(target, nullptr), [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+    Deliver<IPointerUpHandler>(HandlerFor<IPointerUpHandler>(target, nullptr), [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+    if (!target->IsAlive()) return;
+    Deliver<IPointerClickHandler>(target, [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
+    if (target->IsAlive()) In().clicked.Emit(target);
+}
 
 Signal<GameObject*>& UI::onClick() { return In().clicked; }
 
@@ -163,6 +170,7 @@ void UI::Attach() {
     if (in.engineSerial == engine.serial()) return;
     in.engineSerial = engine.serial();
     in.press = PressState{};
+    ResetFocus();  // a new game starts with no ring
     in.inputPhase = engine.OnPhase(FramePhase::Input).Connect(ProcessInput);
 }
 

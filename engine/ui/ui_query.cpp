@@ -20,12 +20,6 @@ const UIElement* UIFrame::Raycast(Vec2 p) const {
 }
 
 namespace {
-bool IsSelfOrBelow(const GameObject* node, const GameObject* ancestor) {
-    for (const Transform* t = node->transform(); t; t = t->parent())
-        if (t->gameObject() == ancestor) return true;
-    return false;
-}
-
 std::string LabelOf(GameObject* go) {
     if (!go->activeInHierarchy()) return "";
     if (const Text* t = EnabledComponent<Text>(go)) return t->text;
