@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -34,6 +36,9 @@ struct Store {
     std::string lastError;  // of the last save; logged when it first appears
     Signal<const std::string&, const PrefValue&> written;
     Signal<const std::string&> saveFailed;
+    int batchDepth = 0;
+    bool batchDirty = false;
+    std::vector<std::pair<std::string, PrefValue>> batchWrites;  // announced when the batch is stored
 };
 
 Store& TheStore() {
@@ -48,6 +53,10 @@ std::string& DataDirOverride() {
 }
 
 bool SaveTable(Store& s) {
+    if (s.batchDepth > 0) {
+        s.batchDirty = true;
+        return true;
+    }
     std::string error;
     if (s.backend->Save(s.values, error)) {
         s.lastError.clear();
@@ -65,7 +74,8 @@ bool Write(const std::string& key, PrefValue value) {
     Store& s = TheStore();
     s.values[key] = value;
     const bool saved = SaveTable(s);
-    s.written.Emit(key, value);
+    if (s.batchDepth > 0) s.batchWrites.emplace_back(key, std::move(value));
+    else s.written.Emit(key, value);
     return saved;
 }
 
@@ -378,6 +388,18 @@ bool PreferenceStore::DeleteAll() {
     Store& s = TheStore();
     s.values.clear();
     return SaveTable(s);
+}
+
+PreferenceStore::Batch::Batch() { ++TheStore().batchDepth; }
+
+PreferenceStore::Batch::~Batch() {
+    Store& s = TheStore();
+    if (--s.batchDepth > 0 || !s.batchDirty) return;
+    s.batchDirty = false;
+    SaveTable(s);
+    auto writes = std::move(s.batchWrites);
+    s.batchWrites.clear();
+    for (const auto& [key, value] : writes) s.written.Emit(key, value);
 }
 
 const std::string& PreferenceStore::LastSaveError() { return TheStore().lastError; }

@@ -1,6 +1,7 @@
 // Player progress over the preference store.
 #include "game/progress/player_data.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -35,6 +36,29 @@ void PlayerData::SetCoin(int value) {
     Tarn::EventDispatcher::Instance()->Dispatch(EventKey::CoinChange{value});
 }
 void PlayerData::AddCoin(int delta) { SetCoin(SaturatingAdd(Coin(), delta)); }
+void PlayerData::PublishCoin() { Tarn::EventDispatcher::Instance()->Dispatch(EventKey::CoinChange{Coin()}); }
+
+int PlayerData::PendingReward() { return std::max(0, PreferenceStore::GetInt(pendingReward, 0)); }
+
+void PlayerData::WinLevel(int reward) {
+    PreferenceStore::Batch batch;
+    SetLevelUnlock(SaturatingAdd(LevelUnlock(), 1));
+    PreferenceStore::SetInt(pendingReward, reward);
+}
+
+void PlayerData::CollectReward(int amount) {
+    PreferenceStore::Batch batch;
+    PreferenceStore::SetInt(coin, SaturatingAdd(Coin(), amount));
+    PreferenceStore::DeleteKey(pendingReward);
+}
+
+void PlayerData::CollectPendingReward() {
+    if (!PreferenceStore::HasKey(pendingReward)) return;
+    const int owed = PendingReward();
+    sw::Log::Info("[PlayerData] Paying the {0} coins of the level won before the last quit", owed);
+    CollectReward(owed);
+    PublishCoin();
+}
 
 float PlayerData::PercentGift() { return PreferenceStore::GetFloat(percentGift, 0.0f); }
 void PlayerData::SetPercentGift(float value) { PreferenceStore::SetFloat(percentGift, value); }

@@ -6,6 +6,7 @@
 #include "engine/core/transform.h"
 #include "engine/tween/tween.h"
 #include "game/ads/ads_manager.h"
+#include "engine/prefs/preference_store.h"
 #include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"
 #include "game/shell/sound_manager.h"
@@ -111,9 +112,11 @@ void GiftPanel::Claim() {
         // Paid once per showing, however many rewards arrive.
         if (!p || p->showing != at) return;
         ++p->showing;
-        PlayerData::SetPercentGift(0);
         SetShown(ObjectOf(p->buttonClaim), false);
         SetShown(ObjectOf(p->buttonLoseIt), false);
+        // The bar emptied and the gift granted in one save.
+        sw::PreferenceStore::Batch batch;
+        PlayerData::SetPercentGift(0);
         switch (p->giftType) {
         case GiftType::Trail:
             PlayerData::BuyTrail(p->value);
