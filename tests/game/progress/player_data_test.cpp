@@ -81,6 +81,25 @@ TEST_F(PlayerDataTest, EveryCoinWritePublishesTheBalance) {
     EXPECT_EQ(published, (std::vector<int>{100, 150, 150}));
 }
 
+// A won level's reward is owed from the win: collected on the way out, or at the
+// next start when the run ended first, and never twice.
+TEST_F(PlayerDataTest, AWonLevelsRewardIsPaidOnce) {
+    PlayerData::SetCoin(100);
+    PlayerData::WinLevel(50);
+    EXPECT_EQ(PlayerData::LevelUnlock(), 1);
+    EXPECT_EQ(PlayerData::PendingReward(), 50);
+    PlayerData::CollectPendingReward();  // the next start
+    PlayerData::CollectPendingReward();
+    EXPECT_EQ(Stored<int>("Coin"), 150);
+    EXPECT_EQ(PlayerData::PendingReward(), 0);
+
+    PlayerData::WinLevel(50);
+    PlayerData::CollectReward(250);  // the video's reward replaces the owed one
+    PlayerData::CollectPendingReward();
+    EXPECT_EQ(Stored<int>("Coin"), 400);
+    EXPECT_EQ(PlayerData::LevelUnlock(), 2);
+}
+
 TEST_F(PlayerDataTest, CoinArithmeticSaturates) {
     struct Case {
         int balance, delta, expected;
