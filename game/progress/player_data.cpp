@@ -2,6 +2,7 @@
 #include "game/progress/player_data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -60,7 +61,18 @@ void PlayerData::CollectPendingReward() {
     PublishCoin();
 }
 
-float PlayerData::PercentGift() { return PreferenceStore::GetFloat(percentGift, 0.0f); }
+float PlayerData::PercentGift() {
+    const float value = PreferenceStore::GetFloat(percentGift, 0.0f);
+    if (std::isfinite(value) && value >= 0) return value;
+    // NaN never reaches 1, so the gift would never open again; a negative bar takes extra wins.
+    const std::string aside = percentGift + ".corrupt";
+    if (!PreferenceStore::HasKey(aside)) PreferenceStore::SetFloat(aside, value);
+    PreferenceStore::SetFloat(percentGift, 0.0f);
+    sw::Log::Warning("[PlayerData] The saved \"{0}\" is {1}, not a filling from 0 up; starting the bar empty. "
+                     "The value is kept under \"{2}\".",
+                     percentGift, std::to_string(value), aside);
+    return 0.0f;
+}
 void PlayerData::SetPercentGift(float value) { PreferenceStore::SetFloat(percentGift, value); }
 
 bool PlayerData::IsSound() { return PreferenceStore::GetInt(isSound, 0) == 0; }

@@ -91,6 +91,7 @@ bool Synthesize(const nlohmann::ordered_json& d, const std::string& name, Pcm& o
     struct Note { float f, to, t, d, v; };
     std::vector<std::vector<Note>> notes(voices.size());
     float length = 0;
+    float noteSeconds = 0;
     for (size_t vi = 0; vi < voices.size(); ++vi) {
         const auto& j = *voices[vi].second;
         if (!j.contains("notes") || !j["notes"].is_array() || j["notes"].empty()) {
@@ -117,6 +118,18 @@ bool Synthesize(const nlohmann::ordered_json& d, const std::string& name, Pcm& o
             n.to = n.f;
             if (!ReadNumber(nj, "to", n.to, true, where, error)) return false;
             if (n.d <= 0) { error = where + ".d: expected a length above 0"; return false; }
+            // A loop wraps its notes rather than growing, so "length" alone does not bound the work.
+            const float span = n.d + voices[vi].first.release;
+            if (n.t + span > kMaxSeconds) {
+                error = where + ": ends after " + std::to_string(static_cast<int>(kMaxSeconds)) + " seconds";
+                return false;
+            }
+            noteSeconds += span;
+            if (noteSeconds > kMaxNoteSeconds) {
+                error = name + ": its notes last over " + std::to_string(static_cast<int>(kMaxNoteSeconds)) +
+                        " seconds in all";
+                return false;
+            }
             notes[vi].push_back(n);
             length = std::max(length, n.t + n.d + voices[vi].first.release);
         }
@@ -126,7 +139,7 @@ bool Synthesize(const nlohmann::ordered_json& d, const std::string& name, Pcm& o
         if (!ReadNumber(d, "length", l, true, name, error)) return false;
         if (l > 0) length = l;
     }
-    if (length > 120) { error = name + ": longer than 120 seconds"; return false; }
+    if (length > kMaxSeconds) { error = name + ": longer than 120 seconds"; return false; }
     size_t total = static_cast<size_t>(std::ceil(length * kSampleRate));
     std::vector<float> mix(total, 0.0f);
     uint32_t noise = 22222;

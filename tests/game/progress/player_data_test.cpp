@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <functional>
 
 #include "game/progress/player_data.h"
@@ -234,6 +235,20 @@ TEST_F(PlayerDataTest, NegativeStoredLevelPlaysLevelZeroAndIsKept) {
         EXPECT_EQ(CountLevel(LogLevel::Warning), 1);
         EXPECT_EQ(Stored<int>("levelUnlock.corrupt"), stored);
         EXPECT_EQ(Stored<int>("levelUnlock"), 0);
+    }
+}
+
+TEST_F(PlayerDataTest, GiftBarThatIsNoFillingStartsEmptyAndIsKept) {
+    for (float stored : {std::nanf(""), INFINITY, -INFINITY, -0.6f}) {
+        SCOPED_TRACE(stored);
+        prefs->values = {{"percentGift", stored}};
+        sw::PreferenceStore::SetBackend(prefs);
+        lines.clear();
+        EXPECT_EQ(PlayerData::PercentGift(), 0.0f);
+        EXPECT_EQ(PlayerData::PercentGift(), 0.0f);
+        EXPECT_EQ(CountLevel(LogLevel::Warning), 1);
+        const float kept = Stored<float>("percentGift.corrupt");
+        EXPECT_TRUE(std::isnan(stored) ? std::isnan(kept) : kept == stored);
     }
 }
 
