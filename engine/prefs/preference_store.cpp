@@ -239,9 +239,21 @@ bool FilePrefsBackend::Lock() {
         ::close(it->second.fd);
         locks.erase(it);
     }
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    // No lock file (a read-only folder): nothing can be saved there anyway, and each save says so.
-    if (fd < 0) return true;
+    // Non-blocking: a FIFO in its place must not hang the start.
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    struct stat st {};
+    const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular) {
+        const int why = errno;
+        if (fd >= 0) ::close(fd);
+        // A read-only folder: nothing can be saved there anyway, and each save says so.
+        if (fd < 0 && (why == EACCES || why == EROFS || why == EPERM)) return true;
+        Log::Warning("Preference lock {0} {1}; saving without it, so a second Stackway process on the same "
+                     "data could overwrite this one's progress",
+                     lockPath, fd < 0 ? std::string("cannot be opened: ") + std::strerror(why)
+                                      : std::string("is not a regular file"));
+        return true;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;
