@@ -19,16 +19,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// No board comes near this; it keeps the derived size small and in range.
-constexpr int kMaxCell = 1000;
+// No shipped board reaches 10; this keeps the derived board and its file small.
+constexpr int kMaxCell = 100;
+// Far above any level or template file; a bigger one is refused before it is read.
+constexpr off_t kMaxFileBytes = 16 << 20;
 
-bool ReadText(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return static_cast<bool>(in) || in.eof();
+// The file's text, or why not: only a regular file of at most kMaxFileBytes is
+// read, and the open never blocks (a FIFO, a device such as /dev/zero).
+bool ReadText(const std::string& path, std::string& text, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return why = std::strerror(errno), false;
+    struct stat st {};
+    bool ok = false;
+    if (::fstat(fd, &st) != 0) why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode)) why = "not a regular file";
+    else if (st.st_size > kMaxFileBytes) why = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MB";
+    else {
+        text.clear();
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                why = std::strerror(errno);
+                break;
+            }
+            if (n == 0) {
+                ok = true;
+                break;
+            }
+            text.append(buf, static_cast<size_t>(n));
+            // A file that grows while it is read is held to the same cap.
+            if (text.size() > static_cast<size_t>(kMaxFileBytes)) {
+                why = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MB";
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
 }
 
 // Where a complaint points: the file, the object path ("Level3/Pickups/P") and the field.
@@ -325,9 +354,10 @@ const Json* TemplateCache::Get(const std::string& assetPath, std::string& fileOu
         error = "template " + assetPath + " leaves the asset root (absolute, or with \"..\")";
         return nullptr;
     }
-    std::string text;
-    if (!ReadText(file, text)) {
-        error = "template " + assetPath + " not found (" + file + ")";
+    std::string text, why;
+    if (!ReadText(file, text, why)) {
+        error = why == std::strerror(ENOENT) ? "template " + assetPath + " not found (" + file + ")"
+                                : "template " + assetPath + " cannot be read: " + why + " (" + file + ")";
         return nullptr;
     }
     if (std::string deep = JsonNestingProblem(text); !deep.empty()) {
@@ -471,8 +501,8 @@ bool ParseLevel(const std::string& text, const std::string& fileLabel, TemplateC
 }
 
 bool ReadLevelFile(const std::string& path, TemplateCache& templates, LevelFile& out, std::string& error) {
-    std::string text;
-    if (!ReadText(path, text)) return error = path + ": cannot read the file", false;
+    std::string text, why;
+    if (!ReadText(path, text, why)) return error = path + ": cannot read the file: " + why, false;
     return ParseLevel(text, path, templates, out, error);
 }
 
