@@ -149,9 +149,9 @@ TEST(LevelFile, RefusesBadInputNamingFileObjectAndField) {
             "components": [{"type": "SquareAdd", "stack": 1, "pos": [0, 3]}]})",
          {"Small/Pickups/Again", "second pick-up", "Pickups/Pick_0_3"}},
         {"/children/0/children/0/components/0/posObtance", "[2]", {"Small/Obstacles/Wall_2_0", "expected a Vec2"}},
-        {"/children/0/children/0/components/0/posObtance", "[1e10, 0]", {"Wall_2_0", "posObtance", "outside -100..100"}},
+        {"/children/0/children/0/components/0/posObtance", "[1e10, 0]", {"Wall_2_0", "posObtance", "outside -200..200"}},
         // One far obstacle would make a board of millions of cells.
-        {"/children/0/children/0/components/0/posObtance", "[1000, 1000]", {"Wall_2_0", "outside -100..100"}},
+        {"/children/0/children/0/components/0/posObtance", "[1000, 1000]", {"Wall_2_0", "outside -200..200"}},
         {"/children/0/children/0/template", "\"Templates/Nope\"", {"field \"template\"", "Templates/Nope not found"}},
         {"/children/0/children/0/template", "\"../outside/evil\"", {"field \"template\"", "leaves the asset root"}},
         {"/children/0/children/0/template", "\"/etc/evil\"", {"field \"template\"", "leaves the asset root"}},
