@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 
 namespace sw::audio {
@@ -20,7 +21,9 @@ bool ReadNumber(const nlohmann::ordered_json& j, const char* key, float& out, bo
                 std::string& error) {
     if (!j.contains(key)) return true;
     const auto& v = j[key];
-    if (!v.is_number() || (positive && v.get<double>() < 0)) {
+    // Beyond a float's range the value would not convert at all.
+    if (!v.is_number() || (positive && v.get<double>() < 0) ||
+        std::fabs(v.get<double>()) > std::numeric_limits<float>::max()) {
         error = where + "." + key + ": expected " + (positive ? "a number of at least 0" : "a number");
         return false;
     }
@@ -167,7 +170,8 @@ bool Synthesize(const nlohmann::ordered_json& d, const std::string& name, Pcm& o
     }
     out.samples.resize(total);
     for (size_t i = 0; i < total; ++i) {
-        float x = mix[i];
+        // Huge volumes can still meet a silent envelope as inf * 0.
+        float x = std::isnan(mix[i]) ? 0.0f : mix[i];
         float y = std::tanh(x * 1.1f) / std::tanh(1.1f);  // soft limiter
         out.samples[i] = static_cast<int16_t>(std::clamp(y, -1.0f, 1.0f) * 32000.0f);
     }
