@@ -11,6 +11,7 @@
 #include "engine/prefs/preference_store.h"
 #include "engine/render/render.h"
 #include "engine/resources/resources.h"
+#include "game/gameplay/game_manager.h"
 #include "game/gameplay/game_start.h"
 #include "game/progress/player_data.h"
 #include "platform/backend/backend.h"
@@ -140,6 +141,7 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
         return nullptr;
     }
     backend.ConfigureSdks(*network, seed);
+    GameManager::SetSearchSettings(backend.BoardSearch());
     game->sdks_ = true;
 
     // 9. the trace

@@ -26,7 +26,8 @@ std::string HeadlessUsage(const std::string& program) {
            "  --seconds S        virtual seconds to run (default: the script's length + 3, or 5)\n"
            "                     (--frames N counts 60 frames per virtual second)\n"
            "  --autoplay N       play N levels by itself with the solver's swipes; exits 3 with the reason\n"
-           "                     when it cannot go on\n";
+           "                     when it cannot go on\n"
+           "  --hints            with --autoplay: every move from the hint button instead (a video, else coins)\n";
 }
 
 std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>& args, std::string& error) {
@@ -52,6 +53,8 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
                 return std::nullopt;
             }
             o.seconds = d;
+        } else if (a == "--hints") {
+            o.hints = true;
         } else if (a == "--autoplay") {
             if (!TakeValue(rest, i, v, error)) return std::nullopt;
             double d = 0;
@@ -68,6 +71,10 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
     o.start.rest.clear();
     if (o.autoplay && !o.script.empty()) {
         error = "--autoplay and --script cannot both be given";
+        return std::nullopt;
+    }
+    if (o.hints && !o.autoplay) {
+        error = "--hints needs --autoplay";
         return std::nullopt;
     }
     if (o.seconds && o.start.frames) {

@@ -18,6 +18,7 @@ struct HeadlessOptions {
     StartOptions start;             // --assets, --data, --level, --trace, --frames, --seed, --ads
     std::string script;             // input script file
     std::optional<double> seconds;  // virtual seconds to run, instead of --frames
+    bool hints = false;             // the bot takes its moves from the hint button
     std::optional<int> autoplay;    // levels for the autoplay bot to win (platform/headless/autoplay.h)
 };
 

@@ -160,6 +160,8 @@ struct Search::Impl {
     std::vector<bool> wonAt;
     size_t wonStates = 0;
     size_t head = 0;
+    std::vector<bool> alive;  // full searches, once ended
+    BoardState start;         // as given, for ForEachState
 
     // The tile whose fill and pick-up follow from bit i of a state's filled set.
     void SyncTile(int i, const Bits& filled) {
@@ -175,6 +177,7 @@ struct Search::Impl {
 
 void Search::Impl::Begin(const BoardState& startIn) {
     done = true;
+    start = startIn;
     board = startIn;
     board.IndexTiles();
     n = static_cast<int>(board.tiles.size());
@@ -327,7 +330,7 @@ void Search::Impl::CountAlive() {
             }
         }
     }
-    std::vector<bool> alive(count, false);
+    alive.assign(count, false);
     std::vector<std::int32_t> stack;
     for (size_t i = 0; i < count; ++i) {
         for (std::int32_t s : succ[i]) {
@@ -392,6 +395,36 @@ size_t Search::MemoryBytes() const {
            impl->succ.capacity() * sizeof(impl->succ[0]) + impl->table.Bytes();
 }
 
+void Search::ForEachState(const std::function<void(const BoardState&, bool winnable)>& visit) const {
+    const Impl& s = *impl;
+    if (!s.done || s.alive.size() != s.nodes.size()) return;
+    BoardState b = s.start;
+    b.IndexTiles();
+    for (size_t v = 0; v < s.nodes.size(); ++v) {
+        const Node& node = s.nodes[v];
+        int unfilled = 0;
+        for (int i = 0; i < s.n; ++i) {
+            auto& t = b.tiles[static_cast<size_t>(i)];
+            const bool wasFilled = s.start.tiles[static_cast<size_t>(i)].isFill;
+            t.isFill = Test(node.filled, i);
+            // A pick-up is taken when its tile is filled during play, never on the tiles filled at the start.
+            t.addStack = t.isFill && !wasFilled ? 0 : s.start.tiles[static_cast<size_t>(i)].addStack;
+            unfilled += t.isFill ? 0 : 1;
+        }
+        b.currentPos = b.tiles[node.pos].posTile;
+        b.stack = node.stack;
+        b.numberCondition = unfilled;
+        visit(b, s.alive[v]);
+    }
+}
+
+void PlayMove(BoardState& board, Direction d) {
+    QueuePresenter presenter;
+    MoveRules rules(board, presenter);
+    rules.Move(d);
+    presenter.Drain();
+}
+
 SolveResult Solve(const BoardState& start, const SolveOptions& options) {
     Search search(start, options);
     while (!search.Step(std::numeric_limits<size_t>::max())) {
@@ -401,11 +434,8 @@ SolveResult Solve(const BoardState& start, const SolveOptions& options) {
 
 std::string Replay(BoardState board, const std::vector<Direction>& moves) {
     board.IndexTiles();
-    QueuePresenter presenter;
-    MoveRules rules(board, presenter);
     for (size_t i = 0; i < moves.size(); ++i) {
-        rules.Move(moves[i]);
-        presenter.Drain();
+        PlayMove(board, moves[i]);
         if (board.isFinish) {
             if (board.stack < 0) return "lost at move " + std::to_string(i + 1);
             return i + 1 == moves.size() ? "won" : "won at move " + std::to_string(i + 1) + " of " +

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ public:
     const SolveResult& Result() const;
     // Bytes the search holds now: its states, their edges and the look-up table.
     size_t MemoryBytes() const;
+    // After a full search (not firstWin) has ended: every non-winning state it
+    // reached, as a board at rest, and whether a win is still reachable from it.
+    void ForEachState(const std::function<void(const BoardState&, bool winnable)>& visit) const;
 
 private:
     struct Impl;
@@ -63,6 +67,9 @@ private:
 // found before searching: a starting cell without a tile, too few cubes in the
 // level, a tile that no slide crosses.
 SolveResult Solve(const BoardState& start, const SolveOptions& options = {});
+
+// Plays one move on `board`, presenting nothing, and lets it come to rest.
+void PlayMove(BoardState& board, Direction d);
 
 // Plays `moves` with the rules; returns "won", "lost at move N", or "not finished".
 std::string Replay(BoardState board, const std::vector<Direction>& moves);
