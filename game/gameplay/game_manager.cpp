@@ -19,9 +19,11 @@ rules::SearchSettings& Settings() {
     static rules::SearchSettings settings;
     return settings;
 }
-// The arrow floats over the avatar's tile, its tip past the avatar's side.
-constexpr float kArrowHeight = 0.35f;
-constexpr float kArrowAhead = 0.55f;
+// The arrow floats over the avatar's head, where its column never hides it,
+// shifted a little the way it points.
+constexpr float kBodyHeight = 0.6f;  // when the body does not say
+constexpr float kArrowOverHead = 0.3f;
+constexpr float kArrowAhead = 0.25f;
 }  // namespace
 
 GameManager::GameManager() : rules(board, *this) {}
@@ -215,20 +217,21 @@ void GameManager::ShowHint() {
 }
 
 void GameManager::PlaceHintArrow(rules::Direction d) {
-    auto* level = assetLevel.Get();
-    const int at = board.FindTile(board.currentPos);
-    auto* tile = TileAt(at);
-    if (!hintTemplate || !level || !tile) return;
+    // On the body, so it stands over the head however large the renderer draws the avatar.
+    auto* p = player.Get();
+    sw::GameObject* body = p ? p->playerObj.Get() : nullptr;
+    if (!hintTemplate || !body) return;
     auto* arrow = hintArrow.Get();
     if (!arrow) {
-        arrow = sw::Instantiate(hintTemplate, level->transform());
+        arrow = sw::Instantiate(hintTemplate, body->transform());
         if (!arrow) return;
         hintArrow = arrow;
     }
+    float head = kBodyHeight;
+    if (auto* ms = body->GetComponent<sw::MinScreenSize>()) head = ms->height;
     const sw::Vec2 step = rules::DirectionStep(d) * kArrowAhead;
-    const sw::Vec3 base = tile->transform()->position();
-    arrow->transform()->SetPosition({base.x + step.x, kArrowHeight, base.z + step.y});
-    arrow->transform()->SetEulerAngles(rules::DirectionFacing(d));
+    arrow->transform()->SetLocalPosition({step.x, head + kArrowOverHead, step.y});
+    arrow->transform()->SetLocalEulerAngles(rules::DirectionFacing(d));
     arrow->SetActive(true);
 }
 
