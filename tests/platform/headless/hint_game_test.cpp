@@ -19,6 +19,7 @@
 #include "game/gameplay/rules/board_search.h"
 #include "tools/level_file.h"
 #include "tools/solver.h"
+#include "tests/platform/headless/run_app.h"
 
 namespace fs = std::filesystem;
 using sw::rules::BoardState;
@@ -27,27 +28,9 @@ using Kind = sw::rules::SearchAnswer::Kind;
 
 namespace {
 
-fs::path BuildApp(const char* name) {
-    return fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / name;
-}
-
-std::string RunCommand(const std::string& cmd, int& status) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    const int s = pclose(p);
-    status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return out;
-}
-
-fs::path TempDir(const std::string& name) {
-    fs::path d = fs::temp_directory_path() / ("stackway_hint_" + name + "_" + std::to_string(getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
+using run_app::BuildApp;
+using run_app::RunCommand;
+using run_app::TempDir;
 
 BoardState SpawnLevel(int n) {
     sw::tools::TemplateCache templates(STACKWAY_ASSETS_DIR);
@@ -103,7 +86,7 @@ TEST(HintGame, LevelTenTellsItsDeadEndWithinASecondOfTheMoveAndNotBefore) {
     const std::vector<Direction> line = LosingLineNotYetLost(10);
     ASSERT_FALSE(line.empty()) << "no losing line on level 10";
 
-    const fs::path dir = TempDir("deadend");
+    const fs::path dir = TempDir("hint_deadend");
     {
         std::ofstream script(dir / "line.txt");
         script << "wait 1.5\n";
@@ -146,7 +129,7 @@ TEST(HintGame, FollowingTheHintsAloneWinsLevelsFromFirstToLast) {
     for (int level : {0, 40, 74}) {
         const sw::tools::SolveResult solve = sw::tools::Solve(SpawnLevel(level));
         ASSERT_EQ(solve.status, sw::tools::SolveResult::Status::Solved);
-        const fs::path dir = TempDir("win" + std::to_string(level));
+        const fs::path dir = TempDir("hint_win" + std::to_string(level));
         int status = 0;
         const std::string trace =
             RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --data " + (dir / "data").string() +
