@@ -27,7 +27,12 @@ std::string HeadlessUsage(const std::string& program) {
            "                     (--frames N counts 60 frames per virtual second)\n"
            "  --autoplay N       play N levels by itself with the solver's swipes; exits 3 with the reason\n"
            "                     when it cannot go on\n"
-           "  --hints            with --autoplay: every move from the hint button instead (a video, else coins)\n";
+           "  --hints            with --autoplay: every move from the hint button instead (a video, else coins)\n"
+           "  --explore MINUTES  play that many virtual minutes as a careless player (random taps on what\n"
+           "                     can be pressed, keys, swipes, ad outcomes, restarts, resizes), checking the\n"
+           "                     game's invariants every frame; exits 3 with the seed, the frame and a\n"
+           "                     replayable script when one breaks\n"
+           "  --replay FILE      with --explore: write that script to FILE (default: only to stderr)\n";
 }
 
 std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>& args, std::string& error) {
@@ -63,6 +68,21 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
                 return std::nullopt;
             }
             o.autoplay = static_cast<int>(d);
+        } else if (a == "--explore") {
+            if (!TakeValue(rest, i, v, error)) return std::nullopt;
+            double d = 0;
+            if (!ParseDouble(v, d) || d <= 0 || d * 60 > kMaxRunSeconds) {
+                error = "--explore needs a number of virtual minutes > 0, got \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.explore = d;
+        } else if (a == "--replay") {
+            if (!TakeValue(rest, i, v, error)) return std::nullopt;
+            if (v.empty()) {
+                error = "--replay needs a file, got \"\"";
+                return std::nullopt;
+            }
+            o.replayOut = v;
         } else {
             error = "unknown argument \"" + a + "\"";
             return std::nullopt;
@@ -75,6 +95,14 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
     }
     if (o.hints && !o.autoplay) {
         error = "--hints needs --autoplay";
+        return std::nullopt;
+    }
+    if (o.explore && (o.autoplay || !o.script.empty() || o.seconds || o.start.frames)) {
+        error = "--explore runs by itself: it takes no --autoplay, --script, --seconds or --frames";
+        return std::nullopt;
+    }
+    if (!o.replayOut.empty() && !o.explore) {
+        error = "--replay goes with --explore";
         return std::nullopt;
     }
     if (o.seconds && o.start.frames) {
