@@ -6,6 +6,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 
+#include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/render/model_view.h"
@@ -54,8 +55,8 @@ std::shared_ptr<Asset> LoadMaterial(const Json& j, LoadError& e) {
         if (key == "color") {
             if (!ReadColor(value, m->color, ctx)) return nullptr;
         } else if (key == "shader") {
-            if (!value.is_string() || (value != "lit" && value != "unlit" && value != "glow")) {
-                ctx.Fail("expected \"lit\", \"unlit\" or \"glow\"");
+            if (!value.is_string() || (value != "lit" && value != "unlit" && value != "glow" && value != "rim")) {
+                ctx.Fail("expected \"lit\", \"unlit\", \"glow\" or \"rim\"");
                 return nullptr;
             }
             m->shader = value.get<std::string>();
@@ -104,6 +105,7 @@ void Animator::Rebind() {
 }
 
 void ParticleSystem::Play() {
+    if (Application::reduceMotion()) return;
     playStartTime = Now();
     ++playCount;
 }

@@ -15,7 +15,7 @@ struct MeshDraw {
     std::string mesh;    // a built-in mesh name
     M4 model;
     Color color;
-    std::string shader;  // "lit", "unlit", "glow"
+    std::string shader;  // "lit", "unlit", "glow", "rim"
     bool castShadows = true;
     int minSize = -1;    // index into FrameData::minSizes of the group it grows with, or -1
 };

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "platform/gl/framing.h"
 #include "platform/gl/gl_api.h"
@@ -23,6 +24,14 @@
 
 namespace sw::gl {
 namespace {
+
+// The lit program's uMode for a material's shader name.
+float ShaderMode(const std::string& shader) {
+    if (shader == "unlit") return 1;
+    if (shader == "glow") return 2;
+    if (shader == "rim") return 3;
+    return 0;
+}
 
 // [SHADERS] --------------------------------------------------------------
 
@@ -57,7 +66,7 @@ uniform vec3 uSky;
 uniform vec3 uGround;
 uniform sampler2D uShadowMap;
 uniform vec2 uShadowTexel;
-uniform float uMode;  // 0 lit, 1 unlit, 2 glow
+uniform float uMode;  // 0 lit, 1 unlit, 2 glow, 3 rim
 uniform float uFloorY;
 varying vec3 vWorld;
 varying vec3 vNormal;
@@ -96,7 +105,9 @@ void main() {
     vec3 h = normalize(uLightDir + v);
     col += sun * pow(max(dot(n, h), 0.0), 40.0) * 0.22 * sh;
     col += sky * pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.18;
-    if (uMode > 1.5) col = col * 0.6 + base * 0.7;
+    if (uMode > 1.5 && uMode < 2.5) col = col * 0.6 + base * 0.7;
+    // A dark material keeps a light edge, so its silhouette reads against a dark stack.
+    if (uMode > 2.5) col += vec3(0.75, 0.82, 0.95) * pow(1.0 - max(dot(n, v), 0.0), 2.0) * 0.55;
     col = pow(col, vec3(1.0 / 2.2));
     gl_FragColor = vec4(col * uColor.a, uColor.a);
 }
@@ -273,7 +284,9 @@ void main() {
     vec4 inner = vec4(vColor.rgb * vColor.a, vColor.a);
     if (vShape.y > 2.5) {
         float unit = min(vBox.z, vBox.w);
-        float d = ShapeDistance(vUv.x, vec2(vBox.x, -vBox.y) / vBox.zw) * unit;
+        // A rounded box keeps round corners on any aspect: a stretched one (a tab) would taper.
+        float d = vUv.x > 1.5 && vUv.x < 2.5 ? Box(vec2(vBox.x, -vBox.y), vBox.zw, 0.35 * unit)
+                                             : ShapeDistance(vUv.x, vec2(vBox.x, -vBox.y) / vBox.zw) * unit;
         vec4 ring = vec4(vOutline.rgb * vOutline.a, vOutline.a);
         gl_FragColor = mix(ring, inner, clamp(-d - vShape.x + 0.5, 0.0, 1.0)) * clamp(0.5 - d, 0.0, 1.0);
         return;
@@ -511,6 +524,17 @@ Renderer::~Renderer() = default;
 
 void Renderer::SnapCamera() { framing_.Snap(); }
 
+void Renderer::ContextLost() { lost_ = true; }
+
+bool Renderer::ContextRestored(std::string& error) {
+    // The old names died with the context: the old state is dropped, never deleted.
+    // It lives until Init has installed the new font, which the UI's layout uses.
+    auto old = std::exchange(impl_, std::make_unique<Impl>());
+    if (!Init(old->options, error)) return false;
+    lost_ = false;
+    return true;
+}
+
 bool Renderer::Init(const RendererOptions& options, std::string& error) {
     Impl& r = *impl_;
     r.options = options;
@@ -629,6 +653,7 @@ GLuint Renderer::Impl::Sprite(const std::string& path) {
 // Render places the camera, then runs one function per pass in draw order.
 
 void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
+    if (lost_) return;
     Impl& r = *impl_;
     const FrameView v = PlaceCamera(frame, std::max(width, 1), std::max(height, 1), dt);
     r.drawCalls = 0;
@@ -829,7 +854,7 @@ void Renderer::Impl::DrawMesh(const FrameView& v, const MeshDraw& m) {
     auto nm = model.NormalMatrix();
     glUniformMatrix3fv(lit.U("uNormalMat"), 1, GL_FALSE, nm.data());
     UniformColor(lit.U("uColor"), m.color);
-    glUniform1f(lit.U("uMode"), m.shader == "unlit" ? 1.0f : (m.shader == "glow" ? 2.0f : 0.0f));
+    glUniform1f(lit.U("uMode"), ShaderMode(m.shader));
     CountDraw();
     glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_SHORT, nullptr);
 }
@@ -883,7 +908,7 @@ void Renderer::Impl::GroupBatches(const FrameView& v, const FrameData& frame) {
             transparent.push_back(&m);
             continue;
         }
-        const float mode = m.shader == "unlit" ? 1.0f : (m.shader == "glow" ? 2.0f : 0.0f);
+        const float mode = ShaderMode(m.shader);
         auto same = [&](const Batch& b) {
             return b.mode == mode && b.castShadows == m.castShadows && b.color.r == m.color.r && b.color.g == m.color.g &&
                    b.color.b == m.color.b && b.color.a == m.color.a && b.mesh == m.mesh;

@@ -72,14 +72,21 @@ TEST_F(ShopPanelTest, EachListBuildsOneCellPerItemOnce) {
     ShopPanel* shop = Open();
     auto* skins = List<ShopSkin>(shop, 0);
     ASSERT_EQ(skins->listItems.size(), 12u);
+    auto* preview = sw::FindObjectOfType<CharShop>();
+    ASSERT_TRUE(preview);
     for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
         EXPECT_EQ(skins->listItems[i]->ID, i);
         EXPECT_EQ(skins->listItems[i]->costItem, skins->shopData->DataSkins.CostSkins[i]);
         EXPECT_EQ(skins->listItems[i]->content->sprite, skins->shopData->DataSkins.IconSkins[i]);
+        // The icon is the skin's own character, shown whatever the preview shows.
+        auto* model = skins->listItems[i]->content->transform()->Find("Model");
+        ASSERT_TRUE(model && model->gameObject()->activeSelf());
+        ASSERT_EQ(model->children().size(), 1u);
+        EXPECT_EQ(model->children()[0]->gameObject()->Name(), preview->listChar[i]->Name());
+        EXPECT_TRUE(model->children()[0]->gameObject()->activeSelf());
     }
     EXPECT_EQ(events, std::vector<std::string>{"PreviewChar 2"});
-    auto* preview = sw::FindObjectOfType<CharShop>();
-    ASSERT_TRUE(preview);
     std::string shown;
     for (const auto& m : preview->listChar) shown += m->activeSelf() ? '1' : '0';
     EXPECT_EQ(shown, "001000000000");
