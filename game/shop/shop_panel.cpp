@@ -30,6 +30,8 @@ void ShopPanel::SelectTab(int active) {
         auto* image = tab ? tab->GetComponent<sw::Image>() : nullptr;
         if (image) image->overrideSprite = i == active ? nullptr : spriteDeactive;
     }
+    // A skin only viewed on the skins tab goes with it.
+    if (active == 1) Tarn::EventDispatcher::Instance()->Dispatch(EventKey::PreviewChar(PlayerData::GetCurrentSkin()));
 }
 
 void ShopPanel::OnGoHome() { Panel::Hide(); }

@@ -15,6 +15,9 @@
 class IngamePanel : public Panel {
     SW_COMPONENT(IngamePanel)
 public:
+    // The board's own HUD: Back on the plain board closes nothing.
+    IngamePanel() { physicBackEnable = false; }
+
     // Authored.
     sw::Handle<ButtonBase> buttonShop;
     sw::Handle<ButtonBase> buttonSoundOn;   // visible while sound is on; turns it off
@@ -42,11 +45,14 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+    // R replays and M toggles sound, while no other panel is in front; the
+    // dead-end notice follows the board, and a hint asked early is given.
     void Update() override;
     void OnDestroy() override;
 
 private:
     void HasMove();
+    void UpdateHint();
     bool listening = false;
     bool hintAsked = false;  // pressed before the board's answer was known
 };

@@ -71,7 +71,8 @@ struct ViewDraw {
     Rect clip;                           // its visible part (scroll views, the screen)
     std::vector<MeshDraw> meshes;
     float distance = 2, focusHeight = 0.4f, pitch = 12, fieldOfView = 30;
-    bool covered = false;                // another widget lies over its centre: not drawn
+    bool covered = false;                // nothing of it shows: not drawn
+    uint32_t uiIndex = 0;                // drawn after the UI's indices up to here, under what follows
 };
 
 struct FrameData {

@@ -454,7 +454,7 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         std::string error;
-        auto network = admediation::ParseAdsSpec("fill=1,latency=0.1,fail=0,video=1,inter=1,retry=0.1", error);
+        auto network = admediation::ParseAdsSpec("fill=1,latency=0.1,fail=0,video=1,inter=1,retry=0.1,pacing=0", error);
         ASSERT_TRUE(network) << error;
         admediation::AdMediation::Configure(*network, {admediation::Delivery::Thread, admediation::ClockKind::Virtual, 9, true});
         runner->AddBeforeFrame([](double t) { admediation::AdMediation::AdvanceTo(t); });
