@@ -44,7 +44,8 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
+    // Not overridden: the update walk drops this behaviour after its first call.
+    virtual void Update() { updates_ = false; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool) {}
@@ -63,7 +64,9 @@ private:
     bool enabledCalled_ = false;  // OnEnable ran and no OnDisable since
     bool startQueued_ = false;
     bool batchPending_ = false;   // awaiting the end of a creation batch
-    int registryIndex_ = -1;      // slot in the engine's update list
+    int registryIndex_ = -1;      // slot in the engine's list of behaviours
+    int updateIndex_ = -1;        // slot in its list of behaviours with their own Update
+    bool updates_ = true;
 };
 
 // Declares the type name of a component class: put in the class body.

@@ -79,7 +79,11 @@ struct Engine::Impl {
     int pendingLoad = -1;
     int64_t pendingLoadFrame = 0;
 
-    std::vector<Behaviour*> behaviours;  // update list in creation order; null = destroyed
+    std::vector<Behaviour*> behaviours;  // in creation order; null = destroyed
+    // The behaviours the update walk calls, in creation order: a board of hundreds of
+    // tiles has a handful with their own Update. Null = destroyed or found to have none.
+    std::vector<Behaviour*> updaters;
+    size_t deadUpdaters = 0;
     size_t deadBehaviours = 0;
     std::vector<Handle<Behaviour>> startQueue;
     std::vector<Handle<Behaviour>> startRunning;  // the queue being started
@@ -156,6 +160,10 @@ void Engine::RegisterBehaviour(Behaviour* b) {
     if (b->registryIndex_ >= 0) return;
     b->registryIndex_ = static_cast<int>(impl_->behaviours.size());
     impl_->behaviours.push_back(b);
+    if (b->updates_) {
+        b->updateIndex_ = static_cast<int>(impl_->updaters.size());
+        impl_->updaters.push_back(b);
+    }
 }
 
 void Engine::QueueStart(Behaviour* b) {
@@ -262,11 +270,19 @@ void Engine::Destroy(Component* c) {
     impl_->destroyComponents.emplace_back(c);
 }
 
+void Engine::DropUpdater(Behaviour* b) {
+    if (b->updateIndex_ < 0) return;
+    impl_->updaters[static_cast<size_t>(b->updateIndex_)] = nullptr;
+    b->updateIndex_ = -1;
+    ++impl_->deadUpdaters;
+}
+
 void Engine::UnregisterBehaviour(Behaviour* b) {
     if (b->registryIndex_ < 0) return;
     impl_->behaviours[static_cast<size_t>(b->registryIndex_)] = nullptr;
     b->registryIndex_ = -1;
     ++impl_->deadBehaviours;
+    DropUpdater(b);
 }
 
 void Engine::DestroyImmediate(Component* c) {
@@ -503,10 +519,13 @@ void Engine::RunStarts() {
 // Behaviours created during the phase wait for their Start.
 void Engine::RunUpdates() {
     Impl& I = *impl_;
-    size_t n = I.behaviours.size();
+    size_t n = I.updaters.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = I.behaviours[i];
-        if (b && b->started_ && b->enabledCalled_ && !b->destroying_) b->Update();
+        Behaviour* b = I.updaters[i];
+        if (!b || !b->started_ || !b->enabledCalled_ || b->destroying_) continue;
+        b->Update();
+        // Re-read: an Update may destroy its own behaviour, which empties the slot.
+        if (I.updaters[i] == b && !b->updates_) DropUpdater(b);
     }
 }
 
@@ -568,6 +587,16 @@ void Engine::RunDestruction() {
             }
         I.behaviours.resize(w);
         I.deadBehaviours = 0;
+    }
+    if (I.deadUpdaters > I.updaters.size() / 4) {
+        size_t w = 0;
+        for (Behaviour* b : I.updaters)
+            if (b) {
+                b->updateIndex_ = static_cast<int>(w);
+                I.updaters[w++] = b;
+            }
+        I.updaters.resize(w);
+        I.deadUpdaters = 0;
     }
 }
 

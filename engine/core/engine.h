@@ -112,6 +112,7 @@ public:
     void MoveToScene(GameObject* go, Scene* scene);
     void RegisterBehaviour(Behaviour* b);
     void UnregisterBehaviour(Behaviour* b);
+    void DropUpdater(Behaviour* b);
     // Distinguishes engines that were created one after another at the same address.
     uint64_t serial() const { return serial_; }
     bool inFrame() const;
