@@ -84,6 +84,7 @@ struct Engine::Impl {
     // tiles has a handful with their own Update. Null = destroyed or found to have none.
     std::vector<Behaviour*> updaters;
     size_t deadUpdaters = 0;
+    std::ptrdiff_t updateCursor = -1;  // the walk's position while it runs
     size_t deadBehaviours = 0;
     std::vector<Handle<Behaviour>> startQueue;
     std::vector<Handle<Behaviour>> startRunning;  // the queue being started
@@ -160,10 +161,19 @@ void Engine::RegisterBehaviour(Behaviour* b) {
     if (b->registryIndex_ >= 0) return;
     b->registryIndex_ = static_cast<int>(impl_->behaviours.size());
     impl_->behaviours.push_back(b);
-    if (b->updates_) {
-        b->updateIndex_ = static_cast<int>(impl_->updaters.size());
-        impl_->updaters.push_back(b);
-    }
+}
+
+void Engine::AddUpdater(Behaviour* b) {
+    if (!b->updates_ || b->updateIndex_ >= 0 || b->registryIndex_ < 0) return;
+    auto& u = impl_->updaters;
+    // In creation order; usually a new behaviour, at the end.
+    size_t at = u.size();
+    while (at > 0 && (!u[at - 1] || u[at - 1]->registryIndex_ > b->registryIndex_)) --at;
+    u.insert(u.begin() + static_cast<std::ptrdiff_t>(at), b);
+    for (size_t k = at; k < u.size(); ++k)
+        if (u[k]) u[k]->updateIndex_ = static_cast<int>(k);
+    // Enabled during the walk behind its position: its turn this frame has passed, as it would have.
+    if (impl_->updateCursor >= 0 && at <= static_cast<size_t>(impl_->updateCursor)) ++impl_->updateCursor;
 }
 
 void Engine::QueueStart(Behaviour* b) {
@@ -211,6 +221,7 @@ void Engine::RunAwake(Behaviour* b) {
     }
     if (b->enabled_ && !b->enabledCalled_ && b->gameObject_->activeInHierarchy()) {
         b->enabledCalled_ = true;
+        AddUpdater(b);
         b->OnEnable();
         if (!h) return;
         if (b->enabled_ && !b->started_) QueueStart(b);
@@ -238,6 +249,7 @@ void Engine::HierarchyActiveChanged(GameObject* go, bool nowActive) {
                 if (o->activeInHierarchy()) RunAwake(b);
             } else if (b->enabledCalled_ && !o->activeInHierarchy()) {
                 b->enabledCalled_ = false;
+                DropUpdater(b);
                 StopAllRoutines(b);
                 b->OnDisable();
             }
@@ -292,6 +304,7 @@ void Engine::DestroyImmediate(Component* c) {
         StopAllRoutines(b);
         if (b->enabledCalled_) {
             b->enabledCalled_ = false;
+            DropUpdater(b);
             b->OnDisable();
         }
         if (b->awoken_) b->OnDestroy();
@@ -323,6 +336,7 @@ void Engine::DestroyImmediate(GameObject* go) {
         StopAllRoutines(b);
         if (b->enabledCalled_) {
             b->enabledCalled_ = false;
+            DropUpdater(b);
             b->OnDisable();
         }
     }
@@ -519,14 +533,15 @@ void Engine::RunStarts() {
 // Behaviours created during the phase wait for their Start.
 void Engine::RunUpdates() {
     Impl& I = *impl_;
-    size_t n = I.updaters.size();
-    for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = I.updaters[i];
+    // The list may grow while it runs; those added are not started yet and wait a frame.
+    for (I.updateCursor = 0; I.updateCursor < static_cast<std::ptrdiff_t>(I.updaters.size()); ++I.updateCursor) {
+        Behaviour* b = I.updaters[static_cast<size_t>(I.updateCursor)];
         if (!b || !b->started_ || !b->enabledCalled_ || b->destroying_) continue;
         b->Update();
-        // Re-read: an Update may destroy its own behaviour, which empties the slot.
-        if (I.updaters[i] == b && !b->updates_) DropUpdater(b);
+        // Re-read: an Update may disable or destroy its own behaviour, which empties the slot.
+        if (I.updaters[static_cast<size_t>(I.updateCursor)] == b && !b->updates_) DropUpdater(b);
     }
+    I.updateCursor = -1;
 }
 
 void Engine::RunRoutines() {
