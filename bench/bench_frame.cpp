@@ -118,6 +118,10 @@ void BM_MoveFrames(benchmark::State& state) {
     int stillFrames = 0;
     for (auto _ : state) {
         GameManager* gm = GameManager::Instance();
+        if (gm->IsMove() && gm->IsFinish()) {
+            game->runner->Step();  // the level is won: the result panel's first show is a row of its own
+            continue;
+        }
         if (gm->IsMove()) {
             move.Frame(*game->runner);
             stillFrames = 0;

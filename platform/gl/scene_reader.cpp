@@ -242,6 +242,13 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
         } else if (auto* trail = dynamic_cast<TrailRenderer*>(b)) {
             TrailState& s = trails_[trail->InstanceId()];
             s.seen = true;
+            // Room for a trail at full length (a point per 0.04 units at the avatar's speed):
+            // a growing trail reallocates no frame.
+            constexpr size_t kTrailRoom = 256;
+            if (s.points.capacity() < kTrailRoom) {
+                s.points.reserve(kTrailRoom);
+                s.times.reserve(kTrailRoom);
+            }
             Vec3 p = world.Point({0, 0, 0});
             // A jump across the board (a new level) starts a new trail.
             if (!s.points.empty() && (p - s.points.back()).Magnitude() > 3.0f) {
@@ -265,6 +272,8 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
                 d.points.clear();
                 d.life.clear();
             }
+            d.points.reserve(s.points.capacity());
+            d.life.reserve(s.points.capacity());
             d.color = trail->color;
             d.width = trail->width;
             d.style = trail->style;
