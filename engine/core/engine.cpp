@@ -581,6 +581,21 @@ void Engine::RunPendingSceneLoad() {
 }
 
 // What an OnDestroy destroys goes in the same phase.
+namespace {
+// Once a quarter of the slots are empty, closes them up and renumbers the rest.
+void CompactSlots(std::vector<Behaviour*>& list, size_t& dead, int Behaviour::*slot) {
+    if (dead <= list.size() / 4) return;
+    size_t w = 0;
+    for (Behaviour* b : list)
+        if (b) {
+            b->*slot = static_cast<int>(w);
+            list[w++] = b;
+        }
+    list.resize(w);
+    dead = 0;
+}
+}  // namespace
+
 void Engine::RunDestruction() {
     Impl& I = *impl_;
     while (!I.destroyObjects.empty() || !I.destroyComponents.empty()) {
@@ -593,26 +608,8 @@ void Engine::RunDestruction() {
         for (auto& h : objs) DestroyImmediate(h.Get());
         objs.clear();
     }
-    if (I.deadBehaviours > I.behaviours.size() / 4) {
-        size_t w = 0;
-        for (Behaviour* b : I.behaviours)
-            if (b) {
-                b->registryIndex_ = static_cast<int>(w);
-                I.behaviours[w++] = b;
-            }
-        I.behaviours.resize(w);
-        I.deadBehaviours = 0;
-    }
-    if (I.deadUpdaters > I.updaters.size() / 4) {
-        size_t w = 0;
-        for (Behaviour* b : I.updaters)
-            if (b) {
-                b->updateIndex_ = static_cast<int>(w);
-                I.updaters[w++] = b;
-            }
-        I.updaters.resize(w);
-        I.deadUpdaters = 0;
-    }
+    CompactSlots(I.behaviours, I.deadBehaviours, &Behaviour::registryIndex_);
+    CompactSlots(I.updaters, I.deadUpdaters, &Behaviour::updateIndex_);
 }
 
 }  // namespace sw
