@@ -108,7 +108,7 @@ for f in stackway.wasm stackway.js stackway.data; do
 done
 echo "| total | $total |"
 python3 - "$site" <<'PY'
-import gzip, os, re, subprocess, sys, collections
+import gzip, os, re, sys, collections
 site = sys.argv[1]
 wasm = open(os.path.join(site, "stackway.wasm"), "rb").read()
 def leb(b, i):
@@ -125,21 +125,20 @@ while i < len(wasm):
 print("\n| wasm section | raw | gzip -9 |\n|---|---|---|")
 for name, body in secs:
     print(f"| {name} | {len(body)} | {len(gzip.compress(body, 9))} |")
-# Code by compile unit: the build's object files' code sizes (their sum before linking).
+# By compile unit: the web build links with LTO, so its objects are bitcode; their
+# sizes rank the units before the linker's inlining and dead-code removal.
 objs = collections.Counter()
 for dp, _, fs in os.walk("build/web"):
+    if "/CMakeFiles/" not in dp + "/" or "_deps" in dp:
+        continue
     for f in fs:
-        if f.endswith(".o") and "CMakeFiles" in dp:
-            unit = os.path.join(dp, f).split(".dir/", 1)[-1][:-2]
-            try:
-                out = subprocess.run(["llvm-size-14", os.path.join(dp, f)], capture_output=True, text=True).stdout
-                m = re.search(r"CODE\s+(\d+)", out)
-                objs[unit] += int(m.group(1)) if m else 0
-            except OSError:
-                pass
+        if f.endswith(".o"):
+            folder = os.path.relpath(dp.split("/CMakeFiles/")[0], "build/web")
+            inner = dp.split(".dir", 1)[1].lstrip("/") if ".dir" in dp else ""
+            objs[os.path.normpath(os.path.join(folder, inner, f[:-2]))] += os.path.getsize(os.path.join(dp, f))
 if objs:
-    print("\n| compile unit (object code, before linking; top 15) | bytes |\n|---|---|")
-    for unit, n in objs.most_common(15):
+    print("\n| compile unit (bitcode object, top 20) | bytes |\n|---|---|")
+    for unit, n in objs.most_common(20):
         print(f"| {unit} | {n} |")
 # The data file by asset kind, from the loader's file table in the glue.
 js = open(os.path.join(site, "stackway.js"), encoding="utf-8", errors="replace").read()
