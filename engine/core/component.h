@@ -9,6 +9,7 @@
 //   OnDestroy  once, when destroyed (only if Awake ran)
 //   OnApplicationPause(bool), OnApplicationFocus(bool)
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "engine/core/object.h"
@@ -66,6 +67,7 @@ private:
     bool batchPending_ = false;   // awaiting the end of a creation batch
     int registryIndex_ = -1;      // slot in the engine's list of behaviours
     int updateIndex_ = -1;        // slot in its list of behaviours with their own Update
+    uint64_t created_ = 0;        // creation number, the order of that list
     bool updates_ = true;
 };
 

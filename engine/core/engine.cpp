@@ -82,7 +82,14 @@ struct Engine::Impl {
     std::vector<Behaviour*> behaviours;  // in creation order; null = destroyed
     // The behaviours the update walk calls, in creation order: a board of hundreds of
     // tiles has a handful with their own Update. Null = destroyed or found to have none.
-    std::vector<Behaviour*> updaters;
+    // Each entry carries its behaviour's creation number, so keeping the order reads no
+    // behaviour: a scene freed without being destroyed leaves only unread entries.
+    struct Updater {
+        uint64_t created;
+        Behaviour* b;
+    };
+    std::vector<Updater> updaters;
+    uint64_t created = 0;
     size_t deadUpdaters = 0;
     std::ptrdiff_t updateCursor = -1;  // the walk's position while it runs
     size_t deadBehaviours = 0;
@@ -161,6 +168,7 @@ void Engine::RegisterBehaviour(Behaviour* b) {
     if (b->registryIndex_ >= 0) return;
     b->registryIndex_ = static_cast<int>(impl_->behaviours.size());
     impl_->behaviours.push_back(b);
+    b->created_ = ++impl_->created;
 }
 
 void Engine::AddUpdater(Behaviour* b) {
@@ -168,10 +176,10 @@ void Engine::AddUpdater(Behaviour* b) {
     auto& u = impl_->updaters;
     // In creation order; usually a new behaviour, at the end.
     size_t at = u.size();
-    while (at > 0 && (!u[at - 1] || u[at - 1]->registryIndex_ > b->registryIndex_)) --at;
-    u.insert(u.begin() + static_cast<std::ptrdiff_t>(at), b);
+    while (at > 0 && u[at - 1].created > b->created_) --at;
+    u.insert(u.begin() + static_cast<std::ptrdiff_t>(at), {b->created_, b});
     for (size_t k = at; k < u.size(); ++k)
-        if (u[k]) u[k]->updateIndex_ = static_cast<int>(k);
+        if (u[k].b) u[k].b->updateIndex_ = static_cast<int>(k);
     // Enabled during the walk behind its position: its turn this frame has passed, as it would have.
     if (impl_->updateCursor >= 0 && at <= static_cast<size_t>(impl_->updateCursor)) ++impl_->updateCursor;
 }
@@ -284,7 +292,7 @@ void Engine::Destroy(Component* c) {
 
 void Engine::DropUpdater(Behaviour* b) {
     if (b->updateIndex_ < 0) return;
-    impl_->updaters[static_cast<size_t>(b->updateIndex_)] = nullptr;
+    impl_->updaters[static_cast<size_t>(b->updateIndex_)].b = nullptr;
     b->updateIndex_ = -1;
     ++impl_->deadUpdaters;
 }
@@ -535,11 +543,11 @@ void Engine::RunUpdates() {
     Impl& I = *impl_;
     // The list may grow while it runs; those added are not started yet and wait a frame.
     for (I.updateCursor = 0; I.updateCursor < static_cast<std::ptrdiff_t>(I.updaters.size()); ++I.updateCursor) {
-        Behaviour* b = I.updaters[static_cast<size_t>(I.updateCursor)];
+        Behaviour* b = I.updaters[static_cast<size_t>(I.updateCursor)].b;
         if (!b || !b->started_ || !b->enabledCalled_ || b->destroying_) continue;
         b->Update();
         // Re-read: an Update may disable or destroy its own behaviour, which empties the slot.
-        if (I.updaters[static_cast<size_t>(I.updateCursor)] == b && !b->updates_) DropUpdater(b);
+        if (I.updaters[static_cast<size_t>(I.updateCursor)].b == b && !b->updates_) DropUpdater(b);
     }
     I.updateCursor = -1;
 }
@@ -583,13 +591,18 @@ void Engine::RunPendingSceneLoad() {
 // What an OnDestroy destroys goes in the same phase.
 namespace {
 // Once a quarter of the slots are empty, closes them up and renumbers the rest.
-void CompactSlots(std::vector<Behaviour*>& list, size_t& dead, int Behaviour::*slot) {
+Behaviour* Of(Behaviour* b) { return b; }
+template <class Entry>
+Behaviour* Of(const Entry& e) { return e.b; }
+
+template <class Entry>
+void CompactSlots(std::vector<Entry>& list, size_t& dead, int Behaviour::*slot) {
     if (dead <= list.size() / 4) return;
     size_t w = 0;
-    for (Behaviour* b : list)
-        if (b) {
+    for (const Entry& e : list)
+        if (Behaviour* b = Of(e)) {
             b->*slot = static_cast<int>(w);
-            list[w++] = b;
+            list[w++] = e;
         }
     list.resize(w);
     dead = 0;
