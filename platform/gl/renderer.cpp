@@ -592,6 +592,15 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
     return true;
 }
 
+bool DecodePng(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height) {
+    int n = 0;
+    unsigned char* px = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &n, 4);
+    if (!px) return false;
+    rgba.assign(px, px + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    stbi_image_free(px);
+    return true;
+}
+
 GLuint Renderer::Impl::Sprite(const std::string& path) {
     auto it = sprites.find(path);
     if (it != sprites.end()) return it->second.second ? it->second.first : whiteTex;
