@@ -65,7 +65,7 @@ if [ "$web" -eq 1 ]; then
   scripts/web --build-only >/dev/null 2>&1
   site=build/web/site
   raw=0; gz=0; br=0; parts=""
-  for f in stackway.wasm stackway.js stackway.data; do
+  for f in $(cd "$site" && ls stackway.*.wasm stackway.*.js stackway.*.data); do
     r=$(stat -c %s "$site/$f"); z=$(gzip -9 -c "$site/$f" | wc -c)
     b=$(stat -c %s "$site/$f.br" 2>/dev/null || echo 0)
     raw=$((raw + r)); gz=$((gz + z)); br=$((br + b)); parts="$parts $f $z;"

@@ -25,6 +25,11 @@ PauseState& State() {
 void SetAppPaused(bool paused, const char* why) {
     PauseState& s = State();
     if (paused == s.paused) return;
+    // An ad on show asked to keep running in the background (its focus handler, told first).
+    if (paused && Application::runInBackground()) {
+        Log::Info("not paused ({0}): an ad is on show and runs in the background", why);
+        return;
+    }
     s.paused = paused;
     AudioOutput* audio = AudioOutput::Current();
     const bool audibleBefore = audio && audio->Audible();

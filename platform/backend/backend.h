@@ -188,7 +188,9 @@ private:
 // The player went away (an iconified or unfocused window, a hidden tab) or came back.
 // While away the game stands still: FrameStep gives its clocks no time, its sound is
 // paused, and OnApplicationPause tells the game and the ad SDK. `why` goes into the
-// log line ("window iconified"). A call that changes nothing does nothing.
+// log line ("window iconified"). A call that changes nothing does nothing, and
+// neither does going away while the game runs in the background (an ad on show;
+// tell OnApplicationFocus first, which decides it).
 void SetAppPaused(bool paused, const char* why);
 bool AppPaused();
 
