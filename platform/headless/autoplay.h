@@ -21,8 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/object.h"
 #include "engine/core/signal.h"
 #include "game/gameplay/rules/board_rules.h"
+
+class GameManager;
 
 namespace sw::headless {
 
@@ -94,6 +97,7 @@ private:
     std::string failure_;
     std::map<std::string, std::vector<rules::Direction>> solved_;  // by board, so repeats cost nothing
     std::vector<std::string> panelsPending_;
+    Handle<GameManager> gm_;  // found once per board controller, not every frame
     ScopedConnection hinted_;
     bool hintTapped_ = false;
     bool hintShown_ = false;
