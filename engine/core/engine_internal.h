@@ -10,6 +10,9 @@ struct EngineInternal {
     // Puts `b` on the update list once; dropped again when it is destroyed.
     static void RegisterBehaviour(Engine& e, Behaviour* b);
     static void UnregisterBehaviour(Engine& e, Behaviour* b);
+    // The update walk's list: behaviours enabled and not yet found to lack an Update of their own.
+    static void AddUpdater(Engine& e, Behaviour* b);
+    static void DropUpdater(Engine& e, Behaviour* b);
     static void QueueStart(Engine& e, Behaviour* b);
     // Start-batching: while a batch is open (scene load, template instantiation),
     // Awake/OnEnable are collected and run when the batch closes.

@@ -21,6 +21,7 @@ void Behaviour::SetEnabled(bool e) {
         EngineInternal::RunAwake(engine, this);
     } else if (enabledCalled_) {
         enabledCalled_ = false;
+        EngineInternal::DropUpdater(engine, this);
         StopAllRoutines(this);
         OnDisable();
     }
