@@ -57,8 +57,8 @@ BootedGame::~BootedGame() {
     // The hooks go before the engine (its teardown logs), the engine before the audio it plays through.
     hooks_.reset();
     if (sdks_) {
-        admediation::AdMediation::Shutdown();
-        analytics::Analytics::Shutdown();
+        sw::admediation::AdMediation::Shutdown();
+        sw::analytics::Analytics::Shutdown();
     }
     engine_.reset();
     if (audio_) AudioOutput::Install(nullptr);
@@ -135,7 +135,7 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
 
     // 8. the SDK stand-ins
     std::string adsError;
-    auto network = admediation::ParseAdsSpec(o.ads, adsError);
+    auto network = sw::admediation::ParseAdsSpec(o.ads, adsError);
     if (!network) {
         error = adsError;  // names --ads and the bad part
         return nullptr;
@@ -171,7 +171,7 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     if (o.level) PlayerData::SetLevelUnlock(*o.level);
     if (o.level && *o.level >= rules::kTemplateCount) {
         // Past the authored levels the template is drawn at spawn: say which one it was.
-        game->templateNote_ = gameplay::Board().spawned.Connect([&err, start = *o.level, told = false](int level, int number) mutable {
+        game->templateNote_ = BoardWatch().spawned.Connect([&err, start = *o.level, told = false](int level, int number) mutable {
             if (level != start || told) return;
             told = true;
             err << "stackway: level " << level << " is past the " << rules::kTemplateCount

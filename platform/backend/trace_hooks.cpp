@@ -77,22 +77,22 @@ TraceHooks::TraceHooks(Trace& trace) : trace_(trace) {
         trace_.Record("log", {{"level", LogLevelName(level)}, {"message", message}});
     });
     // Every ad request and SDK event, from whichever thread makes it.
-    admediation::AdMediation::SetHook([this](const std::string& what) { trace_.Record("ad", {{"what", what}}); });
+    sw::admediation::AdMediation::SetHook([this](const std::string& what) { trace_.Record("ad", {{"what", what}}); });
     connections_[2] = AudioSource::onPlay().Connect([this](const AudioSource& source) {
         trace_.Record("sound", {{"clip", source.clip ? source.clip->path : std::string()}});
     });
     connections_[3] = UI::onClick().Connect([this](GameObject* clicked) {
         trace_.Record("click", {{"path", UI::PathOf(clicked)}});
     });
-    connections_[4] = gameplay::Board().spawned.Connect([this](int level, int number) {
+    connections_[4] = BoardWatch().spawned.Connect([this](int level, int number) {
         trace_.Record("spawn", {{"level", level}, {"template", number}});
     });
-    connections_[5] = gameplay::Board().moved.Connect([this](const gameplay::MoveRecord& m) {
+    connections_[5] = BoardWatch().moved.Connect([this](const MoveRecord& m) {
         trace_.Record("move", {{"dir", DirectionName(m.direction)}, {"steps", m.steps}, {"stacks", m.stacks},
                                {"counter", m.counter}});
     });
-    connections_[7] = gameplay::Board().deadEnd.Connect([this] { trace_.Record("dead_end"); });
-    connections_[8] = gameplay::Board().hinted.Connect(
+    connections_[7] = BoardWatch().deadEnd.Connect([this] { trace_.Record("dead_end"); });
+    connections_[8] = BoardWatch().hinted.Connect(
         [this](rules::Direction d) { trace_.Record("hint", {{"move", DirectionName(d)}}); });
     connections_[6] = PanelSignal::Connect([this](const Panel& panel, PanelSignal::Change change) {
         trace_.Record("panel", {{"name", panel.TypeName()},
@@ -102,7 +102,7 @@ TraceHooks::TraceHooks(Trace& trace) : trace_(trace) {
 
 TraceHooks::~TraceHooks() {
     ForEachRecord([]<class T>(const char*) { Unlisten<T>(); });
-    admediation::AdMediation::SetHook(nullptr);
+    sw::admediation::AdMediation::SetHook(nullptr);
 }
 
 }  // namespace sw

@@ -49,7 +49,7 @@ Autoplay::Autoplay(AutoplayOptions options, std::ostream& report) : options_(std
     bus->AddListener<EventKey::ShowResult>(kAutoplayListener,
         std::function<void(EventKey::ShowResult)>([this](EventKey::ShowResult e) { OnResult(e.isWin); }));
     if (options_.hints)
-        hinted_ = gameplay::Board().hinted.Connect([this](rules::Direction d) {
+        hinted_ = BoardWatch().hinted.Connect([this](rules::Direction d) {
             hint_ = d;
             hintShown_ = true;
         });
@@ -200,7 +200,7 @@ bool Autoplay::NextHintedMove(rules::Direction& d) {
         return false;
     }
     // The hint's video, once it is on screen, watched to the end.
-    if (admediation::AdMediation::Watch()) lastProgress_ = now_;
+    if (sw::admediation::AdMediation::Watch()) lastProgress_ = now_;
     return false;
 }
 

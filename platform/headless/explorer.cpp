@@ -85,7 +85,7 @@ public:
             if (change == PanelSignal::Change::Shown) PanelShown(panel);
         });
         // A hint bought with coins is shown right after it is paid for.
-        hinted_ = gameplay::Board().hinted.Connect([this](rules::Direction) {
+        hinted_ = BoardWatch().hinted.Connect([this](rules::Direction) {
             if (auto it = std::find(charges_.begin(), charges_.end(), GameManager::kHintPrice); it != charges_.end())
                 charges_.erase(it);
         });
@@ -95,7 +95,7 @@ public:
         auto bus = Tarn::EventDispatcher::Instance();
         bus->RemoveListener<EventKey::CoinChange>(kExplorerListener);
         bus->RemoveListener<EventKey::ShowResult>(kExplorerListener);
-        admediation::AdMediation::events().rewardedRewarded.Remove(this, &Explorer::Rewarded);
+        sw::admediation::AdMediation::events().rewardedRewarded.Remove(this, &Explorer::Rewarded);
     }
 
     bool done() const { return !result_.finding.empty() || now_ >= end_; }
@@ -136,7 +136,7 @@ private:
         frame_ = session_.frames() + 1;
         if (t < nextAction_ || done()) return;
         nextAction_ = t + Pause();
-        const bool ad = admediation::AdMediation::Showing().kind != admediation::ShowState::Kind::None;
+        const bool ad = sw::admediation::AdMediation::Showing().kind != sw::admediation::ShowState::Kind::None;
         const double r = Uniform(0, 100);
         if (r < 45) {
             if (!TapPressable()) Swipe();
@@ -221,7 +221,7 @@ private:
                 ++results_;
             }));
         // Raised on the SDK's thread while the frame's clock advances: counted there, spent on the main thread.
-        admediation::AdMediation::events().rewardedRewarded.Add(this, &Explorer::Rewarded);
+        sw::admediation::AdMediation::events().rewardedRewarded.Add(this, &Explorer::Rewarded);
         lastActionable_ = now_;
         ingameMissingSince_ = -1;
         if (session_.starts() == 1) {
@@ -235,7 +235,7 @@ private:
         CheckItems();
     }
 
-    void Rewarded(admediation::Placement) { ++videos_; }
+    void Rewarded(sw::admediation::Placement) { ++videos_; }
 
     bool Take(std::atomic<int>& credit) {
         if (credit.load() <= 0) return false;
