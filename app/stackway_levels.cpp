@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/options.h"
 #include "tools/level_file.h"
 #include "tools/level_set.h"
 #include "tools/solver.h"
@@ -61,7 +62,7 @@ const std::map<std::string, std::string> kUsage = {
      "  --gap G         mean tiles between pick-ups, 0 for none (default 5)\n"
      "  --slack S       spare cubes (default 0)     --tries T      candidates to draw (default 40)\n"
      "  --name NAME     root name (default: the file name)\n"
-     "  --assets DIR    asset root (default: two folders above FILE)\n"},
+     "  --assets DIR    asset root of the templates (default: ./assets, else the one beside the executable)\n"},
 };
 
 int UsageError(const std::string& command, const std::string& message) {
@@ -83,17 +84,13 @@ Progress TerminalProgress() {
     };
 }
 
-// The asset root next to the executable's source tree, for check and stats without arguments.
+// The asset root the game would use without --assets; empty when there is none.
 std::string DefaultAssetRoot() {
     std::error_code ec;
-    for (fs::path p : {fs::current_path(ec), fs::read_symlink("/proc/self/exe", ec).parent_path()}) {
-        for (; !p.empty(); p = p.parent_path()) {
-            if (fs::exists(p / "assets" / "Levels")) return (p / "assets").string();
-            if (p == p.parent_path()) break;
-        }
-    }
-    return "assets";
+    return sw::FindAssets(fs::read_symlink("/proc/self/exe", ec).parent_path().string());
 }
+
+constexpr const char* kNoAssets = "no asset folder found in the working folder or beside the executable; pass --assets DIR";
 
 struct Args {
     std::vector<std::string> positional;
@@ -101,24 +98,22 @@ struct Args {
     bool help = false;
 };
 
-// Options take one value each; false with `error` on an unknown option or a missing value.
-bool ParseArgs(int argc, char** argv, const std::vector<std::string>& known, Args& out, std::string& error) {
-    for (int i = 2; i < argc; ++i) {
-        std::string a = argv[i];
+// Options take one value each (`--flag VALUE` or `--flag=VALUE`); false with `error`
+// worded as the game's own parser words it.
+bool ParseArgs(const std::vector<std::string>& args, const std::vector<std::string>& known, Args& out,
+               std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             out.help = true;
         } else if (a.rfind("--", 0) == 0) {
             std::string key = a.substr(2), value;
-            if (auto eq = key.find('='); eq != std::string::npos) {
-                value = key.substr(eq + 1);
-                key = key.substr(0, eq);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                return error = "option " + a + " needs a value", false;
-            }
+            const auto eq = key.find('=');
+            if (eq != std::string::npos) key.resize(eq);
             if (std::find(known.begin(), known.end(), key) == known.end())
-                return error = "unknown option --" + key, false;
+                return error = "unknown argument \"" + a + "\"", false;
+            if (eq != std::string::npos) value = a.substr(eq + 3);
+            else if (!sw::TakeValue(args, i, value, error)) return false;
             out.options[key] = value;
         } else {
             out.positional.push_back(a);
@@ -144,7 +139,8 @@ bool ToDouble(const std::string& text, double& v) {
 bool MaxStates(const Args& a, SolveOptions& so, std::string& error) {
     if (auto it = a.options.find("max-states"); it != a.options.end()) {
         long long v = 0;
-        if (!ToNumber(it->second, v) || v < 1) return error = "--max-states needs a positive whole number", false;
+        if (!ToNumber(it->second, v) || v < 1)
+            return error = "--max-states needs a whole number > 0, got \"" + it->second + "\"", false;
         so.maxStates = static_cast<size_t>(v);
     }
     return true;
@@ -203,6 +199,10 @@ std::string LevelsDir(const Args& a, const std::string& command, std::string& ro
         root = fs::absolute(fs::path(dir)).lexically_normal().parent_path().string();
     } else {
         root = DefaultAssetRoot();
+        if (root.empty()) {
+            error = kNoAssets;
+            return {};
+        }
         dir = (fs::path(root) / "Levels").string();
     }
     if (!fs::is_directory(dir)) error = "no such folder: " + dir;
@@ -248,7 +248,7 @@ int Stats(const Args& a) {
 }
 
 int Generate(const Args& a) {
-    if (!a.positional.empty()) return UsageError("generate", "unexpected argument " + a.positional[0]);
+    if (!a.positional.empty()) return UsageError("generate", "unknown argument \"" + a.positional[0] + "\"");
     if (!a.options.count("out")) return UsageError("generate", "--out FILE is required");
     GenerateOptions o;
     const std::string out = a.options.at("out");
@@ -259,19 +259,22 @@ int Generate(const Args& a) {
         if (!a.options.count(io.key)) continue;
         long long v = 0;
         if (!ToNumber(a.options.at(io.key), v) || v < io.min || v > 100000)
-            return UsageError("generate", std::string("--") + io.key + " needs a whole number of at least " +
-                                              std::to_string(io.min));
+            return UsageError("generate", std::string("--") + io.key + " needs a whole number >= " +
+                                              std::to_string(io.min) + ", got \"" + a.options.at(io.key) + "\"");
         *io.slot = static_cast<int>(v);
     }
     if (o.width * o.height > 400) return UsageError("generate", "--width x --height is limited to 400 cells");
     if (a.options.count("seed")) {
         long long v = 0;
-        if (!ToNumber(a.options.at("seed"), v) || v < 0) return UsageError("generate", "--seed needs a whole number");
+        if (!ToNumber(a.options.at("seed"), v) || v < 0)
+            return UsageError("generate", "--seed needs a whole number >= 0, got \"" + a.options.at("seed") + "\"");
         o.seed = static_cast<std::uint64_t>(v);
     }
     if (a.options.count("target") && !ToDouble(a.options.at("target"), o.target))
-        return UsageError("generate", "--target needs a number");
-    std::string root = a.options.count("assets") ? a.options.at("assets") : AssetRootOf(out);
+        return UsageError("generate", "--target needs a number, got \"" + a.options.at("target") + "\"");
+    // The templates are the game's, wherever the candidate is written.
+    const std::string root = a.options.count("assets") ? a.options.at("assets") : DefaultAssetRoot();
+    if (root.empty()) return UsageError("generate", kNoAssets);
     TemplateCache templates(root);
     std::string note;
     o.capacity = ColumnCapacity(templates, note);
@@ -309,10 +312,12 @@ int main(int argc, char** argv) {
         {"generate", {"assets", "out", "name", "seed", "target", "width", "height", "segments", "gap", "slack", "tries"}},
     };
     auto known = options.find(command);
-    if (known == options.end()) return UsageError("", "unknown command '" + command + "'");
+    if (known == options.end())
+        return UsageError("", (command.rfind('-', 0) == 0 ? "unknown argument \"" : "unknown command \"") + command + "\"");
     Args args;
     std::string error;
-    if (!ParseArgs(argc, argv, known->second, args, error)) return UsageError(command, error);
+    if (!ParseArgs(std::vector<std::string>(argv + 2, argv + argc), known->second, args, error))
+        return UsageError(command, error);
     if (args.help) {
         std::cout << kUsage.at(command);
         return 0;

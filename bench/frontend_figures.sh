@@ -7,10 +7,16 @@
 #   the web bundle (wasm + js + data): raw, gzip -9, and the Brotli files the server sends
 # All runs play the real game with a throwaway preference store.
 # Usage: bench/frontend_figures.sh [--no-web]   (builds the release game and the web build first)
+# JOBS=N caps the build jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh bench/frontend_figures.sh "$@"
 web=1
-[ "${1:-}" = "--no-web" ] && web=0
+case "${1:-}" in
+  --no-web) web=0 ;;
+  "") ;;
+  *) bad_argument "$1" ;;
+esac
 scripts/deps build desktop e2e >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target stackway >/dev/null
@@ -59,7 +65,7 @@ if [ "$web" -eq 1 ]; then
   scripts/web --build-only >/dev/null 2>&1
   site=build/web/site
   raw=0; gz=0; br=0; parts=""
-  for f in stackway.wasm stackway.js stackway.data; do
+  for f in $(cd "$site" && ls stackway.*.wasm stackway.*.js stackway.*.data); do
     r=$(stat -c %s "$site/$f"); z=$(gzip -9 -c "$site/$f" | wc -c)
     b=$(stat -c %s "$site/$f.br" 2>/dev/null || echo 0)
     raw=$((raw + r)); gz=$((gz + z)); br=$((br + b)); parts="$parts $f $z;"

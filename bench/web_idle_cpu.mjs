@@ -13,6 +13,10 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+if (['--help', '-h'].includes(process.argv[2])) {
+  console.log('usage: node bench/web_idle_cpu.mjs URL [SECONDS] [on|off]');
+  process.exit(0);
+}
 const { chromium } = createRequire(path.join(here, '../tests/e2e/package.json'))('playwright-core');
 const [url, secondsArg, sound = 'on'] = process.argv.slice(2);
 if (!url) { console.error('usage: node web_idle_cpu.mjs URL [SECONDS]'); process.exit(2); }

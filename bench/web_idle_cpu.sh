@@ -3,8 +3,14 @@
 # game while nothing moves (after the level's entrance), median of 3 runs of 10 s,
 # with the player's sound setting on (the theme music plays) and off.
 #   bench/web_idle_cpu.sh [SITE_DIR...]   (default: builds and measures build/web/site)
+# JOBS=N caps the build jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh bench/web_idle_cpu.sh "$@"
+for site in "$@"; do
+  case "$site" in -*) bad_argument "$site" ;; esac
+  [ -d "$site" ] || { echo "bench/web_idle_cpu.sh: no site folder \"$site\"" >&2; exit 2; }
+done
 sites=("$@")
 if [ ${#sites[@]} -eq 0 ]; then
   scripts/web --build-only >/dev/null

@@ -12,6 +12,9 @@ import sys
 
 
 def main():
+    if sys.argv[1:2] in (["--help"], ["-h"]):
+        print(__doc__.strip())
+        return 0
     if len(sys.argv) != 4:
         print("usage: pack_web_assets.py SRC DST STAMP", file=sys.stderr)
         return 2

@@ -120,7 +120,9 @@ CheckReport CheckLevels(const std::string& levelsDir, TemplateCache& templates, 
         LevelStats& s = e.stats;
         report.statesExplored += s.solve.states;
         if (s.solve.status != SolveResult::Status::Solved) {
-            report.failures.push_back(e.file + ": not solvable: " + s.solve.reason);
+            // A search cut short by --max-states proves nothing about the level.
+            const bool gaveUp = s.solve.status == SolveResult::Status::GaveUp;
+            report.failures.push_back(e.file + (gaveUp ? ": undecided: " : ": not solvable: ") + s.solve.reason);
         } else if (s.solve.maxStack > capacity) {
             report.failures.push_back(e.file + ": a play reaches a stack of " + std::to_string(s.solve.maxStack) +
                                       ", more than the avatar's column of " + std::to_string(capacity) + " cubes");

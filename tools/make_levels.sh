@@ -2,6 +2,7 @@
 # Regenerates assets/Levels/Level0..74 from tools/level_recipe.txt, then validates
 # and checks them. Usage: tools/make_levels.sh [path/to/stackway-levels] [jobs]
 set -eu
+case "${1:-}" in --help|-h) sed -n '2,3s/^# //p' "$0"; exit 0 ;; esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 tool=${1:-$here/build/release/app/stackway-levels}
 jobs=${2:-4}

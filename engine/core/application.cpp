@@ -12,6 +12,7 @@ struct AppState {
     bool quit = false;
     bool focused = true;
     bool paused = false;
+    bool reduceMotion = false;
     std::string lastUrl;
     std::function<void(const std::string&)> opener;
 };
@@ -36,6 +37,8 @@ void Application::Quit() { State().quit = true; }
 bool Application::quitRequested() { return State().quit; }
 bool Application::isFocused() { return State().focused; }
 bool Application::isPaused() { return State().paused; }
+bool Application::reduceMotion() { return State().reduceMotion; }
+void Application::SetReduceMotion(bool on) { State().reduceMotion = on; }
 void Application::SetUrlOpener(std::function<void(const std::string&)> opener) { State().opener = std::move(opener); }
 std::string Application::WebAddressOf(const std::string& url) {
     const std::string scheme = kStoreScheme;

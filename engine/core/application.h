@@ -15,6 +15,9 @@ public:
     static bool quitRequested();
     static bool isFocused();
     static bool isPaused();
+    // The player asked for less motion (the system setting): no confetti, no shakes.
+    static bool reduceMotion();
+    static void SetReduceMotion(bool on);
 
     // Platform side: how URLs are opened (default: record and log), and notifications.
     static void SetUrlOpener(std::function<void(const std::string&)> opener);

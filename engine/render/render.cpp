@@ -6,6 +6,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 
+#include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/render/model_view.h"
@@ -104,6 +105,7 @@ void Animator::Rebind() {
 }
 
 void ParticleSystem::Play() {
+    if (Application::reduceMotion()) return;
     playStartTime = Now();
     ++playCount;
 }

@@ -102,6 +102,10 @@ public:
     virtual void Play(const AudioClip& clip, float volume, bool loop, uint64_t sourceId) = 0;
     virtual void Stop(uint64_t sourceId) = 0;
     virtual void SetVolume(uint64_t sourceId, float volume) = 0;
+    // Holds every playing sound where it is (the player is away), or lets them go on.
+    virtual void SetPaused(bool) {}
+    // Some sound can be heard now.
+    virtual bool Audible() const { return false; }
     static void Install(std::shared_ptr<AudioOutput> out);
     static AudioOutput* Current();
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
 
@@ -313,7 +314,8 @@ Tween Scale(Transform* t, float end, float duration) { return Scale(t, Vec3{end,
 
 Tween ShakeRotation(Transform* t, float duration, Vec3 strength, int vibrato, float randomness, bool fadeOut) {
     auto s = Make(TweenState::Kind::Shake, t, duration);
-    s->strength = strength;
+    // Still a tween of the same length: what waits on it keeps its timing.
+    s->strength = Application::reduceMotion() ? Vec3{} : strength;
     s->vibrato = std::max(1, vibrato);
     s->randomness = randomness;
     s->fadeOut = fadeOut;

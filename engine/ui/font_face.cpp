@@ -111,7 +111,7 @@ std::string FindFontFile(const std::string& exeDir) {
     auto exists = [](const std::string& p) { return !p.empty() && std::ifstream(p).good(); };
     if (const char* env = std::getenv("STACKWAY_FONT"); env && exists(env)) return env;
     if (!exeDir.empty())
-        for (const char* rel : {"/fonts/", "/../fonts/", "/../../fonts/"}) {
+        for (const char* rel : {"/fonts/", "/../fonts/", "/../../fonts/", "/../share/stackway/fonts/"}) {
             std::string p = exeDir + rel + "Comfortaa-Bold.ttf";
             if (exists(p)) return p;
         }

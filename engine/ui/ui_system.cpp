@@ -667,6 +667,18 @@ void ProcessInput() {
 
 }  // namespace
 
+std::vector<Pressable> UI::Pressables(const UIFrame& frame) {
+    std::vector<Pressable> out;
+    for (const UIElement& e : frame.elements) {
+        if (!e.visible || !e.object->IsAlive()) continue;
+        // The click goes to the nearest handler up the tree; count each handler once, at its own object.
+        if (HandlerFor<IPointerClickHandler>(e.object, nullptr) != e.object) continue;
+        const WidgetState st = Query(frame, e.object);
+        if (st.tappable) out.push_back({e.object, st.center, st.rect});
+    }
+    return out;
+}
+
 Signal<GameObject*>& UI::onClick() { return In().clicked; }
 
 void UI::Attach() {

@@ -52,6 +52,14 @@ struct WidgetState {
     std::string reason;     // why it is not tappable ("inactive: Canvas/Shop", "covered by ...")
 };
 
+// A widget a player could press now: it takes clicks, shows, and a press at
+// its centre reaches it. What bots and the explorer choose from.
+struct Pressable {
+    GameObject* object = nullptr;
+    Vec2 center;  // screen pixels
+    Rect rect;
+};
+
 class UI {
 public:
     // Lays out every canvas for the current Screen into `out`.
@@ -60,6 +68,8 @@ public:
     static const UIFrame& Refresh();
     static const UIFrame& Latest();
     static WidgetState Query(const UIFrame& frame, GameObject* go);
+    // Every pressable widget of the frame, in draw order.
+    static std::vector<Pressable> Pressables(const UIFrame& frame);
 
     // Screen rect of one object, computed from its canvas down (no full build);
     // false when it is not under an active canvas. scale: pixels per canvas unit.

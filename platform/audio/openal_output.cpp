@@ -79,12 +79,30 @@ void OpenAlOutput::Play(const AudioClip& clip, float volume, bool loop, uint64_t
 
 void OpenAlOutput::Stop(uint64_t sourceId) {
     auto it = sources_.find(sourceId);
-    if (it != sources_.end()) alSourceStop(it->second);
+    if (it == sources_.end()) return;
+    alSourceStop(it->second);
+    // A sound stopped while paused stays stopped on the return.
+    std::erase(held_, it->second);
 }
 
 void OpenAlOutput::SetVolume(uint64_t sourceId, float volume) {
     auto it = sources_.find(sourceId);
     if (it != sources_.end()) alSourcef(it->second, AL_GAIN, volume);
+}
+
+void OpenAlOutput::SetPaused(bool paused) {
+    if (!paused) {
+        for (unsigned s : held_) alSourcePlay(s);
+        held_.clear();
+        return;
+    }
+    for (const auto& [id, s] : sources_) {
+        ALint state = 0;
+        alGetSourcei(s, AL_SOURCE_STATE, &state);
+        if (state != AL_PLAYING) continue;
+        alSourcePause(s);
+        held_.push_back(s);
+    }
 }
 
 bool OpenAlOutput::Audible() const {

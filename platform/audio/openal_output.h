@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/render.h"
 
@@ -17,8 +18,9 @@ public:
     void Play(const AudioClip& clip, float volume, bool loop, uint64_t sourceId) override;
     void Stop(uint64_t sourceId) override;
     void SetVolume(uint64_t sourceId, float volume) override;
+    void SetPaused(bool paused) override;
     // Some source is playing at a volume above zero (a silent loop is not audible).
-    bool Audible() const;
+    bool Audible() const override;
 
 private:
     unsigned Buffer(const AudioClip& clip);
@@ -27,6 +29,7 @@ private:
     void* context_ = nullptr;
     std::map<std::string, unsigned> buffers_;  // by clip path; 0 when its description is bad
     std::map<uint64_t, unsigned> sources_;
+    std::vector<unsigned> held_;  // the sources SetPaused(true) paused, to play on
 };
 
 }  // namespace sw::audio

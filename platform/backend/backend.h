@@ -25,6 +25,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/core/signal.h"
 #include "platform/backend/options.h"
 #include "platform/backend/trace.h"
 #include "platform/gl/frame_data.h"
@@ -107,6 +108,9 @@ struct BootSettings {
     // A level start without --data needs no folder: the backend keeps the temporary
     // store in memory (the web), so none is created.
     bool temporaryStoreInMemory = false;
+    // Set to the flag that asks for it ("--autoplay"): without --data the run plays in
+    // a temporary store even with no --level, since it would rewrite the player's progress.
+    std::string temporaryStoreFor;
 };
 
 // Why a boot failed: the message names what and where; exitCode is 2 for a bad
@@ -136,8 +140,13 @@ private:
     std::unique_ptr<std::ofstream> traceFile_;
     std::unique_ptr<Trace> trace_;
     std::unique_ptr<TraceHooks> hooks_;
+    ScopedConnection templateNote_;
     bool sdks_ = false;
 };
+
+// A fresh folder under the system's temporary one, for a store that must not be
+// the player's own; empty with `error` when none can be made.
+std::string MakeTemporaryStore(std::string& error);
 
 // Installs the services in one order and starts the game (the logo scene). Null
 // with `error` saying what failed (a missing asset folder, an unwritable data
@@ -175,6 +184,15 @@ private:
     int64_t frames_ = 0, presented_ = 0;
     int64_t readAt_ = -1;  // the frame frame_ was read in
 };
+
+// The player went away (an iconified or unfocused window, a hidden tab) or came back.
+// While away the game stands still: FrameStep gives its clocks no time, its sound is
+// paused, and OnApplicationPause tells the game and the ad SDK. `why` goes into the
+// log line ("window iconified"). A call that changes nothing does nothing, and
+// neither does going away while the game runs in the background (an ad on show;
+// tell OnApplicationFocus first, which decides it).
+void SetAppPaused(bool paused, const char* why);
+bool AppPaused();
 
 // Web links (http, https) and the store link ("market://details?id=..."), with no
 // spaces or control characters: nothing that could name a local file or pass an option.

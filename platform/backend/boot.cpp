@@ -12,17 +12,17 @@
 #include "engine/render/render.h"
 #include "engine/resources/resources.h"
 #include "game/gameplay/game_start.h"
+#include "game/gameplay/gameplay_observer.h"
+#include "game/gameplay/rules/level_model.h"
 #include "game/progress/player_data.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/trace_hooks.h"
 #include "sdk/analytics/analytics.h"
 
 namespace sw {
-namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary one, for a run that must not touch the player's store.
 std::string MakeTemporaryStore(std::string& error) {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
@@ -34,8 +34,6 @@ std::string MakeTemporaryStore(std::string& error) {
     }
     return pattern;
 }
-
-}  // namespace
 
 std::pair<double, int64_t> Backend::TraceClock() const {
     if (!Engine::HasCurrent()) return {0.0, 0};
@@ -54,6 +52,7 @@ bool AllowedUrl(const std::string& url) {
 BootedGame::BootedGame() = default;
 
 BootedGame::~BootedGame() {
+    SetAppPaused(false, "the run ended");  // the next run starts playing
     // The hooks go before the engine (its teardown logs), the engine before the audio it plays through.
     hooks_.reset();
     if (sdks_) {
@@ -87,8 +86,8 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
             return nullptr;
         }
         game->dataDir = o.data;
-    } else if (o.level) {
-        // Starting at a level writes it into the store: never into the player's own.
+    } else if (o.level || !settings.temporaryStoreFor.empty()) {
+        // Starting at a level (or a bot's play) writes into the store: never into the player's own.
         if (!settings.temporaryStoreInMemory) {
             game->dataDir = MakeTemporaryStore(error);
             if (game->dataDir.empty()) {
@@ -97,7 +96,8 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
             }
         }
         game->temporaryStore = true;
-        err << "stackway: --level " << *o.level << " without --data: playing in a fresh temporary store"
+        const std::string why = o.level ? "--level " + std::to_string(*o.level) : settings.temporaryStoreFor;
+        err << "stackway: " << why << " without --data: playing in a fresh temporary store"
             << (game->dataDir.empty() ? std::string(" in memory") : " at \"" + game->dataDir + "\" (removed at the end)")
             << "; your own progress is untouched\n";
     }
@@ -165,6 +165,16 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
 
     // 10. the start level, before the home scene exists so its first spawn plays it
     if (o.level) PlayerData::SetLevelUnlock(*o.level);
+    if (o.level && *o.level >= rules::kTemplateCount) {
+        // Past the authored levels the template is drawn at spawn: say which one it was.
+        game->templateNote_ = gameplay::Board().spawned.Connect([&err, start = *o.level, told = false](int level, int number) mutable {
+            if (level != start || told) return;
+            told = true;
+            err << "stackway: level " << level << " is past the " << rules::kTemplateCount
+                << " authored levels: it plays template " << rules::TemplatePath(number) << ", drawn from "
+                << rules::kRandomTemplateMin << ".." << rules::kRandomTemplateMax - 1 << "\n";
+        });
+    }
 
     // 11. the game
     failure.exitCode = 1;

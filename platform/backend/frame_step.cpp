@@ -47,7 +47,8 @@ bool FrameStep::Run(bool force) {
     Screen::pixelRatio = s.pixelRatio;
     Input::recognizer().minDistance = SwipeRecognizer::kMinDistanceDp * s.pixelRatio;
 
-    const double dt = backend_.FrameDelta();
+    // The backend's clock keeps ticking while paused, so the return is no leap.
+    const double dt = AppPaused() ? 0.0 : backend_.FrameDelta();
     Engine& engine = Engine::Current();
     engine.Frame(dt);
     ++frames_;
@@ -86,10 +87,12 @@ const gl::FrameData& FrameStep::ReadFrame() {
 }
 
 double FrameStep::IdleSeconds() const {
+    if (AppPaused()) return kIdleWakeSeconds;
     return std::min(Engine::Current().SecondsUntilNextRoutine(), kIdleWakeSeconds);
 }
 
 bool FrameStep::WantsFrames() const {
+    if (AppPaused()) return false;
     Engine& engine = Engine::Current();
     return changed_ || reader_.Animating() || Tweens::ActiveCount() > 0 || engine.isLoadingScene() ||
            engine.SecondsUntilNextRoutine() <= 0;

@@ -103,7 +103,8 @@ std::string FindAssets(const std::string& exeDir) {
     if (exeDir.empty()) return "";
     fs::path dir = exeDir;
     for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path())
-        if (isRoot(dir / "assets")) return (dir / "assets").string();
+        for (const char* rel : {"assets", "share/stackway/assets"})
+            if (isRoot(dir / rel)) return (dir / rel).string();
     return "";
 }
 

@@ -35,7 +35,8 @@ bool TakeValue(const std::vector<std::string>& args, size_t& i, std::string& val
 const char* SharedUsage();
 
 // The asset root to use without --assets: "assets" in the working folder, else the
-// one beside the executable (or up to three folders above it). Empty when none.
+// one beside the executable or up to three folders above it, as "assets" (a source
+// tree) or "share/stackway/assets" (an install, or a build folder). Empty when none.
 std::string FindAssets(const std::string& exeDir);
 
 }  // namespace sw

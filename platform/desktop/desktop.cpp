@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,13 +20,16 @@
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/resources/resources.h"
 #include "platform/audio/openal_output.h"
 #include "platform/backend/backend.h"
+#include "platform/desktop/window_icons.h"
 #include "platform/gl/front_end.h"
+#include "platform/gl/renderer.h"
 #include "sdk/admediation/admediation.h"
 #include "sdk/analytics/analytics.h"
 
@@ -41,7 +45,9 @@ namespace {
 struct WindowState {
     bool dragging = false;
     bool exposed = true;
+    bool focused = true, iconified = false;
     float scaleX = 1, scaleY = 1;  // framebuffer pixels per screen coordinate
+    int windowed[4] = {0, 0, 0, 0};  // x, y, width, height to return to from fullscreen
 };
 
 WindowState& State() {
@@ -68,7 +74,28 @@ Key KeyFor(int key) {
     }
 }
 
-void OnKey(GLFWwindow*, int key, int, int action, int) {
+void ToggleFullscreen(GLFWwindow* w) {
+    int* r = State().windowed;
+    if (glfwGetWindowMonitor(w)) {
+        glfwSetWindowMonitor(w, nullptr, r[0], r[1], r[2], r[3], GLFW_DONT_CARE);
+        Log::Info("window: {0}x{1}", r[2], r[3]);
+        return;
+    }
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    if (!mode) return;
+    glfwGetWindowPos(w, &r[0], &r[1]);
+    glfwGetWindowSize(w, &r[2], &r[3]);
+    glfwSetWindowMonitor(w, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+    Log::Info("window: fullscreen {0}x{1}", mode->width, mode->height);
+}
+
+void OnKey(GLFWwindow* w, int key, int, int action, int mods) {
+    // F11 and Alt+Enter are the desktop's fullscreen keys; the game never sees them.
+    if (key == GLFW_KEY_F11 || ((key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) && (mods & GLFW_MOD_ALT))) {
+        if (action == GLFW_PRESS) ToggleFullscreen(w);
+        return;
+    }
     Key k = KeyFor(key);
     if (k == Key::None || action == GLFW_REPEAT) return;
     if (action == GLFW_RELEASE) {
@@ -102,8 +129,20 @@ void OnCursor(GLFWwindow* w, double, double) {
 
 void OnScroll(GLFWwindow* w, double, double dy) { Input::Wheel({CursorPixels(w), static_cast<float>(dy)}); }
 
-void OnFocus(GLFWwindow*, int focused) { Application::NotifyFocus(focused == GLFW_TRUE); }
-void OnIconify(GLFWwindow*, int iconified) { Application::NotifyPause(iconified == GLFW_TRUE); }
+// Away while iconified or unfocused: the game stands still until the player is back.
+void UpdatePause(const char* why) {
+    const WindowState& s = State();
+    SetAppPaused(s.iconified || !s.focused, why);
+}
+void OnFocus(GLFWwindow*, int focused) {
+    Application::NotifyFocus(focused == GLFW_TRUE);
+    State().focused = focused == GLFW_TRUE;
+    UpdatePause(focused ? "window focused" : "window unfocused");
+}
+void OnIconify(GLFWwindow*, int iconified) {
+    State().iconified = iconified == GLFW_TRUE;
+    UpdatePause(iconified ? "window iconified" : "window restored");
+}
 void OnRefresh(GLFWwindow*) { State().exposed = true; }
 
 // xdg-open without a shell: the URL is one argument, never parsed (Boot lets
@@ -137,18 +176,39 @@ bool ParseInt(const std::string& s, int& out) {
     return true;
 }
 
+void SetIcon(GLFWwindow* window) {
+    std::vector<uint8_t> pixels[2];
+    GLFWimage images[2];
+    int n = 0;
+    for (const PngBytes& icon : kWindowIcons) {
+        int w = 0, h = 0;
+        if (!gl::DecodePng(icon.data, icon.size, pixels[n], w, h)) continue;
+        images[n] = {w, h, pixels[n].data()};
+        ++n;
+    }
+    if (n > 0) glfwSetWindowIcon(window, n, images);
+}
+
 GLFWwindow* OpenWindow(const DesktopOptions& options) {
+    float scale = 1;
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+        glfwGetMonitorContentScale(monitor, &scale, &scale);
+        glfwGetMonitorWorkarea(monitor, &wx, &wy, &ww, &wh);
+    }
+    const WindowSize size = FitWindow(options.width, options.height, scale, ww, wh);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, "Stackway");
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "stackway");
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
     glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
-    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
     glfwWindowHint(GLFW_SAMPLES, 4);
-    GLFWwindow* window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+    GLFWwindow* window = glfwCreateWindow(size.width, size.height, options.title.c_str(), nullptr, nullptr);
     if (!window) {
         glfwWindowHint(GLFW_SAMPLES, 0);
-        window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+        window = glfwCreateWindow(size.width, size.height, options.title.c_str(), nullptr, nullptr);
     }
     if (!window) {
         // No GLES through EGL: a desktop GL 2.1 context runs the same shaders.
@@ -156,7 +216,11 @@ GLFWwindow* OpenWindow(const DesktopOptions& options) {
         glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
         glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
         glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
-        window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+        window = glfwCreateWindow(size.width, size.height, options.title.c_str(), nullptr, nullptr);
+    }
+    if (window) {
+        glfwSetWindowSizeLimits(window, kMinWindowWidth, kMinWindowHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
+        SetIcon(window);
     }
     return window;
 }
@@ -280,12 +344,22 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
 
 }  // namespace
 
+WindowSize FitWindow(int width, int height, float scale, int workWidth, int workHeight) {
+    double w = width * static_cast<double>(scale), h = height * static_cast<double>(scale);
+    const double shrink = std::min({1.0, workWidth > 0 ? 0.9 * workWidth / w : 1.0, workHeight > 0 ? 0.9 * workHeight / h : 1.0});
+    w *= shrink;
+    h *= shrink;
+    const double grow = std::max({1.0, kMinWindowWidth / w, kMinWindowHeight / h});
+    return {static_cast<int>(std::lround(w * grow)), static_cast<int>(std::lround(h * grow))};
+}
+
 std::string DesktopUsage(const std::string& program) {
     return "usage: " + program +
            " [options]            the game in a window\n"
            "       " + program + " --headless --help  the game without a window\n" + SharedUsage() +
            "  --prefs FILE       the preference store file itself\n"
-           "  --size WxH         window size in screen coordinates (default 540x960)\n"
+           "  --size WxH         window size in screen coordinates (default 540x960, within 90 % of the screen;\n"
+           "                     at least 270x480); F11 or Alt+Enter toggles fullscreen\n"
            "  --screenshot FILE  write a PNG after --frames frames (default 60), then quit\n"
            "  --font FILE        TrueType font for the board's labels\n"
            "  --mute             no sound\n";
@@ -313,8 +387,9 @@ bool ParseDesktopArgs(const std::vector<std::string>& args, DesktopOptions& o, s
         } else if (a == "--size") {
             size_t x = v.find('x');
             if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width) || !ParseInt(v.substr(x + 1), o.height) ||
-                o.width < 64 || o.height < 64) {
-                error = "--size needs WIDTHxHEIGHT of at least 64x64, got \"" + v + "\"";
+                o.width < kMinWindowWidth || o.height < kMinWindowHeight) {
+                error = "--size needs WIDTHxHEIGHT of at least " + std::to_string(kMinWindowWidth) + "x" +
+                        std::to_string(kMinWindowHeight) + ", got \"" + v + "\"";
                 return false;
             }
         } else if (a == "--mute") {

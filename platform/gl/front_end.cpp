@@ -29,7 +29,7 @@ std::string FindFont(const std::string& exeDir) {
     if (const char* env = std::getenv("STACKWAY_FONT"); env && exists(env)) return env;
     // The baked atlas first: baking the TrueType file would double the start-up.
     for (const char* file : {"Comfortaa-Bold.sdf", "Comfortaa-Bold.ttf"})
-        for (const char* rel : {"/fonts/", "/../fonts/", "/../../fonts/"}) {
+        for (const char* rel : {"/fonts/", "/../fonts/", "/../../fonts/", "/../share/stackway/fonts/"}) {
             std::string p = exeDir + rel + file;
             if (exists(p)) return p;
         }

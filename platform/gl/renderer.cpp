@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "platform/gl/framing.h"
 #include "platform/gl/gl_api.h"
@@ -511,6 +512,17 @@ Renderer::~Renderer() = default;
 
 void Renderer::SnapCamera() { framing_.Snap(); }
 
+void Renderer::ContextLost() { lost_ = true; }
+
+bool Renderer::ContextRestored(std::string& error) {
+    // The old names died with the context: the old state is dropped, never deleted.
+    // It lives until Init has installed the new font, which the UI's layout uses.
+    auto old = std::exchange(impl_, std::make_unique<Impl>());
+    if (!Init(old->options, error)) return false;
+    lost_ = false;
+    return true;
+}
+
 bool Renderer::Init(const RendererOptions& options, std::string& error) {
     Impl& r = *impl_;
     r.options = options;
@@ -592,6 +604,15 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
     return true;
 }
 
+bool DecodePng(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height) {
+    int n = 0;
+    unsigned char* px = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &n, 4);
+    if (!px) return false;
+    rgba.assign(px, px + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    stbi_image_free(px);
+    return true;
+}
+
 GLuint Renderer::Impl::Sprite(const std::string& path) {
     auto it = sprites.find(path);
     if (it != sprites.end()) return it->second.second ? it->second.first : whiteTex;
@@ -620,6 +641,7 @@ GLuint Renderer::Impl::Sprite(const std::string& path) {
 // Render places the camera, then runs one function per pass in draw order.
 
 void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
+    if (lost_) return;
     Impl& r = *impl_;
     const FrameView v = PlaceCamera(frame, std::max(width, 1), std::max(height, 1), dt);
     r.drawCalls = 0;

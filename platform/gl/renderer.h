@@ -23,12 +23,22 @@ struct RendererOptions {
     int shadowMapSize = 512;
 };
 
+// A PNG file's bytes as RGBA pixels, rows top first; false when it is no PNG.
+bool DecodePng(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height);
+
 class Renderer {
 public:
     Renderer();
     ~Renderer();
     // Needs a current GL context. False with a message when shaders fail.
     bool Init(const RendererOptions& options, std::string& error);
+    // The context is gone (a phone's browser dropped it) and every GL name with it:
+    // Render draws nothing until ContextRestored has built them all afresh.
+    void ContextLost();
+    // A new context is current: shaders, meshes, textures and the font atlas again,
+    // from the options Init had. False with a message as for Init.
+    bool ContextRestored(std::string& error);
+    bool contextLost() const { return lost_; }
     // dt: real seconds since the last call, for the camera's easing.
     void Render(const FrameData& frame, int width, int height, float dt);
     // The last frame's pixels, RGBA rows top to bottom.
@@ -45,6 +55,7 @@ private:
     std::unique_ptr<Impl> impl_;
     BoardFraming framing_;
     M4 viewProj_;
+    bool lost_ = false;
 };
 
 }  // namespace sw::gl

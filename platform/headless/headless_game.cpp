@@ -1,6 +1,7 @@
 // Headless game run.
 #include "platform/headless/headless_game.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +14,9 @@
 #include "engine/input/input.h"
 #include "game/ui/panel.h"
 #include "platform/headless/autoplay.h"
+#include "platform/headless/explorer.h"
 #include "platform/headless/runner.h"
+#include "platform/headless/session.h"
 #include "platform/headless/script.h"
 #include "platform/backend/backend.h"
 #include "platform/headless/ui_tap.h"
@@ -32,20 +35,6 @@ std::string ExeDir() {
     return ec ? std::string() : p.parent_path().string();
 }
 
-const char* KindName(ScriptCommand::Kind k) {
-    switch (k) {
-        case ScriptCommand::Kind::Swipe: return "swipe";
-        case ScriptCommand::Kind::Key: return "key";
-        case ScriptCommand::Kind::Tap: return "tap";
-        case ScriptCommand::Kind::Look: return "look";
-        case ScriptCommand::Kind::Focus: return "focus";
-        case ScriptCommand::Kind::Pause: return "pause";
-        case ScriptCommand::Kind::TimeScale: return "timescale";
-        case ScriptCommand::Kind::Ad: return "ad";
-    }
-    return "?";
-}
-
 // Feeds one command to the platform side of the engine, as a device would.
 void Apply(const ScriptCommand& c) {
     switch (c.kind) {
@@ -61,9 +50,11 @@ void Apply(const ScriptCommand& c) {
             break;
         }
         case ScriptCommand::Kind::Tap:
-        case ScriptCommand::Kind::Look: break;  // they write to the trace: see ApplyTap, ApplyLook
+        case ScriptCommand::Kind::Look:
+        case ScriptCommand::Kind::Resize:
+        case ScriptCommand::Kind::Restart: break;  // the trace or the session acts: see RunHeadless
         case ScriptCommand::Kind::Focus: Application::NotifyFocus(c.arg == "true"); break;
-        case ScriptCommand::Kind::Pause: Application::NotifyPause(c.arg == "true"); break;
+        case ScriptCommand::Kind::Pause: SetAppPaused(c.arg == "true", "script"); break;
         case ScriptCommand::Kind::TimeScale: GetTime().timeScale = std::stof(c.arg); break;
         case ScriptCommand::Kind::Ad: {
             const bool acted = c.arg == "watch" ? admediation::AdMediation::Watch() : admediation::AdMediation::Close();
@@ -114,7 +105,25 @@ void ApplyLook(const ScriptCommand& c, Trace& trace) {
 
 }  // namespace
 
+void RunCommand(const ScriptCommand& c, Session& session) {
+    Trace& trace = session.trace();
+    trace.Record("input", {{"kind", VerbOf(c.kind)}, {"arg", c.arg}, {"line", c.line}});
+    switch (c.kind) {
+        case ScriptCommand::Kind::Tap: ApplyTap(c, trace); break;
+        case ScriptCommand::Kind::Look: ApplyLook(c, trace); break;
+        case ScriptCommand::Kind::Restart: session.RequestRestart(); break;
+        case ScriptCommand::Kind::Resize: {
+            int w = 0, h = 0;
+            std::sscanf(c.arg.c_str(), "%d %d", &w, &h);
+            session.Resize(w, h);
+            break;
+        }
+        default: Apply(c);
+    }
+}
+
 int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
+    if (o.explore) return RunExplore(o, ExeDir(), err);
     std::optional<InputScript> script;
     if (!o.script.empty()) {
         std::string error;
@@ -124,23 +133,21 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
             return 2;
         }
     }
-    // The runner's engine is the one Boot finds and keeps.
-    HeadlessRunner runner;
-    BootSettings settings;
-    settings.exeDir = ExeDir();
-    settings.err = &err;
+    Session session(o.start, ExeDir(), err);
+    if (o.autoplay) session.SetTemporaryStoreFor("--autoplay " + std::to_string(*o.autoplay));
+    if (script && std::any_of(script->commands().begin(), script->commands().end(),
+                              [](const ScriptCommand& c) { return c.kind == ScriptCommand::Kind::Restart; })) {
+        std::string error;
+        if (!session.KeepDataAcrossStarts(error)) {
+            err << "stackway: " << error << "\n";
+            return 1;
+        }
+    }
     BootError failure;
-    auto game = Boot(runner.backend(), o.start, settings, failure);
-    if (!game) {
+    if (!session.Start(failure)) {
         err << "stackway: " << failure.message << "\n";
         return failure.exitCode;
     }
-    // UI text measures as in the window when the font is there, roughly otherwise.
-    if (const std::string font = FindFontFile(settings.exeDir); !font.empty()) {
-        std::string fontError;
-        if (auto face = FontFace::LoadTrueType(font, fontError)) FontFace::Install(face);
-    }
-    Trace& trace = game->trace();
     // The bot listens before the first spawn (the first frame's start phase) and
     // taps through the panels as a player would.
     std::optional<Autoplay> bot;
@@ -154,16 +161,11 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
         botPanels = PanelSignal::Connect([&bot](const Panel& panel, PanelSignal::Change change) {
             if (change == PanelSignal::Change::Shown) bot->PanelShown(panel.TypeName());
         });
-        runner.AddBeforeFrame([&bot](double frameTime) { bot->BeforeFrame(frameTime); });
+        session.AddBeforeFrame([&bot](double frameTime) { bot->BeforeFrame(frameTime); });
     }
     if (script) {
-        runner.AddBeforeFrame([&script, &trace](double frameTime) {
-            for (const auto& c : script->TakeDue(frameTime)) {
-                trace.Record("input", {{"kind", KindName(c.kind)}, {"arg", c.arg}, {"line", c.line}});
-                if (c.kind == ScriptCommand::Kind::Tap) ApplyTap(c, trace);
-                else if (c.kind == ScriptCommand::Kind::Look) ApplyLook(c, trace);
-                else Apply(c);
-            }
+        session.AddBeforeFrame([&script, &session](double frameTime) {
+            for (const auto& c : script->TakeDue(frameTime)) RunCommand(c, session);
         });
     }
     int64_t frames = 0;
@@ -173,19 +175,22 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
         frames = INT64_MAX;  // until the bot is done or stuck
     } else {
         const double seconds = o.seconds ? *o.seconds : script ? script->duration() + kAfterScript : kDefaultSeconds;
-        frames = static_cast<int64_t>(std::ceil(seconds / runner.step() - 1e-9));
+        frames = static_cast<int64_t>(std::ceil(seconds / session.step() - 1e-9));
     }
     // No layout per frame: taps, looks and the press filter lay the UI out when they need it.
     for (int64_t i = 0; i < frames && !Application::quitRequested(); ++i) {
         if (bot && (bot->done() || bot->failed())) break;
-        runner.Step();
+        if (!session.Step()) {
+            err << "stackway: restart: " << session.failure().message << "\n";
+            return session.failure().exitCode;
+        }
     }
-    trace.Record("end", {{"frames", runner.frames()}});
+    session.trace().Record("end", {{"frames", session.frames()}});
     if (bot) {
         if (!bot->done() && !bot->failed()) bot->Fail("the run ended before " + std::to_string(*o.autoplay) + " levels were won");
         char line[200];
         std::snprintf(line, sizeof line, "%d levels won in %.0f virtual s, %zu swipes; resident %ld KiB at start, %ld KiB at end",
-                      bot->levelsWon(), runner.now(), bot->swipes(), residentAtStart, Autoplay::ResidentKiB());
+                      bot->levelsWon(), session.now(), bot->swipes(), residentAtStart, Autoplay::ResidentKiB());
         err << "stackway: autoplay: " << line << "\n";
         if (bot->failed()) {
             err << "stackway: autoplay: " << bot->failure() << "\n";

@@ -28,13 +28,20 @@
 #include <vector>
 
 #include "platform/headless/headless_options.h"
+#include "platform/headless/script.h"
 
 namespace sw::headless {
+
+class Session;
+
+// Feeds one script command to the game as a device or the ad viewer would, and
+// traces it; a restart happens once the frame is done.
+void RunCommand(const ScriptCommand& c, Session& session);
 
 // Runs on the headless backend through the shared Boot and FrameStep.
 // Exit codes: 0 a completed run, 1 the game could not start, 2 a bad argument
 // or input file (the message, naming it, goes to `err`), 3 the autoplay bot
-// could not go on (the reason goes to `err`).
+// could not go on or the explorer found a broken invariant (the reason goes to `err`).
 int RunHeadless(const HeadlessOptions& options, std::ostream& err);
 
 // Parses the arguments and runs; prints usage errors to `err` and returns 2 for them.

@@ -26,7 +26,12 @@ std::string HeadlessUsage(const std::string& program) {
            "  --seconds S        virtual seconds to run (default: the script's length + 3, or 5)\n"
            "                     (--frames N counts 60 frames per virtual second)\n"
            "  --autoplay N       play N levels by itself with the solver's swipes; exits 3 with the reason\n"
-           "                     when it cannot go on\n";
+           "                     when it cannot go on\n"
+           "  --explore MINUTES  play that many virtual minutes as a careless player (random taps on what\n"
+           "                     can be pressed, keys, swipes, ad outcomes, restarts, resizes), checking the\n"
+           "                     game's invariants every frame; exits 3 with the seed, the frame and a\n"
+           "                     replayable script when one breaks\n"
+           "  --replay FILE      with --explore: write that script to FILE (default: only to stderr)\n";
 }
 
 std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>& args, std::string& error) {
@@ -60,6 +65,21 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
                 return std::nullopt;
             }
             o.autoplay = static_cast<int>(d);
+        } else if (a == "--explore") {
+            if (!TakeValue(rest, i, v, error)) return std::nullopt;
+            double d = 0;
+            if (!ParseDouble(v, d) || d <= 0 || d * 60 > kMaxRunSeconds) {
+                error = "--explore needs a number of virtual minutes > 0, got \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.explore = d;
+        } else if (a == "--replay") {
+            if (!TakeValue(rest, i, v, error)) return std::nullopt;
+            if (v.empty()) {
+                error = "--replay needs a file, got \"\"";
+                return std::nullopt;
+            }
+            o.replayOut = v;
         } else {
             error = "unknown argument \"" + a + "\"";
             return std::nullopt;
@@ -68,6 +88,14 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
     o.start.rest.clear();
     if (o.autoplay && !o.script.empty()) {
         error = "--autoplay and --script cannot both be given";
+        return std::nullopt;
+    }
+    if (o.explore && (o.autoplay || !o.script.empty() || o.seconds || o.start.frames)) {
+        error = "--explore runs by itself: it takes no --autoplay, --script, --seconds or --frames";
+        return std::nullopt;
+    }
+    if (!o.replayOut.empty() && !o.explore) {
+        error = "--replay goes with --explore";
         return std::nullopt;
     }
     if (o.seconds && o.start.frames) {

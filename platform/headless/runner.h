@@ -46,7 +46,7 @@ public:
     // Exact virtual time; a record made while a frame runs (its input included)
     // carries that frame's number and the time it reaches.
     std::pair<double, int64_t> TraceClock() const override {
-        const int64_t f = frames_.load() + (inFrame_.load() ? 1 : 0);
+        const int64_t f = traceFrameOffset_ + frames_.load() + (inFrame_.load() ? 1 : 0);
         return {static_cast<double>(f) * step_, f};
     }
     // On: the null renderer is presented every changed frame, as a window would be
@@ -61,6 +61,8 @@ public:
         inFrame_ = false;
     }
     void SetSurface(Surface s) { surface_ = s; }
+    // Frames run before this backend's first, for a trace that goes on across restarts.
+    void SetTraceFrameOffset(int64_t frames) { traceFrameOffset_ = frames; }
     // Called at the start of each frame, before the engine runs, with the virtual time the frame reaches.
     void AddBeforeFrame(std::function<void(double frameTime)> fn) { beforeFrame_.push_back(std::move(fn)); }
     // The null renderer: what the last presented frame showed, and how many were presented.
@@ -74,6 +76,7 @@ private:
     // Read by trace lines written from the SDKs' threads.
     std::atomic<int64_t> frames_{0};
     std::atomic<bool> inFrame_{false};
+    int64_t traceFrameOffset_ = 0;
     std::optional<Surface> surface_;
     std::vector<std::function<void(double)>> beforeFrame_;
     gl::FrameData presented_;

@@ -25,6 +25,22 @@ bool ParseBool(const std::string& s) { return s == "true" || s == "false"; }
 
 }  // namespace
 
+const char* VerbOf(ScriptCommand::Kind k) {
+    switch (k) {
+        case ScriptCommand::Kind::Swipe: return "swipe";
+        case ScriptCommand::Kind::Key: return "key";
+        case ScriptCommand::Kind::Tap: return "tap";
+        case ScriptCommand::Kind::Look: return "look";
+        case ScriptCommand::Kind::Focus: return "focus";
+        case ScriptCommand::Kind::Pause: return "pause";
+        case ScriptCommand::Kind::TimeScale: return "timescale";
+        case ScriptCommand::Kind::Ad: return "ad";
+        case ScriptCommand::Kind::Resize: return "resize";
+        case ScriptCommand::Kind::Restart: return "restart";
+    }
+    return "?";
+}
+
 std::optional<InputScript> InputScript::Parse(const std::string& text, const std::string& fileName,
                                               std::string& error) {
     InputScript script;
@@ -51,7 +67,20 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
             arg += " " + extra;
             extra.clear();
         }
+        if (verb == "resize" && (words >> extra)) {
+            double w, h;
+            if (!ParseNumber(arg, w) || !ParseNumber(extra, h) || w < 1 || h < 1 || w > 16384 || h > 16384 ||
+                w != std::floor(w) || h != std::floor(h))
+                return fail("resize takes a width and a height in whole pixels from 1 to 16384, got \"" + arg + " " + extra + "\"");
+            arg += " " + extra;
+            extra.clear();
+        }
         if (words >> extra) return fail("unexpected text after \"" + verb + " " + arg + "\": \"" + extra + "\"");
+        if (verb == "restart") {
+            if (!arg.empty()) return fail("restart takes no argument, got \"" + arg + "\"");
+            script.commands_.push_back({ScriptCommand::Kind::Restart, clock, "", lineNo});
+            continue;
+        }
         if (arg.empty()) return fail("\"" + verb + "\" needs an argument");
         ScriptCommand cmd{ScriptCommand::Kind::Swipe, clock, arg, lineNo};
         if (verb == "wait") {
@@ -76,6 +105,9 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
         } else if (verb == "ad") {
             if (arg != "watch" && arg != "close") return fail("ad needs watch or close, got \"" + arg + "\"");
             cmd.kind = ScriptCommand::Kind::Ad;
+        } else if (verb == "resize") {
+            if (arg.find(' ') == std::string::npos) return fail("resize takes a width and a height, got \"" + arg + "\"");
+            cmd.kind = ScriptCommand::Kind::Resize;
         } else if (verb == "timescale") {
             double s;
             // A float carries the value: 0 (stopped) or 1e-6 to 100.
@@ -83,7 +115,7 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
                 return fail("timescale needs 0 or a number from 0.000001 to 100, got \"" + arg + "\"");
             cmd.kind = ScriptCommand::Kind::TimeScale;
         } else {
-            return fail("unknown command \"" + verb + "\" (wait, swipe, key, tap, look, focus, pause, timescale, ad)");
+            return fail("unknown command \"" + verb + "\" (wait, swipe, key, tap, look, focus, pause, timescale, ad, resize, restart)");
         }
         script.commands_.push_back(cmd);
     }

@@ -13,10 +13,13 @@
 //   look Canvas/Result/Next  traces what is on screen of that widget (path or
 //                       Type.field, as tap): rect, visible, on top, label
 //   focus false         application focus change
-//   pause true          application pause change
+//   pause true          the player goes away (the game stands still) or, false, returns
 //   timescale 0         set the engine's time scale
 //   ad watch            the viewer watches the ad on screen to its end (the default)
 //   ad close            the viewer presses the ad's close button
+//   resize 1280 720     the screen's new size in pixels (a phone turned)
+//   restart             quit after this frame and start again from the same data
+//                       folder (the level flag is not applied again)
 //
 // Commands between two waits fire in the same frame, in file order.
 #pragma once
@@ -27,12 +30,15 @@
 namespace sw::headless {
 
 struct ScriptCommand {
-    enum class Kind { Swipe, Key, Tap, Look, Focus, Pause, TimeScale, Ad };
+    enum class Kind { Swipe, Key, Tap, Look, Focus, Pause, TimeScale, Ad, Resize, Restart };
     Kind kind;
     double at = 0;     // virtual time at which it fires
     std::string arg;   // direction, key name, path, or the value
     int line = 0;
 };
+
+// The command's word in a script: "swipe", "tap", "restart", ...
+const char* VerbOf(ScriptCommand::Kind kind);
 
 class InputScript {
 public:

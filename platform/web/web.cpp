@@ -69,6 +69,9 @@ EM_JS(void, sw_audio_suspend, (), {
 EM_JS(void, sw_open_url, (const char* url), {
     window.open(UTF8ToString(url), '_blank', 'noopener');
 });
+EM_JS(int, sw_reduced_motion, (), {
+    return window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
+});
 EM_JS(double, sw_device_pixel_ratio, (), { return Math.min(window.devicePixelRatio || 1, 3); });
 // The query string decoded, one "name=value" a line.
 EM_JS(char*, sw_query_lines, (), {
@@ -86,7 +89,7 @@ EM_JS(char*, sw_query_lines, (), {
 });
 EM_JS(void, sw_show_failure, (const char* message), {
     var el = document.getElementById('status');
-    if (el) { el.style.display = 'block'; el.textContent = UTF8ToString(message); }
+    if (el) { el.classList.remove('under'); el.removeAttribute('aria-hidden'); el.textContent = UTF8ToString(message); }
 });
 // Frames run and presented, for the page's own figures (the idle benchmark reads them).
 EM_JS(void, sw_count_frame, (int presented), {
@@ -179,9 +182,21 @@ public:
         sw_audio_suspend();
     }
     void Wake();
+    // Away: the context is suspended whatever plays; back: it resumes if a gesture ever let it.
+    void SetPaused(bool paused) override {
+        OpenAlOutput::SetPaused(paused);
+        away_ = paused;
+        if (paused) {
+            suspended_ = true;
+            sw_audio_suspend();
+        } else if (Audible()) {
+            Wake();
+        }
+    }
 
 private:
     bool suspended_ = false;
+    bool away_ = false;
     friend void Gesture();
 };
 
@@ -256,6 +271,8 @@ struct WebState {
     bool gestured = false;
     bool sleeping = false;   // the display-rate loop is paused
     bool wakeDue = false;    // a wake-up timer is set
+    bool held = false;       // hidden: no frames at all until the page shows again
+    bool redraw = false;     // the next frame is presented whatever changed
     int lastW = 0, lastH = 0;
     float dpr = 1;
 };
@@ -268,7 +285,7 @@ WebState& S() {
 // Input, a resize or the idle timer: back to the display-rate loop.
 void Wake() {
     WebState& s = S();
-    if (!s.sleeping) return;
+    if (!s.sleeping || s.held) return;
     s.sleeping = false;
     emscripten_resume_main_loop();
 }
@@ -281,7 +298,7 @@ void RunFrame();
 void OnWakeTimer(void*) {
     WebState& s = S();
     s.wakeDue = false;
-    if (!s.sleeping) return;
+    if (!s.sleeping || s.held) return;
     RunFrame();
     if (s.step->WantsFrames()) Wake();
     else Sleep();
@@ -289,7 +306,7 @@ void OnWakeTimer(void*) {
 
 // Only a gesture may start audio; after it, a sound asked for resumes it.
 void WebAudioOutput::Wake() {
-    if (!suspended_ || !S().gestured) return;
+    if (!suspended_ || away_ || !S().gestured) return;
     suspended_ = false;
     sw_audio_resume();
 }
@@ -376,11 +393,43 @@ EM_BOOL OnWheel(int, const EmscriptenWheelEvent* e, void*) {
     return EM_TRUE;
 }
 
+// Hidden, the page runs no frames (no timer either) unless an ad on show keeps the game running.
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-    Wake();
-    Application::NotifyPause(e->hidden != 0);
-    Application::NotifyFocus(e->hidden == 0);
+    WebState& s = S();
+    const bool hidden = e->hidden != 0;
+    Application::NotifyFocus(!hidden);
+    SetAppPaused(hidden, hidden ? "page hidden" : "page shown");
+    s.held = AppPaused();
+    if (s.held) {
+        Sleep();
+    } else {
+        s.redraw = true;
+        Wake();
+    }
     return EM_FALSE;
+}
+
+// The browser dropped the GL context (phones do, in the background or short of
+// memory): the game plays on undrawn, and a restored context gets everything
+// drawn again from what the engine keeps.
+EM_BOOL OnContextLost(int, const void*, void*) {
+    S().backend->front.renderer().ContextLost();
+    std::printf("stackway: the WebGL context was lost; waiting for it to come back\n");
+    return EM_TRUE;  // asks the browser to restore it
+}
+
+EM_BOOL OnContextRestored(int, const void*, void*) {
+    WebState& s = S();
+    std::string error;
+    if (!s.backend->front.renderer().ContextRestored(error)) {
+        std::printf("stackway: renderer: %s\n", error.c_str());
+        sw_show_failure("The game's picture could not be restored. Reload to go on.");
+        return EM_TRUE;
+    }
+    std::printf("stackway: the WebGL context is back\n");
+    s.redraw = true;
+    Wake();
+    return EM_TRUE;
 }
 
 EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
@@ -395,7 +444,8 @@ void RunFrame() {
     // No threads here: the SDKs report from this frame's start, before the frame that drains them.
     admediation::AdMediation::Pump();
     analytics::Analytics::Pump();
-    s.step->Run(s.first);
+    s.step->Run(s.first || s.redraw);
+    s.redraw = false;
     sw_count_frame(b.presented);
     if (b.presented && s.first) {
         s.first = false;
@@ -412,76 +462,44 @@ void Sleep() {
         s.sleeping = true;
         emscripten_pause_main_loop();
     }
-    if (!s.wakeDue) {
+    if (!s.wakeDue && !s.held) {
         s.wakeDue = true;
         emscripten_set_timeout(OnWakeTimer, s.step->IdleSeconds() * 1000.0, nullptr);
     }
 }
 
 void Tick() {
+    if (S().held) return Sleep();
     RunFrame();
     if (!S().first && !S().step->WantsFrames()) Sleep();
 }
 
-}  // namespace
+// A bad flag in the page's address ("?ads=fill=2") is named with the address's spelling.
+std::string AddressProblem(const std::string& message) {
+    if (message.rfind("--", 0) != 0) return message;
+    const size_t colon = message.find(':');
+    if (colon == std::string::npos) return message;
+    return "in ?" + message.substr(2, colon - 2) + "=," + message.substr(colon + 1);
+}
 
-int RunWeb(const WebOptions& options) {
-    WebState& s = S();
-    s.options = options;
-    // The page lives until it is closed, and so does the console stream.
-    static ConsoleLineBuf consoleBuf;
-    static std::ostream console(&consoleBuf);
-
+// Start-up runs in steps, each a task of its own, so the page stays responsive
+// (a tap or a scroll of the browser's bar is never held up by the whole boot).
+struct StartUp {
     StartOptions start;
-    std::string error;
-    char* rawQuery = sw_query_lines();
-    const std::string query = rawQuery ? rawQuery : "";
-    std::free(rawQuery);
-    if (!ParseStartOptions(QueryArgs(query), start, error)) {
-        std::printf("stackway: the page address: %s; starting without it\n", error.c_str());
-        start = StartOptions{};
-    }
-    for (const auto& a : start.rest) std::printf("stackway: the page address: \"%s\" is not a setting; ignored\n", a.c_str());
-    start.assets = "/assets";  // mounted by --preload-file
+};
 
-    EmscriptenWebGLContextAttributes attr;
-    emscripten_webgl_init_context_attributes(&attr);
-    attr.majorVersion = 1;
-    attr.minorVersion = 0;
-    attr.antialias = EM_TRUE;
-    attr.alpha = EM_FALSE;
-    attr.preserveDrawingBuffer = EM_TRUE;  // frames are drawn on demand; screenshots read the last one
-    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(options.canvas.c_str(), &attr);
-    if (ctx <= 0) {
-        std::printf("stackway: WebGL is not available in this browser\n");
-        sw_show_failure("This browser cannot show the game (no WebGL).");
-        return 1;
-    }
-    emscripten_webgl_make_context_current(ctx);
+void StartStep(void (*step)(void*), StartUp* up) { emscripten_async_call(step, up, 0); }
 
-    s.backend = std::make_unique<WebBackend>(s.options);
-    BootSettings settings;
-    settings.err = &std::cout;
-    settings.traceOut = &console;
-    settings.temporaryStoreInMemory = true;
-    BootError failure;
-    s.game = Boot(*s.backend, start, settings, failure);
-    if (!s.game) {
-        std::printf("stackway: %s\n", failure.message.c_str());
-        sw_show_failure("The game could not start. Reload to try again.");
-        return failure.exitCode;
-    }
-    gl::FrontEndOptions fo;
-    fo.assetRoot = start.assets;
-    fo.fontPath = options.fontPath;
-    if (!s.backend->front.Init(fo, error)) {
-        std::printf("stackway: renderer: %s\n", error.c_str());
-        sw_show_failure("The game could not start. Reload to try again.");
-        return 1;
-    }
+void Fail(StartUp* up, const char* shown) {
+    sw_show_failure(shown);
+    delete up;
+}
+
+void StartLoop(void* arg) {
+    auto* up = static_cast<StartUp*>(arg);
+    WebState& s = S();
     s.step = std::make_unique<FrameStep>(*s.backend);
-
-    const char* canvas = options.canvas.c_str();
+    const char* canvas = s.options.canvas.c_str();
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
     emscripten_set_touchstart_callback(canvas, nullptr, EM_TRUE, OnTouch);
@@ -493,10 +511,85 @@ int RunWeb(const WebOptions& options) {
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnMouse);
     emscripten_set_wheel_callback(canvas, nullptr, EM_TRUE, OnWheel);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
+    emscripten_set_webglcontextlost_callback(canvas, nullptr, EM_TRUE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(canvas, nullptr, EM_TRUE, OnContextRestored);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
-
+    delete up;
     // The browser calls Tick once per display frame until the game is idle (see Tick).
     emscripten_set_main_loop(Tick, 0, 0);
+}
+
+void StartRenderer(void* arg) {
+    auto* up = static_cast<StartUp*>(arg);
+    WebState& s = S();
+    gl::FrontEndOptions fo;
+    fo.assetRoot = up->start.assets;
+    fo.fontPath = s.options.fontPath;
+    std::string error;
+    if (!s.backend->front.Init(fo, error)) {
+        std::printf("stackway: renderer: %s\n", error.c_str());
+        return Fail(up, "The game could not start. Reload to try again.");
+    }
+    StartStep(StartLoop, up);
+}
+
+void StartGame(void* arg) {
+    auto* up = static_cast<StartUp*>(arg);
+    WebState& s = S();
+    // The page lives until it is closed, and so does the console stream.
+    static ConsoleLineBuf consoleBuf;
+    static std::ostream console(&consoleBuf);
+    s.backend = std::make_unique<WebBackend>(s.options);
+    BootSettings settings;
+    settings.err = &std::cout;
+    settings.traceOut = &console;
+    settings.temporaryStoreInMemory = true;
+    BootError failure;
+    s.game = Boot(*s.backend, up->start, settings, failure);
+    if (!s.game) {
+        std::printf("stackway: %s\n", failure.message.c_str());
+        // A reload cannot mend a bad address: say what in it is wrong.
+        const std::string shown = failure.exitCode == 2 ? "The page address: " + AddressProblem(failure.message)
+                                                        : "The game could not start. Reload to try again.";
+        return Fail(up, shown.c_str());
+    }
+    StartStep(StartRenderer, up);
+}
+
+}  // namespace
+
+int RunWeb(const WebOptions& options) {
+    WebState& s = S();
+    s.options = options;
+    auto* up = new StartUp;
+    StartOptions& start = up->start;
+    std::string error;
+    char* rawQuery = sw_query_lines();
+    const std::string query = rawQuery ? rawQuery : "";
+    std::free(rawQuery);
+    if (!ParseStartOptions(QueryArgs(query), start, error)) {
+        std::printf("stackway: the page address: %s; starting without it\n", error.c_str());
+        start = StartOptions{};
+    }
+    for (const auto& a : start.rest) std::printf("stackway: the page address: \"%s\" is not a setting; ignored\n", a.c_str());
+    start.assets = "/assets";  // mounted by --preload-file
+    Application::SetReduceMotion(sw_reduced_motion() != 0);
+
+    EmscriptenWebGLContextAttributes attr;
+    emscripten_webgl_init_context_attributes(&attr);
+    attr.majorVersion = 1;
+    attr.minorVersion = 0;
+    attr.antialias = EM_TRUE;
+    attr.alpha = EM_FALSE;
+    attr.preserveDrawingBuffer = EM_TRUE;  // frames are drawn on demand; screenshots read the last one
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(options.canvas.c_str(), &attr);
+    if (ctx <= 0) {
+        std::printf("stackway: WebGL is not available in this browser\n");
+        Fail(up, "This browser cannot show the game (no WebGL).");
+        return 1;
+    }
+    emscripten_webgl_make_context_current(ctx);
+    StartStep(StartGame, up);
     return 0;
 }
 

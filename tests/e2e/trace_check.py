@@ -66,6 +66,9 @@ def first_missing(recs, expects):
 
 
 def main():
+    if sys.argv[1:2] in (["--help"], ["-h"]):
+        print(__doc__)
+        return
     if len(sys.argv) < 4:
         sys.exit(__doc__)
     path, timeout, wanted = sys.argv[1], float(sys.argv[2]), sys.argv[3:]

@@ -9,13 +9,18 @@
 // and that the page asked for nothing missing. Files go to OUT_DIR.
 //   node web_check.mjs URL OUT_DIR EXPECT... -- EXPECT...   (EXPECT as for trace_check.py)
 //   STACKWAY_ADS=SETTINGS   the simulated ad network (?ads=SETTINGS)
-import { chromium } from 'playwright-core';
 import { execFile, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
+if (['--help', '-h'].includes(process.argv[2])) {
+  console.log('usage: node web_check.mjs URL OUT_DIR EXPECT... -- EXPECT...   (EXPECT as for trace_check.py)');
+  process.exit(0);
+}
+// Loaded after the usage, which needs no browser.
+const { chromium } = await import('playwright-core');
 const [url, outDir, ...rest] = process.argv.slice(2);
 const split = rest.indexOf('--');
 const expects = split < 0 ? rest : rest.slice(0, split);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/application.h"
 #include "engine/tween/tween.h"
 #include "tests/engine/recorder.h"
 
@@ -137,6 +138,23 @@ TEST_F(Tweening, ShakeMovesAwayAndEndsOnItsStartRotation) {
     EXPECT_LE(largest, 30.5f);
     EXPECT_TRUE(done);
     EXPECT_LT(Quat::Angle(start, go->transform()->localRotation()), 1e-3f);
+}
+
+TEST_F(Tweening, WithLessMotionAShakeStaysStillButTakesItsTime) {
+    Application::SetReduceMotion(true);
+    auto* go = Make("A");
+    const Quat start = go->transform()->localRotation();
+    float largest = 0;
+    int doneAt = -1;
+    Tweens::ShakeRotation(go->transform(), 0.5f, {0, 0, 30}, 10, 90, true).OnComplete([&] { doneAt = 0; });
+    for (int i = 1; i <= 40 && doneAt < 0; ++i) {
+        Frames(1);
+        largest = std::max(largest, Quat::Angle(start, go->transform()->localRotation()));
+        if (doneAt == 0) doneAt = i;
+    }
+    Application::SetReduceMotion(false);
+    EXPECT_LT(largest, 1e-3f);
+    EXPECT_GE(doneAt, 25) << "the shake's half second, as with motion";
 }
 
 TEST_F(Tweening, KillWithCompletionWritesTheEndAndRunsTheCallback) {

@@ -257,6 +257,18 @@ TEST(Check, ShippedLevelsAllPass) {
     EXPECT_GT(corr, 0.9) << "difficulty should rise across the set";
 }
 
+TEST(Check, ASearchCutShortIsUndecidedNotUnsolvable) {
+    TemplateCache templates(STACKWAY_ASSETS_DIR);
+    SolveOptions tiny;
+    tiny.maxStates = 10;
+    CheckReport report = CheckLevels(std::string(STACKWAY_ASSETS_DIR) + "/Levels", templates, tiny);
+    ASSERT_FALSE(report.failures.empty());
+    for (const std::string& f : report.failures) {
+        EXPECT_EQ(f.find("not solvable"), std::string::npos) << f;
+        EXPECT_NE(f.find(": undecided: gave up after"), std::string::npos) << f;
+    }
+}
+
 TEST(Check, ReportsAMissingOrBrokenSet) {
     TemplateCache templates(STACKWAY_ASSETS_DIR);
     CheckReport report = CheckLevels(std::string(STACKWAY_FIXTURES_DIR) + "/levels", templates, SolveOptions{});

@@ -1,12 +1,17 @@
 // stackway-fontbake IN.ttf OUT: bakes the distance-field atlas at build time,
 // so the game starts without baking and the web bundle ships no TrueType file.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/gl/font.h"
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: stackway-fontbake IN.ttf OUT\n  bakes the distance-field atlas of a TrueType font\n");
+        return 0;
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: stackway-fontbake IN.ttf OUT\n");
         return 2;

@@ -69,6 +69,18 @@ TEST_F(HitTest, QueryTellsWhatIsOnScreenAndWhyNot) {
     EXPECT_FALSE(UI::Query(UI::Latest(), canvas->transform()->Find("Faded/Ghost")->gameObject()).visible);
 }
 
+TEST_F(HitTest, PressablesAreTheHandlersAPressAtTheirCentreReaches) {
+    auto paths = [] {
+        std::vector<std::string> out;
+        for (const Pressable& p : UI::Pressables(UI::Refresh())) out.push_back(UI::PathOf(p.object));
+        return out;
+    };
+    // Not the label inside A, the hidden, faded or veiled-over widgets, nor the veil that lets presses through.
+    EXPECT_EQ(paths(), (std::vector<std::string>{"Canvas/Under", "Canvas/A", "Canvas/B"}));
+    b->GetComponent<RectTransform>()->anchoredPosition = {100, -100};
+    EXPECT_EQ(paths(), (std::vector<std::string>{"Canvas/Under", "Canvas/B"}));
+}
+
 TEST_F(HitTest, ClickNeedsTheReleaseOverThePressedButton) {
     Frame({{PointerEvent::Kind::Down, {200, 200}, 0}, {PointerEvent::Kind::Up, {700, 200}, 0}});
     EXPECT_EQ(Journal(), (std::vector<std::string>{"down:A", "up:A"}));

@@ -11,11 +11,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
+#include "engine/render/render.h"
 #include "platform/backend/backend.h"
 #include "platform/headless/runner.h"
 
@@ -163,6 +165,65 @@ TEST_F(HeadlessBackendTest, ALevelStartWithoutADataFolderLeavesThePlayersStoreAl
     EXPECT_EQ(ReadFile(own / "prefs.json"), ownPrefs);
     unsetenv("STACKWAY_DATA_DIR");
     fs::remove_all(own);
+}
+
+TEST_F(HeadlessBackendTest, ABotRunWithoutADataFolderPlaysInATemporaryStore) {
+    const fs::path own = TempDir("own-bot");
+    const std::string ownPrefs = R"({"levelUnlock": {"i": 12}, "Coin": {"i": 300}})";
+    std::ofstream(own / "prefs.json") << ownPrefs;
+    setenv("STACKWAY_DATA_DIR", own.c_str(), 1);
+    settings.temporaryStoreFor = "--autoplay 100";
+    ASSERT_TRUE(Start()) << failure.message;
+    EXPECT_TRUE(game->temporaryStore);
+    EXPECT_NE(err.str().find("--autoplay 100 without --data: playing in a fresh temporary store"), std::string::npos)
+        << err.str();
+    runner->RunFrames(3);
+    EXPECT_TRUE(PreferenceStore::SetInt("Coin", 5000));
+    game.reset();
+    EXPECT_EQ(ReadFile(own / "prefs.json"), ownPrefs);
+    unsetenv("STACKWAY_DATA_DIR");
+    fs::remove_all(own);
+}
+
+// Records what the game asks of the sound device.
+class HeldAudio : public AudioOutput {
+public:
+    void Play(const AudioClip&, float, bool, uint64_t) override {}
+    void Stop(uint64_t) override {}
+    void SetVolume(uint64_t, float) override {}
+    void SetPaused(bool p) override { paused = p; }
+    bool Audible() const override { return !paused; }
+    bool paused = false;
+};
+
+TEST_F(HeadlessBackendTest, AwayThePlayerTheGameStandsStillAndSilent) {
+    ASSERT_TRUE(Start()) << failure.message;
+    auto audio = std::make_shared<HeldAudio>();
+    AudioOutput::Install(audio);
+    std::vector<std::string> lines;
+    ScopedConnection logged = Log::onLine().Connect([&lines](LogLevel, const std::string& m) { lines.push_back(m); });
+    runner->RunSeconds(1);
+    SetAppPaused(true, "window iconified");
+    SetAppPaused(true, "window unfocused");  // still away: no second pause
+    const double pausedAt = GetTime().time;
+    runner->RunSeconds(2);
+    EXPECT_EQ(GetTime().time, pausedAt);
+    EXPECT_TRUE(audio->paused);
+    EXPECT_FALSE(runner->frameStep().WantsFrames()) << "an idle backend may sleep while paused";
+    SetAppPaused(false, "window restored");
+    EXPECT_FALSE(audio->paused);
+    runner->RunSeconds(1);
+    EXPECT_NEAR(GetTime().time - pausedAt, 1.0, 0.05);
+    std::vector<std::string> pauses;
+    for (const std::string& l : lines)
+        if (l.rfind("paused", 0) == 0 || l.rfind("resumed", 0) == 0) pauses.push_back(l);
+    ASSERT_EQ(pauses.size(), 2u);
+    EXPECT_NE(pauses[0].find("paused (window iconified): game time"), std::string::npos) << pauses[0];
+    EXPECT_NE(pauses[0].find("sound paused (audible before: yes, now: no)"), std::string::npos) << pauses[0];
+    EXPECT_NE(pauses[1].find("resumed (window restored): game time advanced 0 s while paused, sound resumed "
+                             "(audible before: no, now: yes)"),
+              std::string::npos) << pauses[1];
+    AudioOutput::Install(nullptr);
 }
 
 TEST_F(HeadlessBackendTest, ABadStartNamesWhatIsWrongAndStoresNothing) {

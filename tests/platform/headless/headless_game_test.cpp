@@ -172,6 +172,34 @@ TEST(HeadlessGame, AdsReplayWithTheSeedAndAnalyticsStaysInTheDataFolder) {
     fs::remove_all(dir);
 }
 
+// A restart quits after its frame and starts again from the same store: the
+// level reached stays (the level flag is not applied twice) and the trace goes on.
+TEST(HeadlessGame, ScriptRestartStartsAgainFromTheSameStore) {
+    const fs::path game = BuildApp("stackway");
+    if (!fs::exists(game)) GTEST_SKIP() << "build stackway first";
+    const fs::path dir = TempDir("restart");
+    std::ofstream(dir / "s.txt") << "wait 2\nresize 1280 720\nrestart\nwait 2\n";
+    int status = 0;
+    const std::string trace = RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --data " +
+                                             (dir / "data").string() + " --level 3 --script " + (dir / "s.txt").string() +
+                                             " --trace - 2>/dev/null",
+                                         status);
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> starts;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"type\":\"run\"") != std::string::npos || line.find("\"type\":\"spawn\"") != std::string::npos)
+            starts.push_back(line.substr(line.find("\"type\"")));
+    EXPECT_EQ(starts, (std::vector<std::string>{
+                          R"("type":"run","front":"headless","seed":1,"level":3})",
+                          R"("type":"spawn","level":3,"template":3})",
+                          R"("type":"run","front":"headless","seed":2})",
+                          R"("type":"spawn","level":3,"template":3})",
+                      }));
+    EXPECT_NE(trace.find(R"("t":2.0,"f":120,"type":"input","kind":"restart")"), std::string::npos);
+    fs::remove_all(dir);
+}
+
 TEST(HeadlessGame, BadArgumentsAreUsageErrorsNamingTheArgument) {
     struct Case {
         std::vector<std::string> args;
@@ -186,6 +214,9 @@ TEST(HeadlessGame, BadArgumentsAreUsageErrorsNamingTheArgument) {
         {{"--headless", "--seconds", "1e300"}, "--seconds needs a number of seconds > 0 and <= 1e7"},
         {{"--headless", "--autoplay", "0"}, "--autoplay needs a number of levels > 0"},
         {{"--headless", "--autoplay", "3", "--script", "s.txt"}, "--autoplay and --script cannot both"},
+        {{"--headless", "--explore", "0"}, "--explore needs a number of virtual minutes > 0"},
+        {{"--headless", "--explore", "1", "--script", "s.txt"}, "--explore runs by itself"},
+        {{"--headless", "--replay", "r.txt"}, "--replay goes with --explore"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -204,6 +235,45 @@ TEST(HeadlessGame, BadArgumentsAreUsageErrorsNamingTheArgument) {
     out = RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --ads fill=2 2>&1", status);
     EXPECT_EQ(status, 2);
     EXPECT_NE(out.find("--ads: fill needs a chance from 0 to 1"), std::string::npos) << out;
+}
+
+TEST(HeadlessGame, ALevelPastTheAuthoredOnesSaysWhichTemplateItPlays) {
+    const fs::path game = BuildApp("stackway");
+    if (!fs::exists(game)) GTEST_SKIP() << "build stackway first";
+    int status = 0;
+    const std::string out = RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --level 99999 --frames 120 2>&1", status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("level 99999 is past the 75 authored levels: it plays template Levels/Level"), std::string::npos) << out;
+}
+
+// The level tool words its errors as the game does, and finds the game's templates
+// from any folder, as the game finds its assets.
+TEST(LevelTool, CommandLine) {
+    const fs::path tool = BuildApp("stackway-levels");
+    if (!fs::exists(tool)) GTEST_SKIP() << "build stackway-levels first";
+    const fs::path dir = TempDir("tool");
+    const struct {
+        std::string args;
+        int status;
+        const char* expect;
+    } cases[] = {
+        {"", 2, "  generate "},
+        {"--help", 0, "  generate "},
+        {"check --bogus", 2, "unknown argument \"--bogus\""},
+        {"check --max-states", 2, "--max-states needs a value"},
+        {"check --max-states=x", 2, "--max-states needs a whole number > 0, got \"x\""},
+        {"check --max-states 10", 1, "Level74.json: undecided: gave up after"},
+        {"generate --out " + (dir / "Candidate.json").string() + " --tries 2 --width 3 --height 3 --segments 2", 0,
+         "Candidate.json: 3x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        int status = -1;
+        const std::string out = RunCommand("cd " + dir.string() + " && " + tool.string() + " " + c.args + " 2>&1", status);
+        EXPECT_EQ(status, c.status) << out;
+        EXPECT_NE(out.find(c.expect), std::string::npos) << out;
+    }
+    fs::remove_all(dir);
 }
 
 // Scenes and levels come from the asset root, wherever the process starts; a

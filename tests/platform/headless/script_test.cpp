@@ -47,6 +47,10 @@ TEST(InputScript, BadLinesNameTheFileLineAndProblem) {
         {"timescale 1e300\n", "t.txt:1: timescale needs 0 or a number from 0.000001 to 100"},
         {"timescale 1e-40\n", "t.txt:1: timescale needs"},
         {"swipe up\nwait 1e20\n", "t.txt:2: the script runs past 1e7 seconds"},
+        {"restart now\n", "t.txt:1: restart takes no argument"},
+        {"resize 1280\n", "t.txt:1: resize takes a width and a height"},
+        {"resize 0 720\n", "t.txt:1: resize takes a width and a height in whole pixels"},
+        {"resize 720.5 1280\n", "t.txt:1: resize takes a width and a height in whole pixels"},
     };
     for (const auto& c : cases) {
         std::string err;
