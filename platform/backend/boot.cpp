@@ -11,7 +11,7 @@
 #include "engine/prefs/preference_store.h"
 #include "engine/render/render.h"
 #include "engine/resources/resources.h"
-#include "game/gameplay/game_start.h"
+#include "game/assembly/game_start.h"
 #include "game/gameplay/gameplay_observer.h"
 #include "game/gameplay/rules/level_model.h"
 #include "game/progress/player_data.h"

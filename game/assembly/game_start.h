@@ -10,13 +10,11 @@
 // logo leads on to the home scene after one real second.
 #pragma once
 
-// What a front end may ask of the start-up; every front end starts the same game today.
-struct GameStartOptions {};
-
 // Registers every component type the scenes use (the engine's, the game's)
-// and their asset types with the registries. Idempotent; StartGame calls it.
+// and their asset types with the registries, and connects gameplay to the
+// screens, ads and sounds above it. Idempotent; StartGame calls it.
 void RegisterGameComponents();
 
 // Needs a current Engine. False, with the error logged, when the build
 // settings or the logo scene cannot be loaded.
-bool StartGame(const GameStartOptions& options = {});
+bool StartGame();

@@ -1,5 +1,5 @@
 // Game start-up: component registration and the first scene.
-#include "game/gameplay/game_start.h"
+#include "game/assembly/game_start.h"
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -7,6 +7,7 @@
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/gameplay_host.h"
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/player.h"
 #include "game/gameplay/swipe_control.h"
@@ -19,6 +20,8 @@
 #include "game/shell/scene_defined.h"
 #include "game/shell/sound_manager.h"
 #include "game/shop/shop_components.h"
+#include "game/ui/hud_system.h"
+#include "game/ui/rate_ui.h"
 #include "game/ui/save_notice.h"
 #include "game/ui/ui_components.h"
 #include "game/utils/utility_components.h"
@@ -26,6 +29,29 @@
 using sw::ComponentRegistry;
 
 namespace {
+
+// Gameplay's calls upward, onto the facades that exist once the scenes are loaded.
+class Host final : public GameplayHost {
+public:
+    bool ShowInterstitial(std::function<void()> then) override {
+        auto* ads = AdsManager::Instance();
+        if (!ads || !ads->HasInters()) return false;
+        ads->ShowInterstitial(std::move(then));
+        return true;
+    }
+    void ShowRatePrompt() override {
+        if (auto* hud = HUDSystem::Instance()) hud->Show<RateUI>({}, HUDSystem::ShowType::KeepCurrent);
+    }
+    void PlaySound(Sound sound) override {
+        auto* s = SoundManager::Instance();
+        if (!s) return;
+        switch (sound) {
+            case Sound::Place: s->PlaceSound(); break;
+            case Sound::Lose: s->LoseSound(); break;
+            case Sound::Win: s->PlayWinSound(); break;
+        }
+    }
+};
 
 void RegisterShell() {
     ComponentRegistry::Register<SoundManager>()
@@ -101,6 +127,8 @@ void RegisterGameplay() {
 }  // namespace
 
 void RegisterGameComponents() {
+    static Host host;
+    GameplayHost::Install(&host);
     sw::RegisterEngineTypes();
     RegisterProgressComponents();
     RegisterShell();
@@ -110,7 +138,7 @@ void RegisterGameComponents() {
     RegisterUtilityComponents();
 }
 
-bool StartGame(const GameStartOptions&) {
+bool StartGame() {
     RegisterGameComponents();
     // Before the scenes: its input hook is the frame's first, so a shown ad takes
     // the keys and swipes before anyone else sees them.
