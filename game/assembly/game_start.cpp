@@ -8,9 +8,12 @@
 #include "engine/resources/resources.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/gameplay_host.h"
+#include "game/gameplay/gameplay_observer.h"
+#include "game/gameplay/rules/level_model.h"
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/player.h"
 #include "game/gameplay/swipe_control.h"
+#include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"
 #include "game/ads/ad_overlay.h"
 #include "game/ads/ads_manager.h"
@@ -151,4 +154,18 @@ bool StartGame() {
     }
     sw::Engine::Current().LoadSceneNow(static_cast<int>(SceneDefined::Index::Logo));
     return true;
+}
+
+void SetStartLevel(int level) { PlayerData::SetLevelUnlock(level); }
+
+sw::ScopedConnection NoteDrawnTemplate(int level, std::function<void(const std::string&)> note) {
+    namespace rules = sw::rules;
+    if (level < rules::kTemplateCount) return {};
+    return gameplay::Board().spawned.Connect([note = std::move(note), level, told = false](int spawned, int number) mutable {
+        if (spawned != level || told) return;
+        told = true;
+        note("level " + std::to_string(level) + " is past the " + std::to_string(rules::kTemplateCount) +
+             " authored levels: it plays template " + rules::TemplatePath(number) + ", drawn from " +
+             std::to_string(rules::kRandomTemplateMin) + ".." + std::to_string(rules::kRandomTemplateMax - 1));
+    });
 }

@@ -9,6 +9,10 @@
 // (Scenes/BuildSettings) and loads the logo scene (build index 0) at once; the
 // logo leads on to the home scene after one real second.
 #pragma once
+#include <functional>
+#include <string>
+
+#include "engine/core/signal.h"
 
 // Registers every component type the scenes use (the engine's, the game's)
 // and their asset types with the registries, and connects gameplay to the
@@ -18,3 +22,11 @@ void RegisterGameComponents();
 // Needs a current Engine. False, with the error logged, when the build
 // settings or the logo scene cannot be loaded.
 bool StartGame();
+
+// The level the next start plays first: written as the unlocked level before the
+// home scene exists, so its first spawn plays it.
+void SetStartLevel(int level);
+
+// For a level past the authored ones, whose template is drawn at spawn: `note`
+// hears once, at that level's spawn, which template it plays. Empty for an authored level.
+[[nodiscard]] sw::ScopedConnection NoteDrawnTemplate(int level, std::function<void(const std::string&)> note);

@@ -11,7 +11,7 @@
 #include "engine/input/input.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/gameplay/game_manager.h"
-#include "tools/solver.h"
+#include "game/gameplay/rules/solver.h"
 
 namespace sw::headless {
 namespace {
@@ -136,8 +136,8 @@ void Autoplay::BeforeFrame(double now) {
         const std::string key = BoardKey(board);
         auto it = solved_.find(key);
         if (it == solved_.end()) {
-            const tools::SolveResult r = tools::Solve(board);
-            if (r.status != tools::SolveResult::Status::Solved)
+            const rules::SolveResult r = rules::Solve(board);
+            if (r.status != rules::SolveResult::Status::Solved)
                 return Fail("level " + std::to_string(level_) + " cannot be won: " + r.reason);
             it = solved_.emplace(key, r.solution).first;
         }

@@ -9,7 +9,7 @@
 
 #include "tools/level_file.h"
 #include "tools/level_set.h"
-#include "tools/solver.h"
+#include "game/gameplay/rules/solver.h"
 
 namespace sw::tools {
 namespace {

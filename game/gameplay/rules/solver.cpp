@@ -1,5 +1,5 @@
 // The level solver; see solver.h.
-#include "tools/solver.h"
+#include "game/gameplay/rules/solver.h"
 
 #include <array>
 #include <bit>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <sstream>
 
-namespace sw::tools {
+namespace sw::rules {
 
 using rules::BoardState;
 using rules::Direction;
@@ -362,4 +362,4 @@ std::string SolutionText(const std::vector<Direction>& moves) {
     return s;
 }
 
-}  // namespace sw::tools
+}  // namespace sw::rules

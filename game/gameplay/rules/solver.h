@@ -9,7 +9,7 @@
 
 #include "game/gameplay/rules/board_rules.h"
 
-namespace sw::tools {
+namespace sw::rules {
 
 inline constexpr int kMaxSolverTiles = 256;
 
@@ -40,4 +40,4 @@ std::string Replay(rules::BoardState board, const std::vector<rules::Direction>&
 
 std::string SolutionText(const std::vector<rules::Direction>& moves);  // "U R D"
 
-}  // namespace sw::tools
+}  // namespace sw::rules
