@@ -9,9 +9,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
-#include "game/framework/event_dispatcher.h"
-#include "game/gameplay/game_manager.h"
-#include "game/gameplay/rules/solver.h"
+#include "game/assembly/game_query.h"
+#include "game/assembly/game_watch.h"
 
 namespace sw::headless {
 namespace {
@@ -39,20 +38,19 @@ std::string BoardKey(const rules::BoardState& b) {
 
 }  // namespace
 
-Autoplay::Autoplay(AutoplayOptions options, std::ostream& report) : options_(std::move(options)), report_(report) {
-    const auto bus = Tarn::EventDispatcher::Instance();
-    bus->AddListener<EventKey::StartNewLevel>(kAutoplayListener,
-        std::function<void(EventKey::StartNewLevel)>([this](EventKey::StartNewLevel e) { OnSpawn(e.levelStart); }));
-    bus->AddListener<EventKey::HasMove>(kAutoplayListener, std::function<void()>([this] { OnHasMove(); }));
-    bus->AddListener<EventKey::ShowResult>(kAutoplayListener,
-        std::function<void(EventKey::ShowResult)>([this](EventKey::ShowResult e) { OnResult(e.isWin); }));
-}
+Autoplay::Autoplay(AutoplayOptions options, std::ostream& report)
+    : options_(std::move(options)),
+      report_(report),
+      game_(std::make_unique<GameWatch>(kAutoplayListener, GameWatch::Events,
+                                        [this](const char*, const nlohmann::ordered_json& e) { OnEvent(e); })) {}
 
-Autoplay::~Autoplay() {
-    const auto bus = Tarn::EventDispatcher::Instance();
-    bus->RemoveListener<EventKey::StartNewLevel>(kAutoplayListener);
-    bus->RemoveListener<EventKey::HasMove>(kAutoplayListener);
-    bus->RemoveListener<EventKey::ShowResult>(kAutoplayListener);
+Autoplay::~Autoplay() = default;
+
+void Autoplay::OnEvent(const nlohmann::ordered_json& e) {
+    const std::string& name = e["name"].get_ref<const std::string&>();
+    if (name == "StartNewLevel") OnSpawn(e["levelStart"].get<int>());
+    else if (name == "HasMove") OnHasMove();
+    else if (name == "ShowResult") OnResult(e["isWin"].get<bool>());
 }
 
 long Autoplay::ResidentKiB() {
@@ -104,8 +102,7 @@ void Autoplay::OnResult(bool isWin) {
 }
 
 void Autoplay::PanelShown(const std::string& panel) {
-    for (const PanelTap& p : kPanelTaps)
-        if (panel == p.panel) panelsPending_.push_back(p.widget);
+    if (std::string widget = PlainWayOn(panel); !widget.empty()) panelsPending_.push_back(widget);
 }
 
 void Autoplay::BeforeFrame(double now) {
@@ -128,11 +125,10 @@ void Autoplay::BeforeFrame(double now) {
         return;
     }
     if (phase_ != Phase::Plan && phase_ != Phase::Play) return;
-    // Looked up, never made: Instance() would create an empty board controller before the home scene.
-    GameManager* gm = Engine::Current().FindObjectOfType<GameManager>();
+    const rules::BoardState* current = CurrentBoard();
     if (phase_ == Phase::Plan) {
-        if (!gm) return Fail("level " + std::to_string(level_) + ": no board controller");
-        const rules::BoardState& board = gm->Board();
+        if (!current) return Fail("level " + std::to_string(level_) + ": no board controller");
+        const rules::BoardState& board = *current;
         const std::string key = BoardKey(board);
         auto it = solved_.find(key);
         if (it == solved_.end()) {
@@ -147,9 +143,9 @@ void Autoplay::BeforeFrame(double now) {
         phase_ = Phase::Play;
         return;
     }
-    if (phase_ != Phase::Play || !gm) return;
+    if (phase_ != Phase::Play || !current) return;
     // One swipe at a time: the last one was taken and its slide has ended.
-    if (movesSeen_ < movesSent_ || gm->IsMove()) return;
+    if (movesSeen_ < movesSent_ || BoardMoving()) return;
     if (nextMove_ >= plan_.size()) {
         phase_ = Phase::WaitResult;
         return;

@@ -1,39 +1,28 @@
 // The autoplay bot (`stackway --headless --autoplay N`): plays N levels by
 // itself as a player would, one real swipe at a time through the input layer,
-// the moves worked out by the level tool's solver on the spawned board.
+// the moves worked out by the rules' solver on the spawned board.
 //
 // A level counts once it is won and its successor has spawned. The bot stops
 // with a reason when a level cannot be solved, a swipe is not taken, a level is
 // lost, or nothing happens for too long.
 //
 // Screens: the front end reports each panel shown (PanelShown) and lends its
-// tap (AutoplayOptions::tap, the script's `tap Type.field`); the bot answers
-// each panel with its tap in kPanelTaps, retrying until the button is there.
-// Where a result screen does not exist yet, the front end leads a finished
-// level on by itself (ResultAutoAdvance).
+// tap (AutoplayOptions::tap, the script's `tap Type.field`); the bot asks the
+// game for each panel's plain way on and taps it, retrying until it is there.
 #pragma once
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "game/gameplay/rules/board_rules.h"
+#include "game/assembly/game_query.h"
+
+class GameWatch;
 
 namespace sw::headless {
-
-// The plain way through each screen, by the authored field of the button.
-struct PanelTap {
-    const char* panel;
-    const char* widget;
-};
-inline constexpr PanelTap kPanelTaps[] = {
-    {"ResultPanel", "ResultPanel.buttonNext"},     // the plain reward, then the next level
-    {"GiftPanel", "GiftPanel.buttonLoseIt"},       // give the gift up
-    {"RateUI", "RateUI.maybe"},                    // maybe later
-    {"EnoughGoldPopup", "EnoughGoldPopup.buttonOK"},
-    {"AdNotReady", "AdNotReady.buttonOk"},
-};
 
 struct AutoplayOptions {
     int levels = 1;
@@ -69,6 +58,7 @@ public:
 
 private:
     enum class Phase { WaitSpawn, Plan, Play, WaitResult };
+    void OnEvent(const nlohmann::ordered_json& event);
     void OnSpawn(int level);
     void OnHasMove();
     void OnResult(bool isWin);
@@ -87,6 +77,7 @@ private:
     std::string failure_;
     std::map<std::string, std::vector<rules::Direction>> solved_;  // by board, so repeats cost nothing
     std::vector<std::string> panelsPending_;
+    std::unique_ptr<GameWatch> game_;  // last: it calls into the members above
 };
 
 }  // namespace sw::headless
