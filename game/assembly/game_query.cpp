@@ -2,24 +2,25 @@
 #include "game/assembly/game_query.h"
 
 #include "engine/core/engine.h"
+#include "engine/ui/ui_system.h"
 #include "game/gameplay/game_manager.h"
+#include "game/ui/hud_system.h"
+#include "game/ui/panel.h"
 
 namespace {
 
 // Looked up, never made: Instance() would create an empty board controller before the home scene.
 GameManager* FindBoard() { return sw::Engine::Current().FindObjectOfType<GameManager>(); }
 
-struct WayOn {
-    const char* panel;
-    const char* widget;
-};
-constexpr WayOn kWaysOn[] = {
-    {"ResultPanel", "ResultPanel.buttonNext"},  // the plain reward, then the next level
-    {"GiftPanel", "GiftPanel.buttonLoseIt"},
-    {"RateUI", "RateUI.maybe"},
-    {"EnoughGoldPopup", "EnoughGoldPopup.buttonOK"},
-    {"AdNotReady", "AdNotReady.buttonOk"},
-};
+// The shown panel of that type, the last opened when several are.
+const Panel* Shown(const std::string& type) {
+    auto* hud = sw::Engine::Current().FindObjectOfType<HUDSystem>();
+    if (!hud) return nullptr;
+    const Panel* found = nullptr;
+    for (const auto& h : hud->panels)
+        if (const Panel* p = h.Get(); p && p->gameObject()->activeInHierarchy() && type == p->TypeName()) found = p;
+    return found;
+}
 
 }  // namespace
 
@@ -33,8 +34,16 @@ bool BoardMoving() {
     return gm && gm->IsMove();
 }
 
-std::string PlainWayOn(const std::string& panel) {
-    for (const WayOn& w : kWaysOn)
-        if (panel == w.panel) return w.widget;
-    return {};
+bool HasWayOn(const std::string& panel) {
+    const Panel* p = Shown(panel);
+    return p && p->WayOn();
+}
+
+sw::GameObject* PressableWayOn(const std::string& panel) {
+    const Panel* p = Shown(panel);
+    sw::GameObject* way = p ? p->WayOn() : nullptr;
+    if (!way) return nullptr;
+    for (const sw::Pressable& pressable : sw::UI::Pressables(sw::UI::Refresh()))
+        if (pressable.object == way) return way;
+    return nullptr;
 }

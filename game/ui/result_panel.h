@@ -16,6 +16,7 @@
 class ResultPanel : public Panel {
     SW_COMPONENT(ResultPanel)
 public:
+    sw::GameObject* WayOn() const override { return buttonNext.Get() ? buttonNext->gameObject() : nullptr; }
     static constexpr int kReward = 50;
     static constexpr int kVideoReward = 250;
     static constexpr float kGiftStep = 0.2f;

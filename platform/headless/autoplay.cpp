@@ -102,7 +102,7 @@ void Autoplay::OnResult(bool isWin) {
 }
 
 void Autoplay::PanelShown(const std::string& panel) {
-    if (std::string widget = PlainWayOn(panel); !widget.empty()) panelsPending_.push_back(widget);
+    if (HasWayOn(panel)) panelsPending_.push_back(panel);
 }
 
 void Autoplay::BeforeFrame(double now) {
@@ -111,15 +111,18 @@ void Autoplay::BeforeFrame(double now) {
     // A panel's button may appear some time after the panel (a reveal, an ad's close button):
     // keep tapping until it is there. The panel shown last is on top (the gift over the
     // result), so its button goes first.
-    if (!panelsPending_.empty() && options_.tap && options_.tap(panelsPending_.back())) {
-        panelsPending_.pop_back();
-        lastProgress_ = now;
+    if (!panelsPending_.empty() && options_.tap) {
+        GameObject* way = PressableWayOn(panelsPending_.back());
+        if (way && options_.tap(way)) {
+            panelsPending_.pop_back();
+            lastProgress_ = now;
+        }
     }
     if (now - lastProgress_ > options_.stallSeconds) {
         std::string what = phase_ == Phase::WaitSpawn  ? (won_ == 0 ? "no level was spawned" : "the next level never spawned")
                          : phase_ == Phase::WaitResult ? "the result never came"
                                                        : "a swipe was not taken";
-        if (!panelsPending_.empty()) what += " (waiting to tap " + panelsPending_.front() + ")";
+        if (!panelsPending_.empty()) what += " (waiting to go on from " + panelsPending_.front() + ")";
         Fail("level " + std::to_string(level_) + ": " + what + " within " + std::to_string(int(options_.stallSeconds)) +
              " virtual seconds");
         return;

@@ -28,9 +28,8 @@ struct AutoplayOptions {
     int levels = 1;
     int reportEvery = 1000;         // levels between memory reports
     double stallSeconds = 30;       // virtual seconds without progress before giving up
-    // Taps a widget by its `Type.field` path; false when it is not there (yet).
-    // Empty until the screens exist.
-    std::function<bool(const std::string& widget)> tap;
+    // Taps a widget; false when it cannot be pressed (yet).
+    std::function<bool(GameObject* widget)> tap;
 };
 
 class Autoplay {
