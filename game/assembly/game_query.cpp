@@ -9,9 +9,6 @@
 
 namespace {
 
-// Looked up, never made: Instance() would create an empty board controller before the home scene.
-GameManager* FindBoard() { return sw::Engine::Current().FindObjectOfType<GameManager>(); }
-
 // The shown panel of that type, the last opened when several are.
 const Panel* Shown(const std::string& type) {
     auto* hud = sw::Engine::Current().FindObjectOfType<HUDSystem>();
@@ -24,13 +21,19 @@ const Panel* Shown(const std::string& type) {
 
 }  // namespace
 
-const sw::rules::BoardState* CurrentBoard() {
-    GameManager* gm = FindBoard();
+GameManager* BoardQuery::Find() {
+    // Looked up, never made: Instance() would create an empty board controller before the home scene.
+    if (!gm_) gm_ = sw::Engine::Current().FindObjectOfType<GameManager>();
+    return gm_.Get();
+}
+
+const sw::rules::BoardState* BoardQuery::Board() {
+    GameManager* gm = Find();
     return gm ? &gm->Board() : nullptr;
 }
 
-bool BoardMoving() {
-    GameManager* gm = FindBoard();
+bool BoardQuery::Moving() {
+    GameManager* gm = Find();
     return gm && gm->IsMove();
 }
 

@@ -5,17 +5,27 @@
 #pragma once
 #include <string>
 
+#include "engine/core/object.h"
 #include "game/gameplay/rules/board_rules.h"
 #include "game/gameplay/rules/solver.h"
 
 namespace sw {
 class GameObject;
 }
+class GameManager;
 
-// The board as the rules see it, or null before a board controller exists.
-const sw::rules::BoardState* CurrentBoard();
-// A slide is playing: a swipe now would not be taken.
-bool BoardMoving();
+class BoardQuery {
+public:
+    // The board as the rules see it, or null before a board controller exists.
+    const sw::rules::BoardState* Board();
+    // A slide is playing: a swipe now would not be taken.
+    bool Moving();
+
+private:
+    GameManager* Find();
+    sw::Handle<GameManager> gm_;  // found once per board controller, not every frame
+};
+
 // Whether the shown panel of that type (its type name) has a way on at all.
 bool HasWayOn(const std::string& panel);
 // The shown panel's way on while the UI reports it pressable (UI::Pressables:

@@ -15,7 +15,7 @@ struct MeshDraw {
     std::string mesh;    // a built-in mesh name
     M4 model;
     Color color;
-    std::string shader;  // "lit", "unlit", "glow"
+    std::string shader;  // "lit", "unlit", "glow", "rim"
     bool castShadows = true;
     int minSize = -1;    // index into FrameData::minSizes of the group it grows with, or -1
 };
@@ -71,7 +71,8 @@ struct ViewDraw {
     Rect clip;                           // its visible part (scroll views, the screen)
     std::vector<MeshDraw> meshes;
     float distance = 2, focusHeight = 0.4f, pitch = 12, fieldOfView = 30;
-    bool covered = false;                // another widget lies over its centre: not drawn
+    bool covered = false;                // nothing of it shows: not drawn
+    uint32_t uiIndex = 0;                // drawn after the UI's indices up to here, under what follows
 };
 
 struct FrameData {
@@ -86,6 +87,21 @@ struct FrameData {
     UIFrame ui;  // the canvas UI, laid out for this frame's screen
     // Shares of the height the board is framed clear of, from the shown ViewInset widgets.
     float clearTop = 0, clearBottom = 0;
+
+    // Empties the frame for the next read, keeping every buffer's capacity: a steady frame allocates nothing.
+    void Clear() {
+        meshes.clear();
+        views.clear();
+        texts.clear();
+        trails.clear();
+        particles.clear();
+        minSizes.clear();
+        camera = {};
+        overlay.commands.clear();
+        ui.elements.clear();
+        ui.draw.Clear();
+        clearTop = clearBottom = 0;
+    }
 };
 
 }  // namespace sw::gl

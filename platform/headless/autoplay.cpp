@@ -128,7 +128,7 @@ void Autoplay::BeforeFrame(double now) {
         return;
     }
     if (phase_ != Phase::Plan && phase_ != Phase::Play) return;
-    const rules::BoardState* current = CurrentBoard();
+    const rules::BoardState* current = board_.Board();
     if (phase_ == Phase::Plan) {
         if (!current) return Fail("level " + std::to_string(level_) + ": no board controller");
         const rules::BoardState& board = *current;
@@ -148,7 +148,7 @@ void Autoplay::BeforeFrame(double now) {
     }
     if (phase_ != Phase::Play || !current) return;
     // One swipe at a time: the last one was taken and its slide has ended.
-    if (movesSeen_ < movesSent_ || BoardMoving()) return;
+    if (movesSeen_ < movesSent_ || board_.Moving()) return;
     if (nextMove_ >= plan_.size()) {
         phase_ = Phase::WaitResult;
         return;

@@ -76,6 +76,7 @@ private:
     std::string failure_;
     std::map<std::string, std::vector<rules::Direction>> solved_;  // by board, so repeats cost nothing
     std::vector<std::string> panelsPending_;
+    BoardQuery board_;
     std::unique_ptr<GameWatch> game_;  // last: it calls into the members above
 };
 

@@ -4,10 +4,12 @@
 // removed on one thread is never called afterwards from another.
 #include "sdk/admediation/admediation.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <random>
 #include <thread>
@@ -46,7 +48,19 @@ struct Sdk {
     std::thread::id threadId;
     bool stop = false;
 
-    double virtualNow = 0;
+    // Written by AdvanceTo (the main thread) without the lock, read under it.
+    std::atomic<double> virtualNow{0};
+    // At or before the first scheduled step (lowered by every Schedule, set again after a
+    // delivery): a frame with nothing due passes AdvanceTo without the lock.
+    std::atomic<double> firstDue{0};
+    // What the overlay reads without the lock: whether an ad is on screen, and a count
+    // of changes to the show and the banner.
+    std::atomic<bool> showActive{false};
+    std::atomic<uint64_t> version{0};
+    void Touched() {
+        showActive.store(show.has_value(), std::memory_order_release);
+        version.fetch_add(1, std::memory_order_release);
+    }
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     uint64_t advanceGen = 0, deliveredGen = 0;
     std::map<std::pair<double, uint64_t>, Step> schedule;
@@ -61,6 +75,8 @@ struct Sdk {
     bool bannerLoading = false, bannerHidden = false;
     std::optional<Show> show;
     uint64_t showIds = 0;
+    double initAt = 0;
+    std::optional<double> lastInterClosed;
     Stats stats;
 
     std::mutex hookMutex;
@@ -97,11 +113,19 @@ struct Sdk {
 
     void Schedule(double at, Step step) {
         schedule.emplace(std::make_pair(at, seq++), std::move(step));
+        if (at < firstDue.load(std::memory_order_relaxed)) firstDue.store(at, std::memory_order_release);
         cv.notify_all();
     }
     // Events of a call are raised from the delivery side, never inside the call.
     void RaiseSoon(Outbox out) {
         Schedule(NowLocked(), [out = std::move(out)](Outbox& o) { o.insert(o.end(), out.begin(), out.end()); });
+    }
+
+    // Paced: the network holds interstitials back, so none is ready.
+    bool InterPacedLocked() const {
+        const double now = NowLocked();
+        if (lastInterClosed && now < *lastInterClosed + net.pacing) return true;
+        return net.firstRun && now < initAt + net.grace;
     }
 
     bool HasDue() const { return !paused && !schedule.empty() && schedule.begin()->first.first <= NowLocked(); }
@@ -156,7 +180,11 @@ struct Sdk {
         banner = {};
         bannerLoading = bannerHidden = false;
         show.reset();
+        initAt = 0;
+        lastInterClosed.reset();
         stats = {};
+        firstDue = 0;
+        Touched();
     }
 };
 
@@ -209,25 +237,27 @@ void ScheduleRewardedLoad(Sdk& s, double at) {
 void CloseShow(Sdk& s, Outbox& o) {
     Events& e = s.events;
     if (s.show->kind == ShowState::Kind::Interstitial) {
+        s.lastInterClosed = s.NowLocked();
         o.push_back(Event("InterstitialClosed", e.interstitialClosed));
     } else {
+        // The reward is told as the end card goes, never under it: the game
+        // pays and moves on in view. `reward` only orders the two events.
         const bool rewarded = s.show->finished;
+        if (rewarded && !s.net.rewardAfterClose) o.push_back(Event("RewardedVideoRewarded", e.rewardedRewarded, Placement{}));
         o.push_back(Event("RewardedVideoClosed", e.rewardedClosed));
         if (rewarded && s.net.rewardAfterClose) o.push_back(Event("RewardedVideoRewarded", e.rewardedRewarded, Placement{}));
         if (!s.rewardedReady && !s.rewardedLoading) ScheduleRewardedLoad(s, s.NowLocked() + s.net.latency);
     }
     s.show.reset();
+    s.Touched();
 }
 
-// The show `id` has played out: a rewarded video earns its reward; an ad closes
+// The show `id` has played out: a rewarded video has earned its reward (told at the close); an ad closes
 // itself when the viewer lets it (auto close, or Watch).
 void PlayedOut(Sdk& s, uint64_t id, Outbox& o) {
     if (!s.show || s.show->id != id) return;
     s.show->finished = true;
-    if (s.show->kind == ShowState::Kind::RewardedVideo) {
-        o.push_back(Event("RewardedVideoEnded", s.events.rewardedEnded));
-        if (!s.net.rewardAfterClose) o.push_back(Event("RewardedVideoRewarded", s.events.rewardedRewarded, Placement{}));
-    }
+    if (s.show->kind == ShowState::Kind::RewardedVideo) o.push_back(Event("RewardedVideoEnded", s.events.rewardedEnded));
     if (s.rt.autoClose || s.show->watch) CloseShow(s, o);
 }
 
@@ -239,6 +269,7 @@ uint64_t BeginShow(Sdk& s, ShowState::Kind kind, double length) {
     sh.length = length;
     sh.closeAt = kind == ShowState::Kind::Interstitial ? sh.start + s.net.closeDelay : sh.start;
     s.show = sh;
+    s.Touched();
     const uint64_t id = sh.id;
     s.Schedule(sh.start + length, [&s, id](Outbox& o) { PlayedOut(s, id, o); });
     if (kind == ShowState::Kind::Interstitial)
@@ -331,9 +362,10 @@ std::optional<NetworkSettings> ParseAdsSpec(const std::string& adsText, std::str
         if (key == "fill" || key == "fail") {
             if (!number || d < 0 || d > 1) return bad("a chance from 0 to 1");
             (key == "fill" ? n.fill : n.fail) = d;
-        } else if (key == "latency" || key == "retry" || key == "close") {
+        } else if (key == "latency" || key == "retry" || key == "close" || key == "pacing" || key == "grace") {
             if (!number || d < 0 || d > 3600) return bad("a number of seconds from 0 to 3600");
-            (key == "latency" ? n.latency : key == "retry" ? n.retry : n.closeDelay) = d;
+            (key == "latency" ? n.latency : key == "retry" ? n.retry : key == "close" ? n.closeDelay
+                                                             : key == "pacing" ? n.pacing : n.grace) = d;
         } else if (key == "video" || key == "inter") {
             if (!number || d <= 0 || d > 3600) return bad("a number of seconds above 0, at most 3600");
             (key == "video" ? n.video : n.inter) = d;
@@ -345,7 +377,7 @@ std::optional<NetworkSettings> ParseAdsSpec(const std::string& adsText, std::str
             n.autoClose = value == "1";
         } else {
             error = "--ads: unknown setting \"" + key + "\" in \"" + adsText +
-                    "\" (off, or fill, latency, fail, video, inter, close, retry, reward, autoclose)";
+                    "\" (off, or fill, latency, fail, video, inter, close, retry, pacing, grace, reward, autoclose)";
             return std::nullopt;
         }
     }
@@ -399,6 +431,7 @@ void AdMediation::Init(const std::string& appKey, const std::vector<AdUnit>& uni
             problem = "[AdMediation] Init: no application key; no ads will load";
         } else {
             s.initialized = true;
+            s.initAt = s.NowLocked();
             for (AdUnit u : units)
                 if (u == AdUnit::RewardedVideo) ScheduleRewardedLoad(s, s.NowLocked() + s.net.latency);
         }
@@ -422,6 +455,7 @@ void AdMediation::LoadBanner(BannerSize, BannerPosition position) {
             // A loaded banner shows at once unless it was hidden meanwhile.
             s.banner.loaded = true;
             s.banner.visible = !s.bannerHidden;
+            s.Touched();
             o.push_back(Event("BannerLoaded", s.events.bannerLoaded));
         } else {
             o.push_back(Event("BannerLoadFailed", s.events.bannerLoadFailed,
@@ -435,6 +469,7 @@ void AdMediation::DisplayBanner() {
     std::lock_guard<std::mutex> lock(S().m);
     S().bannerHidden = false;
     S().banner.visible = S().banner.loaded;
+    S().Touched();
 }
 
 void AdMediation::HideBanner() {
@@ -442,6 +477,7 @@ void AdMediation::HideBanner() {
     std::lock_guard<std::mutex> lock(S().m);
     S().bannerHidden = true;
     S().banner.visible = false;
+    S().Touched();
 }
 
 void AdMediation::DestroyBanner() {
@@ -449,6 +485,7 @@ void AdMediation::DestroyBanner() {
     std::lock_guard<std::mutex> lock(S().m);
     S().banner.loaded = false;
     S().banner.visible = false;
+    S().Touched();
 }
 
 void AdMediation::LoadInterstitial() {
@@ -476,7 +513,7 @@ void AdMediation::LoadInterstitial() {
 
 bool AdMediation::IsInterstitialReady() {
     std::lock_guard<std::mutex> lock(S().m);
-    return S().interReady && !S().show;
+    return S().interReady && !S().show && !S().InterPacedLocked();
 }
 
 void AdMediation::ShowInterstitial() {
@@ -486,7 +523,7 @@ void AdMediation::ShowInterstitial() {
     std::lock_guard<std::mutex> lock(s.m);
     Events& e = s.events;
     ++s.stats.interstitialShows;
-    if (!s.interReady || s.show) {
+    if (!s.interReady || s.show || s.InterPacedLocked()) {
         ++s.stats.showFailures;
         s.RaiseSoon({Event("InterstitialShowFailed", e.interstitialShowFailed,
                            AdError{520, s.show ? "Another ad is showing" : "No interstitial ready"})});
@@ -555,6 +592,8 @@ void AdMediation::OnApplicationPause(bool paused) {
         s.show->closeAt += d;
     }
     s.paused = false;
+    s.firstDue = 0;  // every step moved
+    s.Touched();
     s.cv.notify_all();
 }
 
@@ -590,6 +629,7 @@ bool AdMediation::Watch() {
 
 ShowState AdMediation::Showing() {
     Sdk& s = S();
+    if (!s.showActive.load(std::memory_order_acquire)) return {};
     std::lock_guard<std::mutex> lock(s.m);
     ShowState st;
     if (!s.show) return st;
@@ -612,18 +652,28 @@ BannerState AdMediation::Banner() {
 
 void AdMediation::AdvanceTo(double now) {
     Sdk& s = S();
-    std::unique_lock<std::mutex> lk(s.m);
-    if (!s.configured || s.rt.clock != ClockKind::Virtual) return;
-    s.virtualNow = std::max(s.virtualNow, now);
-    if (!s.HasDue()) return;
-    if (s.rt.delivery == Delivery::MainLoop || !s.thread.joinable()) {
-        s.DeliverDue(lk);
+    if (now > s.virtualNow.load(std::memory_order_relaxed) && now < s.firstDue.load(std::memory_order_acquire)) {
+        s.virtualNow.store(now, std::memory_order_release);
         return;
     }
-    ++s.advanceGen;
-    s.cv.notify_all();
-    s.cv.wait(lk, [&] { return s.deliveredGen == s.advanceGen || s.stop; });
+    std::unique_lock<std::mutex> lk(s.m);
+    if (!s.configured || s.rt.clock != ClockKind::Virtual) return;
+    s.virtualNow = std::max(s.virtualNow.load(), now);
+    if (s.HasDue()) {
+        if (s.rt.delivery == Delivery::MainLoop || !s.thread.joinable()) {
+            s.DeliverDue(lk);
+        } else {
+            ++s.advanceGen;
+            s.cv.notify_all();
+            s.cv.wait(lk, [&] { return s.deliveredGen == s.advanceGen || s.stop; });
+        }
+    }
+    // Nothing can fall due before the first step left, and nothing sooner while paused or stopped.
+    s.firstDue = s.paused || s.schedule.empty() ? std::numeric_limits<double>::infinity()
+                                                : s.schedule.begin()->first.first;
 }
+
+uint64_t AdMediation::StateVersion() { return S().version.load(std::memory_order_acquire); }
 
 void AdMediation::Pump() {
     Sdk& s = S();
