@@ -14,7 +14,7 @@
 #include "platform/backend/options.h"
 #include "tools/level_file.h"
 #include "tools/level_set.h"
-#include "game/gameplay/rules/solver.h"
+#include "tools/solver.h"
 
 namespace fs = std::filesystem;
 using namespace sw::tools;

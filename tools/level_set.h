@@ -8,17 +8,9 @@
 #include <vector>
 
 #include "tools/level_file.h"
-#include "game/gameplay/rules/solver.h"
+#include "tools/solver.h"
 
 namespace sw::tools {
-
-// The solver lives with the rules, which the game's autoplay shares; the tool names it as its own.
-using rules::kMaxSolverTiles;
-using rules::Replay;
-using rules::SolutionText;
-using rules::Solve;
-using rules::SolveOptions;
-using rules::SolveResult;
 
 inline constexpr int kDefaultColumnCapacity = 20;
 

@@ -8,6 +8,7 @@
 #include "game/ads/ad_overlay.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/gameplay_observer.h"
 #include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"
 #include "game/shop/shop_panel.h"
@@ -42,6 +43,11 @@ GameInvariants::GameInvariants() {
     });
     panels_ = PanelSignal::Connect([this](const Panel& panel, PanelSignal::Change change) {
         if (change == PanelSignal::Change::Shown) PanelShown(panel.TypeName());
+    });
+    // A hint bought with coins is shown right after it is paid for.
+    hinted_ = gameplay::Board().hinted.Connect([this](sw::rules::Direction) {
+        if (auto it = std::find(charges_.begin(), charges_.end(), GameManager::kHintPrice); it != charges_.end())
+            charges_.erase(it);
     });
 }
 

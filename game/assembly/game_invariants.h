@@ -76,5 +76,5 @@ private:
     sw::Handle<ResourcesData> resources_;
 
     bool listening_ = false;
-    sw::ScopedConnection prefWrite_, panels_;
+    sw::ScopedConnection prefWrite_, panels_, hinted_;
 };

@@ -4,6 +4,8 @@
 #include "engine/core/engine.h"
 #include "engine/ui/ui_system.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/gameplay_observer.h"
+#include "game/ui/ingame_panel.h"
 #include "game/ui/hud_system.h"
 #include "game/ui/panel.h"
 
@@ -35,6 +37,16 @@ const sw::rules::BoardState* BoardQuery::Board() {
 bool BoardQuery::Moving() {
     GameManager* gm = Find();
     return gm && gm->IsMove();
+}
+
+sw::GameObject* BoardQuery::HintButton() {
+    auto* panel = sw::Engine::Current().FindObjectOfType<IngamePanel>();
+    ButtonBase* button = panel ? panel->buttonHint.Get() : nullptr;
+    return button ? button->gameObject() : nullptr;
+}
+
+sw::ScopedConnection BoardQuery::OnHint(std::function<void(sw::rules::Direction)> slot) {
+    return gameplay::Board().hinted.Connect(std::move(slot));
 }
 
 bool HasWayOn(const std::string& panel) {

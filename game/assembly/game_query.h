@@ -1,11 +1,13 @@
 // What a bot may ask of the running game, never making anything to answer:
-// the board's rules state and whether a slide is playing, and for a shown
+// the board's rules state, whether a slide is playing, the hints, and for a shown
 // panel the button that goes on along the plain way through the game. The
 // rules core and its solver come with it: a bot plans with the game's own rules.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "engine/core/object.h"
+#include "engine/core/signal.h"
 #include "game/gameplay/rules/board_rules.h"
 #include "game/gameplay/rules/solver.h"
 
@@ -20,6 +22,10 @@ public:
     const sw::rules::BoardState* Board();
     // A slide is playing: a swipe now would not be taken.
     bool Moving();
+    // The in-game panel's hint button, or null while that panel is not up.
+    sw::GameObject* HintButton();
+    // Tells each hint shown: the next move of a shortest win.
+    [[nodiscard]] static sw::ScopedConnection OnHint(std::function<void(sw::rules::Direction)> slot);
 
 private:
     GameManager* Find();

@@ -114,6 +114,7 @@ void RegisterGameplay() {
         .Field("tutMove", &GameManager::tutMove)
         .Field("levels", &GameManager::levels)
         .Field("colors", &GameManager::colors)
+        .Field("hintTemplate", &GameManager::hintTemplate)
         .Method("MoveUp", &GameManager::MoveUp)
         .Method("MoveDown", &GameManager::MoveDown)
         .Method("MoveLeft", &GameManager::MoveLeft)
@@ -169,3 +170,5 @@ sw::ScopedConnection NoteDrawnTemplate(int level, std::function<void(const std::
              std::to_string(rules::kRandomTemplateMin) + ".." + std::to_string(rules::kRandomTemplateMax - 1));
     });
 }
+
+void SetBoardSearch(const sw::rules::SearchSettings& settings) { GameManager::SetSearchSettings(settings); }

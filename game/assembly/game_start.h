@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/core/signal.h"
+#include "game/gameplay/rules/board_search.h"
 
 // Registers every component type the scenes use (the engine's, the game's)
 // and their asset types with the registries, and connects gameplay to the
@@ -30,3 +31,7 @@ void SetStartLevel(int level);
 // For a level past the authored ones, whose template is drawn at spawn: `note`
 // hears once, at that level's spawn, which template it plays. Empty for an authored level.
 [[nodiscard]] sw::ScopedConnection NoteDrawnTemplate(int level, std::function<void(const std::string&)> note);
+
+// How boards are searched for hints, set by the backend before the home scene
+// loads: a worker thread on the desktop, slices of the frame where there are no threads.
+void SetBoardSearch(const sw::rules::SearchSettings& settings);

@@ -60,6 +60,9 @@ GameWatch::GameWatch(int32_t listener, unsigned what, Record record)
             record_("move", {{"dir", DirectionName(m.direction)}, {"steps", m.steps}, {"stacks", m.stacks},
                              {"counter", m.counter}});
         });
+        deadEnd_ = gameplay::Board().deadEnd.Connect([this] { record_("dead_end", Fields::object()); });
+        hinted_ = gameplay::Board().hinted.Connect(
+            [this](sw::rules::Direction d) { record_("hint", {{"move", DirectionName(d)}}); });
     }
     if (what_ & Panels)
         panels_ = PanelSignal::Connect([this](const Panel& panel, PanelSignal::Change change) {

@@ -139,6 +139,7 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     // No level reached yet: a new player, whom the network spares its interstitials for a while.
     network->firstRun = !PreferenceStore::HasKey("levelUnlock");
     backend.ConfigureSdks(*network, seed);
+    SetBoardSearch(backend.BoardSearch());
     game->sdks_ = true;
 
     // 9. the trace

@@ -9,8 +9,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
-#include "game/assembly/game_query.h"
 #include "game/assembly/game_watch.h"
+#include "sdk/admediation/admediation.h"
 
 namespace sw::headless {
 namespace {
@@ -42,7 +42,13 @@ Autoplay::Autoplay(AutoplayOptions options, std::ostream& report)
     : options_(std::move(options)),
       report_(report),
       game_(std::make_unique<GameWatch>(kAutoplayListener, GameWatch::Events,
-                                        [this](const char*, const nlohmann::ordered_json& e) { OnEvent(e); })) {}
+                                        [this](const char*, const nlohmann::ordered_json& e) { OnEvent(e); })) {
+    if (options_.hints)
+        hinted_ = board_.OnHint([this](rules::Direction d) {
+            hint_ = d;
+            hintShown_ = true;
+        });
+}
 
 Autoplay::~Autoplay() = default;
 
@@ -87,8 +93,10 @@ void Autoplay::OnResult(bool isWin) {
     if (done_ || failed()) return;
     lastProgress_ = now_;
     if (!isWin) {
-        Fail("level " + std::to_string(level_) + " was lost after " + std::to_string(nextMove_) + " of the solver's " +
-             std::to_string(plan_.size()) + " moves");
+        Fail(options_.hints ? "level " + std::to_string(level_) + " was lost after " + std::to_string(movesSent_) +
+                                  " hinted moves"
+                            : "level " + std::to_string(level_) + " was lost after " + std::to_string(nextMove_) +
+                                  " of the solver's " + std::to_string(plan_.size()) + " moves");
         return;
     }
     ++won_;
@@ -128,14 +136,20 @@ void Autoplay::BeforeFrame(double now) {
         return;
     }
     if (phase_ != Phase::Plan && phase_ != Phase::Play) return;
-    const rules::BoardState* current = board_.Board();
+    const rules::BoardState* board = board_.Board();
+    if (phase_ == Phase::Plan && options_.hints) {
+        if (!board) return Fail("level " + std::to_string(level_) + ": no board controller");
+        movesSent_ = movesSeen_ = 0;
+        hintTapped_ = hintShown_ = false;
+        phase_ = Phase::Play;
+        return;
+    }
     if (phase_ == Phase::Plan) {
-        if (!current) return Fail("level " + std::to_string(level_) + ": no board controller");
-        const rules::BoardState& board = *current;
-        const std::string key = BoardKey(board);
+        if (!board) return Fail("level " + std::to_string(level_) + ": no board controller");
+        const std::string key = BoardKey(*board);
         auto it = solved_.find(key);
         if (it == solved_.end()) {
-            const rules::SolveResult r = rules::Solve(board);
+            const rules::SolveResult r = rules::Solve(*board);
             if (r.status != rules::SolveResult::Status::Solved)
                 return Fail("level " + std::to_string(level_) + " cannot be won: " + r.reason);
             it = solved_.emplace(key, r.solution).first;
@@ -146,9 +160,21 @@ void Autoplay::BeforeFrame(double now) {
         phase_ = Phase::Play;
         return;
     }
-    if (phase_ != Phase::Play || !current) return;
+    if (phase_ != Phase::Play || !board) return;
     // One swipe at a time: the last one was taken and its slide has ended.
     if (movesSeen_ < movesSent_ || board_.Moving()) return;
+    if (options_.hints) {
+        if (board->numberCondition <= 0) {
+            phase_ = Phase::WaitResult;
+            return;
+        }
+        rules::Direction d;
+        if (!NextHintedMove(d)) return;
+        Input::Swipe(ToSwipe(d));
+        ++movesSent_;
+        ++swipes_;
+        return;
+    }
     if (nextMove_ >= plan_.size()) {
         phase_ = Phase::WaitResult;
         return;
@@ -156,6 +182,23 @@ void Autoplay::BeforeFrame(double now) {
     Input::Swipe(ToSwipe(plan_[nextMove_++]));
     ++movesSent_;
     ++swipes_;
+}
+
+bool Autoplay::NextHintedMove(rules::Direction& d) {
+    if (hintShown_) {
+        hintShown_ = hintTapped_ = false;
+        d = hint_;
+        return true;
+    }
+    if (!hintTapped_) {
+        GameObject* hint = board_.HintButton();
+        hintTapped_ = hint && options_.tap && options_.tap(hint);
+        if (hintTapped_) lastProgress_ = now_;
+        return false;
+    }
+    // The hint's video, once it is on screen, watched to the end.
+    if (admediation::AdMediation::Watch()) lastProgress_ = now_;
+    return false;
 }
 
 }  // namespace sw::headless

@@ -1,14 +1,17 @@
 // The autoplay bot (`stackway --headless --autoplay N`): plays N levels by
 // itself as a player would, one real swipe at a time through the input layer,
-// the moves worked out by the rules' solver on the spawned board.
+// the moves worked out by the rules' solver on the spawned board, or
+// (`hints`) each one asked of the in-game hint button, as a player would: the
+// first hint of a level paid by watching its video (or with coins when none
+// is ready), then the arrow's move swiped.
 //
 // A level counts once it is won and its successor has spawned. The bot stops
 // with a reason when a level cannot be solved, a swipe is not taken, a level is
 // lost, or nothing happens for too long.
 //
 // Screens: the front end reports each panel shown (PanelShown) and lends its
-// tap (AutoplayOptions::tap, the script's `tap Type.field`); the bot asks the
-// game for each panel's plain way on and taps it, retrying until it is there.
+// tap (AutoplayOptions::tap); the bot asks the game for each panel's plain way
+// on and taps it once the UI reports it pressable.
 #pragma once
 #include <functional>
 #include <iosfwd>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/signal.h"
 #include "game/assembly/game_query.h"
 
 class GameWatch;
@@ -30,6 +34,7 @@ struct AutoplayOptions {
     double stallSeconds = 30;       // virtual seconds without progress before giving up
     // Taps a widget; false when it cannot be pressed (yet).
     std::function<bool(GameObject* widget)> tap;
+    bool hints = false;
 };
 
 class Autoplay {
@@ -61,6 +66,8 @@ private:
     void OnSpawn(int level);
     void OnHasMove();
     void OnResult(bool isWin);
+    // The hint way: false while the move is still being asked for.
+    bool NextHintedMove(rules::Direction& d);
 
     AutoplayOptions options_;
     std::ostream& report_;
@@ -77,6 +84,10 @@ private:
     std::map<std::string, std::vector<rules::Direction>> solved_;  // by board, so repeats cost nothing
     std::vector<std::string> panelsPending_;
     BoardQuery board_;
+    ScopedConnection hinted_;
+    bool hintTapped_ = false;
+    bool hintShown_ = false;
+    rules::Direction hint_ = rules::Direction::Up;
     std::unique_ptr<GameWatch> game_;  // last: it calls into the members above
 };
 

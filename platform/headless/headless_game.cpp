@@ -156,6 +156,7 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     if (o.autoplay) {
         AutoplayOptions autoplay;
         autoplay.levels = *o.autoplay;
+        autoplay.hints = o.hints;
         autoplay.tap = [](GameObject* widget) { return Tap(widget).pressed; };
         bot.emplace(autoplay, err);
         botPanels.emplace(0, GameWatch::Panels, [&bot](const char*, const nlohmann::ordered_json& panel) {

@@ -9,10 +9,6 @@
 
 namespace sw::rules {
 
-using rules::BoardState;
-using rules::Direction;
-using rules::MoveRules;
-
 namespace {
 
 using Bits = std::array<std::uint64_t, 4>;
@@ -21,7 +17,7 @@ bool Test(const Bits& b, int i) { return (b[static_cast<size_t>(i) >> 6] >> (i &
 void Set(Bits& b, int i) { b[static_cast<size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63); }
 
 // Runs travel completions after the swipe returns, as a tween would later.
-class QueuePresenter : public rules::MovePresenter {
+class QueuePresenter : public MovePresenter {
 public:
     void TravelTo(int, std::function<void()> onComplete) override {
         if (onComplete) pending.push_back(std::move(onComplete));
@@ -38,14 +34,14 @@ public:
     int maxStack = 0;
 };
 
+// 48 bytes: the largest shipped level reaches a quarter of a million of them.
 struct Node {
     Bits filled{};
     std::uint16_t pos = 0;
+    std::uint8_t dir = 0;
     std::int32_t stack = 0;  // a level may start with more cubes than 16 bits hold
     std::int32_t parent = -1;
     std::int32_t depth = 0;
-    std::uint8_t dir = 0;
-    double paths = 0;  // shortest paths from the start to here
 };
 
 constexpr std::int32_t kNone = -1, kLoss = -2, kWin = -3;
@@ -81,6 +77,7 @@ public:
             if (n.pos == pos && n.filled == b) return sl.index;
         }
     }
+    size_t Bytes() const { return slots.capacity() * sizeof(Slot); }
     void Insert(size_t slot, std::int32_t index, std::uint64_t hash) {
         slots[slot] = Slot{index, static_cast<std::uint32_t>(hash >> 32)};
         if (++count * 2 > slots.size()) Grow();
@@ -123,10 +120,10 @@ std::vector<bool> SlideCover(const BoardState& b, int startTile) {
     while (!queue.empty()) {
         int t = queue.front();
         queue.pop_front();
-        for (Direction d : rules::kDirections) {
+        for (Direction d : kDirections) {
             int last = -1;
             for (int k = 1;; ++k) {
-                int next = b.FindTile(b.tiles[static_cast<size_t>(t)].posTile + rules::DirectionStep(d) * float(k));
+                int next = b.FindTile(b.tiles[static_cast<size_t>(t)].posTile + DirectionStep(d) * float(k));
                 if (next < 0) break;
                 cover[static_cast<size_t>(next)] = true;
                 last = next;
@@ -142,23 +139,60 @@ std::vector<bool> SlideCover(const BoardState& b, int startTile) {
 
 }  // namespace
 
-SolveResult Solve(const BoardState& startIn, const SolveOptions& options) {
+struct Search::Impl {
+    SolveOptions options;
     SolveResult r;
-    BoardState base = startIn;
-    base.IndexTiles();
-    const int n = static_cast<int>(base.tiles.size());
-    if (n == 0) return r.reason = "the board has no tiles", r;
-    if (n > kMaxSolverTiles) return r.reason = "the board has more than 256 tiles", r;
-    const int startTile = base.FindTile(base.currentPos);
-    if (startTile < 0) return r.reason = "the starting cell " + CellText(base.currentPos) + " has no tile", r;
-    if (base.isFinish || base.isMove) return r.reason = "the board is not at rest", r;
+    bool done = false;
+    int n = 0;
+    int startTile = 0;
+    std::vector<int> origAdd;
+    std::vector<Node> nodes;
+    std::vector<double> paths;  // shortest paths from the start to each node; full searches only
+    std::vector<std::array<std::int32_t, 4>> succ;  // full searches only
+    StateTable table{nodes};
+    BoardState board;
+    QueuePresenter presenter;
+    MoveRules rules{board, presenter};
+    std::int32_t winFrom = -1;
+    int winDir = 0;
+    int winDepth = std::numeric_limits<int>::max();
+    Bits loaded{};  // what `board` holds; neighbouring states differ in few tiles
+    std::vector<bool> wonAt;
+    size_t wonStates = 0;
+    size_t head = 0;
+    std::vector<bool> alive;  // full searches, once ended
+    BoardState start;         // as given, for ForEachState
 
-    std::vector<int> origAdd(static_cast<size_t>(n));
+    // The tile whose fill and pick-up follow from bit i of a state's filled set.
+    void SyncTile(int i, const Bits& filled) {
+        auto& t = board.tiles[static_cast<size_t>(i)];
+        t.isFill = Test(filled, i);
+        t.addStack = t.isFill ? (i == startTile ? origAdd[static_cast<size_t>(i)] : 0) : origAdd[static_cast<size_t>(i)];
+    }
+    void Begin(const BoardState& startIn);
+    bool Expand();  // one state; false when the search ended
+    void Finish();
+    void CountAlive();
+};
+
+void Search::Impl::Begin(const BoardState& startIn) {
+    done = true;
+    start = startIn;
+    board = startIn;
+    board.IndexTiles();
+    n = static_cast<int>(board.tiles.size());
+    if (n == 0) return void(r.reason = "the board has no tiles");
+    if (n > kMaxSolverTiles) return void(r.reason = "the board has more than 256 tiles");
+    startTile = board.FindTile(board.currentPos);
+    if (startTile < 0) return void(r.reason = "the starting cell " + CellText(board.currentPos) + " has no tile");
+    if (board.isFinish || board.isMove) return void(r.reason = "the board is not at rest");
+
+    origAdd.resize(static_cast<size_t>(n));
     Bits filled0{};
-    long long cubes = base.stack;
+    long long cubes = board.stack;
     int toFill = 0;
     for (int i = 0; i < n; ++i) {
-        const auto& t = base.tiles[static_cast<size_t>(i)];
+        const auto& t = board.tiles[static_cast<size_t>(i)];
         origAdd[static_cast<size_t>(i)] = t.addStack;
         if (t.isFill) {
             Set(filled0, i);
@@ -167,122 +201,118 @@ SolveResult Solve(const BoardState& startIn, const SolveOptions& options) {
             cubes += t.addStack;
         }
     }
-    r.maxStack = base.stack;
+    r.maxStack = board.stack;
     if (cubes < toFill) {
         r.status = SolveResult::Status::Unsolvable;
         r.reason = "not enough cubes: the level holds " + std::to_string(cubes) + " (start and pick-ups) for " +
                    std::to_string(toFill) + " tiles to fill";
-        return r;
+        return;
     }
-    std::vector<bool> cover = SlideCover(base, startTile);
+    std::vector<bool> cover = SlideCover(board, startTile);
     for (int i = 0; i < n; ++i) {
-        if (!cover[static_cast<size_t>(i)] && !base.tiles[static_cast<size_t>(i)].isFill) {
+        if (!cover[static_cast<size_t>(i)] && !board.tiles[static_cast<size_t>(i)].isFill) {
             r.status = SolveResult::Status::Unsolvable;
-            r.reason = "the tile " + CellText(base.tiles[static_cast<size_t>(i)].posTile) + " is crossed by no slide";
-            return r;
+            r.reason = "the tile " + CellText(board.tiles[static_cast<size_t>(i)].posTile) + " is crossed by no slide";
+            return;
         }
     }
-    std::vector<Node> nodes;
-    std::vector<std::array<std::int32_t, 4>> succ;
-    StateTable table(nodes);
-    nodes.push_back(Node{filled0, static_cast<std::uint16_t>(startTile), base.stack, -1, 0, 0, 1.0});
-    succ.push_back({kNone, kNone, kNone, kNone});
-    {
-        size_t slot = 0;
-        std::uint64_t hash = 0;
-        table.Find(filled0, startTile, slot, hash);
-        table.Insert(slot, 0, hash);
+    done = false;
+    nodes.push_back(Node{filled0, static_cast<std::uint16_t>(startTile), 0, board.stack, -1, 0});
+    if (!options.firstWin) {
+        paths.push_back(1.0);
+        succ.push_back({kNone, kNone, kNone, kNone});
     }
+    size_t slot = 0;
+    std::uint64_t hash = 0;
+    table.Find(filled0, startTile, slot, hash);
+    table.Insert(slot, 0, hash);
+    presenter.maxStack = board.stack;
+    for (int i = 0; i < n; ++i) SyncTile(i, filled0);
+    loaded = filled0;
+    wonAt.assign(static_cast<size_t>(n), false);
+}
 
-    BoardState board = base;
-    QueuePresenter presenter;
-    presenter.maxStack = base.stack;
-    MoveRules rules(board, presenter);
-    std::int32_t winFrom = -1;
-    int winDir = 0;
-    int winDepth = std::numeric_limits<int>::max();
-
-    // The tile whose fill and pick-up follow from bit i of a state's filled set.
-    auto syncTile = [&](int i, const Bits& filled) {
-        auto& t = board.tiles[static_cast<size_t>(i)];
-        t.isFill = Test(filled, i);
-        t.addStack = t.isFill ? (i == startTile ? origAdd[static_cast<size_t>(i)] : 0) : origAdd[static_cast<size_t>(i)];
-    };
-    for (int i = 0; i < n; ++i) syncTile(i, filled0);
-    Bits loaded = filled0;  // what `board` holds; neighbouring states differ in few tiles
-    std::vector<bool> wonAt(static_cast<size_t>(n), false);
-    size_t wonStates = 0;
-
-    for (size_t head = 0; head < nodes.size(); ++head) {
-        const Node cur = nodes[head];
-        for (size_t w = 0; w < loaded.size(); ++w) {
-            for (std::uint64_t diff = loaded[w] ^ cur.filled[w]; diff; diff &= diff - 1)
-                syncTile(static_cast<int>(w * 64 + static_cast<size_t>(std::countr_zero(diff))), cur.filled);
-        }
-        loaded = cur.filled;
-        const int unfilled = n - static_cast<int>(std::popcount(cur.filled[0]) + std::popcount(cur.filled[1]) +
-                                                  std::popcount(cur.filled[2]) + std::popcount(cur.filled[3]));
-        for (int d = 0; d < 4; ++d) {
-            board.currentPos = board.tiles[cur.pos].posTile;
-            board.stack = cur.stack;
-            board.numberCondition = unfilled;
-            board.isFinish = board.isMove = false;
-            rules.Move(rules::kDirections[d]);
-            presenter.Drain();
-            std::int32_t outcome;
-            if (board.isFinish && board.stack < 0) {
-                outcome = kLoss;
-                ++r.lossMoves;
-            } else if (board.isFinish) {
-                outcome = kWin;
-                // Every winning state has the whole board filled, so its tile tells it apart.
-                if (int at = board.listSteps.back(); !wonAt[static_cast<size_t>(at)]) {
-                    wonAt[static_cast<size_t>(at)] = true;
-                    ++wonStates;
-                }
-                if (cur.depth + 1 < winDepth) {
-                    winDepth = cur.depth + 1;
-                    winFrom = static_cast<std::int32_t>(head);
-                    winDir = d;
-                    r.shortestCount = 0;
-                }
-                if (cur.depth + 1 == winDepth) r.shortestCount += cur.paths;
-            } else if (board.listSteps.empty()) {
-                outcome = kNone;
-            } else {
-                Bits next = cur.filled;
-                for (int s : board.listSteps) Set(next, s);
-                int pos = board.listSteps.back();
-                size_t slot = 0;
-                std::uint64_t hash = 0;
-                std::int32_t found = table.Find(next, pos, slot, hash);
-                if (found < 0) {
-                    if (nodes.size() >= options.maxStates) {
-                        r.status = SolveResult::Status::GaveUp;
-                        r.states = nodes.size();
-                        r.reason = "gave up after " + std::to_string(nodes.size()) + " states";
-                        return r;
-                    }
-                    found = static_cast<std::int32_t>(nodes.size());
-                    nodes.push_back(Node{next, static_cast<std::uint16_t>(pos), board.stack,
-                                         static_cast<std::int32_t>(head), cur.depth + 1, static_cast<std::uint8_t>(d),
-                                         0});
-                    succ.push_back({kNone, kNone, kNone, kNone});
-                    table.Insert(slot, found, hash);
-                }
-                Node& nx = nodes[static_cast<size_t>(found)];
-                if (nx.depth == cur.depth + 1) nx.paths += nodes[head].paths;
-                outcome = found;
+bool Search::Impl::Expand() {
+    if (head >= nodes.size()) return false;
+    const bool full = !options.firstWin;
+    const Node cur = nodes[head];
+    for (size_t w = 0; w < loaded.size(); ++w) {
+        for (std::uint64_t diff = loaded[w] ^ cur.filled[w]; diff; diff &= diff - 1)
+            SyncTile(static_cast<int>(w * 64 + static_cast<size_t>(std::countr_zero(diff))), cur.filled);
+    }
+    loaded = cur.filled;
+    const int unfilled = n - static_cast<int>(std::popcount(cur.filled[0]) + std::popcount(cur.filled[1]) +
+                                              std::popcount(cur.filled[2]) + std::popcount(cur.filled[3]));
+    for (int d = 0; d < 4; ++d) {
+        board.currentPos = board.tiles[cur.pos].posTile;
+        board.stack = cur.stack;
+        board.numberCondition = unfilled;
+        board.isFinish = board.isMove = false;
+        rules.Move(kDirections[d]);
+        presenter.Drain();
+        std::int32_t outcome;
+        if (board.isFinish && board.stack < 0) {
+            outcome = kLoss;
+            ++r.lossMoves;
+        } else if (board.isFinish) {
+            outcome = kWin;
+            // Every winning state has the whole board filled, so its tile tells it apart.
+            if (int at = board.listSteps.back(); !wonAt[static_cast<size_t>(at)]) {
+                wonAt[static_cast<size_t>(at)] = true;
+                ++wonStates;
             }
-            succ[head][static_cast<size_t>(d)] = outcome;
-            // Undo what the move touched, so the next direction starts from `cur`.
-            for (int s : board.listSteps) syncTile(s, cur.filled);
+            if (cur.depth + 1 < winDepth) {
+                winDepth = cur.depth + 1;
+                winFrom = static_cast<std::int32_t>(head);
+                winDir = d;
+                r.shortestCount = 0;
+            }
+            if (cur.depth + 1 == winDepth && full) r.shortestCount += paths[head];
+            // Breadth first: no later state wins in fewer moves.
+            if (!full) {
+                r.shortestCount = 1;
+                return false;
+            }
+        } else if (board.listSteps.empty()) {
+            outcome = kNone;
+        } else {
+            Bits next = cur.filled;
+            for (int s : board.listSteps) Set(next, s);
+            int pos = board.listSteps.back();
+            size_t slot = 0;
+            std::uint64_t hash = 0;
+            std::int32_t found = table.Find(next, pos, slot, hash);
+            if (found < 0) {
+                if (nodes.size() >= options.maxStates) {
+                    r.status = SolveResult::Status::GaveUp;
+                    r.states = nodes.size();
+                    r.reason = "gave up after " + std::to_string(nodes.size()) + " states";
+                    done = true;
+                    return false;
+                }
+                found = static_cast<std::int32_t>(nodes.size());
+                nodes.push_back(Node{next, static_cast<std::uint16_t>(pos), static_cast<std::uint8_t>(d), board.stack,
+                                     static_cast<std::int32_t>(head), cur.depth + 1});
+                if (full) {
+                    paths.push_back(0);
+                    succ.push_back({kNone, kNone, kNone, kNone});
+                }
+                table.Insert(slot, found, hash);
+            }
+            if (full && nodes[static_cast<size_t>(found)].depth == cur.depth + 1)
+                paths[static_cast<size_t>(found)] += paths[head];
+            outcome = found;
         }
+        if (full) succ[head][static_cast<size_t>(d)] = outcome;
+        // Undo what the move touched, so the next direction starts from `cur`.
+        for (int s : board.listSteps) SyncTile(s, cur.filled);
     }
-    r.states = nodes.size() + wonStates;
-    r.maxStack = presenter.maxStack;
+    ++head;
+    return true;
+}
 
-    // A state is alive when a win is reachable from it: walk the edges backwards from the winning moves.
+// A state is alive when a win is reachable from it: walk the edges backwards from the winning moves.
+void Search::Impl::CountAlive() {
     const size_t count = nodes.size();
     std::vector<std::int32_t> revStart(count + 1, 0), rev;
     for (size_t i = 0; i < count; ++i) {
@@ -300,7 +330,7 @@ SolveResult Solve(const BoardState& startIn, const SolveOptions& options) {
             }
         }
     }
-    std::vector<bool> alive(count, false);
+    alive.assign(count, false);
     std::vector<std::int32_t> stack;
     for (size_t i = 0; i < count; ++i) {
         for (std::int32_t s : succ[i]) {
@@ -322,28 +352,90 @@ SolveResult Solve(const BoardState& startIn, const SolveOptions& options) {
         }
     }
     for (size_t i = 0; i < count; ++i) r.deadStates += alive[i] ? 0 : 1;
+}
 
+void Search::Impl::Finish() {
+    done = true;
+    r.states = nodes.size() + wonStates;
+    r.maxStack = presenter.maxStack;
+    if (!options.firstWin) CountAlive();
     if (winFrom < 0) {
         r.status = SolveResult::Status::Unsolvable;
-        r.reason = "no sequence of swipes fills every tile (" + std::to_string(count) +
+        r.reason = "no sequence of swipes fills every tile (" + std::to_string(nodes.size()) +
                    " reachable states, every one a dead end)";
-        return r;
+        return;
     }
     r.status = SolveResult::Status::Solved;
-    std::vector<Direction> path{rules::kDirections[winDir]};
+    std::vector<Direction> path{kDirections[winDir]};
     for (std::int32_t v = winFrom; nodes[static_cast<size_t>(v)].parent >= 0; v = nodes[static_cast<size_t>(v)].parent)
-        path.push_back(rules::kDirections[nodes[static_cast<size_t>(v)].dir]);
+        path.push_back(kDirections[nodes[static_cast<size_t>(v)].dir]);
     r.solution.assign(path.rbegin(), path.rend());
-    return r;
+}
+
+Search::Search(const BoardState& start, const SolveOptions& options) : impl(std::make_unique<Impl>()) {
+    impl->options = options;
+    impl->Begin(start);
+}
+
+Search::~Search() = default;
+
+bool Search::Step(size_t count) {
+    for (size_t i = 0; i < count && !impl->done; ++i) {
+        if (!impl->Expand() && !impl->done) impl->Finish();
+    }
+    return impl->done;
+}
+
+bool Search::Done() const { return impl->done; }
+
+const SolveResult& Search::Result() const { return impl->r; }
+
+size_t Search::MemoryBytes() const {
+    return impl->nodes.capacity() * sizeof(Node) + impl->paths.capacity() * sizeof(double) +
+           impl->succ.capacity() * sizeof(impl->succ[0]) + impl->table.Bytes();
+}
+
+void Search::ForEachState(const std::function<void(const BoardState&, bool winnable)>& visit) const {
+    const Impl& s = *impl;
+    if (!s.done || s.alive.size() != s.nodes.size()) return;
+    BoardState b = s.start;
+    b.IndexTiles();
+    for (size_t v = 0; v < s.nodes.size(); ++v) {
+        const Node& node = s.nodes[v];
+        int unfilled = 0;
+        for (int i = 0; i < s.n; ++i) {
+            auto& t = b.tiles[static_cast<size_t>(i)];
+            const bool wasFilled = s.start.tiles[static_cast<size_t>(i)].isFill;
+            t.isFill = Test(node.filled, i);
+            // A pick-up is taken when its tile is filled during play, never on the tiles filled at the start.
+            t.addStack = t.isFill && !wasFilled ? 0 : s.start.tiles[static_cast<size_t>(i)].addStack;
+            unfilled += t.isFill ? 0 : 1;
+        }
+        b.currentPos = b.tiles[node.pos].posTile;
+        b.stack = node.stack;
+        b.numberCondition = unfilled;
+        visit(b, s.alive[v]);
+    }
+}
+
+void PlayMove(BoardState& board, Direction d) {
+    QueuePresenter presenter;
+    MoveRules rules(board, presenter);
+    rules.Move(d);
+    presenter.Drain();
+}
+
+SolveResult Solve(const BoardState& start, const SolveOptions& options) {
+    Search search(start, options);
+    while (!search.Step(std::numeric_limits<size_t>::max())) {
+    }
+    return search.Result();
 }
 
 std::string Replay(BoardState board, const std::vector<Direction>& moves) {
     board.IndexTiles();
-    QueuePresenter presenter;
-    MoveRules rules(board, presenter);
     for (size_t i = 0; i < moves.size(); ++i) {
-        rules.Move(moves[i]);
-        presenter.Drain();
+        PlayMove(board, moves[i]);
         if (board.isFinish) {
             if (board.stack < 0) return "lost at move " + std::to_string(i + 1);
             return i + 1 == moves.size() ? "won" : "won at move " + std::to_string(i + 1) + " of " +
@@ -357,7 +449,7 @@ std::string SolutionText(const std::vector<Direction>& moves) {
     std::string s;
     for (Direction d : moves) {
         if (!s.empty()) s += ' ';
-        s += rules::DirectionLetter(d);
+        s += DirectionLetter(d);
     }
     return s;
 }
