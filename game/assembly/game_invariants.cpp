@@ -36,17 +36,19 @@ T* Find(sw::Handle<T>& cached) {
 }  // namespace
 
 GameInvariants::GameInvariants() {
-    prefWrite_ = sw::PreferenceStore::onWrite().Connect([this](const std::string& key, const sw::PrefValue& v) {
-        // A gift panel may open once for every time the bar is filled.
-        if (key == PlayerData::percentGift)
-            if (const float* f = std::get_if<float>(&v); f && *f >= 1.0f) ++giftBars_;
-    });
+    prefWrite_ =
+        sw::PreferenceStore::onWrite().Connect([this](const std::string& key, const sw::PrefValue& v) {
+            // A gift panel may open once for every time the bar is filled.
+            if (key == PlayerData::percentGift)
+                if (const float* f = std::get_if<float>(&v); f && *f >= 1.0f) ++giftBars_;
+        });
     panels_ = PanelSignal::Connect([this](const Panel& panel, PanelSignal::Change change) {
         if (change == PanelSignal::Change::Shown) PanelShown(panel.TypeName());
     });
     // A hint bought with coins is shown right after it is paid for.
     hinted_ = gameplay::Board().hinted.Connect([this](sw::rules::Direction) {
-        if (auto it = std::find(charges_.begin(), charges_.end(), GameManager::kHintPrice); it != charges_.end())
+        if (auto it = std::find(charges_.begin(), charges_.end(), GameManager::kHintPrice);
+            it != charges_.end())
             charges_.erase(it);
     });
 }
@@ -63,10 +65,11 @@ void GameInvariants::Started(bool first) {
     auto bus = Tarn::EventDispatcher::Instance();
     bus->RemoveListener<EventKey::CoinChange>(kInvariantsListener);
     bus->RemoveListener<EventKey::ShowResult>(kInvariantsListener);
-    bus->AddListener<EventKey::CoinChange>(kInvariantsListener, std::function<void(EventKey::CoinChange)>(
-        [this](EventKey::CoinChange e) { CoinChanged(e.numberChange); }));
-    bus->AddListener<EventKey::ShowResult>(kInvariantsListener, std::function<void(EventKey::ShowResult)>(
-        [this](EventKey::ShowResult e) {
+    bus->AddListener<EventKey::CoinChange>(
+        kInvariantsListener, std::function<void(EventKey::CoinChange)>(
+                                 [this](EventKey::CoinChange e) { CoinChanged(e.numberChange); }));
+    bus->AddListener<EventKey::ShowResult>(
+        kInvariantsListener, std::function<void(EventKey::ShowResult)>([this](EventKey::ShowResult e) {
             ++results_;
             if (e.isWin) {
                 ++wins_;
@@ -83,8 +86,8 @@ void GameInvariants::Started(bool first) {
         return;
     }
     if (PlayerData::Coin() != balance_)
-        Fail("after a restart the stored balance is " + std::to_string(PlayerData::Coin()) + " but the ledger says " +
-             std::to_string(balance_));
+        Fail("after a restart the stored balance is " + std::to_string(PlayerData::Coin()) +
+             " but the ledger says " + std::to_string(balance_));
     CheckItems();
 }
 
@@ -130,14 +133,18 @@ void GameInvariants::CoinChanged(int balance) {
         --gifts_;
         return;
     }
-    Fail("the balance went up by " + std::to_string(delta) + " with no reward, video, gift or S key to account for it");
+    Fail("the balance went up by " + std::to_string(delta) +
+         " with no reward, video, gift or S key to account for it");
 }
 
 void GameInvariants::PanelShown(const std::string& name) {
-    if (name == "ResultPanel" && !Take(results_)) Fail("a result panel was shown with no level ended to show it for");
+    if (name == "ResultPanel" && !Take(results_))
+        Fail("a result panel was shown with no level ended to show it for");
     if (name == "GiftPanel") {
-        if (!Take(giftBars_)) Fail("a gift panel was shown with no full gift bar to open it");
-        else ++gifts_;
+        if (!Take(giftBars_))
+            Fail("a gift panel was shown with no full gift bar to open it");
+        else
+            ++gifts_;
     }
 }
 
@@ -189,7 +196,8 @@ void GameInvariants::CheckItems() {
     }
     for (const Item& item : owned_)
         if (!owned.count(item)) {
-            Fail(std::string(item.skin ? "skin " : "trail ") + std::to_string(item.id) + " was owned and is not any more");
+            Fail(std::string(item.skin ? "skin " : "trail ") + std::to_string(item.id) +
+                 " was owned and is not any more");
             return;
         }
     owned_ = owned;
@@ -216,7 +224,8 @@ void GameInvariants::CheckIngame(double now) {
         ingameMissingSince_ = -1;
         return;
     }
-    if (ingameMissingSince_ < 0) ingameMissingSince_ = now;
+    if (ingameMissingSince_ < 0)
+        ingameMissingSince_ = now;
     else if (now - ingameMissingSince_ > kIngameGrace)
         Fail("the board is playable and no panel is open, but the in-game panel is not shown");
 }

@@ -5,8 +5,8 @@
 #include "engine/ui/ui_system.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/gameplay_observer.h"
-#include "game/ui/ingame_panel.h"
 #include "game/ui/hud_system.h"
+#include "game/ui/ingame_panel.h"
 #include "game/ui/panel.h"
 
 namespace {
@@ -17,7 +17,8 @@ const Panel* Shown(const std::string& type) {
     if (!hud) return nullptr;
     const Panel* found = nullptr;
     for (const auto& h : hud->panels)
-        if (const Panel* p = h.Get(); p && p->gameObject()->activeInHierarchy() && type == p->TypeName()) found = p;
+        if (const Panel* p = h.Get(); p && p->gameObject()->activeInHierarchy() && type == p->TypeName())
+            found = p;
     return found;
 }
 

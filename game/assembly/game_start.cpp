@@ -1,4 +1,5 @@
-// Game start-up: component registration and the first scene.
+// The assembly: every subsystem's components registered, gameplay wired to the
+// screens, the ads and the sounds above it, then the first scene.
 #include "game/assembly/game_start.h"
 
 #include "engine/core/engine.h"
@@ -157,18 +158,24 @@ bool StartGame() {
     return true;
 }
 
-void SetStartLevel(int level) { PlayerData::SetLevelUnlock(level); }
+void SetStartLevel(int level) {
+    PlayerData::SetLevelUnlock(level);
+}
 
 sw::ScopedConnection NoteDrawnTemplate(int level, std::function<void(const std::string&)> note) {
     namespace rules = sw::rules;
     if (level < rules::kTemplateCount) return {};
-    return gameplay::Board().spawned.Connect([note = std::move(note), level, told = false](int spawned, int number) mutable {
-        if (spawned != level || told) return;
-        told = true;
-        note("level " + std::to_string(level) + " is past the " + std::to_string(rules::kTemplateCount) +
-             " authored levels: it plays template " + rules::TemplatePath(number) + ", drawn from " +
-             std::to_string(rules::kRandomTemplateMin) + ".." + std::to_string(rules::kRandomTemplateMax - 1));
-    });
+    return gameplay::Board().spawned.Connect(
+        [note = std::move(note), level, told = false](int spawned, int number) mutable {
+            if (spawned != level || told) return;
+            told = true;
+            note("level " + std::to_string(level) + " is past the " + std::to_string(rules::kTemplateCount) +
+                 " authored levels: it plays template " + rules::TemplatePath(number) + ", drawn from " +
+                 std::to_string(rules::kRandomTemplateMin) + ".." +
+                 std::to_string(rules::kRandomTemplateMax - 1));
+        });
 }
 
-void SetBoardSearch(const sw::rules::SearchSettings& settings) { GameManager::SetSearchSettings(settings); }
+void SetBoardSearch(const sw::rules::SearchSettings& settings) {
+    GameManager::SetSearchSettings(settings);
+}
