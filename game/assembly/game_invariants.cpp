@@ -41,6 +41,14 @@ GameInvariants::GameInvariants() {
             // A gift panel may open once for every time the bar is filled.
             if (key == PlayerData::percentGift)
                 if (const float* f = std::get_if<float>(&v); f && *f >= 1.0f) ++giftBars_;
+            // A reward is stored before its coins are shown, and a won level owes its reward from the
+            // win (paid after a restart if the run ended first): the ledger follows the store.
+            if (key == PlayerData::coin)
+                if (const int* i = std::get_if<int>(&v)) CoinChanged(*i);
+            if (key == PlayerData::pendingReward) {
+                ++wins_;
+                ++winsSeen_;
+            }
         });
     panels_ = PanelSignal::Connect([this](const Panel& panel, PanelSignal::Change change) {
         if (change == PanelSignal::Change::Shown) PanelShown(panel.TypeName());
@@ -69,13 +77,8 @@ void GameInvariants::Started(bool first) {
         kInvariantsListener, std::function<void(EventKey::CoinChange)>(
                                  [this](EventKey::CoinChange e) { CoinChanged(e.numberChange); }));
     bus->AddListener<EventKey::ShowResult>(
-        kInvariantsListener, std::function<void(EventKey::ShowResult)>([this](EventKey::ShowResult e) {
-            ++results_;
-            if (e.isWin) {
-                ++wins_;
-                ++winsSeen_;
-            }
-        }));
+        kInvariantsListener,
+        std::function<void(EventKey::ShowResult)>([this](EventKey::ShowResult) { ++results_; }));
     // Raised on the SDK's thread while the frame's clock advances: counted there, spent on the main thread.
     admediation::AdMediation::events().rewardedRewarded.Add(this, &GameInvariants::Rewarded);
     listening_ = true;

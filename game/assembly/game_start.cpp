@@ -149,6 +149,7 @@ bool StartGame() {
     // the keys and swipes before anyone else sees them.
     AdOverlay::Install();
     SaveFailedNotice::Watch();
+    PlayerData::CollectPendingReward();
     if (!sw::RegisterBuildScenes("Scenes/BuildSettings")) {
         sw::Log::Error("StartGame: the build settings Scenes/BuildSettings under {0} could not be read",
                        sw::Resources::Root());

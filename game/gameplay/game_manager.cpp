@@ -320,7 +320,7 @@ void GameManager::OnAnimIdle() {
 
 void GameManager::WinGame() {
     // The stored counter can hold any int; past the last one the level stays the last.
-    PlayerData::SetLevelUnlock(SaturatingAdd(PlayerData::LevelUnlock(), 1));
+    PlayerData::WinLevel(kWinReward);
     if (auto* p = player.Get()) p->SetWin();
     PublishResultLater(true);
 }

@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
+#include "game/gameplay/game_manager.h"
 #include "game/ui/button_base.h"
 #include "game/ui/panel.h"
 
@@ -17,7 +18,7 @@ class ResultPanel : public Panel {
     SW_COMPONENT(ResultPanel)
 public:
     sw::GameObject* WayOn() const override { return buttonNext.Get() ? buttonNext->gameObject() : nullptr; }
-    static constexpr int kReward = 50;
+    static constexpr int kReward = GameManager::kWinReward;
     static constexpr int kVideoReward = 250;
     static constexpr float kGiftStep = 0.2f;
     static constexpr int kPlainCoins = 7;        // coins that fly for the plain reward
@@ -44,6 +45,8 @@ public:
     bool isWin = false;
     // A way out was taken since the panel was last set up.
     bool leaving = false;
+    // A rewarded video was asked for and has not closed: the other ways out wait for it.
+    bool watching = false;
 
     void NextLevel();
     void ReplayLevel();
