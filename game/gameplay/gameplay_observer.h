@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/services.h"
+#include "engine/core/services.h"
 #include "engine/core/signal.h"
 #include "game/gameplay/rules/board_rules.h"
 
