@@ -160,7 +160,7 @@ try {
     await pad(dpad.D);
     await page.screenshot({ path: `${outDir}/web-result-focus.png` });
     await pad(A);
-    await expectTrace(20, 'click,path=Hud/ResultPanel/Card/ButtonNext', 'pref,key=Coin,value=100');
+    await expectTrace(20, 'click,path=Hud/ResultPanel/Card/ButtonNext', 'event,name=CoinChange,numberChange=100');
     const hud = fs.readFileSync(logFile, 'utf8').split('\n').filter(l => l.includes('"name":"IngamePanel","action":"hide"'));
     if (hud.length) await fail('B on the plain board hid the in-game panel');
     console.log('web check: the gamepad played level 1 and took next');
