@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/render/draw2d.h"
 #include "engine/ui/ui_system.h"
 #include "platform/gl/gl_math.h"
 
@@ -82,10 +81,23 @@ struct FrameData {
     std::vector<ParticleDraw> particles;
     std::vector<MinSizeDraw> minSizes;
     CameraDraw camera;
-    DrawList2D overlay;
     UIFrame ui;  // the canvas UI, laid out for this frame's screen
     // Shares of the height the board is framed clear of, from the shown ViewInset widgets.
     float clearTop = 0, clearBottom = 0;
+
+    // Empties the frame for the next read, keeping every buffer's capacity: a steady frame allocates nothing.
+    void Clear() {
+        meshes.clear();
+        views.clear();
+        texts.clear();
+        trails.clear();
+        particles.clear();
+        minSizes.clear();
+        camera = {};
+        ui.elements.clear();
+        ui.draw.Clear();
+        clearTop = clearBottom = 0;
+    }
 };
 
 }  // namespace sw::gl

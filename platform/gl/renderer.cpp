@@ -2,7 +2,7 @@
 //   [SHADERS]   sources, compiled with a per-context prelude (ES 1.00 or desktop 1.20)
 //   [SETUP]     meshes, shadow target, font atlas
 //   [PASSES]    shadow, background, opaque meshes, confetti, trails, transparent
-//               meshes, 3D text, canvas UI, 2D overlay: one function each
+//               meshes, 3D text, canvas UI, the UI's 3D views: one function each
 #include "platform/gl/renderer.h"
 
 #include <algorithm>
@@ -123,7 +123,7 @@ void main() {
 }
 )";
 
-// Coloured vertices in world or screen space: background, trails, confetti, overlay rects.
+// Coloured vertices in world or screen space: background, trails, confetti.
 const char* kColorVs = R"(
 attribute vec3 aPos;
 attribute vec4 aColor;
@@ -490,9 +490,6 @@ struct Renderer::Impl {
     void DrawTextRun(const std::vector<float>& v, const std::vector<float>& shadow, float smooth, Color color, Color outline);
     void DrawGlyphs(const std::string& s, const M4& place, float size, Color color, Color outline, float pixelsPerUnit,
                     float align, Vec3 right, Vec3 up);
-    void OverlayFill(const FrameView& v, const std::vector<Vec2>& pts, Color k, float cx, float cy, float hw, float hh,
-                     float radius, GLenum mode);
-    void OverlayRect(const FrameView& v, float x, float y, float w, float h, Color k, float radius);
 
     void ShadowPass(const FrameView& v, const FrameData& frame);
     void BackgroundPass(const FrameView& v, const FrameData& frame);
@@ -501,7 +498,6 @@ struct Renderer::Impl {
     void TrailPass(const FrameView& v, const FrameData& frame);
     void TransparentPass(const FrameView& v);
     void WorldTextPass(const FrameView& v, const FrameData& frame);
-    void OverlayPass(const FrameView& v, const FrameData& frame);
     void UIPass(const FrameView& v, const UIDrawList& list);
     void ModelViewPass(const FrameView& v, const FrameData& frame);
 };
@@ -657,7 +653,6 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     glDepthMask(GL_TRUE);
     r.UIPass(v, frame.ui.draw);
     r.ModelViewPass(v, frame);
-    r.OverlayPass(v, frame);  // full-screen overlays (ads) cover the game's UI too
     glDisable(GL_BLEND);
 }
 
@@ -1256,63 +1251,6 @@ void Renderer::Impl::WorldTextPass(const FrameView& v, const FrameData& frame) {
         const TextRun& run = r.textRuns[i];
         if (run.billboard) glDisable(GL_DEPTH_TEST); else glEnable(GL_DEPTH_TEST);
         r.DrawTextRun(run.vertices, run.shadow, run.smooth, run.color, outline);
-    }
-}
-
-// A rounded box in pixel space; with radius 0 and a huge mask, any triangle list in `pts`.
-void Renderer::Impl::OverlayFill(const FrameView& v, const std::vector<Vec2>& pts, Color k, float cx, float cy, float hw,
-                                 float hh, float radius, GLenum mode) {
-    glUseProgram(color.id);
-    glUniformMatrix4fv(color.U("uViewProj"), 1, GL_FALSE, v.ortho.data());
-    glUniform4f(color.U("uRect"), cx, cy, hw, hh);
-    glUniform1f(color.U("uRadius"), radius);
-    std::vector<float> verts;
-    for (const Vec2& p : pts) verts.insert(verts.end(), {p.x, p.y, 0, k.r, k.g, k.b, k.a});
-    Stream(verts);
-    Layout(4);
-    CountDraw();
-    glDrawArrays(mode, 0, static_cast<GLsizei>(pts.size()));
-}
-
-void Renderer::Impl::OverlayRect(const FrameView& v, float x, float y, float w, float h, Color k, float radius) {
-    float x0 = x - 1, y0 = y - 1, x1 = x + w + 1, y1 = y + h + 1;
-    OverlayFill(v, {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}, k, x + w * 0.5f, y + h * 0.5f, w * 0.5f, h * 0.5f,
-                std::min({radius, w * 0.5f, h * 0.5f}), GL_TRIANGLE_STRIP);
-}
-
-// The 2D overlay list (full-screen overlays drawn by the front end).
-void Renderer::Impl::OverlayPass(const FrameView& v, const FrameData& frame) {
-    Impl& r = *this;
-    if (frame.overlay.commands.empty()) return;
-    {
-        for (const DrawCommand2D& c : frame.overlay.commands) {
-            if (c.kind == DrawCommand2D::Kind::Rect) {
-                r.OverlayRect(v, c.x, c.y, c.w, c.h, c.color, c.radius);
-            } else if (c.kind == DrawCommand2D::Kind::Sprite) {
-                glUseProgram(r.tex.id);
-                glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, v.ortho.data());
-                glBindTexture(GL_TEXTURE_2D, r.Sprite(c.sprite));
-                glUniform1i(r.tex.U("uTex"), 0);
-                glUniform1f(r.tex.U("uSdf"), 0);
-                UniformColor(r.tex.U("uColor"), c.color);
-                float x0 = c.x, y0 = c.y, x1 = c.x + c.w, y1 = c.y + c.h;
-                std::vector<float> quad = {x0, y0, 0, 0, 0, x1, y0, 0, 1, 0, x0, y1, 0, 0, 1, x1, y1, 0, 1, 1};
-                r.Stream(quad);
-                r.Layout(2);
-                CountDraw();
-                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-            } else if (r.fontTex) {
-                glUseProgram(r.tex.id);
-                glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, v.ortho.data());
-                glBindTexture(GL_TEXTURE_2D, r.fontTex);
-                glUniform1i(r.tex.U("uTex"), 0);
-                float cap = c.h * 0.7f;  // capitals are 0.7 of the font size
-                float align = c.align == DrawCommand2D::Align::Left ? 0.0f : (c.align == DrawCommand2D::Align::Center ? 0.5f : 1.0f);
-                // Layout is y up around the capitals' middle; the box's top is y.
-                r.DrawGlyphs(c.text, M4::Translate({c.x, c.y + c.h * 0.5f, 0}), cap, c.color, c.outline, 1.0f, align,
-                           {1, 0, 0}, {0, -1, 0});
-            }
-        }
     }
 }
 

@@ -9,8 +9,6 @@
 // Screens: the front end reports each panel shown (PanelShown) and lends its
 // tap (AutoplayOptions::tap, the script's `tap Type.field`); the bot answers
 // each panel with its tap in kPanelTaps, retrying until the button is there.
-// Where a result screen does not exist yet, the front end leads a finished
-// level on by itself (ResultAutoAdvance).
 #pragma once
 #include <functional>
 #include <iosfwd>
