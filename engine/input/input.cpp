@@ -36,7 +36,7 @@ constexpr KeyName kKeyNames[] = {{"up", Key::Up},       {"down", Key::Down},   {
                                  {"right", Key::Right}, {"w", Key::W},         {"a", Key::A},
                                  {"s", Key::S},         {"d", Key::D},         {"space", Key::Space},
                                  {"enter", Key::Enter}, {"escape", Key::Escape}, {"r", Key::R},
-                                 {"m", Key::M}};
+                                 {"m", Key::M},         {"tab", Key::Tab}};
 }  // namespace
 
 Key KeyFromName(const std::string& name) {

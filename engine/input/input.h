@@ -9,7 +9,7 @@
 
 namespace sw {
 
-enum class Key { None, Up, Down, Left, Right, W, A, S, D, Space, Enter, Escape, R, M };
+enum class Key { None, Up, Down, Left, Right, W, A, S, D, Space, Enter, Escape, R, M, Tab };
 Key KeyFromName(const std::string& name);  // "up", "w", "space", ...; None when unknown
 
 // The one table of direction names, in this order (the board's moves use it too).

@@ -55,8 +55,8 @@ std::shared_ptr<Asset> LoadMaterial(const Json& j, LoadError& e) {
         if (key == "color") {
             if (!ReadColor(value, m->color, ctx)) return nullptr;
         } else if (key == "shader") {
-            if (!value.is_string() || (value != "lit" && value != "unlit" && value != "glow")) {
-                ctx.Fail("expected \"lit\", \"unlit\" or \"glow\"");
+            if (!value.is_string() || (value != "lit" && value != "unlit" && value != "glow" && value != "rim")) {
+                ctx.Fail("expected \"lit\", \"unlit\", \"glow\" or \"rim\"");
                 return nullptr;
             }
             m->shader = value.get<std::string>();

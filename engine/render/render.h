@@ -21,7 +21,7 @@ namespace sw {
 class Material : public Asset {
 public:
     Color color{1, 1, 1, 1};
-    std::string shader = "lit";  // "lit", "unlit", "glow"
+    std::string shader = "lit";  // "lit", "unlit", "glow", "rim" (lit with a light edge, for dark materials)
     static std::shared_ptr<Material> Create(Color c);
 };
 
@@ -196,7 +196,7 @@ public:
 // Registers the components of this header (with their authored fields) and the
 // Material, AudioClip and AnimatorController asset types. Called once at start-up, before any scene
 // or template loads. A material file: {"color": [r, g, b, a] or "#rrggbb[aa]",
-// "shader": "lit" | "unlit" | "glow"}; a clip file is any JSON object.
+// "shader": "lit" | "unlit" | "glow" | "rim"}; a clip file is any JSON object.
 void RegisterEngineTypes();
 
 }  // namespace sw

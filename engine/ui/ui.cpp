@@ -220,6 +220,7 @@ void RegisterUITypes() {
         .Field("decelerationRate", &ScrollRect::decelerationRate)
         .Field("scrollSensitivity", &ScrollRect::scrollSensitivity);
     ComponentRegistry::Register<EventSystem>().Field("dragThreshold", &EventSystem::dragThreshold);
+    ComponentRegistry::Register<FocusDefault>();
 }
 
 }  // namespace sw

@@ -234,6 +234,12 @@ private:
     }
 };
 
+// Marks the widget that keyboard and gamepad focus goes to first when it shows
+// (the panel's main way on).
+class FocusDefault : public Behaviour {
+    SW_COMPONENT(FocusDefault)
+};
+
 // Registers the UI components with their authored fields; RegisterEngineTypes calls it.
 void RegisterUITypes();
 

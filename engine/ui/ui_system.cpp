@@ -340,6 +340,7 @@ void Visit(Walk& w, GameObject* go, const Box& parent, Vec2 s, float alpha, Rect
         }
     }
     e.raycast = target && blocks && e.visible;
+    const size_t at = w.out.elements.size();
     w.out.elements.push_back(e);
     if (const ScrollRect* sr = EnabledComponent<ScrollRect>(go)) {
         Rect view = e.rect;
@@ -348,12 +349,16 @@ void Visit(Walk& w, GameObject* go, const Box& parent, Vec2 s, float alpha, Rect
     }
     for (Transform* child : go->transform()->children())
         Visit(w, child->gameObject(), box, s, alpha, clip, interactable, blocks, false);
+    w.out.elements[at].drawEnd = static_cast<uint32_t>(w.out.draw.indices.size());
 }
 
 UIFrame& Shared() {
     static UIFrame f;
     return f;
 }
+
+// The focus ring over the focused widget, on top of everything (see [FOCUS]).
+void FocusRing(UIFrame& out, DrawContext& d);
 
 }  // namespace
 
@@ -371,6 +376,7 @@ void UI::Build(UIFrame& out) {
         const float s = CanvasScale(canvas, w, h);
         Visit(walk, canvas, Box{0, 0, w, h}, {s, s}, 1, screen, true, true, true);
     }
+    FocusRing(out, walk.draw);
 }
 
 const UIFrame& UI::Refresh() {
@@ -637,12 +643,184 @@ void OnWheel(const UIFrame& f, const WheelEvent& w) {
     sr->ScrollBy(sr->vertical ? Vec2{0, px * s.y} : Vec2{px * s.x, 0});
 }
 
+// [FOCUS] ----------------------------------------------------------------
+
+struct FocusState {
+    Handle<GameObject> focused;
+    bool shown = false;     // the ring is drawn: a key moved or pressed since the last pointer press
+    bool byPlayer = false;  // a key chose it (else it follows the FocusDefault widget)
+};
+FocusState& Fo() {
+    static FocusState s;
+    return s;
+}
+
+Rect VisiblePart(const UIElement& e) { return e.rect.Intersect(e.clip); }
+
+// A tappable button in front: its own click target, reached by a press at its centre.
+bool Focusable(const UIFrame& f, const UIElement& e) {
+    if (!e.raycast || !e.interactable || !e.visible) return false;
+    if (HandlerFor<IPointerClickHandler>(e.object, nullptr) != e.object) return false;
+    const UIElement* hit = f.Raycast(VisiblePart(e).Center());
+    return hit && IsSelfOrBelow(hit->object, e.object);
+}
+
+const UIElement* FocusedIn(const UIFrame& f) {
+    GameObject* go = Fo().focused.Get();
+    const UIElement* e = go ? f.Find(go) : nullptr;
+    return e && Focusable(f, *e) ? e : nullptr;
+}
+
+// Reading order: rows top to bottom (centres within a few pixels share a row), then left to right.
+bool ReadsBefore(const UIElement& a, const UIElement& b) {
+    const Vec2 pa = VisiblePart(a).Center(), pb = VisiblePart(b).Center();
+    const float row = 8 * std::max(1.0f, Screen::pixelRatio);
+    if (std::abs(pa.y - pb.y) > row) return pa.y < pb.y;
+    return pa.x < pb.x;
+}
+
+// Keeps the focus on something in front: the FocusDefault widget while no key
+// chose another, else the first in reading order. Null when nothing is focusable.
+const UIElement* ChooseFocus(const UIFrame& f) {
+    FocusState& st = Fo();
+    const UIElement* current = FocusedIn(f);
+    if (current && st.byPlayer) return current;
+    const UIElement *first = nullptr, *preferred = nullptr;
+    for (const UIElement& e : f.elements) {
+        if (!Focusable(f, e)) continue;
+        if (!first || ReadsBefore(e, *first)) first = &e;
+        if (!preferred && EnabledComponent<FocusDefault>(e.object)) preferred = &e;
+    }
+    const UIElement* pick = preferred ? preferred : current ? current : first;
+    st.focused = pick ? pick->object : nullptr;
+    st.byPlayer = false;
+    return pick;
+}
+
+// The next in reading order after `from`, wrapping.
+const UIElement* NextInReading(const UIFrame& f, const UIElement& from) {
+    const UIElement *next = nullptr, *first = nullptr;
+    for (const UIElement& e : f.elements) {
+        if (&e == &from || !Focusable(f, e)) continue;
+        if (!first || ReadsBefore(e, *first)) first = &e;
+        if (ReadsBefore(from, e) && (!next || ReadsBefore(e, *next))) next = &e;
+    }
+    return next ? next : first;
+}
+
+// The nearest in direction `d`, favouring those straight ahead; null when none lies that way.
+const UIElement* Nearest(const UIFrame& f, const UIElement& from, SwipeDirection d) {
+    const Vec2 c = VisiblePart(from).Center();
+    const UIElement* best = nullptr;
+    float bestScore = 0;
+    for (const UIElement& e : f.elements) {
+        if (&e == &from || !Focusable(f, e)) continue;
+        const Vec2 p = VisiblePart(e).Center() - c;
+        const bool vertical = d == SwipeDirection::Up || d == SwipeDirection::Down;
+        const float ahead = d == SwipeDirection::Up ? -p.y : d == SwipeDirection::Down ? p.y
+                          : d == SwipeDirection::Left ? -p.x : p.x;
+        const float aside = std::abs(vertical ? p.x : p.y);
+        if (ahead <= 1) continue;
+        const float score = ahead + 2 * aside;
+        if (!best || score < bestScore) {
+            best = &e;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+void PressFocused(const UIElement& e) {
+    GameObject* target = e.object;
+    const Vec2 at = VisiblePart(e).Center();
+    PointerEventData data{at, at, -1, target};
+    Deliver<IPointerDownHandler>(HandlerFor<IPointerDownHandler>(target, nullptr), [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+    Deliver<IPointerUpHandler>(HandlerFor<IPointerUpHandler>(target, nullptr), [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+    if (!target->IsAlive()) return;
+    Deliver<IPointerClickHandler>(target, [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
+    if (target->IsAlive()) In().clicked.Emit(target);
+}
+
+void FocusKeys() {
+    constexpr std::pair<Key, SwipeDirection> kArrows[] = {{Key::Up, SwipeDirection::Up},
+                                                          {Key::Down, SwipeDirection::Down},
+                                                          {Key::Left, SwipeDirection::Left},
+                                                          {Key::Right, SwipeDirection::Right}};
+    const bool tab = Input::GetKeyDown(Key::Tab);
+    const bool press = Input::GetKeyDown(Key::Enter) || Input::GetKeyDown(Key::Space);
+    bool arrow = false;
+    for (auto [k, d] : kArrows) arrow = arrow || Input::GetKeyDown(k);
+    if (!tab && !press && !arrow) return;  // laid out only when a key went down
+    FocusState& st = Fo();
+    const UIFrame& f = UI::Refresh();
+    const UIElement* current = ChooseFocus(f);
+    if (!current) return;
+    // Nothing over the middle of the screen: the board is in play and owns the arrows.
+    const bool overBoard = f.Raycast({static_cast<float>(f.width) * 0.5f, static_cast<float>(f.height) * 0.5f});
+    const bool wasShown = st.shown;
+    if (tab || (arrow && overBoard)) st.shown = true;
+    if (tab) {
+        current = wasShown ? NextInReading(f, *current) : current;
+        st.focused = current->object;
+        st.byPlayer = true;
+    } else if (arrow && overBoard) {
+        for (auto [k, d] : kArrows) {
+            if (!Input::GetKeyDown(k) || !wasShown) continue;
+            if (const UIElement* next = Nearest(f, *current, d)) {
+                st.focused = next->object;
+                st.byPlayer = true;
+            } else if (ScrollRect* sr = ScrollFor(current->object)) {
+                // At the edge of what shows: bring the next row of the list in.
+                const float h = current->rect.h * 1.1f;
+                if (d == SwipeDirection::Down) sr->ScrollBy({0, -h});
+                if (d == SwipeDirection::Up) sr->ScrollBy({0, h});
+            }
+            break;
+        }
+    }
+    if (!press) return;
+    // In a panel Enter presses what the ring shows (or the panel's main way on);
+    // on the board only a button the player moved to: Space there is no shortcut.
+    const bool pressable =
+        overBoard ? (wasShown || st.byPlayer || EnabledComponent<FocusDefault>(current->object)) : st.byPlayer;
+    st.shown = true;
+    if (!pressable) return;
+    const UIFrame& now = UI::Refresh();
+    if (const UIElement* e = FocusedIn(now)) PressFocused(*e);
+}
+
+void FocusRing(UIFrame& out, DrawContext& d) {
+    if (!Fo().shown) return;
+    const UIElement* e = ChooseFocus(out);
+    if (!e) return;
+    // On the open board a ring the player did not put there would promise an Enter that does nothing.
+    if (!Fo().byPlayer && !out.Raycast({static_cast<float>(out.width) * 0.5f, static_cast<float>(out.height) * 0.5f})) return;
+    const float t = 5 * std::max(1.0f, Screen::pixelRatio), gap = t;
+    const Rect r = e->rect;
+    const Rect ring{r.x - gap - t, r.y - gap - t, r.w + 2 * (gap + t), r.h + 2 * (gap + t)};
+    const Rect screen{0, 0, static_cast<float>(out.width), static_cast<float>(out.height)};
+    const float uv[4] = {0, 0, 1, 1};
+    // A light band edged in dark reads on every panel colour.
+    auto band = [&](const Rect& q, Color c) { BoxQuad(d, q, uv, c, q, 0, UIVertexMode::Fill, "", screen); };
+    for (int dark = 1; dark >= 0; --dark) {
+        const float o = dark ? t * 0.5f : 0;
+        const Color c = dark ? Color{0.1f, 0.08f, 0.16f, 0.9f} : Color{1.0f, 0.84f, 0.25f, 1};
+        const Rect q{ring.x - o, ring.y - o, ring.w + 2 * o, ring.h + 2 * o};
+        const float w = t + 2 * o;
+        band({q.x, q.y, q.w, w}, c);
+        band({q.x, q.y + q.h - w, q.w, w}, c);
+        band({q.x, q.y + w, w, q.h - 2 * w}, c);
+        band({q.x + q.w - w, q.y + w, w, q.h - 2 * w}, c);
+    }
+}
+
 void ProcessInput() {
     InputState& in = In();
     if (!EventSystem::current()) {
         in.press = PressState{};
         return;
     }
+    FocusKeys();
     const auto& events = Input::pointerEvents();
     const auto& wheels = Input::wheelEvents();
     if (events.empty() && wheels.empty()) return;
@@ -654,7 +832,10 @@ void ProcessInput() {
         auto it = lastPos.find(e.id);
         const Vec2 last = it == lastPos.end() ? e.position : it->second;
         switch (e.kind) {
-            case PointerEvent::Kind::Down: OnDown(f, e); break;
+            case PointerEvent::Kind::Down:
+                Fo().shown = false;
+                OnDown(f, e);
+                break;
             case PointerEvent::Kind::Move: OnMove(e, e.position - last); break;
             case PointerEvent::Kind::Up:
             case PointerEvent::Kind::Cancel: OnUp(f, e); break;
@@ -681,6 +862,9 @@ std::vector<Pressable> UI::Pressables(const UIFrame& frame) {
 
 Signal<GameObject*>& UI::onClick() { return In().clicked; }
 
+GameObject* UI::Focused() { return Fo().shown ? Fo().focused.Get() : nullptr; }
+bool UI::FocusShown() { return Fo().shown && Fo().focused; }
+
 void UI::Attach() {
     InputState& in = In();
     if (!in.filterInstalled) {
@@ -695,6 +879,7 @@ void UI::Attach() {
     if (in.engineSerial == engine.serial()) return;
     in.engineSerial = engine.serial();
     in.press = PressState{};
+    Fo() = FocusState{};  // a new game starts with no ring
     in.inputPhase = engine.OnPhase(FramePhase::Input).Connect(ProcessInput);
 }
 

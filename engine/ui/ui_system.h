@@ -27,6 +27,7 @@ struct UIElement {
     bool raycast = false;       // takes presses: a raycast target, blocking, not transparent
     bool interactable = true;   // presses deliver events (canvas groups)
     bool visible = false;       // something of it shows: alpha > 0 and not clipped away
+    uint32_t drawEnd = 0;       // draw.indices up to here draw it and everything below it
 };
 
 struct UIFrame {
@@ -83,6 +84,17 @@ public:
 
     // Clicks as they fire, after the handler ran, with the live clicked object (the trace listens).
     static Signal<GameObject*>& onClick();
+
+    // Keyboard and gamepad focus over the tappable buttons in front (those a
+    // press at their centre reaches, so a panel's backdrop hides what is under
+    // it). Tab moves to the next in reading order; arrows move to the nearest in
+    // their direction, but only while something covers the middle of the screen
+    // (a panel over the board: else arrows are the board's swipes); Enter and
+    // Space press the focused one as a click would. Focus starts on the
+    // FocusDefault widget when one shows. The ring is drawn once a key moved or
+    // pressed and goes at the next pointer press, so a touch player never sees it.
+    static GameObject* Focused();
+    static bool FocusShown();
 
     // Hooks the event system into the current engine's input phase and the
     // swipe recognizer's press filter; EventSystem calls it, repeated calls do nothing.

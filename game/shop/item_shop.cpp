@@ -99,12 +99,20 @@ void ItemShop::OnEquip() {
     if (refresh) refresh();
 }
 
-void CharShop::Awake() { Tarn::EventDispatcher::Instance()->AddListener<EventKey::PreviewChar>(this, &CharShop::OnPreviewChar); }
-
-void CharShop::OnDestroy() {
-    Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::PreviewChar>(this, &CharShop::OnPreviewChar);
+void CharShop::Awake() {
+    auto bus = Tarn::EventDispatcher::Instance();
+    bus->AddListener<EventKey::PreviewChar>(this, &CharShop::OnPreviewChar);
+    bus->AddListener<EventKey::ChangeSkin>(this, &CharShop::OnChangeSkin);
 }
 
-void CharShop::OnPreviewChar(EventKey::PreviewChar e) {
-    for (size_t i = 0; i < listChar.size(); ++i) SetActive(listChar[i], static_cast<int>(i) == e.id);
+void CharShop::OnEnable() { Preview(PlayerData::GetCurrentSkin()); }
+
+void CharShop::OnDestroy() {
+    auto bus = Tarn::EventDispatcher::Instance();
+    bus->RemoveListener<EventKey::PreviewChar>(this, &CharShop::OnPreviewChar);
+    bus->RemoveListener<EventKey::ChangeSkin>(this, &CharShop::OnChangeSkin);
+}
+
+void CharShop::Preview(int id) {
+    for (size_t i = 0; i < listChar.size(); ++i) SetActive(listChar[i], static_cast<int>(i) == id);
 }

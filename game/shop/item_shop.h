@@ -64,15 +64,20 @@ private:
 };
 
 // The shop's character preview: one model per skin id, showing only the one
-// the last PreviewChar named; an id outside the list shows none.
+// the last PreviewChar named; an id outside the list shows none. It comes back
+// to the equipped skin whenever that changes and whenever the shop shows, so a
+// skin only viewed never stays on as if it were the player's.
 class CharShop : public sw::Behaviour {
     SW_COMPONENT(CharShop)
 public:
     std::vector<sw::Handle<sw::GameObject>> listChar;
 
     void Awake() override;
+    void OnEnable() override;
     void OnDestroy() override;
 
 private:
-    void OnPreviewChar(EventKey::PreviewChar e);
+    void Preview(int id);
+    void OnPreviewChar(EventKey::PreviewChar e) { Preview(e.id); }
+    void OnChangeSkin(EventKey::ChangeSkin e) { Preview(e.skinId); }
 };

@@ -10,8 +10,8 @@ using sw::ComponentRegistry;
 
 namespace {
 template <class L>
-void RegisterList() {
-    ComponentRegistry::Register<L>()
+sw::ComponentType<L> RegisterList() {
+    return ComponentRegistry::Register<L>()
         .Field("itemTemplate", &ShopList::itemTemplate)
         .Field("listItems", &ShopList::listItems)
         .Field("content", &ShopList::content);
@@ -30,7 +30,7 @@ void RegisterShopComponents() {
         .Method("ClickSkin", &ShopPanel::ClickSkin)
         .Method("ClickTrail", &ShopPanel::ClickTrail)
         .Method("OnGoHome", &ShopPanel::OnGoHome);
-    RegisterList<ShopSkin>();
+    RegisterList<ShopSkin>().Field("preview", &ShopSkin::preview);
     RegisterList<ShopTrails>();
     ComponentRegistry::Register<ItemShop>()
         .Field("content", &ItemShop::content)

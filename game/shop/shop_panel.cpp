@@ -30,6 +30,8 @@ void ShopPanel::SelectTab(int active) {
         auto* image = tab ? tab->GetComponent<sw::Image>() : nullptr;
         if (image) image->overrideSprite = i == active ? nullptr : spriteDeactive;
     }
+    // A skin only viewed on the skins tab goes with it.
+    if (active == 1) Tarn::EventDispatcher::Instance()->Dispatch(EventKey::PreviewChar(PlayerData::GetCurrentSkin()));
 }
 
 void ShopPanel::OnGoHome() { Panel::Hide(); }
@@ -84,7 +86,22 @@ const std::vector<int>* ShopSkin::Costs() const { return shopData ? &shopData->D
 void ShopSkin::InitShopSkin() {
     BuildList();
     if (listItems.empty()) return;
+    ShowModels();
     Tarn::EventDispatcher::Instance()->Dispatch(EventKey::PreviewChar(PlayerData::GetCurrentSkin()));
+}
+
+void ShopSkin::ShowModels() {
+    const CharShop* models = preview.Get();
+    for (size_t i = 0; i < listItems.size(); ++i) {
+        auto* cell = listItems[i].Get();
+        auto* icon = cell ? cell->content.Get() : nullptr;
+        sw::Transform* view = icon ? icon->transform()->Find("Model") : nullptr;
+        if (!view) continue;
+        sw::GameObject* model = models && i < models->listChar.size() ? models->listChar[i].Get() : nullptr;
+        sw::GameObject* copy = model ? sw::Instantiate(model, view) : nullptr;
+        if (copy) copy->SetActive(true);
+        view->gameObject()->SetActive(copy != nullptr);
+    }
 }
 
 void ShopSkin::Update() {

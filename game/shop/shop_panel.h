@@ -70,6 +70,8 @@ class ShopSkin : public ShopList {
     SW_COMPONENT(ShopSkin)
 public:
     static constexpr int kCheatCoins = 30000;
+    // Authored, optional: the preview, whose models the cells show as their icons.
+    sw::Handle<CharShop> preview;
 
     void Start() override { InitShopSkin(); }
     // S adds coins, for trying the shop out.
@@ -83,6 +85,9 @@ protected:
 private:
     // Builds the list, then starts the preview on the equipped skin.
     void InitShopSkin();
+    // Puts a still copy of each skin's 3D character in its cell's "Model" view;
+    // a cell without a model keeps its flat icon.
+    void ShowModels();
 };
 
 class ShopTrails : public ShopList {

@@ -4,8 +4,10 @@
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/transform.h"
+#include "engine/resources/resources.h"
 #include "engine/tween/tween.h"
 #include "game/ads/ads_manager.h"
+#include "game/gameplay/player.h"
 #include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"
 #include "game/shell/sound_manager.h"
@@ -45,6 +47,7 @@ void GiftPanel::InitGift() {
     SetShown(ObjectOf(contentChar), false);
     SetShown(ObjectOf(contentTrail), false);
     SetShown(ObjectOf(money), false);
+    SetShown(ObjectOf(giftName), false);
     // A catalogue too small to hold a giftable item falls through to the next kind.
     const int skins = shopData ? shopData->SkinCount() : 0;
     if (skins > kFirstGiftSkin) {
@@ -52,6 +55,7 @@ void GiftPanel::InitGift() {
         if (!PlayerData::HasSkin(value)) {
             if (auto* image = contentChar.Get()) image->sprite = shopData->DataSkins.IconSkins[static_cast<size_t>(value)];
             giftType = GiftType::Char;
+            ShowSkinModel();
             GiftAnim(ObjectOf(contentChar));
             return;
         }
@@ -86,6 +90,10 @@ void GiftPanel::GiftAnim(sw::GameObject* gift) {
             g->transform()->SetLocalScale({0, 0, 0});
             sw::Tweens::Scale(g->transform(), sw::Vec3{1, 1, 1}, kRevealTime).SetEase(sw::Ease::Linear);
         }
+        if (auto* label = p->giftName.Get()) {
+            label->text = p->NameOfGift();
+            label->gameObject()->SetActive(true);
+        }
         SetShown(ObjectOf(p->buttonClaim), true);
         sw::Tweens::DelayedCall(kLoseItDelay, [self, at] {
             auto* panel = self.Get();
@@ -99,6 +107,35 @@ void GiftPanel::GiftAnim(sw::GameObject* gift) {
     }
     sw::Tweens::Kill(box->transform());
     sw::Tweens::ShakeRotation(box->transform(), kShakeTime, sw::Vec3{60, 60, 60}, 30, 30, true).OnComplete(reveal);
+}
+
+void GiftPanel::ShowSkinModel() {
+    auto* image = contentChar.Get();
+    sw::Transform* view = image ? image->transform()->Find("Model") : nullptr;
+    if (!view) return;
+    for (auto* old : view->children()) sw::Destroy(old->gameObject());
+    const Player* avatar = sw::FindObjectOfType<Player>();
+    const auto index = static_cast<size_t>(value);
+    sw::GameObject* model = avatar && index < avatar->charSkins.size() ? avatar->charSkins[index].Get() : nullptr;
+    sw::GameObject* copy = model ? sw::Instantiate(model, view) : nullptr;
+    if (copy) {
+        copy->SetActive(true);
+        copy->transform()->SetLocalPosition({0, 0, 0});
+    }
+    view->gameObject()->SetActive(copy != nullptr);
+}
+
+std::string GiftPanel::NameOfGift() const {
+    // An item without a name in the catalogue is still called by its kind.
+    auto named = [](const std::shared_ptr<sw::Sprite>& icon, const char* kind) {
+        return icon && !icon->name.empty() ? icon->name + " " + kind : std::string(kind);
+    };
+    const auto index = static_cast<size_t>(value);
+    if (giftType == GiftType::Char && shopData && index < shopData->DataSkins.IconSkins.size())
+        return named(shopData->DataSkins.IconSkins[index], "skin");
+    if (giftType == GiftType::Trail && shopData && index < shopData->DataTrails.IconTrails.size())
+        return named(shopData->DataTrails.IconTrails[index], "trail");
+    return std::to_string(value) + " coins";
 }
 
 void GiftPanel::Claim() {

@@ -4,6 +4,7 @@
 // claim it for a rewarded video or give it up. Either way the bar starts over.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
@@ -32,6 +33,7 @@ public:
     sw::Handle<sw::GameObject> money;
     sw::Handle<ButtonBase> buttonClaim;
     sw::Handle<ButtonBase> buttonLoseIt;
+    sw::Handle<sw::Text> giftName;  // authored, optional; names the gift as it is revealed
     GiftType giftType = GiftType::Money;
     std::shared_ptr<ShopHardData> shopData;
 
@@ -43,6 +45,10 @@ public:
 
 private:
     void InitGift();
+    std::string NameOfGift() const;  // "Mint skin", "Fire trail", "1000 coins"
+    // Dresses contentChar's "Model" view in a copy of the avatar's model of the
+    // skin; without an avatar, or a view, the flat icon shows.
+    void ShowSkinModel();
     void GiftAnim(sw::GameObject* gift);
     int showing = 0;  // counts showings, so the reveal of an earlier one is dropped
 };

@@ -39,7 +39,17 @@ void HUDSystem::OnDestroy() {
 }
 
 void HUDSystem::ToFront(Panel* panel) {
-    if (panel) panel->transform()->SetAsLastSibling();
+    if (!panel) return;
+    panel->transform()->SetAsLastSibling();
+    // The can't-save notice speaks about the whole game: it stays in front until dismissed.
+    auto* parent = panel->transform()->parent();
+    if (!parent) return;
+    for (auto* sibling : parent->children())
+        if (auto* notice = sibling->gameObject()->GetComponent<SaveFailedNotice>();
+            notice && notice != panel && sibling->gameObject()->activeSelf()) {
+            sibling->SetAsLastSibling();
+            return;
+        }
 }
 
 void HUDSystem::OnStartNewLevel(EventKey::StartNewLevel e) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/routine.h"
+#include "engine/input/input.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/gameplay/game_manager.h"
 #include "game/progress/player_data.h"
@@ -36,6 +37,17 @@ void IngamePanel::Awake() {
 }
 
 void IngamePanel::OnEnable() { UpdateUISound(PlayerData::IsSound()); }
+
+void IngamePanel::Update() {
+    const bool replay = sw::Input::GetKeyDown(sw::Key::R), sound = sw::Input::GetKeyDown(sw::Key::M);
+    if (!replay && !sound) return;
+    auto* hud = HUDSystem::Instance();
+    if (!hud || hud->Top() != this) return;
+    // As the buttons would: their click sound, then their action.
+    if (auto* s = SoundManager::Instance()) s->PlayButtonSound();
+    if (sound) OnClickSound();
+    if (replay) OnReplay();
+}
 
 void IngamePanel::OnDestroy() {
     if (listening) Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::HasMove>(this, &IngamePanel::HasMove);

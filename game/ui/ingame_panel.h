@@ -14,6 +14,9 @@
 class IngamePanel : public Panel {
     SW_COMPONENT(IngamePanel)
 public:
+    // The board's own HUD: Back on the plain board closes nothing.
+    IngamePanel() { physicBackEnable = false; }
+
     // Authored.
     sw::Handle<ButtonBase> buttonShop;
     sw::Handle<ButtonBase> buttonSoundOn;   // visible while sound is on; turns it off
@@ -34,6 +37,8 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+    // R replays and M toggles sound, while no other panel is in front.
+    void Update() override;
     void OnDestroy() override;
 
 private:

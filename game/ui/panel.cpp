@@ -3,6 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "game/ui/ui_panels.h"
 
 void Panel::Show(const PanelData&, bool duplicatedCopy) {
     duplicated = duplicatedCopy;
@@ -11,6 +12,7 @@ void Panel::Show(const PanelData&, bool duplicatedCopy) {
 }
 
 void Panel::Hide(const PanelData&) {
+    if (PanelStack* stack = stack_.Get()) stack->Left(*this);
     if (duplicated) sw::Destroy(gameObject());
     else gameObject()->SetActive(false);
     PanelSignal::Emit(*this, PanelSignal::Change::Hidden);

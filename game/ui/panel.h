@@ -13,6 +13,8 @@
 // What a show or hide may carry; no panel of the game reads it.
 using PanelData = std::any;
 
+class PanelStack;
+
 class Panel : public sw::Behaviour {
     SW_COMPONENT(Panel)
 public:
@@ -27,6 +29,12 @@ public:
     // Hides the panel when PhysicBackEnable is true; otherwise nothing.
     virtual void Back();
     virtual bool PhysicBackEnable() const { return physicBackEnable; }
+
+private:
+    friend class PanelStack;
+    // The stack that last showed the panel: a panel that hides itself leaves it,
+    // so Back never resurrects a panel the player closed.
+    sw::Handle<PanelStack> stack_;
 };
 
 // Tells watchers (the trace, tests) of every Panel::Show and Panel::Hide, after

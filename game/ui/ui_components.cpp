@@ -6,6 +6,7 @@
 #include "game/ui/hud_panels.h"
 #include "game/ui/hud_system.h"
 #include "game/ui/panel.h"
+#include "game/ui/panel_dim.h"
 #include "game/ui/save_notice.h"
 
 using sw::ComponentRegistry;
@@ -23,6 +24,7 @@ sw::ComponentType<P> RegisterPanel() {
 }  // namespace
 
 void RegisterUIComponents() {
+    ComponentRegistry::Register<PanelDim>();
     ComponentRegistry::Register<ButtonBase>()
         .Field("invokeOnce", &ButtonBase::invokeOnce)
         .Field("activeScale", &ButtonBase::activeScale)
@@ -61,7 +63,8 @@ void RegisterUIComponents() {
         .Field("contentTrail", &GiftPanel::contentTrail)
         .Field("money", &GiftPanel::money)
         .Field("buttonClaim", &GiftPanel::buttonClaim)
-        .Field("buttonLoseIt", &GiftPanel::buttonLoseIt);
+        .Field("buttonLoseIt", &GiftPanel::buttonLoseIt)
+        .Field("giftName", &GiftPanel::giftName);
     RegisterPanel<EnoughGoldPopup>()
         .Field("buttonOK", &EnoughGoldPopup::buttonOK)
         .Field("buttonWatch", &EnoughGoldPopup::buttonWatch);

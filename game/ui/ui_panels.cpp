@@ -48,6 +48,17 @@ void PanelStack::DropDestroyed() {
     std::erase_if(activing, [](const sw::Handle<Panel>& h) { return !h; });
 }
 
+void PanelStack::Left(const Panel& panel) {
+    if (&panel == pausing_) return;
+    std::erase_if(activing, [&panel](const sw::Handle<Panel>& h) { return h.Get() == &panel; });
+}
+
+Panel* PanelStack::Top() const {
+    for (auto it = activing.rbegin(); it != activing.rend(); ++it)
+        if (Panel* p = it->Get()) return p;
+    return nullptr;
+}
+
 bool PanelStack::Activing(const Panel* panel) const {
     if (!panel || !panel->IsAlive()) return false;
     return std::any_of(activing.begin(), activing.end(),
@@ -61,6 +72,7 @@ Panel* PanelStack::ShowPanel(const std::string& className, TypeTest isType, cons
     bool copied = false;
     if (Activing(target)) {
         if (showType != ShowType::Duplicate) {
+            // A paused panel shown again comes back in place.
             target->Show(data, false);
             return target;
         }
@@ -76,12 +88,15 @@ Panel* PanelStack::ShowPanel(const std::string& className, TypeTest isType, cons
     }
     if (Panel* top = Top()) {
         if (showType == ShowType::PauseCurrent) {
+            pausing_ = top;
             top->Hide();
+            pausing_ = nullptr;
         } else if (showType == ShowType::DissmissCurrent) {
             activing.pop_back();
             top->Hide();
         }
     }
+    target->stack_ = this;
     target->Show(data, copied);
     activing.emplace_back(target);
     return target;

@@ -8,9 +8,9 @@
 //
 // Panels are matched by class name alone (the registered component name, which
 // templates use too): two classes of the same name in different namespaces are
-// one panel. Panels live as children of the manager's object. Entries of the
-// stack whose object was destroyed (a duplicated copy that hid itself) are
-// dropped before every stack operation. Nothing throws; failures are logged
+// one panel. Panels live as children of the manager's object. A panel that
+// hides itself, in any way, leaves the stack (a paused one stays), so the top
+// of the stack is always the panel the player sees in front. Nothing throws; failures are logged
 // with the "[Menu]" prefix. Main thread only.
 #pragma once
 #include <string>
@@ -38,7 +38,8 @@ public:
     std::string TemplateFolder = "UI";
     // Every panel created from a template, in creation order; entries are never removed.
     std::vector<sw::Handle<Panel>> panels;
-    // Panels shown through the stack, last shown at the back. A panel that hides itself stays.
+    // Panels shown through the stack, last shown at the back. A panel that hides
+    // itself leaves; one hidden by a PauseCurrent show stays, to come back.
     std::vector<sw::Handle<Panel>> activing;
 
     // Hides and pops every panel of the stack, top first.
@@ -47,6 +48,8 @@ public:
     void Back();
     // True when `panel` exists and is on the stack.
     bool Activing(const Panel* panel) const;
+    // The visible panel in front: the top of the stack, or null.
+    Panel* Top() const;
 
 protected:
     // Whether a panel component is of the type asked for (a class test, after the name matched).
@@ -57,10 +60,14 @@ protected:
     void HidePanel(const std::string& className, const PanelData& data);
 
 private:
+    friend class Panel;
+    // Panel::Hide tells its stack: the panel leaves it, unless the stack itself is pausing it.
+    void Left(const Panel& panel);
     // The existing panel of that name, or a new one from its template; null (logged) when neither.
     Panel* GetPanel(const std::string& className, TypeTest isType);
     void DropDestroyed();
-    Panel* Top() const { return activing.empty() ? nullptr : activing.back().Get(); }
+
+    const Panel* pausing_ = nullptr;
 };
 
 template <class T>

@@ -134,11 +134,13 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
 
     // 8. the SDK stand-ins
     std::string adsError;
-    const auto network = admediation::ParseAdsSpec(o.ads, adsError);
+    auto network = admediation::ParseAdsSpec(o.ads, adsError);
     if (!network) {
         error = adsError;  // names --ads and the bad part
         return nullptr;
     }
+    // No level reached yet: a new player, whom the network spares its interstitials for a while.
+    network->firstRun = !PreferenceStore::HasKey("levelUnlock");
     backend.ConfigureSdks(*network, seed);
     game->sdks_ = true;
 

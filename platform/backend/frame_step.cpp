@@ -14,14 +14,8 @@
 namespace sw {
 namespace {
 
-bool Within(const GameObject* go, const GameObject* root) {
-    for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent())
-        if (t->gameObject() == root) return true;
-    return false;
-}
-
-// A UI 3D view shows only where its rect shows, and not at all while a panel
-// or notice lies over its centre: it is drawn after the whole UI.
+// A UI 3D view shows only where its rect shows, and in the UI's order: a panel
+// or notice over it (a dimming backdrop) is drawn over it.
 void ClipViews(gl::FrameData& frame) {
     for (gl::ViewDraw& view : frame.views) {
         const UIElement* e = frame.ui.Find(view.object);
@@ -30,8 +24,8 @@ void ClipViews(gl::FrameData& frame) {
             continue;
         }
         view.clip = view.rect.Intersect(e->clip);
-        const UIElement* hit = frame.ui.Raycast(view.rect.Center());
-        view.covered = view.clip.Empty() || (hit && !Within(hit->object, view.object));
+        view.covered = view.clip.Empty();
+        view.uiIndex = e->drawEnd;
         view.object = nullptr;  // not kept past this frame's layout
     }
 }

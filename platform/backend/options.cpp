@@ -28,7 +28,8 @@ const char* SharedUsage() {
            "  --frames N         quit after N frames\n"
            "  --seed N           seed of the game's random generator\n"
            "  --ads SETTINGS     the simulated ad network: off, or fill=0.9,latency=1.5,fail=0.02,video=15,\n"
-           "                     inter=5,close=2,retry=5,reward=before|after,autoclose=0|1\n"
+           "                     inter=5,close=2,retry=5,pacing=45,grace=60,reward=before|after,autoclose=0|1\n"
+           "                     (pacing: seconds between two interstitials; grace: none so early in a first run)\n"
            "  --help             this text\n";
 }
 

@@ -70,6 +70,7 @@ Key KeyFor(int key) {
         case GLFW_KEY_ESCAPE: return Key::Escape;
         case GLFW_KEY_R: return Key::R;
         case GLFW_KEY_M: return Key::M;
+        case GLFW_KEY_TAB: return Key::Tab;
         default: return Key::None;
     }
 }
@@ -252,6 +253,7 @@ public:
     }
     bool PollInput() override {
         glfwPollEvents();
+        PollGamepad();
         int ww = 0, wh = 0;
         glfwGetFramebufferSize(window_, &surface_.width, &surface_.height);
         glfwGetWindowSize(window_, &ww, &wh);
@@ -261,6 +263,29 @@ public:
         // window to the monitor), so the ratio is framebuffer pixels per coordinate.
         surface_.pixelRatio = State().scaleY;
         return !glfwWindowShouldClose(window_);
+    }
+    // The first joystick GLFW knows a gamepad mapping for.
+    bool GamepadPresent() const {
+        for (int jid = GLFW_JOYSTICK_1; jid <= GLFW_JOYSTICK_LAST; ++jid)
+            if (glfwJoystickIsGamepad(jid)) return true;
+        return false;
+    }
+    void PollGamepad() {
+        GLFWgamepadstate st;
+        gl::GamepadState pad;
+        for (int jid = GLFW_JOYSTICK_1; jid <= GLFW_JOYSTICK_LAST; ++jid) {
+            if (!glfwJoystickIsGamepad(jid) || !glfwGetGamepadState(jid, &st)) continue;
+            pad.up = st.buttons[GLFW_GAMEPAD_BUTTON_DPAD_UP];
+            pad.down = st.buttons[GLFW_GAMEPAD_BUTTON_DPAD_DOWN];
+            pad.left = st.buttons[GLFW_GAMEPAD_BUTTON_DPAD_LEFT];
+            pad.right = st.buttons[GLFW_GAMEPAD_BUTTON_DPAD_RIGHT];
+            pad.a = st.buttons[GLFW_GAMEPAD_BUTTON_A];
+            pad.b = st.buttons[GLFW_GAMEPAD_BUTTON_B];
+            pad.stickX = st.axes[GLFW_GAMEPAD_AXIS_LEFT_X];
+            pad.stickY = st.axes[GLFW_GAMEPAD_AXIS_LEFT_Y];
+            break;
+        }
+        gamepad_.Feed(pad);
     }
     double FrameDelta() override { return clock_.Tick(glfwGetTime()); }
     Surface surface() const override { return surface_; }
@@ -274,6 +299,7 @@ public:
     bool presentedThisFrame = false;
 
 private:
+    gl::GamepadKeys gamepad_;
     GLFWwindow* window_;
     const DesktopOptions& options_;
     Surface surface_;
@@ -298,7 +324,9 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
     int64_t drawnFrames = 0;
     int mostDrawCalls = 0, lastDrawCalls = 0;
     while (!Application::quitRequested()) {
-        if (!first && !screenshotMode && !step.WantsFrames()) glfwWaitEventsTimeout(step.IdleSeconds());
+        // A gamepad sends no events: with one plugged in, idle waits stay short enough to poll it.
+        if (!first && !screenshotMode && !step.WantsFrames())
+            glfwWaitEventsTimeout(backend.GamepadPresent() ? std::min(step.IdleSeconds(), 1.0 / 30) : step.IdleSeconds());
         const double begin = glfwGetTime();
         backend.presentedThisFrame = false;
         step.Run(first || screenshotMode || State().exposed);

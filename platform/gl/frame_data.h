@@ -14,7 +14,7 @@ struct MeshDraw {
     std::string mesh;    // a built-in mesh name
     M4 model;
     Color color;
-    std::string shader;  // "lit", "unlit", "glow"
+    std::string shader;  // "lit", "unlit", "glow", "rim"
     bool castShadows = true;
     int minSize = -1;    // index into FrameData::minSizes of the group it grows with, or -1
 };
@@ -70,7 +70,8 @@ struct ViewDraw {
     Rect clip;                           // its visible part (scroll views, the screen)
     std::vector<MeshDraw> meshes;
     float distance = 2, focusHeight = 0.4f, pitch = 12, fieldOfView = 30;
-    bool covered = false;                // another widget lies over its centre: not drawn
+    bool covered = false;                // nothing of it shows: not drawn
+    uint32_t uiIndex = 0;                // drawn after the UI's indices up to here, under what follows
 };
 
 struct FrameData {

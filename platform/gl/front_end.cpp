@@ -24,6 +24,19 @@ void PressGameKey(Key k) {
     Input::PressKey(k);
 }
 
+void GamepadKeys::Feed(const GamepadState& pad) {
+    constexpr float kTilt = 0.5f;
+    const bool now[6] = {pad.up || pad.stickY < -kTilt,   pad.down || pad.stickY > kTilt,
+                         pad.left || pad.stickX < -kTilt, pad.right || pad.stickX > kTilt,
+                         pad.a,                           pad.b};
+    constexpr Key kKeys[6] = {Key::Up, Key::Down, Key::Left, Key::Right, Key::Enter, Key::Escape};
+    for (int i = 0; i < 6; ++i) {
+        if (now[i] && !held_[i]) PressGameKey(kKeys[i]);
+        if (!now[i] && held_[i]) Input::ReleaseKey(kKeys[i]);
+        held_[i] = now[i];
+    }
+}
+
 std::string FindFont(const std::string& exeDir) {
     auto exists = [](const std::string& p) { return !p.empty() && std::ifstream(p).good(); };
     if (const char* env = std::getenv("STACKWAY_FONT"); env && exists(env)) return env;

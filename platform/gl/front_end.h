@@ -32,6 +32,21 @@ private:
 // A key went down: pressed for the game, which maps arrows and WASD to moves itself.
 void PressGameKey(Key k);
 
+// A gamepad as keys: the d-pad and the left stick are the arrows (swipes on the
+// board, focus in a panel), A is Enter, B is Escape (Back). Each goes down once
+// per press, so a held stick moves one step.
+struct GamepadState {
+    bool up = false, down = false, left = false, right = false, a = false, b = false;
+    float stickX = 0, stickY = 0;  // the left stick, -1..1, y down
+};
+class GamepadKeys {
+public:
+    void Feed(const GamepadState& pad);
+
+private:
+    bool held_[6] = {};
+};
+
 // The first existing of: $STACKWAY_FONT, the baked atlas (Comfortaa-Bold.sdf) and then the
 // TrueType file in fonts/ next to the executable or up to two levels above it, the system's
 // Comfortaa. Empty when none is found.

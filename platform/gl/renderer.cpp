@@ -25,6 +25,14 @@
 namespace sw::gl {
 namespace {
 
+// The lit program's uMode for a material's shader name.
+float ShaderMode(const std::string& shader) {
+    if (shader == "unlit") return 1;
+    if (shader == "glow") return 2;
+    if (shader == "rim") return 3;
+    return 0;
+}
+
 // [SHADERS] --------------------------------------------------------------
 
 const char* kLitVs = R"(
@@ -58,7 +66,7 @@ uniform vec3 uSky;
 uniform vec3 uGround;
 uniform sampler2D uShadowMap;
 uniform vec2 uShadowTexel;
-uniform float uMode;  // 0 lit, 1 unlit, 2 glow
+uniform float uMode;  // 0 lit, 1 unlit, 2 glow, 3 rim
 uniform float uFloorY;
 varying vec3 vWorld;
 varying vec3 vNormal;
@@ -97,7 +105,9 @@ void main() {
     vec3 h = normalize(uLightDir + v);
     col += sun * pow(max(dot(n, h), 0.0), 40.0) * 0.22 * sh;
     col += sky * pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.18;
-    if (uMode > 1.5) col = col * 0.6 + base * 0.7;
+    if (uMode > 1.5 && uMode < 2.5) col = col * 0.6 + base * 0.7;
+    // A dark material keeps a light edge, so its silhouette reads against a dark stack.
+    if (uMode > 2.5) col += vec3(0.75, 0.82, 0.95) * pow(1.0 - max(dot(n, v), 0.0), 2.0) * 0.55;
     col = pow(col, vec3(1.0 / 2.2));
     gl_FragColor = vec4(col * uColor.a, uColor.a);
 }
@@ -274,7 +284,9 @@ void main() {
     vec4 inner = vec4(vColor.rgb * vColor.a, vColor.a);
     if (vShape.y > 2.5) {
         float unit = min(vBox.z, vBox.w);
-        float d = ShapeDistance(vUv.x, vec2(vBox.x, -vBox.y) / vBox.zw) * unit;
+        // A rounded box keeps round corners on any aspect: a stretched one (a tab) would taper.
+        float d = vUv.x > 1.5 && vUv.x < 2.5 ? Box(vec2(vBox.x, -vBox.y), vBox.zw, 0.35 * unit)
+                                             : ShapeDistance(vUv.x, vec2(vBox.x, -vBox.y) / vBox.zw) * unit;
         vec4 ring = vec4(vOutline.rgb * vOutline.a, vOutline.a);
         gl_FragColor = mix(ring, inner, clamp(-d - vShape.x + 0.5, 0.0, 1.0)) * clamp(0.5 - d, 0.0, 1.0);
         return;
@@ -498,8 +510,11 @@ struct Renderer::Impl {
     void TrailPass(const FrameView& v, const FrameData& frame);
     void TransparentPass(const FrameView& v);
     void WorldTextPass(const FrameView& v, const FrameData& frame);
-    void UIPass(const FrameView& v, const UIDrawList& list);
-    void ModelViewPass(const FrameView& v, const FrameData& frame);
+    // The UI's indices [from, to): a 3D view is drawn between two such runs.
+    void UIPass(const FrameView& v, const UIDrawList& list, uint32_t from, uint32_t to);
+    void UIWithViews(const FrameView& v, const FrameData& frame);
+    void ModelViewPass(const FrameView& v, const ViewDraw& view);
+    std::vector<const ViewDraw*> viewOrder;  // kept: no allocation in a steady frame
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -651,8 +666,7 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     r.WorldTextPass(v, frame);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
-    r.UIPass(v, frame.ui.draw);
-    r.ModelViewPass(v, frame);
+    r.UIWithViews(v, frame);
     glDisable(GL_BLEND);
 }
 
@@ -837,7 +851,7 @@ void Renderer::Impl::DrawMesh(const FrameView& v, const MeshDraw& m) {
     auto nm = model.NormalMatrix();
     glUniformMatrix3fv(lit.U("uNormalMat"), 1, GL_FALSE, nm.data());
     UniformColor(lit.U("uColor"), m.color);
-    glUniform1f(lit.U("uMode"), m.shader == "unlit" ? 1.0f : (m.shader == "glow" ? 2.0f : 0.0f));
+    glUniform1f(lit.U("uMode"), ShaderMode(m.shader));
     CountDraw();
     glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_SHORT, nullptr);
 }
@@ -891,7 +905,7 @@ void Renderer::Impl::GroupBatches(const FrameView& v, const FrameData& frame) {
             transparent.push_back(&m);
             continue;
         }
-        const float mode = m.shader == "unlit" ? 1.0f : (m.shader == "glow" ? 2.0f : 0.0f);
+        const float mode = ShaderMode(m.shader);
         auto same = [&](const Batch& b) {
             return b.mode == mode && b.castShadows == m.castShadows && b.color.r == m.color.r && b.color.g == m.color.g &&
                    b.color.b == m.color.b && b.color.a == m.color.a && b.mesh == m.mesh;
@@ -972,45 +986,62 @@ void Renderer::Impl::FreeBatch(Batch& b) {
     b.builtFrom.clear();
 }
 
-// 3D views inside the UI: each into its own rect over the UI, with a camera
-// in front of its models, fresh depth, and no shadows.
-void Renderer::Impl::ModelViewPass(const FrameView& v, const FrameData& frame) {
-    Impl& r = *this;
-    for (const ViewDraw& view : frame.views) {
-        if (view.covered || view.meshes.empty()) continue;
-        const int x0 = static_cast<int>(std::floor(view.rect.x));
-        const int y0 = static_cast<int>(std::floor(static_cast<float>(v.height) - (view.rect.y + view.rect.h)));
-        const int w = std::max(1, static_cast<int>(std::ceil(view.rect.w)));
-        const int h = std::max(1, static_cast<int>(std::ceil(view.rect.h)));
-        glViewport(x0, y0, w, h);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(static_cast<GLint>(view.clip.x), static_cast<GLint>(static_cast<float>(v.height) - (view.clip.y + view.clip.h)),
-                  static_cast<GLsizei>(std::ceil(view.clip.w)), static_cast<GLsizei>(std::ceil(view.clip.h)));
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        const float pitch = view.pitch * 3.14159265f / 180.0f;
-        const Vec3 focus{0, view.focusHeight, 0};
-        const Vec3 eye = focus + Vec3{0, std::sin(pitch), std::cos(pitch)} * view.distance;
-        const M4 viewProj = M4::Perspective(view.fieldOfView, static_cast<float>(w) / static_cast<float>(h), 0.05f, 50.0f) *
-                            M4::LookAt(eye, focus, {0, 1, 0});
-        // Everything falls outside the shadow map: lit all over.
-        const M4 noShadow = M4::Translate({100, 100, 100});
-        glUseProgram(r.lit.id);
-        glUniformMatrix4fv(r.lit.U("uViewProj"), 1, GL_FALSE, viewProj.data());
-        glUniformMatrix4fv(r.lit.U("uLightVP"), 1, GL_FALSE, noShadow.data());
-        glUniform3f(r.lit.U("uLightDir"), v.lightDir.x, v.lightDir.y, std::abs(v.lightDir.z));
-        glUniform3f(r.lit.U("uEye"), eye.x, eye.y, eye.z);
-        glUniform3f(r.lit.U("uSky"), 0.92f, 0.95f, 1.0f);
-        glUniform3f(r.lit.U("uGround"), 0.62f, 0.55f, 0.66f);
-        glUniform1f(r.lit.U("uFloorY"), -10.0f);
-        glUniform1f(r.lit.U("uShadowOffset"), 0.0f);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, r.shadowTex);
-        glUniform1i(r.lit.U("uShadowMap"), 0);
-        for (const MeshDraw& m : view.meshes) DrawMesh(v, m);  // minSize -1: drawn as read
+// The UI in its order, each 3D view at its own element's place: what lies
+// over a view (a notice's backdrop) is drawn over it.
+void Renderer::Impl::UIWithViews(const FrameView& v, const FrameData& frame) {
+    viewOrder.clear();
+    for (const ViewDraw& view : frame.views)
+        if (!view.covered && !view.meshes.empty()) viewOrder.push_back(&view);
+    std::stable_sort(viewOrder.begin(), viewOrder.end(),
+                     [](const ViewDraw* a, const ViewDraw* b) { return a->uiIndex < b->uiIndex; });
+    const UIDrawList& list = frame.ui.draw;
+    const auto end = static_cast<uint32_t>(list.indices.size());
+    uint32_t from = 0;
+    for (const ViewDraw* view : viewOrder) {
+        const uint32_t to = std::min(view->uiIndex, end);
+        UIPass(v, list, from, to);
+        from = std::max(from, to);
+        ModelViewPass(v, *view);
     }
+    UIPass(v, list, from, end);
+}
+
+// A 3D view inside the UI: into its own rect, with a camera in front of its
+// models, fresh depth, and no shadows.
+void Renderer::Impl::ModelViewPass(const FrameView& v, const ViewDraw& view) {
+    Impl& r = *this;
+    const int x0 = static_cast<int>(std::floor(view.rect.x));
+    const int y0 = static_cast<int>(std::floor(static_cast<float>(v.height) - (view.rect.y + view.rect.h)));
+    const int w = std::max(1, static_cast<int>(std::ceil(view.rect.w)));
+    const int h = std::max(1, static_cast<int>(std::ceil(view.rect.h)));
+    glViewport(x0, y0, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(view.clip.x), static_cast<GLint>(static_cast<float>(v.height) - (view.clip.y + view.clip.h)),
+              static_cast<GLsizei>(std::ceil(view.clip.w)), static_cast<GLsizei>(std::ceil(view.clip.h)));
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    const float pitch = view.pitch * 3.14159265f / 180.0f;
+    const Vec3 focus{0, view.focusHeight, 0};
+    const Vec3 eye = focus + Vec3{0, std::sin(pitch), std::cos(pitch)} * view.distance;
+    const M4 viewProj = M4::Perspective(view.fieldOfView, static_cast<float>(w) / static_cast<float>(h), 0.05f, 50.0f) *
+                        M4::LookAt(eye, focus, {0, 1, 0});
+    // Everything falls outside the shadow map: lit all over.
+    const M4 noShadow = M4::Translate({100, 100, 100});
+    glUseProgram(r.lit.id);
+    glUniformMatrix4fv(r.lit.U("uViewProj"), 1, GL_FALSE, viewProj.data());
+    glUniformMatrix4fv(r.lit.U("uLightVP"), 1, GL_FALSE, noShadow.data());
+    glUniform3f(r.lit.U("uLightDir"), v.lightDir.x, v.lightDir.y, std::abs(v.lightDir.z));
+    glUniform3f(r.lit.U("uEye"), eye.x, eye.y, eye.z);
+    glUniform3f(r.lit.U("uSky"), 0.92f, 0.95f, 1.0f);
+    glUniform3f(r.lit.U("uGround"), 0.62f, 0.55f, 0.66f);
+    glUniform1f(r.lit.U("uFloorY"), -10.0f);
+    glUniform1f(r.lit.U("uShadowOffset"), 0.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, r.shadowTex);
+    glUniform1i(r.lit.U("uShadowMap"), 0);
+    for (const MeshDraw& m : view.meshes) DrawMesh(v, m);  // minSize -1: drawn as read
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glViewport(0, 0, v.width, v.height);
@@ -1255,8 +1286,8 @@ void Renderer::Impl::WorldTextPass(const FrameView& v, const FrameData& frame) {
 }
 
 // The canvas UI's draw data: one draw call per command, clipped by scissor.
-void Renderer::Impl::UIPass(const FrameView& v, const UIDrawList& list) {
-    if (list.commands.empty()) return;
+void Renderer::Impl::UIPass(const FrameView& v, const UIDrawList& list, uint32_t from, uint32_t to) {
+    if (list.commands.empty() || from >= to) return;
     glUseProgram(ui.id);
     glUniformMatrix4fv(ui.U("uViewProj"), 1, GL_FALSE, v.ortho.data());
     glUniform1i(ui.U("uTex"), 0);
@@ -1265,14 +1296,18 @@ void Renderer::Impl::UIPass(const FrameView& v, const UIDrawList& list) {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_SCISSOR_TEST);
     glBindBuffer(GL_ARRAY_BUFFER, stream);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UIVertex)), list.vertices.data(),
-                 GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIndices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(uint16_t)), list.indices.data(),
-                 GL_STREAM_DRAW);
+    if (from == 0) {  // one upload a frame, whatever runs follow
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UIVertex)), list.vertices.data(),
+                     GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(uint16_t)),
+                     list.indices.data(), GL_STREAM_DRAW);
+    }
     for (GLuint a = 0; a < 5; ++a) glEnableVertexAttribArray(a);
     const auto stride = static_cast<GLsizei>(sizeof(UIVertex));
     for (const UIDrawCommand& c : list.commands) {
+        const uint32_t first = std::max(c.indexOffset, from), last = std::min(c.indexOffset + c.indexCount, to);
+        if (first >= last) continue;
         const size_t base = c.vertexOffset * sizeof(UIVertex);
         auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
         glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(UIVertex, pos)));
@@ -1287,8 +1322,8 @@ void Renderer::Impl::UIPass(const FrameView& v, const UIDrawList& list) {
         glScissor(static_cast<GLint>(x0), static_cast<GLint>(static_cast<float>(v.height) - y1),
                   static_cast<GLsizei>(std::max(0.0f, x1 - x0)), static_cast<GLsizei>(std::max(0.0f, y1 - y0)));
         CountDraw();
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const void*>(c.indexOffset * sizeof(uint16_t)));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(last - first), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(first * sizeof(uint16_t)));
     }
     // Later passes enable only what they use: leave no array pointing into this buffer.
     for (GLuint a = 2; a < 5; ++a) glDisableVertexAttribArray(a);

@@ -52,6 +52,21 @@ EM_JS(void, sw_storage_append_line, (const char* key, const char* line), {
 EM_JS(void, sw_storage_persist, (), {
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function() {});
 });
+// The first gamepad of the Gamepad API in its standard mapping, as bits: d-pad
+// up, down, left, right (1, 2, 4, 8), A (16), B (32); the left stick in per mille
+// through the two pointers. -1 when none is connected.
+EM_JS(int, sw_gamepad_read, (int* stickX, int* stickY), {
+  const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+  for (const p of pads) {
+    if (!p || !p.connected) continue;
+    const on = i => p.buttons[i] && p.buttons[i].pressed ? 1 : 0;
+    HEAP32[stickX >> 2] = Math.round((p.axes[0] || 0) * 1000);
+    HEAP32[stickY >> 2] = Math.round((p.axes[1] || 0) * 1000);
+    return on(12) | on(13) << 1 | on(14) << 2 | on(15) << 3 | on(0) << 4 | on(1) << 5;
+  }
+  return -1;
+});
+
 EM_JS(void, sw_audio_resume, (), {
     if (typeof AL === 'undefined' || !AL.contexts) return;
     for (var k in AL.contexts) {
@@ -242,8 +257,11 @@ public:
             surface_ = {w, h, dpr};
         }
         surface_.pixelRatio = dpr;
+        PollGamepad();
         return true;
     }
+    // A gamepad sends no events: while one is connected, sleeps stay short enough to poll it.
+    bool gamepadPresent = false;
     double FrameDelta() override { return clock_.Tick(emscripten_get_now() / 1000.0); }
     Surface surface() const override { return surface_; }
     void Present(const gl::FrameData& frame, const Surface& s, double dt) override {
@@ -257,6 +275,24 @@ public:
     std::shared_ptr<WebAudioOutput> audio;
 
 private:
+    void PollGamepad() {
+        int x = 0, y = 0;
+        const int bits = sw_gamepad_read(&x, &y);
+        gamepadPresent = bits >= 0;
+        gl::GamepadState pad;
+        if (gamepadPresent) {
+            pad.up = bits & 1;
+            pad.down = bits & 2;
+            pad.left = bits & 4;
+            pad.right = bits & 8;
+            pad.a = bits & 16;
+            pad.b = bits & 32;
+            pad.stickX = static_cast<float>(x) / 1000;
+            pad.stickY = static_cast<float>(y) / 1000;
+        }
+        gamepad_.Feed(pad);
+    }
+    gl::GamepadKeys gamepad_;
     const WebOptions& options_;
     Surface surface_{0, 0, 1};
     FrameClock clock_;
@@ -334,6 +370,7 @@ Key KeyFor(const char* code) {
     if (c == "Escape") return Key::Escape;
     if (c == "KeyR") return Key::R;
     if (c == "KeyM") return Key::M;
+    if (c == "Tab") return Key::Tab;
     return Key::None;
 }
 
@@ -464,7 +501,8 @@ void Sleep() {
     }
     if (!s.wakeDue && !s.held) {
         s.wakeDue = true;
-        emscripten_set_timeout(OnWakeTimer, s.step->IdleSeconds() * 1000.0, nullptr);
+        const double idle = s.backend->gamepadPresent ? std::min(s.step->IdleSeconds(), 1.0 / 30) : s.step->IdleSeconds();
+        emscripten_set_timeout(OnWakeTimer, idle * 1000.0, nullptr);
     }
 }
 

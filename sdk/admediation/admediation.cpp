@@ -61,6 +61,8 @@ struct Sdk {
     bool bannerLoading = false, bannerHidden = false;
     std::optional<Show> show;
     uint64_t showIds = 0;
+    double initAt = 0;
+    std::optional<double> lastInterClosed;
     Stats stats;
 
     std::mutex hookMutex;
@@ -102,6 +104,13 @@ struct Sdk {
     // Events of a call are raised from the delivery side, never inside the call.
     void RaiseSoon(Outbox out) {
         Schedule(NowLocked(), [out = std::move(out)](Outbox& o) { o.insert(o.end(), out.begin(), out.end()); });
+    }
+
+    // Paced: the network holds interstitials back, so none is ready.
+    bool InterPacedLocked() const {
+        const double now = NowLocked();
+        if (lastInterClosed && now < *lastInterClosed + net.pacing) return true;
+        return net.firstRun && now < initAt + net.grace;
     }
 
     bool HasDue() const { return !paused && !schedule.empty() && schedule.begin()->first.first <= NowLocked(); }
@@ -156,6 +165,8 @@ struct Sdk {
         banner = {};
         bannerLoading = bannerHidden = false;
         show.reset();
+        initAt = 0;
+        lastInterClosed.reset();
         stats = {};
     }
 };
@@ -209,9 +220,13 @@ void ScheduleRewardedLoad(Sdk& s, double at) {
 void CloseShow(Sdk& s, Outbox& o) {
     Events& e = s.events;
     if (s.show->kind == ShowState::Kind::Interstitial) {
+        s.lastInterClosed = s.NowLocked();
         o.push_back(Event("InterstitialClosed", e.interstitialClosed));
     } else {
+        // The reward is told as the end card goes, never under it: the game
+        // pays and moves on in view. `reward` only orders the two events.
         const bool rewarded = s.show->finished;
+        if (rewarded && !s.net.rewardAfterClose) o.push_back(Event("RewardedVideoRewarded", e.rewardedRewarded, Placement{}));
         o.push_back(Event("RewardedVideoClosed", e.rewardedClosed));
         if (rewarded && s.net.rewardAfterClose) o.push_back(Event("RewardedVideoRewarded", e.rewardedRewarded, Placement{}));
         if (!s.rewardedReady && !s.rewardedLoading) ScheduleRewardedLoad(s, s.NowLocked() + s.net.latency);
@@ -219,15 +234,12 @@ void CloseShow(Sdk& s, Outbox& o) {
     s.show.reset();
 }
 
-// The show `id` has played out: a rewarded video earns its reward; an ad closes
+// The show `id` has played out: a rewarded video has earned its reward (told at the close); an ad closes
 // itself when the viewer lets it (auto close, or Watch).
 void PlayedOut(Sdk& s, uint64_t id, Outbox& o) {
     if (!s.show || s.show->id != id) return;
     s.show->finished = true;
-    if (s.show->kind == ShowState::Kind::RewardedVideo) {
-        o.push_back(Event("RewardedVideoEnded", s.events.rewardedEnded));
-        if (!s.net.rewardAfterClose) o.push_back(Event("RewardedVideoRewarded", s.events.rewardedRewarded, Placement{}));
-    }
+    if (s.show->kind == ShowState::Kind::RewardedVideo) o.push_back(Event("RewardedVideoEnded", s.events.rewardedEnded));
     if (s.rt.autoClose || s.show->watch) CloseShow(s, o);
 }
 
@@ -331,9 +343,10 @@ std::optional<NetworkSettings> ParseAdsSpec(const std::string& adsText, std::str
         if (key == "fill" || key == "fail") {
             if (!number || d < 0 || d > 1) return bad("a chance from 0 to 1");
             (key == "fill" ? n.fill : n.fail) = d;
-        } else if (key == "latency" || key == "retry" || key == "close") {
+        } else if (key == "latency" || key == "retry" || key == "close" || key == "pacing" || key == "grace") {
             if (!number || d < 0 || d > 3600) return bad("a number of seconds from 0 to 3600");
-            (key == "latency" ? n.latency : key == "retry" ? n.retry : n.closeDelay) = d;
+            (key == "latency" ? n.latency : key == "retry" ? n.retry : key == "close" ? n.closeDelay
+                                                             : key == "pacing" ? n.pacing : n.grace) = d;
         } else if (key == "video" || key == "inter") {
             if (!number || d <= 0 || d > 3600) return bad("a number of seconds above 0, at most 3600");
             (key == "video" ? n.video : n.inter) = d;
@@ -345,7 +358,7 @@ std::optional<NetworkSettings> ParseAdsSpec(const std::string& adsText, std::str
             n.autoClose = value == "1";
         } else {
             error = "--ads: unknown setting \"" + key + "\" in \"" + adsText +
-                    "\" (off, or fill, latency, fail, video, inter, close, retry, reward, autoclose)";
+                    "\" (off, or fill, latency, fail, video, inter, close, retry, pacing, grace, reward, autoclose)";
             return std::nullopt;
         }
     }
@@ -399,6 +412,7 @@ void AdMediation::Init(const std::string& appKey, const std::vector<AdUnit>& uni
             problem = "[AdMediation] Init: no application key; no ads will load";
         } else {
             s.initialized = true;
+            s.initAt = s.NowLocked();
             for (AdUnit u : units)
                 if (u == AdUnit::RewardedVideo) ScheduleRewardedLoad(s, s.NowLocked() + s.net.latency);
         }
@@ -476,7 +490,7 @@ void AdMediation::LoadInterstitial() {
 
 bool AdMediation::IsInterstitialReady() {
     std::lock_guard<std::mutex> lock(S().m);
-    return S().interReady && !S().show;
+    return S().interReady && !S().show && !S().InterPacedLocked();
 }
 
 void AdMediation::ShowInterstitial() {
@@ -486,7 +500,7 @@ void AdMediation::ShowInterstitial() {
     std::lock_guard<std::mutex> lock(s.m);
     Events& e = s.events;
     ++s.stats.interstitialShows;
-    if (!s.interReady || s.show) {
+    if (!s.interReady || s.show || s.InterPacedLocked()) {
         ++s.stats.showFailures;
         s.RaiseSoon({Event("InterstitialShowFailed", e.interstitialShowFailed,
                            AdError{520, s.show ? "Another ad is showing" : "No interstitial ready"})});

@@ -49,14 +49,22 @@ struct NetworkSettings {
     double inter = 5;         // length of an interstitial, seconds
     double closeDelay = 2;    // an interstitial offers its close button after this
     double retry = 5;         // a rewarded video that did not fill is asked again after this
-    bool rewardAfterClose = false;  // report "rewarded" after "closed" (some networks do)
+    // Pacing, as mediation services do on their side: no interstitial is ready
+    // until `pacing` seconds after the last one closed, nor in the first `grace`
+    // seconds of a first run.
+    double pacing = 45;
+    double grace = 60;
+    bool firstRun = false;  // not a setting: the boot tells whether the player's store was new
+    // A played-out video reports "rewarded" as its end card closes: just before
+    // "closed", or just after it (some networks do).
+    bool rewardAfterClose = false;
     // An ad closes itself once played out; otherwise it waits for Close().
     // Unset: the front end's default (headless yes, window and browser no).
     std::optional<bool> autoClose;
 };
 
 // "off", or comma-separated settings: fill=0.8,latency=1.5,fail=0.1,video=15,
-// inter=5,close=2,retry=5,reward=before|after,autoclose=0|1. An empty text keeps
+// inter=5,close=2,retry=5,pacing=45,grace=60,reward=before|after,autoclose=0|1. An empty text keeps
 // the defaults. On error returns nullopt and sets `error` naming the bad part.
 std::optional<NetworkSettings> ParseAdsSpec(const std::string& adsText, std::string& error);
 

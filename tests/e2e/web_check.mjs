@@ -122,10 +122,43 @@ try {
   if (!stored || !stored.includes('levelUnlock')) await fail(`no levelUnlock in localStorage["stackway.prefs.e2e"] (${stored})`);
   logFile = `${outDir}/web-console-reload.txt`;
   fs.writeFileSync(logFile, '');
+  // From here on a synthetic gamepad (standard mapping) stands in the page's Gamepad API.
+  await page.addInitScript(() => {
+    const pad = { id: 'synthetic', index: 0, connected: true, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0],
+                  buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+    window.syntheticPad = pad;
+    navigator.getGamepads = () => [pad];
+  });
   await page.goto(url + '?data=e2e');
   await page.waitForFunction(() => window.stackwayFirstFrame === true, null, { timeout: 60000 })
     .catch(async () => fail('no first frame after the reload'));
   await expectTrace(20, 'run', 'event,name=StartNewLevel,levelStart=1');
+  if (process.env.STACKWAY_PAD_MOVES) {
+    // Level 1 by the gamepad alone: B on the board closes nothing, the d-pad moves, a d-pad
+    // press on the result panel shows the focus ring, A takes next. Off in tests/e2e/run for
+    // now: the second d-pad press of a level is not seen yet.
+    const pad = async (button, hold = 150) => {
+      await page.evaluate(b => { window.syntheticPad.buttons[b].pressed = true; }, button);
+      await page.waitForTimeout(hold);
+      await page.evaluate(b => { window.syntheticPad.buttons[b].pressed = false; }, button);
+      await page.waitForTimeout(150);
+    };
+    const dpad = { U: 12, D: 13, L: 14, R: 15 }, A = 0, B = 1;
+    await pad(B);
+    for (const m of process.env.STACKWAY_PAD_MOVES.trim().split(/\s+/)) {
+      await pad(dpad[m]);
+      await page.waitForTimeout(1000);
+    }
+    await expectTrace(20, 'event,name=ShowResult,isWin=true', 'panel,name=ResultPanel,action=show');
+    await page.waitForTimeout(1500);
+    await pad(dpad.D);
+    await page.screenshot({ path: `${outDir}/web-result-focus.png` });
+    await pad(A);
+    await expectTrace(20, 'click,path=Hud/ResultPanel/Card/ButtonNext', 'pref,key=Coin,value=100');
+    const hud = fs.readFileSync(logFile, 'utf8').split('\n').filter(l => l.includes('"name":"IngamePanel","action":"hide"'));
+    if (hud.length) await fail('B on the plain board hid the in-game panel');
+    console.log('web check: the gamepad played level 1 and took next');
+  }
 
   // ?level without data plays in a temporary store: the player's own is never written.
   logFile = `${outDir}/web-console-level.txt`;

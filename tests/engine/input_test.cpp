@@ -90,7 +90,8 @@ TEST(Keys, WentDownLastsOneFrameAndNamesResolve) {
     EXPECT_FALSE(Input::GetKey(Key::Space));
     EXPECT_EQ(KeyFromName("Up"), Key::Up);
     EXPECT_EQ(KeyFromName("w"), Key::W);
-    EXPECT_EQ(KeyFromName("tab"), Key::None);
+    EXPECT_EQ(KeyFromName("Tab"), Key::Tab);
+    EXPECT_EQ(KeyFromName("f1"), Key::None);
 }
 
 }  // namespace

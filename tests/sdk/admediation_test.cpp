@@ -29,6 +29,7 @@ TEST(AdsSettings, ReadsSettingsAndNamesWhatIsWrong) {
         {"reward=sometimes", false, "reward needs before or after"},
         {"speed=2", false, "unknown setting \"speed\""},
         {"fill", false, "fill needs a chance"},
+        {"pacing=-1", false, "pacing needs a number of seconds from 0"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -40,8 +41,10 @@ TEST(AdsSettings, ReadsSettingsAndNamesWhatIsWrong) {
         }
     }
     std::string error;
-    auto n = ParseAdsSpec("fill=0.8,latency=1.5,fail=0.1,reward=after,autoclose=0", error);
+    auto n = ParseAdsSpec("fill=0.8,latency=1.5,fail=0.1,reward=after,autoclose=0,pacing=30,grace=0", error);
     ASSERT_TRUE(n);
+    EXPECT_DOUBLE_EQ(n->pacing, 30);
+    EXPECT_DOUBLE_EQ(n->grace, 0);
     EXPECT_DOUBLE_EQ(n->fill, 0.8);
     EXPECT_DOUBLE_EQ(n->latency, 1.5);
     EXPECT_DOUBLE_EQ(n->fail, 0.1);
@@ -201,10 +204,11 @@ TEST_F(Network, AWatchedAdStaysUntilClosedWithoutAutoClose) {
     AdMediation::ShowRewardedVideo();
     Run(2);
     EXPECT_TRUE(AdMediation::Showing().finished);
-    EXPECT_EQ(seen.rewarded, 1);
+    EXPECT_EQ(seen.rewarded, 0) << "no reward while the end card covers the game";
     EXPECT_EQ(seen.rewardedClosed, 0);
     AdMediation::Close();
     Run(kStep);
+    EXPECT_EQ(seen.rewarded, 1);
     EXPECT_EQ(seen.rewardedClosed, 1);
     // Watch: this one plays to its end and closes by itself.
     Run(0.5);
@@ -215,6 +219,76 @@ TEST_F(Network, AWatchedAdStaysUntilClosedWithoutAutoClose) {
     EXPECT_EQ(seen.rewarded, 2);
     EXPECT_EQ(seen.rewardedClosed, 2);
     EXPECT_EQ(AdMediation::Showing().kind, ShowState::Kind::None);
+}
+
+TEST_F(Network, TheRewardComesWithTheCloseInTheOrderChosen) {
+    const struct {
+        const char* ads;
+        bool autoClose;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"fill=1,latency=0.25,video=1", false, {"rewarded", "rewardedClosed"}},
+        {"fill=1,latency=0.25,video=1,reward=after", false, {"rewardedClosed", "rewarded"}},
+        {"fill=1,latency=0.25,video=1,reward=after", true, {"rewardedClosed", "rewarded"}},
+    };
+    for (const auto& c : cases) {
+        Start(c.ads, c.autoClose);
+        Run(0.5);
+        AdMediation::ShowRewardedVideo();
+        seen.order.clear();
+        Run(1.5);
+        if (!c.autoClose) {
+            EXPECT_TRUE(AdMediation::Showing().finished) << c.ads;
+            EXPECT_EQ(seen.rewarded, 0) << c.ads;
+            EXPECT_TRUE(AdMediation::Close());
+            Run(kStep);
+        }
+        std::erase_if(seen.order, [](const std::string& w) { return w != "rewarded" && w != "rewardedClosed"; });
+        EXPECT_EQ(seen.order, c.order) << c.ads;
+        seen = {};
+        now = 0;
+        AdMediation::Shutdown();
+    }
+}
+
+TEST_F(Network, InterstitialsArePacedAndSparedInAFirstRunsGrace) {
+    // Watched one after the other, as soon as each is ready: the times of the shows.
+    auto showTimes = [this](const std::string& ads, bool firstRun) {
+        std::string error;
+        auto n = ParseAdsSpec(ads, error);
+        n->firstRun = firstRun;
+        AdMediation::Configure(*n, {Delivery::Thread, ClockKind::Virtual, 9, true});
+        AdMediation::Init("3b7e0c9a1", {AdUnit::Interstitial});
+        std::vector<double> shows;
+        for (now = 0; now < 100;) {
+            AdMediation::LoadInterstitial();
+            if (AdMediation::IsInterstitialReady()) {
+                shows.push_back(now);
+                AdMediation::ShowInterstitial();
+            }
+            Run(0.25);
+        }
+        AdMediation::Shutdown();
+        return shows;
+    };
+    const std::string ads = "fill=1,latency=0.5,fail=0,inter=5,pacing=20,grace=30";
+    // Each closes after 5 s; the next is ready 20 s after that.
+    EXPECT_EQ(showTimes(ads, false), (std::vector<double>{0.5, 25.5, 50.5, 75.5}));
+    EXPECT_EQ(showTimes(ads, true), (std::vector<double>{30, 55, 80}));
+    EXPECT_EQ(showTimes("fill=1,latency=0.5,fail=0,inter=5,pacing=0,grace=0", true).size(), 20u);
+    // Paced means not ready: a show asked for anyway fails.
+    Start("fill=1,latency=0.25,fail=0,inter=1,pacing=10,grace=0");
+    AdMediation::LoadInterstitial();
+    Run(0.5);
+    AdMediation::ShowInterstitial();
+    Run(2);
+    AdMediation::LoadInterstitial();
+    Run(1);
+    EXPECT_FALSE(AdMediation::IsInterstitialReady());
+    AdMediation::ShowInterstitial();
+    Run(kStep);
+    EXPECT_EQ(seen.interClosed, 1);
+    EXPECT_EQ(seen.interFailed, 1);
 }
 
 TEST_F(Network, ShowFailuresAndTheOrderOfTheirEvents) {

@@ -50,7 +50,7 @@ protected:
     // Starts the network with `adsText` (on top of quick, always-filling defaults) and the facade.
     AdsManager* Start(const std::string& adsText = "", bool autoClose = true, uint64_t seed = 5) {
         std::string error;
-        auto n = admediation::ParseAdsSpec("fill=1,latency=0.25,fail=0,video=1,inter=1,close=0.5,retry=0.25" +
+        auto n = admediation::ParseAdsSpec("fill=1,latency=0.25,fail=0,video=1,inter=1,close=0.5,retry=0.25,pacing=0" +
                                                (adsText.empty() ? "" : "," + adsText),
                                            error);
         EXPECT_TRUE(n) << error;

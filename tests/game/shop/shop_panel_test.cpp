@@ -3,6 +3,7 @@
 #include "engine/core/transform.h"
 #include "engine/ui/ui_system.h"
 #include "game/ui/hud_system.h"
+#include "game/ui/ingame_panel.h"
 #include "tests/game/shop/shop_fixture.h"
 
 namespace {
@@ -72,14 +73,21 @@ TEST_F(ShopPanelTest, EachListBuildsOneCellPerItemOnce) {
     ShopPanel* shop = Open();
     auto* skins = List<ShopSkin>(shop, 0);
     ASSERT_EQ(skins->listItems.size(), 12u);
+    auto* preview = sw::FindObjectOfType<CharShop>();
+    ASSERT_TRUE(preview);
     for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
         EXPECT_EQ(skins->listItems[i]->ID, i);
         EXPECT_EQ(skins->listItems[i]->costItem, skins->shopData->DataSkins.CostSkins[i]);
         EXPECT_EQ(skins->listItems[i]->content->sprite, skins->shopData->DataSkins.IconSkins[i]);
+        // The icon is the skin's own character, shown whatever the preview shows.
+        auto* model = skins->listItems[i]->content->transform()->Find("Model");
+        ASSERT_TRUE(model && model->gameObject()->activeSelf());
+        ASSERT_EQ(model->children().size(), 1u);
+        EXPECT_EQ(model->children()[0]->gameObject()->Name(), preview->listChar[i]->Name());
+        EXPECT_TRUE(model->children()[0]->gameObject()->activeSelf());
     }
     EXPECT_EQ(events, std::vector<std::string>{"PreviewChar 2"});
-    auto* preview = sw::FindObjectOfType<CharShop>();
-    ASSERT_TRUE(preview);
     std::string shown;
     for (const auto& m : preview->listChar) shown += m->activeSelf() ? '1' : '0';
     EXPECT_EQ(shown, "001000000000");
@@ -124,6 +132,56 @@ TEST_F(ShopPanelTest, APurchaseRefreshesEverySkinCellAndNoTrailCell) {
     skins->listItems[4]->buttonBuy->onClick.Invoke();
     EXPECT_EQ(events, std::vector<std::string>{"NotEnoughGold"});
     EXPECT_EQ(Labels(skins->listItems), "Select cost Equiped ads cost cost ads cost cost ads cost cost");
+}
+
+TEST_F(ShopPanelTest, ThePreviewComesBackToTheEquippedSkinAfterEveryAction) {
+    StartAds("fill=1,latency=0.1,fail=0,video=1,retry=0.1");
+    PlayerData::SetCoin(750);
+    ShopPanel* shop = Open();
+    auto* skins = List<ShopSkin>(shop, 0);
+    auto* preview = sw::FindObjectOfType<CharShop>();
+    ASSERT_TRUE(preview);
+    auto shown = [preview] {
+        std::string ids;
+        for (size_t i = 0; i < preview->listChar.size(); ++i)
+            if (preview->listChar[i]->activeSelf()) ids += (ids.empty() ? "" : " ") + std::to_string(i);
+        return ids;
+    };
+    auto view = [&](int id) { skins->listItems[id]->btnView->onClick.Invoke(); };
+    EXPECT_EQ(shown(), "0");
+    view(5);
+    EXPECT_EQ(shown(), "5");  // only viewed
+    skins->listItems[2]->buttonBuy->onClick.Invoke();
+    EXPECT_EQ(shown(), "2") << "bought";
+    view(7);
+    shop->ClickTrail();
+    shop->ClickSkin();
+    EXPECT_EQ(shown(), "2") << "tab switch";
+    view(4);
+    skins->listItems[0]->buttonBuy->onClick.Invoke();
+    EXPECT_EQ(shown(), "0") << "selected";
+    view(8);
+    shop->OnGoHome();
+    HUDSystem::Instance()->ShowShop();
+    Step();
+    EXPECT_EQ(shown(), "0") << "reopened";
+    view(1);
+    skins->listItems[3]->buttonBuy->onClick.Invoke();  // unlock by a video
+    for (int i = 0; i < 120 && admediation::AdMediation::Showing().kind == admediation::ShowState::Kind::None; ++i) Step();
+    admediation::AdMediation::Watch();
+    for (int i = 0; i < 180 && PlayerData::GetCurrentSkin() != 3; ++i) Step();
+    EXPECT_EQ(shown(), "3") << "unlocked by a video";
+}
+
+TEST_F(ShopPanelTest, TheShopCountsItsOwnCoinBalance) {
+    PlayerData::SetCoin(1200);
+    ShopPanel* shop = Open();
+    auto* coins = shop->gameObject()->GetComponentInChildren<CurencyInfo>();
+    ASSERT_TRUE(coins);
+    EXPECT_EQ(coins->valueText->text, "1200");
+    List<ShopSkin>(shop, 0)->listItems[2]->buttonBuy->onClick.Invoke();
+    Step(30);
+    EXPECT_EQ(coins->valueText->text, "450");
 }
 
 TEST_F(ShopPanelTest, TheSKeyAddsCoinsOncePerPressOnTheSkinsTab) {

@@ -56,13 +56,17 @@ TEST_F(PanelStackTest, FirstShowCreatesFromTheTemplateLaterShowsReuseTheSamePane
     EXPECT_EQ(Stack(*manager), "PanelA");
 
     manager->Show<PanelB>();
-    a->Hide();  // panels close themselves and stay on the stack
+    a->Hide();  // a panel that closes itself leaves the stack
     EXPECT_FALSE(a->gameObject()->activeSelf());
+    EXPECT_EQ(Stack(*manager), "PanelB");
     EXPECT_EQ(manager->Show<PanelA>(), a);
     EXPECT_TRUE(a->gameObject()->activeSelf());
     EXPECT_EQ(manager->panels.size(), 2u);
-    EXPECT_EQ(Stack(*manager), "PanelA PanelB");  // kept its place
+    EXPECT_EQ(Stack(*manager), "PanelB PanelA");  // back on top, as the player sees it
     EXPECT_EQ(Children(*manager->gameObject()), "PanelA PanelB");
+    // Shown again while on the stack, it keeps its place.
+    EXPECT_EQ(manager->Show<PanelB>(), manager->panels[1].Get());
+    EXPECT_EQ(Stack(*manager), "PanelB PanelA");
     EXPECT_TRUE(errors.empty());
 }
 
@@ -163,6 +167,25 @@ TEST_F(PanelStackTest, BackClosesTheTopWhenItAllowsAndShowsTheOneBelow) {
         EXPECT_EQ(Stack(*manager), c.stackAfter);
         EXPECT_EQ(Children(*manager->gameObject()), c.childrenAfter);
     }
+}
+
+TEST_F(PanelStackTest, BackAfterAPanelClosedItselfNeverBringsItBack) {
+    PanelA* a = manager->Show<PanelA>();
+    PanelB* b = manager->Show<PanelB>();
+    Sealed* s = manager->Show<Sealed>();
+    s->physicBackEnable = true;
+    b->Hide();  // the middle one closes itself, under the top
+    manager->Back();
+    EXPECT_EQ(Stack(*manager), "PanelA");
+    EXPECT_FALSE(b->gameObject()->activeSelf());
+    EXPECT_FALSE(s->gameObject()->activeSelf());
+    EXPECT_TRUE(a->gameObject()->activeSelf());
+    // A paused panel is hidden by the stack, not by itself: it stays to come back.
+    manager->Show<PanelB>({}, ShowType::PauseCurrent);
+    EXPECT_EQ(Stack(*manager), "PanelA PanelB");
+    manager->Back();
+    EXPECT_TRUE(a->gameObject()->activeSelf());
+    EXPECT_EQ(Stack(*manager), "PanelA");
 }
 
 TEST_F(PanelStackTest, HideAllHidesEveryStackedPanelAndEmptiesTheStack) {

@@ -283,11 +283,12 @@ TEST_F(ScreensTest, GiftPickTriesOneSkinAndOneTrail) {
         bool ownSkin, ownTrail, ownAll;
         GiftPanel::GiftType type;
         int value;
+        std::string name;  // what the reveal says
     } cases[] = {
-        {"nothing", false, false, false, GiftPanel::GiftType::Char, skin},
-        {"the drawn skin", true, false, false, GiftPanel::GiftType::Trail, trail},
-        {"the drawn skin and trail", true, true, false, GiftPanel::GiftType::Money, 1000},
-        {"everything", true, true, true, GiftPanel::GiftType::Money, 1000},
+        {"nothing", false, false, false, GiftPanel::GiftType::Char, skin, shop->DataSkins.IconSkins[skin]->name + " skin"},
+        {"the drawn skin", true, false, false, GiftPanel::GiftType::Trail, trail, shop->DataTrails.IconTrails[trail]->name + " trail"},
+        {"the drawn skin and trail", true, true, false, GiftPanel::GiftType::Money, 1000, "1000 coins"},
+        {"everything", true, true, true, GiftPanel::GiftType::Money, 1000, "1000 coins"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.owned);
@@ -302,7 +303,39 @@ TEST_F(ScreensTest, GiftPickTriesOneSkinAndOneTrail) {
         auto* g = Open<GiftPanel>();
         EXPECT_EQ(g->giftType, c.type);
         EXPECT_EQ(g->value, c.value);
+        ASSERT_TRUE(g->giftName);
+        EXPECT_FALSE(Shown(g->giftName->gameObject()));  // the box is still shut
+        Seconds(1.4);
+        EXPECT_TRUE(Shown(g->giftName->gameObject()));
+        EXPECT_EQ(g->giftName->text, c.name);
     }
+}
+
+// Panels opened over one another: the gift over the result card, the can't-save
+// notice over both. The notice stays in front, and the game is dimmed once.
+TEST_F(ScreensTest, StackedPanelsDimOnceWithTheNoticeInFront) {
+    auto dims = [&] {
+        std::string out;
+        for (auto* child : hud->transform()->children()) {
+            auto* panel = child->gameObject();
+            auto* dim = panel->activeSelf() ? panel->transform()->Find("Dim") : nullptr;
+            if (!dim) continue;
+            const float a = dim->gameObject()->GetComponent<sw::Image>()->color.a;
+            out += std::string(out.empty() ? "" : " ") + panel->Name() + (a > 0 ? "+" : "-");
+        }
+        return out;
+    };
+    Result(true);
+    EXPECT_EQ(dims(), "ResultPanel+");
+    hud->Show<SaveFailedNotice>({}, HUDSystem::ShowType::KeepCurrent)->transform()->SetAsLastSibling();
+    Step();
+    EXPECT_EQ(dims(), "ResultPanel- SaveFailedNotice+");
+    hud->ShowGift();
+    Step();
+    EXPECT_EQ(dims(), "ResultPanel- GiftPanel- SaveFailedNotice+");
+    ASSERT_TRUE(Tap("SaveFailedNotice.buttonOk"));
+    Step();
+    EXPECT_EQ(dims(), "ResultPanel- GiftPanel+");
 }
 
 TEST_F(ScreensTest, GiftRevealsAfterTheShakeAndLoseItResetsTheBar) {
@@ -421,7 +454,7 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         std::string error;
-        auto network = admediation::ParseAdsSpec("fill=1,latency=0.1,fail=0,video=1,inter=1,retry=0.1", error);
+        auto network = admediation::ParseAdsSpec("fill=1,latency=0.1,fail=0,video=1,inter=1,retry=0.1,pacing=0", error);
         ASSERT_TRUE(network) << error;
         admediation::AdMediation::Configure(*network, {admediation::Delivery::Thread, admediation::ClockKind::Virtual, 9, true});
         runner->AddBeforeFrame([](double t) { admediation::AdMediation::AdvanceTo(t); });

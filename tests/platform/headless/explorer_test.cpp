@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Fixed, ExplorerSeeds, ::testing::Values(1, 2, 3, 5, 6, 
 
 // Findings made while a panel that hid itself stayed on the panel stack, so that
 // Escape hid the in-game panel (seed 4) or reopened a finished result panel over
-// the shop (seed 7). Enabled once Back acts only on the panel on top.
-TEST(ExplorerFindings, DISABLED_BackOnlyClosesThePanelOnTop) {
+// the shop (seed 7).
+TEST(ExplorerFindings, BackOnlyClosesThePanelOnTop) {
     for (uint64_t seed : {4, 7}) {
         std::ostringstream err;
         const ExploreResult r = Explore(Options(seed, 1), "", err);

@@ -1,7 +1,8 @@
 // The screens played by scripts through the real executable, checked from the
 // trace and the stored preferences: next pays 50 coins and leads to the next
-// level, five wins open the gift, the sixth next opens the rate prompt, and a
-// lost level is skipped for a watched video.
+// level, five wins open the gift, the sixth next opens the rate prompt, a
+// lost level is skipped for a watched video, and Escape only ever closes the
+// panel in front.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -94,8 +95,40 @@ protected:
         return t;
     }
 
+    // Records from time `t` on.
+    static std::vector<json> Since(const std::vector<json>& records, double t) {
+        std::vector<json> out;
+        for (const json& r : records)
+            if (r.value("t", 0.0) >= t) out.push_back(r);
+        return out;
+    }
+    static double KeyTime(const std::vector<json>& records, const std::string& key) {
+        for (const json& r : records)
+            if (r.value("type", "") == "input" && r.value("kind", "") == "key" && r.value("arg", "") == key) return r["t"];
+        ADD_FAILURE() << "no key " << key;
+        return 1e9;
+    }
+    // What `look` said of the widget.
+    static json Look(const std::vector<json>& records, const std::string& widget) {
+        const auto looks = Find(records, "widget", "arg", widget);
+        return looks.empty() ? json() : looks.back();
+    }
+    // The solution by arrow keys instead of swipes.
+    std::string KeySolution(int level) {
+        std::string lines = Solution(level);
+        for (size_t at; (at = lines.find("swipe ")) != std::string::npos;) lines.replace(at, 6, "key ");
+        return lines;
+    }
+    // Wins `level` and leaves the result panel through `way` (a button of it).
+    std::string Win(int level, const std::string& way = "buttonNext") {
+        return Solution(level) + "wait 2.2\ntap ResultPanel." + way + "\nwait 3\n";
+    }
+
     fs::path game, tool, dir;
 };
+
+// Videos ready at once and played out in a second; no interstitial in the way.
+constexpr const char* kVideos = "fill=1,latency=0.2,fail=0,video=1,pacing=0,grace=3600";
 
 TEST_F(ScreensScript, SixWinsPayFiftyEachOpenTheGiftAtTheFifthAndTheRatePromptAtTheSixthNext) {
     std::string script = "wait 1.5\n";
@@ -160,6 +193,87 @@ TEST_F(ScreensScript, ALostLevelIsSkippedForAWatchedVideo) {
     EXPECT_TRUE(Find(trace, "pref", "key", "Coin").empty());
     const json prefs = Prefs();
     EXPECT_EQ(prefs["levelUnlock"]["i"], 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScreensScript, EscapeOnThePlainBoardLeavesTheHudAlone) {
+    const auto trace = Play("wait 1.5\nkey escape\nwait 0.5\nlook IngamePanel.buttonReplay\n", "off");
+    EXPECT_TRUE(Find(Find(trace, "panel", "name", "IngamePanel"), "panel", "action", "hide").empty());
+    EXPECT_EQ(Look(trace, "IngamePanel.buttonReplay").value("visible", false), true);
+}
+
+TEST_F(ScreensScript, EscapeOnTheRatePromptAfterAVideoWinShowsTheBoardNotAStaleResult) {
+    const auto trace = Play("wait 1.5\n" + Win(0) + Win(1, "buttonX5") + "wait 1\nkey escape\nwait 1\n" +
+                                "look IngamePanel.buttonReplay\n",
+                            kVideos);
+    const auto rate = Find(trace, "panel", "name", "RateUI");
+    ASSERT_EQ(Find(rate, "panel", "action", "show").size(), 1u);
+    const auto after = Since(trace, KeyTime(trace, "escape"));
+    EXPECT_EQ(Find(Find(after, "panel", "name", "RateUI"), "panel", "action", "hide").size(), 1u);
+    EXPECT_TRUE(Find(after, "panel", "action", "show").size() <= 1u);
+    EXPECT_TRUE(Find(Find(after, "panel", "name", "ResultPanel"), "panel", "action", "show").empty());
+    EXPECT_EQ(Look(trace, "IngamePanel.buttonReplay").value("topmost", false), true);
+    EXPECT_EQ(Prefs()["Coin"]["i"], 300);  // 50 and 250, once each
+}
+
+TEST_F(ScreensScript, EscapeInTheShopAfterAGiftNeverOpensAnotherGift) {
+    for (const char* way : {"buttonLoseIt", "buttonClaim"}) {
+        SCOPED_TRACE(way);
+        fs::remove_all(dir / "data");
+        std::string script = "wait 1.5\n";
+        for (int level = 0; level < 4; ++level) script += Win(level);
+        script += Solution(4) + "wait 3.4\ntap GiftPanel." + way + "\nwait 3\ntap ResultPanel.buttonNext\nwait 3\n";
+        script += "tap IngamePanel.buttonShop\nwait 1\nkey escape\nwait 1\nkey escape\nwait 1\n";
+        const auto trace = Play(script, kVideos);
+        const auto gifts = Find(trace, "panel", "name", "GiftPanel");
+        ASSERT_EQ(Find(gifts, "panel", "action", "show").size(), 1u);
+        const auto after = Since(trace, KeyTime(trace, "escape"));
+        EXPECT_TRUE(Find(Find(after, "panel", "name", "GiftPanel"), "panel", "action", "show").empty());
+        EXPECT_EQ(Find(Find(after, "panel", "name", "ShopPanel"), "panel", "action", "hide").size(), 1u);
+        EXPECT_TRUE(Find(Find(after, "panel", "name", "IngamePanel"), "panel", "action", "hide").empty());
+        EXPECT_TRUE(Find(after, "pref", "key", "PD").empty()) << "nothing granted after the gift";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Keys alone, as a keyboard or a gamepad (the backends turn its d-pad, A and B
+// into arrows, Enter and Escape) plays: Enter takes each panel's main way on,
+// arrows move the focus in a panel, Tab reaches the board's buttons.
+TEST_F(ScreensScript, KeysAlonePlayLevelsZeroToFiveThroughEveryPanelAndTheShop) {
+    std::string script = "wait 1.5\n";
+    for (int level = 0; level < 6; ++level) {
+        script += KeySolution(level) + "wait 2.2\n";
+        if (level == 4) script += "wait 1.2\nkey down\nwait 0.1\nkey down\nwait 0.1\nkey enter\nwait 0.5\n";  // the gift: given up
+        script += "key enter\nwait 2\n";  // next
+        if (level == 5) script += "key enter\nwait 0.5\n";  // the rate prompt: maybe later
+    }
+    // The shop from the board: the ring, still shown, starts on Replay; Tab twice reaches the shop.
+    script += "key tab\nwait 0.1\nkey tab\nwait 0.1\n";  // keys of one frame count once
+    const auto trace = Play(script + "key enter\nwait 0.5\nkey escape\nwait 0.5\nlook IngamePanel.buttonReplay\n", "off");
+
+    EXPECT_EQ(Prefs()["levelUnlock"]["i"], 6);
+    EXPECT_EQ(Prefs()["Coin"]["i"], 300);
+    for (const char* panel : {"GiftPanel", "RateUI", "ShopPanel"}) {
+        const auto records = Find(trace, "panel", "name", panel);
+        EXPECT_EQ(Find(records, "panel", "action", "show").size(), 1u) << panel;
+        EXPECT_EQ(Find(records, "panel", "action", "hide").size(), 1u) << panel;
+    }
+    EXPECT_EQ(Look(trace, "IngamePanel.buttonReplay").value("topmost", false), true);
+}
+
+TEST_F(ScreensScript, RAndMActOnTheBoardOnly) {
+    const auto trace = Play("wait 1.5\nkey m\nwait 0.2\nkey r\nwait 1\nswipe up\nwait 2.2\nkey r\nkey m\nwait 0.5\n", "off");
+    const auto sound = Find(trace, "pref", "key", "isSound");
+    ASSERT_EQ(sound.size(), 2u);  // the panel's first showing, then M
+    EXPECT_NE(sound[0]["value"], sound[1]["value"]);
+    EXPECT_EQ(Find(trace, "event", "name", "StartNewLevel").size(), 2u) << "R once, on the board";
+    EXPECT_EQ(Find(Find(trace, "panel", "name", "ResultPanel"), "panel", "action", "hide").size(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,242 @@
+// Every shipped panel template laid out on a phone (390 x 844 dp): each label
+// reads against what is drawn behind it, and each button is a thumb-sized
+// target kept apart from its neighbours. Every object of a template is shown
+// at once, so alternates (sound on/off, the rate prompt's two views) are
+// checked too; a new template under UI/ is checked without listing it here.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "engine/ui/ui_system.h"
+#include "game/progress/resources_data.h"
+#include "tests/game/ui/ui_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kMinTarget = 48;  // dp
+constexpr float kMinGap = 8;      // dp between neighbouring targets
+constexpr float kLargeText = 24;  // dp: from here 3:1 is enough
+constexpr double kBodyContrast = 4.5, kLargeContrast = 3.0;
+
+double Luminance(const sw::Color& c) {
+    auto lin = [](float v) { return v <= 0.04045f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+double Contrast(const sw::Color& a, const sw::Color& b) {
+    double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+sw::Color Over(const sw::Color& top, const sw::Color& below) {
+    auto mix = [&](float t, float b) { return t * top.a + b * (1 - top.a); };
+    return {mix(top.r, below.r), mix(top.g, below.g), mix(top.b, below.b), 1};
+}
+// A fill is behind a label when it holds the label's centre and most of its
+// box: a label nudged past its button's edge (beside an icon) still reads on it.
+bool Covers(const sw::Rect& fill, const sw::Rect& text) {
+    const sw::Rect both = fill.Intersect(text);
+    return fill.Contains(text.Center()) && both.w * both.h >= 0.8f * text.w * text.h;
+}
+bool IsUnder(const sw::GameObject* go, const sw::GameObject* ancestor) {
+    for (auto* t = go->transform()->parent(); t; t = t->parent())
+        if (t->gameObject() == ancestor) return true;
+    return false;
+}
+// The colour an image lays down, or none: a picture's pixels are not known here.
+bool FillOf(const sw::GameObject* go, sw::Color& out) {
+    auto* image = go->GetComponent<sw::Image>();
+    if (!image || !image->enabled()) return false;
+    const sw::Sprite* sprite = image->activeSprite();
+    if (sprite && sprite->shape == sw::Sprite::Shape::Image) return false;
+    out = image->color;
+    if (sprite) out = {out.r * sprite->color.r, out.g * sprite->color.g, out.b * sprite->color.b, out.a * sprite->color.a};
+    return out.a > 0;
+}
+void ShowAll(sw::GameObject* go) {
+    go->SetActive(true);
+    for (auto* child : go->transform()->children()) ShowAll(child->gameObject());
+}
+
+class LegibilityTest : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        sw::Resources::SetRoot(STACKWAY_ASSETS_DIR);
+        scene().CreateGameObject("ResourcesData")->AddComponent<ResourcesData>();
+        AddSoundPlayer();
+        sw::Screen::width = 390;
+        sw::Screen::height = 844;
+        sw::Screen::pixelRatio = 1;
+        hud = HUDSystem::Instance();
+        auto* scaler = hud->GetComponent<sw::CanvasScaler>();
+        scaler->referenceResolution = {1080, 1920};
+        scaler->screenMatchMode = sw::CanvasScaler::ScreenMatchMode::Expand;
+        Step();
+    }
+
+    // Every template under UI/ by asset path ("UI/Shop/ItemSkin").
+    static std::vector<std::string> Templates() {
+        std::vector<std::string> out;
+        const fs::path root = fs::path(STACKWAY_ASSETS_DIR);
+        for (auto& e : fs::recursive_directory_iterator(root / "UI"))
+            if (e.path().extension() == ".json") out.push_back(fs::relative(e.path(), root).replace_extension().generic_string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The template laid out under the HUD with everything in it shown, settled for a few seconds.
+    sw::GameObject* Lay(const std::string& path) {
+        auto t = sw::Resources::Load<sw::Template>(path);
+        EXPECT_TRUE(t) << path;
+        if (!t) return nullptr;
+        sw::GameObject* go = sw::Instantiate(t, hud->transform());
+        EXPECT_TRUE(go) << path;
+        if (!go) return nullptr;
+        Step(240);
+        ShowAll(go);
+        Step(2);
+        return go;
+    }
+
+    // What a label sits on: the images drawn before it that cover it, blended
+    // from the nearest opaque one up. Nothing opaque below means the 3D scene,
+    // whose colour is anyone's guess.
+    static bool Backdrop(const sw::UIFrame& frame, size_t index, sw::Color& out) {
+        std::vector<sw::Color> layers;
+        const sw::Rect text = frame.elements[index].rect;
+        for (size_t i = index; i-- > 0;) {
+            const auto& e = frame.elements[i];
+            sw::Color fill;
+            if (!e.object->activeInHierarchy() || !Covers(e.rect, text) || !FillOf(e.object, fill)) continue;
+            fill.a *= e.alpha;
+            layers.push_back(fill);
+            if (fill.a >= 0.999f) break;
+        }
+        if (layers.empty() || layers.back().a < 0.999f) return false;
+        out = layers.back();
+        for (size_t i = layers.size() - 1; i-- > 0;) out = Over(layers[i], out);
+        return true;
+    }
+
+    std::vector<std::string> ContrastProblems(const sw::GameObject* panel) {
+        std::vector<std::string> out;
+        const sw::UIFrame& frame = sw::UI::Refresh();
+        for (size_t i = 0; i < frame.elements.size(); ++i) {
+            const auto& e = frame.elements[i];
+            auto* text = e.object->GetComponent<sw::Text>();
+            if (!text || text->text.empty() || !IsUnder(e.object, panel)) continue;
+            sw::Color back;
+            const bool known = Backdrop(frame, i, back);
+            const sw::Color outline = text->outlineColor;
+            // A strong outline is the label's own backdrop, whatever lies behind.
+            if (outline.a >= 0.8f) back = known ? Over(outline, back) : sw::Color{outline.r, outline.g, outline.b, 1};
+            else if (!known) {
+                out.push_back(sw::UI::PathOf(e.object) + ": \"" + text->text + "\" over the scene needs an outline");
+                continue;
+            }
+            const float px = text->fontSize * e.scale.y;
+            const double need = px >= kLargeText ? kLargeContrast : kBodyContrast;
+            const double got = Contrast(Over(text->color, back), back);
+            if (got + 1e-6 < need) {
+                std::ostringstream m;
+                m.precision(3);
+                m << sw::UI::PathOf(e.object) << ": \"" << text->text << "\" " << got << ":1, needs " << need;
+                out.push_back(m.str());
+            }
+        }
+        return out;
+    }
+
+    std::vector<std::string> TargetProblems(const sw::GameObject* panel) {
+        std::vector<std::string> out;
+        std::vector<std::pair<sw::GameObject*, sw::Rect>> targets;
+        for (auto* b : panel->GetComponentsInChildren<ButtonBase>()) {
+            sw::Rect r;
+            if (!sw::UI::ScreenRect(b->gameObject(), r)) continue;
+            if (r.w + 1e-3f < kMinTarget || r.h + 1e-3f < kMinTarget) {
+                std::ostringstream m;
+                m.precision(3);
+                m << sw::UI::PathOf(b->gameObject()) << ": " << r.w << " x " << r.h << " dp, needs " << kMinTarget;
+                out.push_back(m.str());
+            }
+            targets.push_back({b->gameObject(), r});
+        }
+        for (size_t i = 0; i < targets.size(); ++i)
+            for (size_t j = i + 1; j < targets.size(); ++j) {
+                auto [a, ra] = targets[i];
+                auto [b, rb] = targets[j];
+                // A target inside another (a price on its cell) or in the same place (alternates) is no neighbour.
+                if (IsUnder(a, b) || IsUnder(b, a) || ra == rb) continue;
+                const float gapX = std::max(rb.x - (ra.x + ra.w), ra.x - (rb.x + rb.w));
+                const float gapY = std::max(rb.y - (ra.y + ra.h), ra.y - (rb.y + rb.h));
+                if (std::max(gapX, gapY) + 1e-3f < kMinGap) {
+                    std::ostringstream m;
+                    m.precision(3);
+                    m << sw::UI::PathOf(a) << " and " << sw::UI::PathOf(b) << ": " << std::max(gapX, gapY) << " dp apart, needs "
+                      << kMinGap;
+                    out.push_back(m.str());
+                }
+            }
+        return out;
+    }
+
+    HUDSystem* hud = nullptr;
+};
+
+TEST_F(LegibilityTest, EveryLabelReadsAndEveryButtonTakesAThumb) {
+    const auto templates = Templates();
+    ASSERT_GE(templates.size(), 8u);
+    for (const auto& path : templates) {
+        SCOPED_TRACE(path);
+        sw::GameObject* panel = Lay(path);
+        if (!panel) continue;
+        for (const auto& p : ContrastProblems(panel)) ADD_FAILURE() << p;
+        for (const auto& p : TargetProblems(panel)) ADD_FAILURE() << p;
+        sw::Engine::Current().DestroyImmediate(panel);
+        Step();
+    }
+}
+
+// The checks themselves: a faint label, an unoutlined label on the scene, a
+// small button and two crowded ones are each caught.
+TEST_F(LegibilityTest, TheChecksCatchWhatTheyAreFor) {
+    auto* panel = scene().CreateGameObject("Probe", hud->transform());
+    auto* rt = panel->AddComponent<sw::RectTransform>();
+    rt->anchorMin = {0, 0};
+    rt->anchorMax = {1, 1};
+    rt->sizeDelta = {0, 0};
+    auto add = [&](const char* name, sw::GameObject* parent, sw::Vec2 pos, sw::Vec2 size) {
+        auto* go = scene().CreateGameObject(name, parent->transform());
+        auto* r = go->AddComponent<sw::RectTransform>();
+        r->anchoredPosition = pos;
+        r->sizeDelta = size;
+        return go;
+    };
+    auto* pill = add("Pill", panel, {0, 0}, {400, 140});
+    pill->AddComponent<sw::Image>()->color = {0.73f, 0.70f, 0.79f, 1};  // the old grey pill
+    auto* faint = add("Label", pill, {0, 0}, {400, 140})->AddComponent<sw::Text>();
+    faint->text = "Lose it";
+    faint->fontSize = 42;
+    auto* bare = add("Bare", panel, {0, 600}, {400, 140})->AddComponent<sw::Text>();
+    bare->text = "Over the board";
+    add("Small", panel, {0, -400}, {160, 96})->AddComponent<ButtonBase>();
+    add("Left", panel, {-200, -700}, {200, 200})->AddComponent<ButtonBase>();
+    add("Right", panel, {10, -700}, {200, 200})->AddComponent<ButtonBase>();
+    Step(2);
+
+    auto contrast = ContrastProblems(panel);
+    ASSERT_EQ(contrast.size(), 2u);
+    EXPECT_NE(contrast[0].find("\"Lose it\" 2.0"), std::string::npos) << contrast[0];
+    EXPECT_NE(contrast[1].find("needs an outline"), std::string::npos) << contrast[1];
+    bare->outlineColor = {0.22f, 0.18f, 0.32f, 0.85f};
+    faint->color = {0.23f, 0.18f, 0.33f, 1};
+    EXPECT_TRUE(ContrastProblems(panel).empty());
+
+    auto targets = TargetProblems(panel);
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_NE(targets[0].find("Small: 57.8 x 34.7 dp"), std::string::npos) << targets[0];
+    EXPECT_NE(targets[1].find("Left and "), std::string::npos) << targets[1];
+}
+
+}  // namespace
