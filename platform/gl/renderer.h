@@ -1,7 +1,7 @@
 // The renderer: draws a FrameData with GLES 2 / WebGL 1 features only.
 // Passes, in order: shadow map (depth packed into RGBA), background gradient,
 // opaque meshes, confetti, trails, transparent meshes, 3D text, canvas UI (its
-// draw data: one draw call per command), the UI's 3D views.
+// draw data: one draw call per command) with each of its 3D views at its place.
 // It owns its GL objects and the camera's smoothing; it never sees the scene.
 #pragma once
 #include <map>

@@ -129,7 +129,8 @@ void Autoplay::BeforeFrame(double now) {
     }
     if (phase_ != Phase::Plan && phase_ != Phase::Play) return;
     // Looked up, never made: Instance() would create an empty board controller before the home scene.
-    GameManager* gm = Engine::Current().FindObjectOfType<GameManager>();
+    if (!gm_) gm_ = Engine::Current().FindObjectOfType<GameManager>();
+    GameManager* gm = gm_.Get();
     if (phase_ == Phase::Plan) {
         if (!gm) return Fail("level " + std::to_string(level_) + ": no board controller");
         const rules::BoardState& board = gm->Board();

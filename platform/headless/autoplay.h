@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/object.h"
 #include "game/gameplay/rules/board_rules.h"
+
+class GameManager;
 
 namespace sw::headless {
 
@@ -85,6 +88,7 @@ private:
     std::string failure_;
     std::map<std::string, std::vector<rules::Direction>> solved_;  // by board, so repeats cost nothing
     std::vector<std::string> panelsPending_;
+    Handle<GameManager> gm_;  // found once per board controller, not every frame
 };
 
 }  // namespace sw::headless
