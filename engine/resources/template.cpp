@@ -182,6 +182,10 @@ GameObject* Resolve(const std::string& path, const Frame& frame) {
     }
 }
 
+constexpr long kMaxDepth = 64;         // within one file
+constexpr long kMaxTotalDepth = 512;   // through nested template files
+constexpr long kMaxObjects = 100000;   // in one build, all files together
+
 class Builder : public FieldContext {
 public:
     explicit Builder(Scene& scene) : scene_(scene) {}
@@ -372,9 +376,29 @@ private:
         return true;
     }
 
-    GameObject* BuildObject(const Json& node, Transform* parent, const std::string& parentPath, bool outermost);
+    // Counts the nesting and the objects across every file of the build, so
+    // templates that include templates are bounded as one file is.
+    GameObject* BuildObject(const Json& node, Transform* parent, const std::string& parentPath, bool outermost) {
+        if (depth_ >= kMaxTotalDepth) {
+            objectPath_ = parentPath;
+            Fail("objects nested deeper than " + std::to_string(kMaxTotalDepth) + " levels across template files");
+            return nullptr;
+        }
+        if (++objects_ > kMaxObjects) {
+            objectPath_ = parentPath;
+            Fail("more than " + std::to_string(kMaxObjects) + " objects in one build");
+            return nullptr;
+        }
+        ++depth_;
+        GameObject* go = BuildOneObject(node, parent, parentPath, outermost);
+        --depth_;
+        return go;
+    }
+    GameObject* BuildOneObject(const Json& node, Transform* parent, const std::string& parentPath, bool outermost);
 
     Scene& scene_;
+    long depth_ = 0;
+    long objects_ = 0;
     Frame* frame_ = nullptr;
     std::string objectPath_;
     std::vector<std::string> field_;
@@ -384,9 +408,7 @@ private:
     bool failed_ = false;
 };
 
-constexpr long kMaxDepth = 64;
-
-GameObject* Builder::BuildObject(const Json& node, Transform* parent, const std::string& parentPath, bool outermost) {
+GameObject* Builder::BuildOneObject(const Json& node, Transform* parent, const std::string& parentPath, bool outermost) {
     objectPath_ = parentPath;
     if (!node.is_object()) {
         Fail("expected an object");

@@ -15,25 +15,15 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include "tests/platform/headless/run_app.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-fs::path BuildApp(const char* name) {
-    return fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / name;
-}
-
-std::string RunCommand(const std::string& cmd, int& status) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    status = pclose(p);
-    status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
+using run_app::BuildApp;
+using run_app::RunCommand;
 
 class ScreensScript : public ::testing::Test {
 protected:
@@ -144,11 +134,14 @@ TEST_F(ScreensScript, SixWinsPayFiftyEachOpenTheGiftAtTheFifthAndTheRatePromptAt
     for (const json& t : taps) EXPECT_EQ(t["pressed"], true) << t.dump();
     const auto coins = Times(Find(trace, "pref", "key", "Coin"));
     ASSERT_EQ(coins.size(), 6u);
+    const auto shown = Times(Find(trace, "event", "name", "CoinChange"));
+    ASSERT_EQ(shown.size(), 6u);
     const auto starts = Find(trace, "event", "name", "StartNewLevel");
     ASSERT_EQ(starts.size(), 7u);
     for (size_t i = 0; i < taps.size(); ++i) {
         const double tap = taps[i]["t"];
-        EXPECT_NEAR(coins[i] - tap, 0.5, 0.02) << "payment " << i;
+        EXPECT_NEAR(coins[i] - tap, 0.0, 0.02) << "payment " << i << " not stored at the tap";
+        EXPECT_NEAR(shown[i] - tap, 0.5, 0.02) << "payment " << i << " shown";
         EXPECT_EQ(starts[i + 1]["levelStart"], i + 1);
         EXPECT_NEAR(starts[i + 1]["t"].get<double>() - tap, 1.5, 0.02) << "level " << i + 1;
     }
