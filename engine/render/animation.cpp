@@ -27,6 +27,21 @@ constexpr MotionName kMotions[] = {{"rest", MotionKind::Rest},   {"hold", Motion
                                    {"hops", MotionKind::Hops},   {"spin", MotionKind::Spin},
                                    {"rock", MotionKind::Rock},   {"slump", MotionKind::Slump}};
 
+// An authored number and the member it fills.
+template <class T>
+struct FloatField {
+    const char* name;
+    float T::*value;
+};
+
+// The entry of a name table whose name is `key`, or null.
+template <class Entry, size_t N>
+const Entry* Named(const Entry (&table)[N], const std::string& key) {
+    for (const Entry& entry : table)
+        if (key == entry.name) return &entry;
+    return nullptr;
+}
+
 bool Fail(LoadError& e, const std::string& field, const std::string& message) {
     e.field = field;
     e.message = message;
@@ -41,17 +56,12 @@ bool ReadNumber(const Json& j, const std::string& field, float& out, LoadError& 
 
 bool ReadPose(const Json& j, const std::string& field, Pose& p, LoadError& e) {
     if (!j.is_object()) return Fail(e, field, "expected an object of pose channels");
-    struct Channel {
-        const char* name;
-        float Pose::*value;
-    };
-    static constexpr Channel kChannels[] = {{"offsetY", &Pose::offsetY}, {"spin", &Pose::spin},
+    static constexpr FloatField<Pose> kChannels[] = {{"offsetY", &Pose::offsetY}, {"spin", &Pose::spin},
                                             {"lean", &Pose::lean},       {"tilt", &Pose::tilt},
                                             {"scaleY", &Pose::scaleY},   {"scaleXZ", &Pose::scaleXZ}};
     for (auto& [key, value] : j.items()) {
-        const auto* c = std::find_if(std::begin(kChannels), std::end(kChannels),
-                                     [&](const Channel& ch) { return key == ch.name; });
-        if (c == std::end(kChannels)) return Fail(e, field + "." + key, "unknown pose channel");
+        const auto* c = Named(kChannels, key);
+        if (!c) return Fail(e, field + "." + key, "unknown pose channel");
         if (!ReadNumber(value, field + "." + key, p.*(c->value), e)) return false;
     }
     return true;
@@ -59,11 +69,7 @@ bool ReadPose(const Json& j, const std::string& field, Pose& p, LoadError& e) {
 
 bool ReadState(const Json& j, const std::string& field, AnimatorController::State& s, LoadError& e) {
     if (!j.is_object()) return Fail(e, field, "expected a state object");
-    struct Number {
-        const char* name;
-        float Motion::*value;
-    };
-    static constexpr Number kNumbers[] = {{"period", &Motion::period}, {"length", &Motion::length},
+    static constexpr FloatField<Motion> kNumbers[] = {{"period", &Motion::period}, {"length", &Motion::length},
                                           {"height", &Motion::height}, {"tilt", &Motion::tilt},
                                           {"lean", &Motion::lean},     {"squash", &Motion::squash},
                                           {"widen", &Motion::widen},   {"turn", &Motion::turn},
@@ -80,20 +86,15 @@ bool ReadState(const Json& j, const std::string& field, AnimatorController::Stat
             s.parameter = value.get<std::string>();
             s.trigger = key == "trigger";
         } else if (key == "motion") {
-            const auto* m = value.is_string() ? std::find_if(std::begin(kMotions), std::end(kMotions),
-                                                             [&](const MotionName& n) { return value == n.name; })
-                                              : std::end(kMotions);
-            if (m == std::end(kMotions))
-                return Fail(e, f, "expected rest, hold, breathe, bob, hops, spin, rock or slump");
+            const MotionName* m = value.is_string() ? Named(kMotions, value.get<std::string>()) : nullptr;
+            if (!m) return Fail(e, f, "expected rest, hold, breathe, bob, hops, spin, rock or slump");
             s.motion.kind = m->kind;
         } else if (key == "pose") {
             if (!ReadPose(value, f, s.motion.pose, e)) return false;
         } else if (key == "count") {
             if (!value.is_number_integer() || value.get<int>() < 1) return Fail(e, f, "expected a whole number of at least 1");
             s.motion.count = value.get<int>();
-        } else if (const auto* n = std::find_if(std::begin(kNumbers), std::end(kNumbers),
-                                                [&](const Number& x) { return key == x.name; });
-                   n != std::end(kNumbers)) {
+        } else if (const auto* n = Named(kNumbers, key)) {
             if (!ReadNumber(value, f, s.motion.*(n->value), e)) return false;
         } else {
             return Fail(e, f, "unknown field of a state");

@@ -2,6 +2,7 @@
 // prelude picks), and its compiling and linking: lit meshes with the shadow
 // lookup, the shadow map's packed depth, coloured vertices, textured and
 // distance-field text, and the canvas UI's shapes.
+#include <initializer_list>
 #include <string>
 
 #include "platform/gl/renderer_internal.h"
@@ -301,8 +302,9 @@ GLuint Compile(GLenum type, const std::string& src, std::string& error) {
     return s;
 }
 
-bool Link(Program& prog, const std::string& prelude, const char* vs, const char* fs, const char* attr1,
-          const std::string& name, std::string& error) {
+// Attributes are bound in the order given, from location 0.
+bool Link(Program& prog, const std::string& prelude, const char* vs, const char* fs,
+          std::initializer_list<const char*> attributes, const std::string& name, std::string& error) {
     GLuint v = Compile(GL_VERTEX_SHADER, prelude + vs, error);
     if (!v) { error = name + " " + error; return false; }
     GLuint f = Compile(GL_FRAGMENT_SHADER, prelude + fs, error);
@@ -310,8 +312,8 @@ bool Link(Program& prog, const std::string& prelude, const char* vs, const char*
     prog.id = glCreateProgram();
     glAttachShader(prog.id, v);
     glAttachShader(prog.id, f);
-    glBindAttribLocation(prog.id, 0, "aPos");
-    if (attr1) glBindAttribLocation(prog.id, 1, attr1);
+    GLuint location = 0;
+    for (const char* attribute : attributes) glBindAttribLocation(prog.id, location++, attribute);
     glLinkProgram(prog.id);
     glDeleteShader(v);
     glDeleteShader(f);
@@ -326,38 +328,15 @@ bool Link(Program& prog, const std::string& prelude, const char* vs, const char*
     return true;
 }
 
-bool LinkUI(Program& prog, const std::string& prelude, std::string& error) {
-    GLuint v = Compile(GL_VERTEX_SHADER, prelude + kUiVs, error);
-    if (!v) { error = "ui " + error; return false; }
-    GLuint f = Compile(GL_FRAGMENT_SHADER, prelude + kUiFs, error);
-    if (!f) { error = "ui " + error; return false; }
-    prog.id = glCreateProgram();
-    glAttachShader(prog.id, v);
-    glAttachShader(prog.id, f);
-    const char* names[] = {"aPosUv", "aColor", "aOutline", "aBox", "aShape"};
-    for (GLuint i = 0; i < 5; ++i) glBindAttribLocation(prog.id, i, names[i]);
-    glLinkProgram(prog.id);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(prog.id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {0};
-        glGetProgramInfoLog(prog.id, sizeof log, nullptr, log);
-        error = "ui program: " + std::string(log);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool LinkPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex, Program& ui,
                   std::string& error) {
-    return Link(lit, prelude, kLitVs, kLitFs, "aNormal", "lit", error) &&
-           Link(depth, prelude, kDepthVs, kDepthFs, nullptr, "depth", error) &&
-           Link(color, prelude, kColorVs, kColorFs, "aColor", "color", error) &&
-           Link(tex, prelude, kTexVs, kTexFs, "aUv", "text", error) && LinkUI(ui, prelude, error);
+    return Link(lit, prelude, kLitVs, kLitFs, {"aPos", "aNormal"}, "lit", error) &&
+           Link(depth, prelude, kDepthVs, kDepthFs, {"aPos"}, "depth", error) &&
+           Link(color, prelude, kColorVs, kColorFs, {"aPos", "aColor"}, "color", error) &&
+           Link(tex, prelude, kTexVs, kTexFs, {"aPos", "aUv"}, "text", error) &&
+           Link(ui, prelude, kUiVs, kUiFs, {"aPosUv", "aColor", "aOutline", "aBox", "aShape"}, "ui", error);
 }
 
 }  // namespace sw::gl
