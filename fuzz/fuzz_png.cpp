@@ -5,9 +5,6 @@
 #include "engine/ui/image_size.h"
 #include "fuzz/fuzz_assets.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STB_IMAGE_STATIC
 #include "stb_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/services.h"
 #include "engine/io/json_depth.h"
 
 namespace sw {
@@ -42,15 +43,15 @@ struct Store {
 };
 
 Store& TheStore() {
-    static Store s;
+    Store& s = Services::Current().Get<Store>();
     if (!s.backend) s.backend = std::make_shared<MemoryPrefsBackend>();
     return s;
 }
 
-std::string& DataDirOverride() {
-    static std::string dir;
-    return dir;
-}
+struct DataDir {
+    std::string dir;
+};
+std::string& DataDirOverride() { return Services::Current().Get<DataDir>().dir; }
 
 bool SaveTable(Store& s) {
     if (s.batchDepth > 0) {

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "engine/core/engine.h"
+#include "engine/core/engine_internal.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/resources/resources.h"
@@ -509,10 +510,10 @@ bool Finish(Builder& b) {
         Resources::SetLastError(b.error);
         return false;
     }
-    bool open = !engine.InCreationBatch();
-    if (open) engine.BeginCreationBatch();
+    bool open = !EngineInternal::InCreationBatch(engine);
+    if (open) EngineInternal::BeginCreationBatch(engine);
     for (auto& [go, active] : b.activation) go->SetActive(active);
-    if (open) engine.EndCreationBatch();
+    if (open) EngineInternal::EndCreationBatch(engine);
     return true;
 }
 
@@ -642,10 +643,10 @@ GameObject* Engine::Instantiate(GameObject* original, Transform* parent) {
         auto* fromB = dynamic_cast<const Behaviour*>(from);
         if (auto* toB = dynamic_cast<Behaviour*>(to); toB && fromB) toB->SetEnabled(fromB->enabled());
     }
-    bool open = !InCreationBatch();
-    if (open) BeginCreationBatch();
+    bool open = !EngineInternal::InCreationBatch(*this);
+    if (open) EngineInternal::BeginCreationBatch(*this);
     root->SetActive(original->activeSelf());
-    if (open) EndCreationBatch();
+    if (open) EngineInternal::EndCreationBatch(*this);
     return root;
 }
 

@@ -8,17 +8,16 @@
 #include <iterator>
 #include <vector>
 
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
+#include "engine/core/services.h"
 #include "stb_truetype.h"
 
 namespace sw {
 
 namespace {
-std::shared_ptr<FontFace>& Installed() {
-    static std::shared_ptr<FontFace> face;
-    return face;
-}
+struct InstalledFace {
+    std::shared_ptr<FontFace> face;
+};
+std::shared_ptr<FontFace>& Installed() { return Services::Current().Get<InstalledFace>().face; }
 
 uint32_t Be32(const std::vector<unsigned char>& b, size_t at) {
     return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];

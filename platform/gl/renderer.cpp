@@ -11,9 +11,6 @@
 #include "platform/gl/meshes.h"
 #include "platform/gl/renderer_internal.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STB_IMAGE_STATIC
 #include "stb_image.h"
 
 namespace sw::gl {

@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine/core/services.h"
+
 namespace analytics {
 namespace {
 
@@ -99,10 +101,7 @@ void AppendLine(State& s, const std::string& file, const std::string& line) {
     ::close(fd);
 }
 
-State& S() {
-    static State s;
-    return s;
-}
+State& S() { return sw::Services::Current().Get<State>(); }
 
 }  // namespace
 

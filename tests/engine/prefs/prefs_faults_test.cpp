@@ -17,7 +17,7 @@
 
 #include "engine/core/log.h"
 #include "engine/prefs/preference_store.h"
-#include "tests/engine/file_faults.h"
+#include "tests/engine/prefs/file_faults.h"
 
 namespace fs = std::filesystem;
 using namespace sw;
