@@ -60,7 +60,7 @@ unsigned char Guess(const std::vector<unsigned char>& px, int w, int x, int y) {
 
 #if defined(__EMSCRIPTEN__) && !defined(STACKWAY_FONT_BAKER)
 // The web bundle carries only the baked atlas.
-bool Font::Bake(const std::vector<unsigned char>&, const std::string& name, std::string& error) {
+bool Font::Bake(const std::vector<unsigned char>&, const std::string& name, std::string& error, const BakeOptions&) {
     error = "font " + name + ": not a baked font atlas (run stackway-fontbake)";
     return false;
 }
