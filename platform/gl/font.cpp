@@ -66,7 +66,7 @@ bool Font::Bake(const std::vector<unsigned char>&, const std::string& name, std:
 }
 #endif
 
-bool Font::Load(const std::string& path, std::string& error) {
+bool Font::Load(const std::string& path, std::string& error, const BakeOptions& options) {
     std::vector<unsigned char> data;
     if (!ReadFile(path, data)) {
         error = "font " + path + ": cannot open the file";
@@ -74,7 +74,7 @@ bool Font::Load(const std::string& path, std::string& error) {
     }
     if (data.size() >= sizeof kMagic && std::memcmp(data.data(), kMagic, sizeof kMagic) == 0)
         return Deserialize(data, path, error);
-    return Bake(data, path, error);
+    return Bake(data, path, error, options);
 }
 
 std::vector<unsigned char> Font::Serialize() const {

@@ -30,7 +30,7 @@ class Font {
 public:
     // Reads a baked atlas, or (not on the web) bakes a TrueType file; false with
     // a message naming the file on failure.
-    bool Load(const std::string& path, std::string& error);
+    bool Load(const std::string& path, std::string& error, const BakeOptions& options = {});
     // Bakes from TrueType data; `name` is for the message.
     bool Bake(const std::vector<unsigned char>& ttf, const std::string& name, std::string& error,
               const BakeOptions& options = {});

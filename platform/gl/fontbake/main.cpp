@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,15 +18,11 @@ constexpr const char* kUsage =
     "  --em PX        the em's height in pixels (default 56)\n"
     "  --glyphs FILE  ink only the characters in FILE (the others keep their metrics)\n";
 
+// A build tool: streams cost nothing here.
 bool ReadText(const std::string& path, std::string& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    std::ifstream f(path, std::ios::binary);
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return f.good() || f.eof();
 }
 }  // namespace
 
@@ -67,14 +65,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string &in = files[0], &out = files[1];
-    std::string ttf;
-    if (!ReadText(in, ttf)) {
-        std::fprintf(stderr, "stackway-fontbake: font %s: cannot open the file\n", in.c_str());
-        return 1;
-    }
     sw::gl::Font font;
     std::string error;
-    if (!font.Bake(std::vector<unsigned char>(ttf.begin(), ttf.end()), in, error, options)) {
+    if (!font.Load(in, error, options)) {
         std::fprintf(stderr, "stackway-fontbake: %s\n", error.c_str());
         return 1;
     }
