@@ -110,7 +110,10 @@ float CanvasScaler::ScaleFor(float width, float height, float ratio) const {
     if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor * ratio;
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || width <= 0 || height <= 0) return 1;
     const float sw = width / referenceResolution.x, sh = height / referenceResolution.y;
-    if (screenMatchMode == ScreenMatchMode::Expand) return std::min(sw, sh);
+    if (screenMatchMode == ScreenMatchMode::Expand) {
+        if (minimumHeight <= 0 || minimumHeight >= referenceResolution.y) return std::min(sw, sh);
+        return std::min(sw, height / minimumHeight);
+    }
     if (screenMatchMode == ScreenMatchMode::Shrink) return std::max(sw, sh);
     const float lw = std::log2(sw), lh = std::log2(sh);
     const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
@@ -800,11 +803,10 @@ void FocusRing(UIFrame& out, DrawContext& d) {
     const Rect ring{r.x - gap - t, r.y - gap - t, r.w + 2 * (gap + t), r.h + 2 * (gap + t)};
     const Rect screen{0, 0, static_cast<float>(out.width), static_cast<float>(out.height)};
     const float uv[4] = {0, 0, 1, 1};
-    // A light band edged in dark reads on every panel colour.
     auto band = [&](const Rect& q, Color c) { BoxQuad(d, q, uv, c, q, 0, UIVertexMode::Fill, "", screen); };
     for (int dark = 1; dark >= 0; --dark) {
         const float o = dark ? t * 0.5f : 0;
-        const Color c = dark ? Color{0.1f, 0.08f, 0.16f, 0.9f} : Color{1.0f, 0.84f, 0.25f, 1};
+        const Color c = dark ? kFocusRingDark : kFocusRingLight;
         const Rect q{ring.x - o, ring.y - o, ring.w + 2 * o, ring.h + 2 * o};
         const float w = t + 2 * o;
         band({q.x, q.y, q.w, w}, c);
