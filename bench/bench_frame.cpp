@@ -1,10 +1,13 @@
-// Per-frame figures of the real game, headless, on shipped levels: frame time
-// (median and p99) and heap allocations per frame, counted by replacing the
-// global operator new (on the game's thread only: the analytics and ad stand-ins
-// run threads of their own). Three kinds of frame:
-//   idle   nothing moves and nothing starts (the player looks at the board)
+// Per-frame figures of the real game on shipped levels, with the draw data read
+// every frame as the window and the web read it: frame time (median and p99) and
+// heap allocations per frame, counted by replacing the global operator new (on
+// the game's thread only: the analytics and ad stand-ins run threads of their
+// own). Kinds of frame:
+//   idle   nothing moves and nothing starts (the player looks at the board, or the shop)
 //   swipe  the frame a swipe arrives and the move begins
 //   move   the frames of a move after its swipe frame, until the avatar stops
+// and one-off steps, each in a fresh game: a panel's first show and the next
+// level's spawn (the call and the frame that draws it).
 //
 //   cmake --preset release && cmake --build --preset release --target bench_frame
 //   build/release/bench/bench_frame
@@ -25,6 +28,8 @@
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/game_start.h"
 #include "game/progress/player_data.h"
+#include "game/ui/hud_panels.h"
+#include "game/ui/hud_system.h"
 #include "platform/headless/runner.h"
 #include "bench/game_run.h"
 
@@ -91,13 +96,13 @@ struct Samples {
 // Frames where nothing starts: after the spawn settled, before any swipe.
 void BM_IdleFrame(benchmark::State& state) {
     sw::Log::SetStderr(false);
-    Game game(static_cast<int>(state.range(0)));
+    Game game(static_cast<int>(state.range(0)), true);
     game.runner->RunSeconds(2);  // let the spawn and the hint settle
     Samples idle(1 << 20);
     for (auto _ : state) idle.Frame(*game.runner);
     idle.Report(state, "idle");
 }
-BENCHMARK(BM_IdleFrame)->Arg(40)->Arg(74)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleFrame)->Arg(0)->Arg(40)->Arg(74)->Unit(benchmark::kMicrosecond);
 
 // Moves one after another: each iteration is one frame; a swipe goes in when the
 // previous move has ended, turning through the directions; a won or lost level
@@ -105,7 +110,7 @@ BENCHMARK(BM_IdleFrame)->Arg(40)->Arg(74)->Unit(benchmark::kMicrosecond);
 void BM_MoveFrames(benchmark::State& state) {
     sw::Log::SetStderr(false);
     const int level = static_cast<int>(state.range(0));
-    auto game = std::make_unique<Game>(level);
+    auto game = std::make_unique<Game>(level, true);
     Samples swipe(1 << 16), move(1 << 20);
     const sw::SwipeDirection order[] = {sw::SwipeDirection::Up, sw::SwipeDirection::Right,
                                         sw::SwipeDirection::Down, sw::SwipeDirection::Left};
@@ -113,6 +118,10 @@ void BM_MoveFrames(benchmark::State& state) {
     int stillFrames = 0;
     for (auto _ : state) {
         GameManager* gm = GameManager::Instance();
+        if (gm->IsMove() && gm->IsFinish()) {
+            game->runner->Step();  // the level is won: the result panel's first show is a row of its own
+            continue;
+        }
         if (gm->IsMove()) {
             move.Frame(*game->runner);
             stillFrames = 0;
@@ -121,7 +130,7 @@ void BM_MoveFrames(benchmark::State& state) {
         if (stillFrames > 120) {  // swipes no longer move: the level ended
             state.PauseTiming();
             game.reset();
-            game = std::make_unique<Game>(level);
+            game = std::make_unique<Game>(level, true);
             stillFrames = 0;
             state.ResumeTiming();
             continue;
@@ -140,7 +149,71 @@ void BM_MoveFrames(benchmark::State& state) {
     move.Report(state, "move");
     game.reset();
 }
-BENCHMARK(BM_MoveFrames)->Arg(40)->Arg(74)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveFrames)->Arg(0)->Arg(40)->Arg(74)->Unit(benchmark::kMicrosecond);
+
+// The shop open over level 40, its preview turning.
+void BM_ShopFrame(benchmark::State& state) {
+    sw::Log::SetStderr(false);
+    Game game(40, true);
+    HUDSystem::Instance()->ShowShop();
+    game.runner->RunSeconds(2);  // the panel's entrance
+    Samples shop(1 << 20);
+    for (auto _ : state) shop.Frame(*game.runner);
+    shop.Report(state, "shop");
+}
+BENCHMARK(BM_ShopFrame)->Unit(benchmark::kMicrosecond);
+
+// A one-off step timed once per fresh game: `run` makes the change, then the frame that draws it.
+template <class Fn>
+void OneOff(benchmark::State& state, int level, const char* kind, Fn run) {
+    sw::Log::SetStderr(false);
+    Samples once(1 << 10);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto game = std::make_unique<Game>(level, true);
+        game->runner->RunSeconds(0.5);
+        state.ResumeTiming();
+        long a0 = allocations;
+        auto t0 = Clock::now();
+        run();
+        game->runner->Step();
+        auto t1 = Clock::now();
+        if (once.micros.size() < once.micros.capacity()) {
+            once.micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            once.allocs.push_back(allocations - a0);
+        }
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+    once.Report(state, kind);
+}
+
+void BM_FirstShow(benchmark::State& state) {
+    using Show = void (*)();
+    static const std::pair<const char*, Show> panels[] = {
+        {"result", [] {
+             if (auto* p = HUDSystem::Instance()->Show<ResultPanel>({}, HUDSystem::ShowType::KeepCurrent))
+                 p->InitResult(true);
+         }},
+        {"shop", [] { HUDSystem::Instance()->ShowShop(); }},
+        {"gift", [] { HUDSystem::Instance()->ShowGift(); }},
+        {"rate", [] { HUDSystem::Instance()->Show<RateUI>({}, HUDSystem::ShowType::KeepCurrent); }},
+        {"gold", [] { HUDSystem::Instance()->Show<EnoughGoldPopup>({}, HUDSystem::ShowType::KeepCurrent); }},
+        {"adnotready", [] { HUDSystem::Instance()->Show<AdNotReady>({}, HUDSystem::ShowType::KeepCurrent); }},
+    };
+    const auto& [name, show] = panels[state.range(0)];
+    state.SetLabel(name);
+    OneOff(state, 5, "show", show);
+}
+BENCHMARK(BM_FirstShow)->DenseRange(0, 5)->Iterations(25)->Unit(benchmark::kMicrosecond);
+
+// The next level's spawn after the one played: levels 1, 41 and 74.
+void BM_Spawn(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    OneOff(state, level - 1, "spawn", [] { GameManager::Instance()->SkipLevel(); });
+}
+BENCHMARK(BM_Spawn)->Arg(1)->Arg(41)->Arg(74)->Iterations(25)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -18,8 +18,10 @@ struct GameRun {
     bool swipe = false;
     sw::SwipeDirection dir = sw::SwipeDirection::Up;
 
-    explicit GameRun(int level) {
+    // drawn: the scenes are read into draw data every frame, as a window or the web reads them.
+    explicit GameRun(int level, bool drawn = false) {
         runner = std::make_unique<sw::headless::HeadlessRunner>();
+        runner->backend().receiveDrawData = drawn;
         sw::Resources::SetRoot(STACKWAY_ASSETS_DIR);
         sw::PreferenceStore::SetBackend(std::make_shared<sw::MemoryPrefsBackend>());
         sw::Random::InitState(1);

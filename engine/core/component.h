@@ -9,6 +9,7 @@
 //   OnDestroy  once, when destroyed (only if Awake ran)
 //   OnApplicationPause(bool), OnApplicationFocus(bool)
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "engine/core/object.h"
@@ -44,7 +45,8 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
+    // Not overridden: the update walk drops this behaviour after its first call.
+    virtual void Update() { updates_ = false; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool) {}
@@ -63,7 +65,10 @@ private:
     bool enabledCalled_ = false;  // OnEnable ran and no OnDisable since
     bool startQueued_ = false;
     bool batchPending_ = false;   // awaiting the end of a creation batch
-    int registryIndex_ = -1;      // slot in the engine's update list
+    int registryIndex_ = -1;      // slot in the engine's list of behaviours
+    int updateIndex_ = -1;        // slot in its list of behaviours with their own Update
+    uint64_t created_ = 0;        // creation number, the order of that list
+    bool updates_ = true;
 };
 
 // Declares the type name of a component class: put in the class body.

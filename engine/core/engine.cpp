@@ -79,7 +79,19 @@ struct Engine::Impl {
     int pendingLoad = -1;
     int64_t pendingLoadFrame = 0;
 
-    std::vector<Behaviour*> behaviours;  // update list in creation order; null = destroyed
+    std::vector<Behaviour*> behaviours;  // in creation order; null = destroyed
+    // The behaviours the update walk calls, in creation order: a board of hundreds of
+    // tiles has a handful with their own Update. Null = destroyed or found to have none.
+    // Each entry carries its behaviour's creation number, so keeping the order reads no
+    // behaviour: a scene freed without being destroyed leaves only unread entries.
+    struct Updater {
+        uint64_t created;
+        Behaviour* b;
+    };
+    std::vector<Updater> updaters;
+    uint64_t created = 0;
+    size_t deadUpdaters = 0;
+    std::ptrdiff_t updateCursor = -1;  // the walk's position while it runs
     size_t deadBehaviours = 0;
     std::vector<Handle<Behaviour>> startQueue;
     std::vector<Handle<Behaviour>> startRunning;  // the queue being started
@@ -156,6 +168,20 @@ void Engine::RegisterBehaviour(Behaviour* b) {
     if (b->registryIndex_ >= 0) return;
     b->registryIndex_ = static_cast<int>(impl_->behaviours.size());
     impl_->behaviours.push_back(b);
+    b->created_ = ++impl_->created;
+}
+
+void Engine::AddUpdater(Behaviour* b) {
+    if (!b->updates_ || b->updateIndex_ >= 0 || b->registryIndex_ < 0) return;
+    auto& u = impl_->updaters;
+    // In creation order; usually a new behaviour, at the end.
+    size_t at = u.size();
+    while (at > 0 && u[at - 1].created > b->created_) --at;
+    u.insert(u.begin() + static_cast<std::ptrdiff_t>(at), {b->created_, b});
+    for (size_t k = at; k < u.size(); ++k)
+        if (u[k].b) u[k].b->updateIndex_ = static_cast<int>(k);
+    // Enabled during the walk behind its position: its turn this frame has passed, as it would have.
+    if (impl_->updateCursor >= 0 && at <= static_cast<size_t>(impl_->updateCursor)) ++impl_->updateCursor;
 }
 
 void Engine::QueueStart(Behaviour* b) {
@@ -203,6 +229,7 @@ void Engine::RunAwake(Behaviour* b) {
     }
     if (b->enabled_ && !b->enabledCalled_ && b->gameObject_->activeInHierarchy()) {
         b->enabledCalled_ = true;
+        AddUpdater(b);
         b->OnEnable();
         if (!h) return;
         if (b->enabled_ && !b->started_) QueueStart(b);
@@ -230,6 +257,7 @@ void Engine::HierarchyActiveChanged(GameObject* go, bool nowActive) {
                 if (o->activeInHierarchy()) RunAwake(b);
             } else if (b->enabledCalled_ && !o->activeInHierarchy()) {
                 b->enabledCalled_ = false;
+                DropUpdater(b);
                 StopAllRoutines(b);
                 b->OnDisable();
             }
@@ -262,11 +290,19 @@ void Engine::Destroy(Component* c) {
     impl_->destroyComponents.emplace_back(c);
 }
 
+void Engine::DropUpdater(Behaviour* b) {
+    if (b->updateIndex_ < 0) return;
+    impl_->updaters[static_cast<size_t>(b->updateIndex_)].b = nullptr;
+    b->updateIndex_ = -1;
+    ++impl_->deadUpdaters;
+}
+
 void Engine::UnregisterBehaviour(Behaviour* b) {
     if (b->registryIndex_ < 0) return;
     impl_->behaviours[static_cast<size_t>(b->registryIndex_)] = nullptr;
     b->registryIndex_ = -1;
     ++impl_->deadBehaviours;
+    DropUpdater(b);
 }
 
 void Engine::DestroyImmediate(Component* c) {
@@ -276,6 +312,7 @@ void Engine::DestroyImmediate(Component* c) {
         StopAllRoutines(b);
         if (b->enabledCalled_) {
             b->enabledCalled_ = false;
+            DropUpdater(b);
             b->OnDisable();
         }
         if (b->awoken_) b->OnDestroy();
@@ -307,6 +344,7 @@ void Engine::DestroyImmediate(GameObject* go) {
         StopAllRoutines(b);
         if (b->enabledCalled_) {
             b->enabledCalled_ = false;
+            DropUpdater(b);
             b->OnDisable();
         }
     }
@@ -503,11 +541,15 @@ void Engine::RunStarts() {
 // Behaviours created during the phase wait for their Start.
 void Engine::RunUpdates() {
     Impl& I = *impl_;
-    size_t n = I.behaviours.size();
-    for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = I.behaviours[i];
-        if (b && b->started_ && b->enabledCalled_ && !b->destroying_) b->Update();
+    // The list may grow while it runs; those added are not started yet and wait a frame.
+    for (I.updateCursor = 0; I.updateCursor < static_cast<std::ptrdiff_t>(I.updaters.size()); ++I.updateCursor) {
+        Behaviour* b = I.updaters[static_cast<size_t>(I.updateCursor)].b;
+        if (!b || !b->started_ || !b->enabledCalled_ || b->destroying_) continue;
+        b->Update();
+        // Re-read: an Update may disable or destroy its own behaviour, which empties the slot.
+        if (I.updaters[static_cast<size_t>(I.updateCursor)].b == b && !b->updates_) DropUpdater(b);
     }
+    I.updateCursor = -1;
 }
 
 void Engine::RunRoutines() {
@@ -547,6 +589,26 @@ void Engine::RunPendingSceneLoad() {
 }
 
 // What an OnDestroy destroys goes in the same phase.
+namespace {
+// Once a quarter of the slots are empty, closes them up and renumbers the rest.
+Behaviour* Of(Behaviour* b) { return b; }
+template <class Entry>
+Behaviour* Of(const Entry& e) { return e.b; }
+
+template <class Entry>
+void CompactSlots(std::vector<Entry>& list, size_t& dead, int Behaviour::*slot) {
+    if (dead <= list.size() / 4) return;
+    size_t w = 0;
+    for (const Entry& e : list)
+        if (Behaviour* b = Of(e)) {
+            b->*slot = static_cast<int>(w);
+            list[w++] = e;
+        }
+    list.resize(w);
+    dead = 0;
+}
+}  // namespace
+
 void Engine::RunDestruction() {
     Impl& I = *impl_;
     while (!I.destroyObjects.empty() || !I.destroyComponents.empty()) {
@@ -559,16 +621,8 @@ void Engine::RunDestruction() {
         for (auto& h : objs) DestroyImmediate(h.Get());
         objs.clear();
     }
-    if (I.deadBehaviours > I.behaviours.size() / 4) {
-        size_t w = 0;
-        for (Behaviour* b : I.behaviours)
-            if (b) {
-                b->registryIndex_ = static_cast<int>(w);
-                I.behaviours[w++] = b;
-            }
-        I.behaviours.resize(w);
-        I.deadBehaviours = 0;
-    }
+    CompactSlots(I.behaviours, I.deadBehaviours, &Behaviour::registryIndex_);
+    CompactSlots(I.updaters, I.deadUpdaters, &Behaviour::updateIndex_);
 }
 
 }  // namespace sw

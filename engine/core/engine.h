@@ -112,6 +112,9 @@ public:
     void MoveToScene(GameObject* go, Scene* scene);
     void RegisterBehaviour(Behaviour* b);
     void UnregisterBehaviour(Behaviour* b);
+    // The update walk's list: behaviours enabled and not yet found to lack an Update of their own.
+    void AddUpdater(Behaviour* b);
+    void DropUpdater(Behaviour* b);
     // Distinguishes engines that were created one after another at the same address.
     uint64_t serial() const { return serial_; }
     bool inFrame() const;

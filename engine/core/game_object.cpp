@@ -20,6 +20,7 @@ void Behaviour::SetEnabled(bool e) {
         engine.RunAwake(this);
     } else if (enabledCalled_) {
         enabledCalled_ = false;
+        engine.DropUpdater(this);
         StopAllRoutines(this);
         OnDisable();
     }

@@ -112,8 +112,13 @@ void UIDrawList::AddQuad(const UIVertex v[4], const std::string& texture, UIMate
     // 16-bit indices: a command spans at most 65536 vertices from its offset.
     if (!cmd || cmd->texture != texture || cmd->material != material || !(cmd->clip == clip) ||
         base + 4 - cmd->vertexOffset > 65536) {
-        commands.push_back({texture, material, clip, base, static_cast<uint32_t>(indices.size()), 0});
+        commands.push_back({{}, material, clip, base, static_cast<uint32_t>(indices.size()), 0});
         cmd = &commands.back();
+        if (!spareTextures_.empty()) {
+            cmd->texture = std::move(spareTextures_.back());
+            spareTextures_.pop_back();
+        }
+        cmd->texture.assign(texture);
     }
     const auto i = static_cast<uint16_t>(base - cmd->vertexOffset);
     vertices.insert(vertices.end(), v, v + 4);

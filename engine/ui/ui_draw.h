@@ -56,11 +56,16 @@ struct UIDrawList {
     void Clear() {
         vertices.clear();
         indices.clear();
+        for (UIDrawCommand& c : commands) spareTextures_.push_back(std::move(c.texture));
         commands.clear();
     }
     // Appends a quad (corners top-left, top-right, bottom-right, bottom-left),
     // continuing the last command when texture, material and clip match.
     void AddQuad(const UIVertex v[4], const std::string& texture, UIMaterial material, const Rect& clip);
+
+private:
+    // The texture names of cleared commands, their buffers reused by the next frame's.
+    std::vector<std::string> spareTextures_;
 };
 
 }  // namespace sw

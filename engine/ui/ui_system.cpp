@@ -159,11 +159,12 @@ void DrawImage(DrawContext& d, const Image& img, const Rect& rect, Vec2 s, float
     c.a *= alpha;
     if (c.a <= 0 || rect.Empty()) return;
     float radius = img.cornerRadius * std::min(s.x, s.y);
-    std::string texture;
+    static const std::string kNoTexture;
+    const std::string* image = &kNoTexture;  // not copied: the draw list keeps its own
     UIVertexMode mode = UIVertexMode::Fill;
     const Sprite* sp = img.activeSprite();
     if (sp && sp->shape == Sprite::Shape::Image) {
-        texture = sp->image;
+        image = &sp->image;
         mode = UIVertexMode::Image;
     } else if (sp) {
         // A described icon: its shape in its colour, ringed in its accent.
@@ -190,7 +191,7 @@ void DrawImage(DrawContext& d, const Image& img, const Rect& rect, Vec2 s, float
         uv[2] = f;
     }
     if (img.type == Image::Type::Sliced && mode == UIVertexMode::Image && img.border.size() == 4) {
-        const ImageSize size = ImageSizeOf(texture);
+        const ImageSize size = ImageSizeOf(*image);
         if (size.width > 0 && size.height > 0) {
             // Border widths on screen: image pixels times the canvas scale, shrunk to fit a small rect.
             float l = img.border[0] * s.x, b = img.border[1] * s.y, r = img.border[2] * s.x, t = img.border[3] * s.y;
@@ -204,12 +205,12 @@ void DrawImage(DrawContext& d, const Image& img, const Rect& rect, Vec2 s, float
                 for (int col = 0; col < 3; ++col) {
                     const float q[4] = {us[col], vs[row], us[col + 1], vs[row + 1]};
                     BoxQuad(d, {xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]}, q, c, rect, radius, mode,
-                            texture, clip);
+                            *image, clip);
                 }
             return;
         }
     }
-    BoxQuad(d, box, uv, c, box, radius, mode, texture, clip);
+    BoxQuad(d, box, uv, c, box, radius, mode, *image, clip);
 }
 
 struct LineSpan {

@@ -195,9 +195,15 @@ void AdOverlay::OnClose() {
 }
 
 void AdOverlay::Refresh() {
+    // Between ads nothing changes unless the SDK says so; an ad on screen counts down every frame.
+    const uint64_t version = AdMediation::StateVersion();
+    if (refreshed_ && version == version_ && !onScreen_) return;
+    refreshed_ = true;
+    version_ = version;
     const ShowState show = AdMediation::Showing();
     const bool inter = show.kind == ShowState::Kind::Interstitial;
     const bool video = show.kind == ShowState::Kind::RewardedVideo;
+    onScreen_ = inter || video;
     if (!video || show.finished) confirm_ = false;
     SetActive(banner_, AdMediation::Banner().visible);
     SetActive(shade_, inter || video);

@@ -12,6 +12,7 @@
 // buttons (for taps): AdOverlay/Interstitial/Card/Close, AdOverlay/Video/Close,
 // AdOverlay/Confirm/Card/Keep, AdOverlay/Confirm/Card/Close. Main thread only.
 #pragma once
+#include <cstdint>
 #include <functional>
 
 #include "engine/core/component.h"
@@ -52,6 +53,8 @@ private:
     void OnClose();
 
     bool confirm_ = false;
+    uint64_t version_ = 0;
+    bool refreshed_ = false, onScreen_ = false;
     sw::Handle<sw::GameObject> shade_, inter_, interClose_, video_, confirmBox_, banner_;
     sw::Handle<sw::Text> interCloseIn_, videoCaption_, videoLeft_;
     sw::Handle<sw::Image> videoFill_;

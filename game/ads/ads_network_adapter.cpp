@@ -112,19 +112,27 @@ void AdsNetworkAdapter::SafeCallback(const Callback& callback) {
     if (!callback) return;
     std::lock_guard<std::mutex> l(lock_);
     safeCallback.push_back(callback);
+    queued_.store(true, std::memory_order_release);
 }
 
 void AdsNetworkAdapter::QueueStored(Callback AdsNetworkAdapter::*which) {
     std::lock_guard<std::mutex> l(lock_);
-    if (const Callback& c = this->*which) safeCallback.push_back(c);
+    if (const Callback& c = this->*which) {
+        safeCallback.push_back(c);
+        queued_.store(true, std::memory_order_release);
+    }
 }
 
 void AdsNetworkAdapter::Update() {
+    if (!queued_.load(std::memory_order_acquire)) return;
     for (;;) {
         Callback next;
         {
             std::lock_guard<std::mutex> l(lock_);
-            if (safeCallback.empty()) return;
+            if (safeCallback.empty()) {
+                queued_.store(false, std::memory_order_relaxed);
+                return;
+            }
             next = std::move(safeCallback.front());
             safeCallback.pop_front();
         }

@@ -10,6 +10,7 @@
 // queue on the main thread and lets go of the lock before each callback, so a
 // callback may show another ad or queue more work.
 #pragma once
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -89,6 +90,8 @@ private:
 
     std::mutex lock_;
     std::deque<Callback> safeCallback;
+    // Set with a queued callback: an empty queue costs Update no lock.
+    std::atomic<bool> queued_{false};
     Callback onRewardSuccess;
     Callback onRewardClose;
     Callback onInterSuccess;

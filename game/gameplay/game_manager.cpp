@@ -14,7 +14,21 @@
 
 namespace rules = sw::rules;
 
+namespace {
+rules::SearchSettings& Settings() {
+    static rules::SearchSettings settings;
+    return settings;
+}
+// The arrow floats over the avatar's head, where its column never hides it,
+// shifted a little the way it points.
+constexpr float kBodyHeight = 0.6f;  // when the body does not say
+constexpr float kArrowOverHead = 0.3f;
+constexpr float kArrowAhead = 0.25f;
+}  // namespace
+
 GameManager::GameManager() : rules(board, *this) {}
+
+void GameManager::SetSearchSettings(const rules::SearchSettings& settings) { Settings() = settings; }
 
 void GameManager::OnDestroy() {
     // Pending travels complete into this controller's board: never after it is gone.
@@ -29,6 +43,7 @@ void GameManager::Move(rules::Direction d) {
     watched = accepted && !gameplay::Board().moved.empty();
     moveRecord = {d, 0, {}, {}};
     rules.Move(d);
+    if (accepted && !board.listSteps.empty()) AskAboutBoard();
     if (!watched) return;
     watched = false;
     moveRecord.steps = static_cast<int>(board.listSteps.size());
@@ -113,11 +128,14 @@ void GameManager::SpawnBoard(int level) {
         }
     }
     // 9-11.
+    hintPaid = false;
+    AskAboutBoard();
     ShowCounter(board.stack);
     Tarn::EventDispatcher::Instance()->Dispatch(EventKey::StartNewLevel{level});
 }
 
 void GameManager::SpawnFailed() {
+    if (search) search->Cancel();
     assetLevel.Reset();
     player.Reset();
     squareAdds.clear();
@@ -132,12 +150,93 @@ void GameManager::Clear() {
     // A level left in the second before its result (an in-game replay) must not
     // put its result over the next one.
     resultCall.Kill();
+    if (search) search->Cancel();
+    hintWanted = false;
+    HideHintArrow();
     board.isFinish = false;
     board.isMove = false;
     if (auto* level = assetLevel.Get()) {
         if (auto* p = player.Get()) sw::Tweens::Kill(p->transform());
         sw::Destroy(level->gameObject());
     }
+}
+
+// ---- the board's standing question -----------------------------------------
+
+void GameManager::AskAboutBoard() {
+    HideHintArrow();
+    hintWanted = false;
+    deadEndTold = false;
+    if (!search) search = std::make_unique<rules::BoardSearch>(Settings());
+    // A loss is already told by the rules; a board with nothing left to fill is won on arrival.
+    if (board.isFinish || board.numberCondition <= 0) return search->Cancel();
+    rules::BoardState atRest = board;
+    atRest.isMove = false;
+    atRest.listSteps.clear();
+    search->Start(atRest);
+}
+
+void GameManager::Update() {
+    if (!search || !search->Poll()) return;
+    const auto& answer = *search->Answer();
+    if (answer.kind == rules::SearchAnswer::Kind::DeadEnd && !deadEndTold) {
+        deadEndTold = true;
+        gameplay::Board().deadEnd.Emit();
+    }
+    if (answer.kind == rules::SearchAnswer::Kind::Unknown)
+        sw::Log::Warning("GameManager: the board was too large to search ({0} states); no hint or dead end this move",
+                         static_cast<long long>(answer.states));
+    if (hintWanted) {
+        hintWanted = false;
+        ShowHint();
+    }
+}
+
+const std::optional<rules::SearchAnswer>& GameManager::SearchAnswer() const {
+    static const std::optional<rules::SearchAnswer> none;
+    return search ? search->Answer() : none;
+}
+
+bool GameManager::SearchPending() const { return search && search->Pending(); }
+
+bool GameManager::IsDeadEnd() const {
+    const auto& a = SearchAnswer();
+    return a && a->kind == rules::SearchAnswer::Kind::DeadEnd;
+}
+
+void GameManager::ShowHint() {
+    if (board.isFinish) return;
+    if (SearchPending()) {
+        hintWanted = true;
+        return;
+    }
+    const auto& a = SearchAnswer();
+    if (!a || a->kind != rules::SearchAnswer::Kind::Win) return;
+    PlaceHintArrow(a->next);
+    gameplay::Board().hinted.Emit(a->next);
+}
+
+void GameManager::PlaceHintArrow(rules::Direction d) {
+    // On the body, so it stands over the head however large the renderer draws the avatar.
+    auto* p = player.Get();
+    sw::GameObject* body = p ? p->playerObj.Get() : nullptr;
+    if (!hintTemplate || !body) return;
+    auto* arrow = hintArrow.Get();
+    if (!arrow) {
+        arrow = sw::Instantiate(hintTemplate, body->transform());
+        if (!arrow) return;
+        hintArrow = arrow;
+    }
+    float head = kBodyHeight;
+    if (auto* ms = body->GetComponent<sw::MinScreenSize>()) head = ms->height;
+    const sw::Vec2 step = rules::DirectionStep(d) * kArrowAhead;
+    arrow->transform()->SetLocalPosition({step.x, head + kArrowOverHead, step.y});
+    arrow->transform()->SetLocalEulerAngles(rules::DirectionFacing(d));
+    arrow->SetActive(true);
+}
+
+void GameManager::HideHintArrow() {
+    if (auto* arrow = hintArrow.Get()) arrow->SetActive(false);
 }
 
 TileBoard* GameManager::TileAt(int tileIndex) const {

@@ -6,13 +6,21 @@
 //
 // The move rules are the rules library's MoveRules over this controller's
 // BoardState; GameManager is their presenter. All work runs on the main thread
-// from swipes, tween completions and delayed calls; there is no per-frame work.
+// from swipes, tween completions and delayed calls; the only per-frame work is
+// collecting the search's answer.
+//
+// After every move the board's standing question (can it still be won, and
+// how?) is asked of a BoardSearch away from the frame; Update collects the
+// answer. A dead end is only told, never enforced: the level still ends by the
+// rules. A hint, once the level's hint is paid, points an arrow from the
+// avatar's tile along the next move of a shortest win.
 //
 // A missing or broken level template, or an empty `colors` list, logs an error
 // naming the asset and leaves the game running: no board (swipes are ignored),
 // or filled tiles in the material's authored colour.
 #pragma once
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -27,6 +35,7 @@
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/player.h"
 #include "game/gameplay/rules/board_rules.h"
+#include "game/gameplay/rules/board_search.h"
 
 class GameManager : public SingletonFreeAlive<GameManager>, private sw::rules::MovePresenter {
     SW_COMPONENT(GameManager)
@@ -46,6 +55,7 @@ public:
     sw::Handle<sw::GameObject> tutMove;
     std::vector<sw::Handle<LevelData>> levels;   // never read
     std::vector<sw::Color> colors;
+    std::shared_ptr<sw::Template> hintTemplate;  // the hint's arrow, pointing along +z before it is turned
 
     // The current level.
     sw::Handle<LevelData> assetLevel;
@@ -84,7 +94,25 @@ public:
     void Replay();
     void SkipLevel();
 
+    // How boards are searched, set by the backend before the home scene loads:
+    // a worker thread on the desktop, slices of the frame where there are no threads.
+    static void SetSearchSettings(const sw::rules::SearchSettings& settings);
+    static constexpr int kHintPrice = 100;  // coins, when no video is ready
+
+    // The answer for the board on screen: none while a search runs (or when no
+    // board is playable), else whether and how it can still be won.
+    const std::optional<sw::rules::SearchAnswer>& SearchAnswer() const;
+    bool SearchPending() const;
+    bool IsDeadEnd() const;
+    // A level's hint is paid once and then free until the level ends.
+    bool HintPaid() const { return hintPaid; }
+    void PayHint() { hintPaid = true; }
+    // Points the arrow along the next move of a shortest win, now or as soon as
+    // the answer is known; nothing from a dead end or a finished board.
+    void ShowHint();
+
     void Start() override { PlayGame(); }
+    void Update() override;
     void OnDestroy() override;
 
 private:
@@ -116,7 +144,17 @@ private:
     // Spawns LevelUnlock after an interstitial when one is ready, else at once.
     void SpawnAfterInterstitial();
 
+    // Asks about the board as it will stand once the move under way arrives.
+    void AskAboutBoard();
+    void PlaceHintArrow(sw::rules::Direction d);
+    void HideHintArrow();
+
     sw::rules::BoardState board;
+    std::unique_ptr<sw::rules::BoardSearch> search;
+    bool hintPaid = false;
+    bool hintWanted = false;  // shown when the pending answer arrives
+    bool deadEndTold = false;
+    sw::Handle<sw::GameObject> hintArrow;
     sw::Tween resultCall;  // the pending result of the level on the board
     sw::rules::MoveRules rules;
     // What the move under way did, for a watcher of the board.

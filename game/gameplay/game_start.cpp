@@ -85,6 +85,7 @@ void RegisterGameplay() {
         .Field("tutMove", &GameManager::tutMove)
         .Field("levels", &GameManager::levels)
         .Field("colors", &GameManager::colors)
+        .Field("hintTemplate", &GameManager::hintTemplate)
         .Method("MoveUp", &GameManager::MoveUp)
         .Method("MoveDown", &GameManager::MoveDown)
         .Method("MoveLeft", &GameManager::MoveLeft)

@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/routine.h"
 #include "engine/input/input.h"
+#include "game/ads/ads_manager.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/gameplay/game_manager.h"
 #include "game/progress/player_data.h"
@@ -34,11 +35,14 @@ void IngamePanel::Awake() {
     Bind(buttonSoundOn, call(&IngamePanel::OnClickSound));
     Bind(buttonSoundOff, call(&IngamePanel::OnClickSound));
     Bind(buttonReplay, call(&IngamePanel::OnReplay));
+    Bind(buttonHint, call(&IngamePanel::OnHint));
+    Bind(buttonDeadEndReplay, call(&IngamePanel::OnReplay));
 }
 
 void IngamePanel::OnEnable() { UpdateUISound(PlayerData::IsSound()); }
 
 void IngamePanel::Update() {
+    UpdateHint();
     const bool replay = sw::Input::GetKeyDown(sw::Key::R), sound = sw::Input::GetKeyDown(sw::Key::M);
     if (!replay && !sound) return;
     auto* hud = HUDSystem::Instance();
@@ -56,6 +60,50 @@ void IngamePanel::OnDestroy() {
 void IngamePanel::StartNewLevel(int level) {
     if (auto* t = levelTxt.Get()) t->text = LevelLabel(level);
     SetShown(buttonShop, true);
+    hintAsked = false;
+}
+
+void IngamePanel::UpdateHint() {
+    auto* gm = GameManager::Instance();
+    const bool deadEnd = gm && gm->IsDeadEnd() && !gm->IsFinish();
+    if (auto* notice = deadEndNotice.Get(); notice && notice->activeSelf() != deadEnd) notice->SetActive(deadEnd);
+    if (hintAsked && gm && !gm->SearchPending()) {
+        hintAsked = false;
+        OnHint();
+    }
+}
+
+void IngamePanel::OnHint() {
+    auto* gm = GameManager::Instance();
+    if (!gm || gm->IsFinish()) return;
+    // Nothing is charged for a board whose answer is not known yet.
+    if (gm->SearchPending()) {
+        hintAsked = true;
+        return;
+    }
+    const auto& answer = gm->SearchAnswer();
+    if (!answer || answer->kind != sw::rules::SearchAnswer::Kind::Win) {
+        if (auto* notice = deadEndNotice.Get(); notice && gm->IsDeadEnd()) notice->SetActive(true);
+        return;
+    }
+    if (gm->HintPaid()) return gm->ShowHint();
+    auto* ads = AdsManager::Instance();
+    if (ads && ads->HasRewardVideo()) {
+        ads->ShowRewardVideo([] {
+            if (auto* g = GameManager::Instance()) {
+                g->PayHint();
+                g->ShowHint();
+            }
+        }, {});
+        return;
+    }
+    if (PlayerData::Coin() < GameManager::kHintPrice) {
+        Tarn::EventDispatcher::Instance()->Dispatch(EventKey::NotEnoughGold());
+        return;
+    }
+    PlayerData::AddCoin(-GameManager::kHintPrice);
+    gm->PayHint();
+    gm->ShowHint();
 }
 
 void IngamePanel::HasMove() { SetShown(buttonShop, false); }

@@ -1,5 +1,6 @@
 // The in-game panel, on screen while a level is played (the level number, the
-// shop until the first move, the sound switch, replay), and CurencyInfo, the
+// shop until the first move, the sound switch, replay, the hint and the notice
+// of a board that can no longer be won), and CurencyInfo, the
 // coin label that counts to each new balance wherever a template places it.
 #pragma once
 #include <string>
@@ -23,6 +24,9 @@ public:
     sw::Handle<ButtonBase> buttonSoundOff;  // visible while sound is off; turns it on
     sw::Handle<ButtonBase> buttonReplay;
     sw::Handle<sw::Text> levelTxt;
+    sw::Handle<ButtonBase> buttonHint;
+    sw::Handle<sw::GameObject> deadEndNotice;  // shown while the board is a dead end
+    sw::Handle<ButtonBase> buttonDeadEndReplay;
 
     // Called by the HUD at every level start, after the panel is shown.
     virtual void StartNewLevel(int levelStart);
@@ -32,18 +36,25 @@ public:
     void OpenShop();
     void OnReplay();
     void OnClickSound();
+    // The next move of a shortest win: a rewarded video, or kHintPrice coins
+    // when none is ready, pays for the rest of the level. From a dead end it
+    // charges nothing and points at the notice's Replay instead.
+    void OnHint();
     // Stores the setting and shows the one sound button that matches it.
     void UpdateUISound(bool isActive);
 
     void Awake() override;
     void OnEnable() override;
-    // R replays and M toggles sound, while no other panel is in front.
+    // R replays and M toggles sound, while no other panel is in front; the
+    // dead-end notice follows the board, and a hint asked early is given.
     void Update() override;
     void OnDestroy() override;
 
 private:
     void HasMove();
+    void UpdateHint();
     bool listening = false;
+    bool hintAsked = false;  // pressed before the board's answer was known
 };
 
 class CurencyInfo : public sw::Behaviour {

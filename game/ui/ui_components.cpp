@@ -39,7 +39,11 @@ void RegisterUIComponents() {
         .Field("buttonSoundOff", &IngamePanel::buttonSoundOff)
         .Field("buttonReplay", &IngamePanel::buttonReplay)
         .Field("levelTxt", &IngamePanel::levelTxt)
+        .Field("buttonHint", &IngamePanel::buttonHint)
+        .Field("deadEndNotice", &IngamePanel::deadEndNotice)
+        .Field("buttonDeadEndReplay", &IngamePanel::buttonDeadEndReplay)
         .Method("OpenShop", &IngamePanel::OpenShop)
+        .Method("OnHint", &IngamePanel::OnHint)
         .Method("OnReplay", &IngamePanel::OnReplay)
         .Method("OnClickSound", &IngamePanel::OnClickSound);
     ComponentRegistry::Register<CurencyInfo>()

@@ -9,6 +9,7 @@
 //   OpenAudio  audio         none (traced)         OpenAL                  OpenAL on Web Audio
 //   OpenUrl    URLs          recorded              xdg-open, no shell      a new tab
 //   ConfigureSdks SDKs       a thread, virtual     a thread, real time     the main loop, real time
+//   BoardSearch hints        frame slices, fixed   a worker thread         frame slices, timed
 //   quit       (Quit)        the run ends          the window closes       the loop stops
 //
 // Boot order: data folder, asset root, engine, storage, audio, URL opener,
@@ -26,6 +27,7 @@
 #include <utility>
 
 #include "engine/core/signal.h"
+#include "game/gameplay/rules/board_search.h"
 #include "platform/backend/options.h"
 #include "platform/backend/trace.h"
 #include "platform/gl/frame_data.h"
@@ -79,6 +81,9 @@ public:
     // The SDK stand-ins (ad network, analytics): how they report on this backend
     // (their own thread or the main loop) and on whose clock. Boot shuts them down.
     virtual void ConfigureSdks(const admediation::NetworkSettings& network, uint64_t seed) = 0;
+    // How the board's hint and dead-end search runs. Default: slices of a fixed
+    // number of states a frame, the same on every run (the headless backend).
+    virtual rules::SearchSettings BoardSearch() const { return {}; }
 
     // Per frame. PollInput fills sw::Input (pointer, touch, keys) and sends focus and
     // pause changes (Application::NotifyFocus/NotifyPause); false when the user

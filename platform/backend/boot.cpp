@@ -11,6 +11,7 @@
 #include "engine/prefs/preference_store.h"
 #include "engine/render/render.h"
 #include "engine/resources/resources.h"
+#include "game/gameplay/game_manager.h"
 #include "game/gameplay/game_start.h"
 #include "game/gameplay/gameplay_observer.h"
 #include "game/gameplay/rules/level_model.h"
@@ -142,6 +143,7 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     // No level reached yet: a new player, whom the network spares its interstitials for a while.
     network->firstRun = !PreferenceStore::HasKey("levelUnlock");
     backend.ConfigureSdks(*network, seed);
+    GameManager::SetSearchSettings(backend.BoardSearch());
     game->sdks_ = true;
 
     // 9. the trace

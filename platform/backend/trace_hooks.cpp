@@ -91,6 +91,9 @@ TraceHooks::TraceHooks(Trace& trace) : trace_(trace) {
         trace_.Record("move", {{"dir", DirectionName(m.direction)}, {"steps", m.steps}, {"stacks", m.stacks},
                                {"counter", m.counter}});
     });
+    connections_[7] = gameplay::Board().deadEnd.Connect([this] { trace_.Record("dead_end"); });
+    connections_[8] = gameplay::Board().hinted.Connect(
+        [this](rules::Direction d) { trace_.Record("hint", {{"move", DirectionName(d)}}); });
     connections_[6] = PanelSignal::Connect([this](const Panel& panel, PanelSignal::Change change) {
         trace_.Record("panel", {{"name", panel.TypeName()},
                                 {"action", change == PanelSignal::Change::Shown ? "show" : "hide"}});

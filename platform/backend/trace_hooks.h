@@ -1,6 +1,6 @@
 // Connects a Trace to everything a run does: bus events with their fields,
 // preference writes, log lines, sounds asked for, level spawns and moves,
-// panels shown and hidden, and every UI click that fired (the clicked
+// panels shown and hidden, dead ends and hints shown, and every UI click that fired (the clicked
 // object's path). Bus events through the bus, the rest through the engine's
 // signals; all of it is disconnected when the object goes. One at a time (the
 // bus identity is shared).
@@ -19,7 +19,7 @@ public:
 
 private:
     Trace& trace_;
-    ScopedConnection connections_[7];
+    ScopedConnection connections_[9];
 };
 
 }  // namespace sw

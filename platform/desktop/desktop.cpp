@@ -245,6 +245,11 @@ public:
     // No store application here: a store link opens its page on the web.
     void OpenUrl(const std::string& url) override { SpawnOpener(Application::WebAddressOf(url)); }
     // Ads report from the SDK's thread in real time; the player closes them.
+    rules::SearchSettings BoardSearch() const override {
+        rules::SearchSettings s;
+        s.mode = rules::SearchSettings::Mode::Thread;
+        return s;
+    }
     void ConfigureSdks(const admediation::NetworkSettings& network, uint64_t) override {
         admediation::AdMediation::Configure(network, {admediation::Delivery::Thread, admediation::ClockKind::Real, 0, false});
         analytics::Settings settings;

@@ -87,6 +87,21 @@ struct FrameData {
     UIFrame ui;  // the canvas UI, laid out for this frame's screen
     // Shares of the height the board is framed clear of, from the shown ViewInset widgets.
     float clearTop = 0, clearBottom = 0;
+
+    // Empties the frame for the next read, keeping every buffer's capacity: a steady frame allocates nothing.
+    void Clear() {
+        meshes.clear();
+        views.clear();
+        texts.clear();
+        trails.clear();
+        particles.clear();
+        minSizes.clear();
+        camera = {};
+        overlay.commands.clear();
+        ui.elements.clear();
+        ui.draw.Clear();
+        clearTop = clearBottom = 0;
+    }
 };
 
 }  // namespace sw::gl

@@ -152,13 +152,16 @@ void SceneReader::Read(Engine& engine, FrameData& out) {
     now_ = t;
     animating_ = false;
     cameraFound_ = false;
-    out = FrameData{};
+    for (TrailDraw& d : out.trails) spareTrails_.push_back(std::move(d));
+    for (ViewDraw& v : out.views) spareViews_.push_back(std::move(v));
+    out.Clear();
     for (auto& [id, s] : trails_) s.seen = false;
     for (auto& [id, s] : particles_) s.seen = false;
     for (auto& [id, s] : poses_) s.seen = false;
     M4 identity;
     for (Scene* scene : {&engine.activeScene(), &engine.persistentScene()})
-        for (GameObject* go : scene->GetRootGameObjects()) Visit(go, identity, -1, out);
+        for (const auto& go : scene->objects())
+            if (!go->transform()->parent()) Visit(go.get(), identity, -1, out);
     // Forget the state of components that are gone.
     std::erase_if(trails_, [](auto& kv) { return !kv.second.seen; });
     std::erase_if(poses_, [](auto& kv) { return !kv.second.seen; });
@@ -174,9 +177,16 @@ void SceneReader::Read(Engine& engine, FrameData& out) {
 }
 
 void SceneReader::ReadView(GameObject* go, const ModelView& mv, FrameData& out) {
+    Rect rect;
+    if (!UI::ScreenRect(go, rect) || rect.Empty()) return;
     ViewDraw view;
+    if (!spareViews_.empty()) {
+        view.meshes = std::move(spareViews_.back().meshes);
+        view.meshes.clear();
+        spareViews_.pop_back();
+    }
     view.object = go;
-    if (!UI::ScreenRect(go, view.rect) || view.rect.Empty()) return;
+    view.rect = rect;
     view.clip = view.rect;
     view.distance = mv.distance;
     view.focusHeight = mv.focusHeight;
@@ -184,9 +194,10 @@ void SceneReader::ReadView(GameObject* go, const ModelView& mv, FrameData& out) 
     view.fieldOfView = mv.fieldOfView;
     // Real time, so the turn goes on while the game is paused.
     const M4 turn = M4::AxisAngle({0, 1, 0}, std::fmod(static_cast<float>(now_) * mv.spin, 360.0f));
-    FrameData models;
-    for (Transform* child : go->transform()->children()) Visit(child->gameObject(), turn, -1, models);
-    view.meshes = std::move(models.meshes);
+    viewModels_.Clear();
+    for (Transform* child : go->transform()->children()) Visit(child->gameObject(), turn, -1, viewModels_);
+    view.meshes.assign(viewModels_.meshes.begin(), viewModels_.meshes.end());
+    for (TrailDraw& d : viewModels_.trails) spareTrails_.push_back(std::move(d));
     if (mv.spin != 0 && !view.meshes.empty()) animating_ = true;
     out.views.push_back(std::move(view));
 }
@@ -231,6 +242,13 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
         } else if (auto* trail = dynamic_cast<TrailRenderer*>(b)) {
             TrailState& s = trails_[trail->InstanceId()];
             s.seen = true;
+            // Room for a trail at full length (a point per 0.04 units at the avatar's speed):
+            // a growing trail reallocates no frame.
+            constexpr size_t kTrailRoom = 256;
+            if (s.points.capacity() < kTrailRoom) {
+                s.points.reserve(kTrailRoom);
+                s.times.reserve(kTrailRoom);
+            }
             Vec3 p = world.Point({0, 0, 0});
             // A jump across the board (a new level) starts a new trail.
             if (!s.points.empty() && (p - s.points.back()).Magnitude() > 3.0f) {
@@ -248,6 +266,14 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
                 s.times.erase(s.times.begin());
             }
             TrailDraw d;
+            if (!spareTrails_.empty()) {
+                d = std::move(spareTrails_.back());
+                spareTrails_.pop_back();
+                d.points.clear();
+                d.life.clear();
+            }
+            d.points.reserve(s.points.capacity());
+            d.life.reserve(s.points.capacity());
             d.color = trail->color;
             d.width = trail->width;
             d.style = trail->style;
@@ -258,6 +284,8 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
             if (s.points.size() >= 2) {
                 out.trails.push_back(std::move(d));
                 animating_ = true;
+            } else {
+                spareTrails_.push_back(std::move(d));
             }
         } else if (auto* ps = dynamic_cast<ParticleSystem*>(b)) {
             ParticleState& s = particles_[ps->InstanceId()];

@@ -74,6 +74,10 @@ private:
     std::map<uint64_t, TrailState> trails_;
     std::map<uint64_t, ParticleState> particles_;
     std::map<uint64_t, PoseState> poses_;
+    // Last frame's trails and views, their buffers reused by this frame's: a steady frame allocates nothing.
+    std::vector<TrailDraw> spareTrails_;
+    std::vector<ViewDraw> spareViews_;
+    FrameData viewModels_;
     std::minstd_rand rng_{12345};  // own generator: confetti must not draw from the game's random numbers
     double now_ = 0, dt_ = 0;
     bool animating_ = false;

@@ -11,7 +11,9 @@
 #include "engine/input/input.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/gameplay/game_manager.h"
-#include "tools/solver.h"
+#include "game/gameplay/gameplay_observer.h"
+#include "sdk/admediation/admediation.h"
+#include "game/gameplay/rules/solver.h"
 
 namespace sw::headless {
 namespace {
@@ -46,6 +48,11 @@ Autoplay::Autoplay(AutoplayOptions options, std::ostream& report) : options_(std
     bus->AddListener<EventKey::HasMove>(kAutoplayListener, std::function<void()>([this] { OnHasMove(); }));
     bus->AddListener<EventKey::ShowResult>(kAutoplayListener,
         std::function<void(EventKey::ShowResult)>([this](EventKey::ShowResult e) { OnResult(e.isWin); }));
+    if (options_.hints)
+        hinted_ = gameplay::Board().hinted.Connect([this](rules::Direction d) {
+            hint_ = d;
+            hintShown_ = true;
+        });
 }
 
 Autoplay::~Autoplay() {
@@ -89,8 +96,10 @@ void Autoplay::OnResult(bool isWin) {
     if (done_ || failed()) return;
     lastProgress_ = now_;
     if (!isWin) {
-        Fail("level " + std::to_string(level_) + " was lost after " + std::to_string(nextMove_) + " of the solver's " +
-             std::to_string(plan_.size()) + " moves");
+        Fail(options_.hints ? "level " + std::to_string(level_) + " was lost after " + std::to_string(movesSent_) +
+                                  " hinted moves"
+                            : "level " + std::to_string(level_) + " was lost after " + std::to_string(nextMove_) +
+                                  " of the solver's " + std::to_string(plan_.size()) + " moves");
         return;
     }
     ++won_;
@@ -129,15 +138,23 @@ void Autoplay::BeforeFrame(double now) {
     }
     if (phase_ != Phase::Plan && phase_ != Phase::Play) return;
     // Looked up, never made: Instance() would create an empty board controller before the home scene.
-    GameManager* gm = Engine::Current().FindObjectOfType<GameManager>();
+    if (!gm_) gm_ = Engine::Current().FindObjectOfType<GameManager>();
+    GameManager* gm = gm_.Get();
+    if (phase_ == Phase::Plan && options_.hints) {
+        if (!gm) return Fail("level " + std::to_string(level_) + ": no board controller");
+        movesSent_ = movesSeen_ = 0;
+        hintTapped_ = hintShown_ = false;
+        phase_ = Phase::Play;
+        return;
+    }
     if (phase_ == Phase::Plan) {
         if (!gm) return Fail("level " + std::to_string(level_) + ": no board controller");
         const rules::BoardState& board = gm->Board();
         const std::string key = BoardKey(board);
         auto it = solved_.find(key);
         if (it == solved_.end()) {
-            const tools::SolveResult r = tools::Solve(board);
-            if (r.status != tools::SolveResult::Status::Solved)
+            const rules::SolveResult r = rules::Solve(board);
+            if (r.status != rules::SolveResult::Status::Solved)
                 return Fail("level " + std::to_string(level_) + " cannot be won: " + r.reason);
             it = solved_.emplace(key, r.solution).first;
         }
@@ -150,6 +167,18 @@ void Autoplay::BeforeFrame(double now) {
     if (phase_ != Phase::Play || !gm) return;
     // One swipe at a time: the last one was taken and its slide has ended.
     if (movesSeen_ < movesSent_ || gm->IsMove()) return;
+    if (options_.hints) {
+        if (gm->NumberCondition() <= 0) {
+            phase_ = Phase::WaitResult;
+            return;
+        }
+        rules::Direction d;
+        if (!NextHintedMove(d)) return;
+        Input::Swipe(ToSwipe(d));
+        ++movesSent_;
+        ++swipes_;
+        return;
+    }
     if (nextMove_ >= plan_.size()) {
         phase_ = Phase::WaitResult;
         return;
@@ -157,6 +186,22 @@ void Autoplay::BeforeFrame(double now) {
     Input::Swipe(ToSwipe(plan_[nextMove_++]));
     ++movesSent_;
     ++swipes_;
+}
+
+bool Autoplay::NextHintedMove(rules::Direction& d) {
+    if (hintShown_) {
+        hintShown_ = hintTapped_ = false;
+        d = hint_;
+        return true;
+    }
+    if (!hintTapped_) {
+        hintTapped_ = options_.tap && options_.tap("IngamePanel.buttonHint");
+        if (hintTapped_) lastProgress_ = now_;
+        return false;
+    }
+    // The hint's video, once it is on screen, watched to the end.
+    if (admediation::AdMediation::Watch()) lastProgress_ = now_;
+    return false;
 }
 
 }  // namespace sw::headless

@@ -1,6 +1,9 @@
 // The autoplay bot (`stackway --headless --autoplay N`): plays N levels by
 // itself as a player would, one real swipe at a time through the input layer,
-// the moves worked out by the level tool's solver on the spawned board.
+// the moves worked out by the level tool's solver on the spawned board, or
+// (`hints`) each one asked of the in-game hint button, as a player would: the
+// first hint of a level paid by watching its video (or with coins when none
+// is ready), then the arrow's move swiped.
 //
 // A level counts once it is won and its successor has spawned. The bot stops
 // with a reason when a level cannot be solved, a swipe is not taken, a level is
@@ -18,7 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/object.h"
+#include "engine/core/signal.h"
 #include "game/gameplay/rules/board_rules.h"
+
+class GameManager;
 
 namespace sw::headless {
 
@@ -42,6 +49,7 @@ struct AutoplayOptions {
     // Taps a widget by its `Type.field` path; false when it is not there (yet).
     // Empty until the screens exist.
     std::function<bool(const std::string& widget)> tap;
+    bool hints = false;
 };
 
 class Autoplay {
@@ -72,6 +80,8 @@ private:
     void OnSpawn(int level);
     void OnHasMove();
     void OnResult(bool isWin);
+    // The hint way: false while the move is still being asked for.
+    bool NextHintedMove(rules::Direction& d);
 
     AutoplayOptions options_;
     std::ostream& report_;
@@ -87,6 +97,11 @@ private:
     std::string failure_;
     std::map<std::string, std::vector<rules::Direction>> solved_;  // by board, so repeats cost nothing
     std::vector<std::string> panelsPending_;
+    Handle<GameManager> gm_;  // found once per board controller, not every frame
+    ScopedConnection hinted_;
+    bool hintTapped_ = false;
+    bool hintShown_ = false;
+    rules::Direction hint_ = rules::Direction::Up;
 };
 
 }  // namespace sw::headless

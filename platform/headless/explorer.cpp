@@ -18,6 +18,7 @@
 #include "game/ads/ad_overlay.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/gameplay_observer.h"
 #include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"
 #include "game/shop/shop_panel.h"
@@ -74,6 +75,11 @@ public:
         });
         panels_ = PanelSignal::Connect([this](const Panel& panel, PanelSignal::Change change) {
             if (change == PanelSignal::Change::Shown) PanelShown(panel);
+        });
+        // A hint bought with coins is shown right after it is paid for.
+        hinted_ = gameplay::Board().hinted.Connect([this](rules::Direction) {
+            if (auto it = std::find(charges_.begin(), charges_.end(), GameManager::kHintPrice); it != charges_.end())
+                charges_.erase(it);
         });
     }
 
@@ -390,7 +396,7 @@ private:
     Handle<HUDSystem> hud_;
     Handle<ResourcesData> resources_;
 
-    ScopedConnection logLine_, prefWrite_;
+    ScopedConnection logLine_, prefWrite_, hinted_;
     PanelSignal::Connection panels_;
 };
 

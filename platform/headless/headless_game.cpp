@@ -156,6 +156,7 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     if (o.autoplay) {
         AutoplayOptions autoplay;
         autoplay.levels = *o.autoplay;
+        autoplay.hints = o.hints;
         autoplay.tap = [](const std::string& widget) { return Tap(widget).pressed; };
         bot.emplace(autoplay, err);
         botPanels = PanelSignal::Connect([&bot](const Panel& panel, PanelSignal::Change change) {

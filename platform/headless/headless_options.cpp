@@ -27,6 +27,7 @@ std::string HeadlessUsage(const std::string& program) {
            "                     (--frames N counts 60 frames per virtual second)\n"
            "  --autoplay N       play N levels by itself with the solver's swipes; exits 3 with the reason\n"
            "                     when it cannot go on\n"
+           "  --hints            with --autoplay: every move from the hint button instead (a video, else coins)\n"
            "  --explore MINUTES  play that many virtual minutes as a careless player (random taps on what\n"
            "                     can be pressed, keys, swipes, ad outcomes, restarts, resizes), checking the\n"
            "                     game's invariants every frame; exits 3 with the seed, the frame and a\n"
@@ -57,6 +58,8 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
                 return std::nullopt;
             }
             o.seconds = d;
+        } else if (a == "--hints") {
+            o.hints = true;
         } else if (a == "--autoplay") {
             if (!TakeValue(rest, i, v, error)) return std::nullopt;
             double d = 0;
@@ -88,6 +91,10 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
     o.start.rest.clear();
     if (o.autoplay && !o.script.empty()) {
         error = "--autoplay and --script cannot both be given";
+        return std::nullopt;
+    }
+    if (o.hints && !o.autoplay) {
+        error = "--hints needs --autoplay";
         return std::nullopt;
     }
     if (o.explore && (o.autoplay || !o.script.empty() || o.seconds || o.start.frames)) {

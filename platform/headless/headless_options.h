@@ -18,6 +18,7 @@ struct HeadlessOptions {
     StartOptions start;             // --assets, --data, --level, --trace, --frames, --seed, --ads
     std::string script;             // input script file
     std::optional<double> seconds;  // virtual seconds to run, instead of --frames
+    bool hints = false;             // the bot takes its moves from the hint button
     std::optional<int> autoplay;    // levels for the autoplay bot to win (platform/headless/autoplay.h)
     std::optional<double> explore;  // virtual minutes for the random explorer (platform/headless/explorer.h)
     std::string replayOut;          // --replay FILE: where the explorer writes its script on a finding

@@ -30,6 +30,12 @@ bool HeadlessBackend::PollInput() {
 }
 
 void HeadlessBackend::Present(const gl::FrameData& frame, const Surface&, double) {
+    // Trails grow a point or two a frame: room as large as the reader's keeps the copy from reallocating.
+    presented_.trails.resize(frame.trails.size());
+    for (size_t i = 0; i < frame.trails.size(); ++i) {
+        presented_.trails[i].points.reserve(frame.trails[i].points.capacity());
+        presented_.trails[i].life.reserve(frame.trails[i].life.capacity());
+    }
     presented_ = frame;
     ++presentCount_;
 }

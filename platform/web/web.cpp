@@ -237,6 +237,13 @@ public:
     }
     // A browser opens no store application: a store link opens its page on the web.
     void OpenUrl(const std::string& url) override { sw_open_url(Application::WebAddressOf(url).c_str()); }
+    // No threads in this build: the search takes a few milliseconds of each frame.
+    rules::SearchSettings BoardSearch() const override {
+        rules::SearchSettings s;
+        s.sliceStates = 200'000;
+        s.sliceSeconds = 0.004;
+        return s;
+    }
     void ConfigureSdks(const admediation::NetworkSettings& network, uint64_t) override {
         admediation::AdMediation::Configure(network, {admediation::Delivery::MainLoop, admediation::ClockKind::Real, 0, false});
         analytics::Settings settings;

@@ -4,10 +4,12 @@
 // removed on one thread is never called afterwards from another.
 #include "sdk/admediation/admediation.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <random>
 #include <thread>
@@ -46,7 +48,19 @@ struct Sdk {
     std::thread::id threadId;
     bool stop = false;
 
-    double virtualNow = 0;
+    // Written by AdvanceTo (the main thread) without the lock, read under it.
+    std::atomic<double> virtualNow{0};
+    // At or before the first scheduled step (lowered by every Schedule, set again after a
+    // delivery): a frame with nothing due passes AdvanceTo without the lock.
+    std::atomic<double> firstDue{0};
+    // What the overlay reads without the lock: whether an ad is on screen, and a count
+    // of changes to the show and the banner.
+    std::atomic<bool> showActive{false};
+    std::atomic<uint64_t> version{0};
+    void Touched() {
+        showActive.store(show.has_value(), std::memory_order_release);
+        version.fetch_add(1, std::memory_order_release);
+    }
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     uint64_t advanceGen = 0, deliveredGen = 0;
     std::map<std::pair<double, uint64_t>, Step> schedule;
@@ -99,6 +113,7 @@ struct Sdk {
 
     void Schedule(double at, Step step) {
         schedule.emplace(std::make_pair(at, seq++), std::move(step));
+        if (at < firstDue.load(std::memory_order_relaxed)) firstDue.store(at, std::memory_order_release);
         cv.notify_all();
     }
     // Events of a call are raised from the delivery side, never inside the call.
@@ -168,6 +183,8 @@ struct Sdk {
         initAt = 0;
         lastInterClosed.reset();
         stats = {};
+        firstDue = 0;
+        Touched();
     }
 };
 
@@ -232,6 +249,7 @@ void CloseShow(Sdk& s, Outbox& o) {
         if (!s.rewardedReady && !s.rewardedLoading) ScheduleRewardedLoad(s, s.NowLocked() + s.net.latency);
     }
     s.show.reset();
+    s.Touched();
 }
 
 // The show `id` has played out: a rewarded video has earned its reward (told at the close); an ad closes
@@ -251,6 +269,7 @@ uint64_t BeginShow(Sdk& s, ShowState::Kind kind, double length) {
     sh.length = length;
     sh.closeAt = kind == ShowState::Kind::Interstitial ? sh.start + s.net.closeDelay : sh.start;
     s.show = sh;
+    s.Touched();
     const uint64_t id = sh.id;
     s.Schedule(sh.start + length, [&s, id](Outbox& o) { PlayedOut(s, id, o); });
     if (kind == ShowState::Kind::Interstitial)
@@ -436,6 +455,7 @@ void AdMediation::LoadBanner(BannerSize, BannerPosition position) {
             // A loaded banner shows at once unless it was hidden meanwhile.
             s.banner.loaded = true;
             s.banner.visible = !s.bannerHidden;
+            s.Touched();
             o.push_back(Event("BannerLoaded", s.events.bannerLoaded));
         } else {
             o.push_back(Event("BannerLoadFailed", s.events.bannerLoadFailed,
@@ -449,6 +469,7 @@ void AdMediation::DisplayBanner() {
     std::lock_guard<std::mutex> lock(S().m);
     S().bannerHidden = false;
     S().banner.visible = S().banner.loaded;
+    S().Touched();
 }
 
 void AdMediation::HideBanner() {
@@ -456,6 +477,7 @@ void AdMediation::HideBanner() {
     std::lock_guard<std::mutex> lock(S().m);
     S().bannerHidden = true;
     S().banner.visible = false;
+    S().Touched();
 }
 
 void AdMediation::DestroyBanner() {
@@ -463,6 +485,7 @@ void AdMediation::DestroyBanner() {
     std::lock_guard<std::mutex> lock(S().m);
     S().banner.loaded = false;
     S().banner.visible = false;
+    S().Touched();
 }
 
 void AdMediation::LoadInterstitial() {
@@ -569,6 +592,8 @@ void AdMediation::OnApplicationPause(bool paused) {
         s.show->closeAt += d;
     }
     s.paused = false;
+    s.firstDue = 0;  // every step moved
+    s.Touched();
     s.cv.notify_all();
 }
 
@@ -604,6 +629,7 @@ bool AdMediation::Watch() {
 
 ShowState AdMediation::Showing() {
     Sdk& s = S();
+    if (!s.showActive.load(std::memory_order_acquire)) return {};
     std::lock_guard<std::mutex> lock(s.m);
     ShowState st;
     if (!s.show) return st;
@@ -626,18 +652,28 @@ BannerState AdMediation::Banner() {
 
 void AdMediation::AdvanceTo(double now) {
     Sdk& s = S();
-    std::unique_lock<std::mutex> lk(s.m);
-    if (!s.configured || s.rt.clock != ClockKind::Virtual) return;
-    s.virtualNow = std::max(s.virtualNow, now);
-    if (!s.HasDue()) return;
-    if (s.rt.delivery == Delivery::MainLoop || !s.thread.joinable()) {
-        s.DeliverDue(lk);
+    if (now > s.virtualNow.load(std::memory_order_relaxed) && now < s.firstDue.load(std::memory_order_acquire)) {
+        s.virtualNow.store(now, std::memory_order_release);
         return;
     }
-    ++s.advanceGen;
-    s.cv.notify_all();
-    s.cv.wait(lk, [&] { return s.deliveredGen == s.advanceGen || s.stop; });
+    std::unique_lock<std::mutex> lk(s.m);
+    if (!s.configured || s.rt.clock != ClockKind::Virtual) return;
+    s.virtualNow = std::max(s.virtualNow.load(), now);
+    if (s.HasDue()) {
+        if (s.rt.delivery == Delivery::MainLoop || !s.thread.joinable()) {
+            s.DeliverDue(lk);
+        } else {
+            ++s.advanceGen;
+            s.cv.notify_all();
+            s.cv.wait(lk, [&] { return s.deliveredGen == s.advanceGen || s.stop; });
+        }
+    }
+    // Nothing can fall due before the first step left, and nothing sooner while paused or stopped.
+    s.firstDue = s.paused || s.schedule.empty() ? std::numeric_limits<double>::infinity()
+                                                : s.schedule.begin()->first.first;
 }
+
+uint64_t AdMediation::StateVersion() { return S().version.load(std::memory_order_acquire); }
 
 void AdMediation::Pump() {
     Sdk& s = S();

@@ -234,6 +234,8 @@ public:
     static bool Watch();
     static ShowState Showing();
     static BannerState Banner();
+    // Counts changes to what Showing and Banner report, apart from a show's clock; read without a lock.
+    static uint64_t StateVersion();
 
     // Virtual clock: moves it to `now` and returns once every event due by then
     // has been delivered (by the SDK thread, or here with MainLoop delivery).

@@ -3,6 +3,7 @@
 #include "sdk/analytics/analytics.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -17,6 +18,9 @@ struct MainLoopCheck {
 
 struct State {
     std::mutex m;
+    // Cuts the workers' waits short when they are joined: a run's exit never waits out a check.
+    std::condition_variable wake;
+    bool joining = false;
     Settings settings;
     std::vector<std::thread> workers;
     std::vector<MainLoopCheck> mainLoop;
@@ -30,9 +34,13 @@ struct State {
         {
             std::lock_guard<std::mutex> lock(m);
             ws.swap(workers);
+            joining = true;
         }
+        wake.notify_all();
         for (auto& w : ws)
             if (w.joinable()) w.join();
+        std::lock_guard<std::mutex> lock(m);
+        joining = false;
     }
 };
 
@@ -114,7 +122,11 @@ std::shared_ptr<PendingCheck> Analytics::CheckAndFixDependenciesAsync() {
         s.mainLoop.push_back({std::chrono::steady_clock::now() + wait, check});
     } else {
         s.workers.emplace_back([check, result, wait] {
-            std::this_thread::sleep_for(wait);
+            {
+                State& st = S();
+                std::unique_lock<std::mutex> lock(st.m);
+                st.wake.wait_for(lock, wait, [&st] { return st.joining; });
+            }
             check->Complete(result);
         });
     }

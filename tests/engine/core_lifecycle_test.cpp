@@ -176,6 +176,33 @@ TEST_F(Lifecycle, DeferredDestroyKeepsObjectUntilEndOfFrame) {
     EXPECT_EQ(engine.activeScene().Find("A"), nullptr);
 }
 
+struct Still : Behaviour {
+    SW_COMPONENT(Still)
+};
+
+// Behaviours without an Update of their own leave the update walk; the rest keep their order
+// through the walk's compaction, and one that destroys itself in its Update is not called again.
+TEST_F(Lifecycle, UpdatesKeepCreationOrderAmongBehavioursWithoutUpdate) {
+    std::vector<GameObject*> still;
+    auto addStill = [&] {
+        for (int i = 0; i < 10; ++i) still.push_back(engine.activeScene().CreateGameObject("S"));
+        for (size_t i = still.size() - 10; i < still.size(); ++i) still[i]->AddComponent<Still>();
+    };
+    addStill();
+    engine.activeScene().CreateGameObject("A")->AddComponent<Recorder>(&journal, "a");
+    addStill();
+    auto* b = engine.activeScene().CreateGameObject("B")->AddComponent<Recorder>(&journal, "b");
+    b->onUpdate = [](Recorder& self) { DestroyImmediate(self.gameObject()); };
+    addStill();
+    Frames(2);
+    for (GameObject* go : still) Destroy(go);
+    engine.activeScene().CreateGameObject("C")->AddComponent<Recorder>(&journal, "c");
+    Frames(2);
+    std::erase_if(journal, [](const std::string& s) { return s.find("Update") == std::string::npos && s[0] != 'F'; });
+    EXPECT_EQ(journal, (Journal{"F1", "a.Update", "b.Update", "F2", "a.Update", "F3", "a.Update", "c.Update", "F4",
+                                "a.Update", "c.Update"}));
+}
+
 TEST_F(Lifecycle, DestroyImmediateClearsHandlesAtOnceAndComponentAloneLeavesItsObject) {
     auto* go = engine.activeScene().CreateGameObject("A");
     auto* child = engine.activeScene().CreateGameObject("C", go->transform());

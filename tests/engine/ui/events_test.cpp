@@ -240,6 +240,12 @@ TEST_F(UIFixture, FillsAndTextBatchIntoOneCommandUntilAnImageTextureOrClipChange
     UI::Build(f);
     ASSERT_EQ(f.draw.commands.size(), 3u);
     EXPECT_EQ(f.draw.commands[1].texture, "Sprites/Coin.png");
+
+    // The next frame reuses the draw list's buffers: no texture name may outlive its command.
+    canvas->transform()->GetChild(4)->gameObject()->GetComponent<Image>()->sprite = nullptr;
+    UI::Build(f);
+    ASSERT_EQ(f.draw.commands.size(), 1u);
+    EXPECT_EQ(f.draw.commands[0].texture, "");
 }
 
 }  // namespace

@@ -13,34 +13,15 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/headless/headless_options.h"
+#include "tests/platform/headless/run_app.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The build's executables sit in app/, beside this test's folder.
-fs::path BuildApp(const char* name) {
-    return fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / name;
-}
-
-std::string RunCommand(const std::string& cmd, int& status) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    status = pclose(p);
-    status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
-
-fs::path TempDir(const std::string& name) {
-    fs::path d = fs::temp_directory_path() / ("stackway_" + name + "_" + std::to_string(getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
+using run_app::BuildApp;
+using run_app::RunCommand;
+using run_app::TempDir;
 
 }  // namespace
 

@@ -15,25 +15,15 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include "tests/platform/headless/run_app.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-fs::path BuildApp(const char* name) {
-    return fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / name;
-}
-
-std::string RunCommand(const std::string& cmd, int& status) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    status = pclose(p);
-    status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
+using run_app::BuildApp;
+using run_app::RunCommand;
 
 class ScreensScript : public ::testing::Test {
 protected:

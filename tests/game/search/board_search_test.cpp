@@ -1,0 +1,129 @@
+// The board's standing question on its worker thread and in frame slices: the
+// answer matches a search made at once, a newer question always wins over an
+// older one still running, and a dropped question never answers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "game/gameplay/rules/board_search.h"
+#include "tests/game/search/text_board.h"
+
+namespace sw::rules {
+namespace {
+
+using Kind = SearchAnswer::Kind;
+using testboards::TextBoard;
+
+// Polls as a frame loop would, until the answer is known or `frames` run out.
+int PollUntilAnswered(BoardSearch& s, int frames = 20000) {
+    for (int f = 1; f <= frames; ++f) {
+        if (s.Poll()) return f;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return -1;
+}
+
+// A small level's worth of states: some four thousand, a 21-move win.
+BoardState BigBoard() {
+    return TextBoard({"A..#..#", ".......", ".#.....", ".....##", "##.3...", ".#.....", "...####"}, 33);
+}
+
+SearchSettings Threaded() {
+    SearchSettings s;
+    s.mode = SearchSettings::Mode::Thread;
+    return s;
+}
+
+SearchSettings Slices(size_t states) {
+    SearchSettings s;
+    s.sliceStates = states;
+    return s;
+}
+
+TEST(BoardSearch, EitherWayTheAnswerIsTheOneOfASearchMadeAtOnce) {
+    struct Case {
+        const char* name;
+        BoardState board;
+        Kind kind;
+        Direction next;
+    };
+    const Case cases[] = {
+        {"one slide right", TextBoard({"A.."}, 2), Kind::Win, Direction::Right},
+        {"up first, or run dry", TextBoard({"A..", ".##", "2##"}, 2), Kind::Win, Direction::Up},
+        {"too few cubes", TextBoard({"A..."}, 2), Kind::DeadEnd, Direction::Up},
+        {"runs dry before the pick-up", TextBoard({"A..2"}, 1), Kind::DeadEnd, Direction::Up},
+    };
+    for (const SearchSettings& settings : {Threaded(), Slices(1)}) {
+        for (const Case& c : cases) {
+            const SearchAnswer now = BoardSearch::Ask(c.board, 100000);
+            EXPECT_EQ(now.kind, c.kind) << c.name;
+            BoardSearch search(settings);
+            search.Start(c.board);
+            EXPECT_TRUE(search.Pending()) << c.name;
+            ASSERT_GT(PollUntilAnswered(search), 0) << c.name;
+            ASSERT_TRUE(search.Answer()) << c.name;
+            EXPECT_EQ(search.Answer()->kind, c.kind) << c.name;
+            if (c.kind == Kind::Win) {
+                EXPECT_EQ(search.Answer()->next, c.next) << c.name;
+                EXPECT_EQ(search.Answer()->moves, now.moves) << c.name;
+            }
+            EXPECT_FALSE(search.Poll()) << c.name << ": an answer is given once";
+        }
+    }
+}
+
+TEST(BoardSearch, SlicesSpreadALargeSearchOverFrames) {
+    const BoardState big = BigBoard();
+    const SearchAnswer now = BoardSearch::Ask(big, 1'000'000);
+    ASSERT_EQ(now.kind, Kind::Win);
+    ASSERT_GT(now.states, 1000u);
+    BoardSearch search(Slices(10));
+    search.Start(big);
+    const int frames = PollUntilAnswered(search);
+    // Ten expanded states a frame, each finding at most four new ones.
+    EXPECT_GE(frames, static_cast<int>(now.states / 40));
+    ASSERT_TRUE(search.Answer());
+    EXPECT_EQ(search.Answer()->kind, now.kind);
+    EXPECT_EQ(search.Answer()->next, now.next);
+}
+
+TEST(BoardSearch, ANewQuestionReplacesTheOneUnderWay) {
+    const BoardState small = TextBoard({"A.."}, 2);
+    for (const SearchSettings& settings : {Threaded(), Slices(10)}) {
+        BoardSearch search(settings);
+        // Many quick replacements while the big board is searched: only the last one answers.
+        for (int i = 0; i < 20; ++i) {
+            search.Start(BigBoard());
+            search.Poll();
+        }
+        search.Start(small);
+        ASSERT_GT(PollUntilAnswered(search), 0);
+        EXPECT_EQ(search.Answer()->kind, Kind::Win);
+        EXPECT_EQ(search.Answer()->next, Direction::Right);
+        EXPECT_EQ(search.Answer()->moves, 1);
+
+        search.Start(BigBoard());
+        search.Cancel();
+        EXPECT_FALSE(search.Pending());
+        EXPECT_EQ(PollUntilAnswered(search, 50), -1) << "a dropped question answers nothing";
+        EXPECT_FALSE(search.Answer());
+    }
+}
+
+TEST(BoardSearch, GoesAwayMidSearchWithoutWaitingForIt) {
+    BoardSearch search(Threaded());
+    search.Start(BigBoard());
+}
+
+TEST(BoardSearch, ABoardBeyondTheBoundIsUndecided) {
+    SearchSettings settings = Threaded();
+    settings.maxStates = 5;
+    BoardSearch search(settings);
+    search.Start(BigBoard());
+    ASSERT_GT(PollUntilAnswered(search), 0);
+    EXPECT_EQ(search.Answer()->kind, Kind::Unknown);
+}
+
+}  // namespace
+}  // namespace sw::rules
