@@ -7,6 +7,7 @@
 #include "game/ui/hud_system.h"
 #include "game/ui/panel.h"
 #include "game/ui/panel_dim.h"
+#include "game/ui/reference_size.h"
 #include "game/ui/save_notice.h"
 
 using sw::ComponentRegistry;
@@ -25,6 +26,7 @@ sw::ComponentType<P> RegisterPanel() {
 
 void RegisterUIComponents() {
     ComponentRegistry::Register<PanelDim>();
+    ComponentRegistry::Register<ReferenceSize>();
     ComponentRegistry::Register<ButtonBase>()
         .Field("invokeOnce", &ButtonBase::invokeOnce)
         .Field("activeScale", &ButtonBase::activeScale)
