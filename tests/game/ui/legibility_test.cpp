@@ -14,6 +14,7 @@
 
 #include "engine/ui/ui_system.h"
 #include "game/progress/resources_data.h"
+#include "game/shop/shop_grid.h"
 #include "tests/game/ui/ui_fixture.h"
 
 namespace {
@@ -236,6 +237,20 @@ protected:
                 std::ostringstream m;
                 m << sw::UI::PathOf(child->gameObject()) << " (" << r.x << ", " << r.y << ", " << r.w << " x " << r.h
                   << ") leaves the screen";
+                out.push_back(m.str());
+            }
+        }
+        // A list of cells shows at least one whole row without scrolling.
+        for (auto* grid : panel->GetComponentsInChildren<ShopGrid>()) {
+            sw::Rect view, content;
+            sw::Vec2 scale;
+            auto* list = grid->transform()->parent();
+            if (!list || !sw::UI::ScreenRect(list->gameObject(), view) || !sw::UI::ScreenRect(grid->gameObject(), content, &scale))
+                continue;
+            const float row = (grid->cellSize.y + 2 * grid->padding) * scale.y;
+            if (view.h + 0.5f < row) {
+                std::ostringstream m;
+                m << sw::UI::PathOf(list->gameObject()) << ": " << view.h << " px tall, a row of cells needs " << row;
                 out.push_back(m.str());
             }
         }
