@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace sw::tools {
 
@@ -19,16 +20,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// No board comes near this; it keeps the derived size small and in range.
-constexpr int kMaxCell = 1000;
+// No shipped board reaches 10; this keeps the derived board (at most 201 x 201
+// cells) and its file small.
+constexpr int kMaxCell = 200;
+// Far above any level or template file; a bigger one is refused before it is read.
+constexpr off_t kMaxFileBytes = 16 << 20;
 
-bool ReadText(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return static_cast<bool>(in) || in.eof();
+// The file's text, or why not: only a regular file of at most kMaxFileBytes is
+// read, and the open never blocks (a FIFO, a device such as /dev/zero).
+bool ReadText(const std::string& path, std::string& text, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return why = std::strerror(errno), false;
+    struct stat st {};
+    bool ok = false;
+    if (::fstat(fd, &st) != 0) why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode)) why = "not a regular file";
+    else if (st.st_size > kMaxFileBytes) why = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MB";
+    else {
+        text.clear();
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                why = std::strerror(errno);
+                break;
+            }
+            if (n == 0) {
+                ok = true;
+                break;
+            }
+            text.append(buf, static_cast<size_t>(n));
+            // A file that grows while it is read is held to the same cap.
+            if (text.size() > static_cast<size_t>(kMaxFileBytes)) {
+                why = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MB";
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
 }
 
 // Where a complaint points: the file, the object path ("Level3/Pickups/P") and the field.
@@ -325,9 +356,10 @@ const Json* TemplateCache::Get(const std::string& assetPath, std::string& fileOu
         error = "template " + assetPath + " leaves the asset root (absolute, or with \"..\")";
         return nullptr;
     }
-    std::string text;
-    if (!ReadText(file, text)) {
-        error = "template " + assetPath + " not found (" + file + ")";
+    std::string text, why;
+    if (!ReadText(file, text, why)) {
+        error = why == std::strerror(ENOENT) ? "template " + assetPath + " not found (" + file + ")"
+                                : "template " + assetPath + " cannot be read: " + why + " (" + file + ")";
         return nullptr;
     }
     if (std::string deep = JsonNestingProblem(text); !deep.empty()) {
@@ -411,6 +443,37 @@ void ApplyDerivedFields(LevelFile& level) {
     for (auto it = d.begin(); it != d.end(); ++it) (*ld)[it.key()] = it.value();
 }
 
+namespace {
+
+// Items by the unit square their cell lies in. Two cells that are the same
+// cell lie in the same square or in neighbouring ones, so a lookup checks nine.
+class CellIndex {
+public:
+    void Add(Vec2 c, size_t item) { squares_[Key(Square(c.x), Square(c.y))].push_back(item); }
+    // The first item at cell c (by SameCell), or -1; `cellOf` gives an item's cell.
+    template <class CellOf>
+    long Find(Vec2 c, CellOf cellOf) const {
+        long best = -1;
+        const long long sx = Square(c.x), sy = Square(c.y);
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy) {
+                auto it = squares_.find(Key(sx + dx, sy + dy));
+                if (it == squares_.end()) continue;
+                for (size_t item : it->second)
+                    if (rules::SameCell(cellOf(item), c) && (best < 0 || static_cast<long>(item) < best))
+                        best = static_cast<long>(item);
+            }
+        return best;
+    }
+
+private:
+    static long long Square(float v) { return static_cast<long long>(std::floor(v)); }
+    static long long Key(long long x, long long y) { return (x << 32) ^ (y & 0xffffffffLL); }
+    std::unordered_map<long long, std::vector<size_t>> squares_;
+};
+
+}  // namespace
+
 bool ParseLevel(const std::string& text, const std::string& fileLabel, TemplateCache& templates, LevelFile& out,
                 std::string& error) {
     out = LevelFile{};
@@ -439,12 +502,11 @@ bool ParseLevel(const std::string& text, const std::string& fileLabel, TemplateC
     for (const PickupMarker& p : out.pickups) pickupCells.push_back(p.pos);
     out.layout = rules::DeriveBoard(obstacleCells, pickupCells, out.playerLocal);
 
-    auto walkable = [&](Vec2 c) {
-        for (Vec2 r : out.layout.posRoad) {
-            if (rules::SameCell(r, c)) return true;
-        }
-        return false;
-    };
+    // Indexed by cell: a level of many pick-ups would otherwise take seconds to check.
+    CellIndex road;
+    for (size_t i = 0; i < out.layout.posRoad.size(); ++i) road.Add(out.layout.posRoad[i], i);
+    auto walkable = [&](Vec2 c) { return road.Find(c, [&](size_t i) { return out.layout.posRoad[i]; }) >= 0; };
+    CellIndex seenPickups;
     auto cellText = [](Vec2 c) {
         std::ostringstream s;
         s << "(" << c.x << ", " << c.y << ")";
@@ -456,12 +518,12 @@ bool ParseLevel(const std::string& text, const std::string& fileLabel, TemplateC
         if (!walkable(p.pos))
             return error = Fail(w, f, "pick-up at " + cellText(p.pos) + " is off the board (not a walkable cell)"),
                    false;
-        for (size_t k = 0; k < i; ++k) {
-            if (rules::SameCell(out.pickups[k].pos, p.pos))
-                return error = Fail(w, f, "a second pick-up on cell " + cellText(p.pos) + " (first: " +
-                                              out.pickups[k].path + ")"),
-                       false;
-        }
+        const long k = seenPickups.Find(p.pos, [&](size_t j) { return out.pickups[j].pos; });
+        if (k >= 0)
+            return error = Fail(w, f, "a second pick-up on cell " + cellText(p.pos) + " (first: " +
+                                          out.pickups[static_cast<size_t>(k)].path + ")"),
+                   false;
+        seenPickups.Add(p.pos, i);
     }
     if (!walkable(out.layout.playerPos))
         return error = Fail(walker.playerWhere, "position",
@@ -471,8 +533,8 @@ bool ParseLevel(const std::string& text, const std::string& fileLabel, TemplateC
 }
 
 bool ReadLevelFile(const std::string& path, TemplateCache& templates, LevelFile& out, std::string& error) {
-    std::string text;
-    if (!ReadText(path, text)) return error = path + ": cannot read the file", false;
+    std::string text, why;
+    if (!ReadText(path, text, why)) return error = path + ": cannot read the file: " + why, false;
     return ParseLevel(text, path, templates, out, error);
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/services.h"
 
 namespace sw {
 
@@ -17,8 +18,7 @@ struct AppState {
     std::function<void(const std::string&)> opener;
 };
 AppState& State() {
-    static AppState s;
-    return s;
+    return Services::Current().Get<AppState>();
 }
 }  // namespace
 

@@ -32,6 +32,7 @@ protected:
     friend class GameObject;
     friend class Scene;
     friend class Engine;
+    friend struct EngineInternal;
     GameObject* gameObject_ = nullptr;
 };
 
@@ -59,6 +60,7 @@ private:
     friend class GameObject;
     friend class Scene;
     friend class Engine;
+    friend struct EngineInternal;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

@@ -10,6 +10,7 @@
 #include <map>
 #include <unordered_set>
 
+#include "engine/core/engine_internal.h"
 #include "engine/core/log.h"
 
 namespace sw {
@@ -164,16 +165,16 @@ double Engine::SecondsUntilNextRoutine() const {
 
 // ---------------------------------------------------------------- lifecycle
 
-void Engine::RegisterBehaviour(Behaviour* b) {
+void EngineInternal::RegisterBehaviour(Engine& e, Behaviour* b) {
     if (b->registryIndex_ >= 0) return;
-    b->registryIndex_ = static_cast<int>(impl_->behaviours.size());
-    impl_->behaviours.push_back(b);
-    b->created_ = ++impl_->created;
+    b->registryIndex_ = static_cast<int>(e.impl_->behaviours.size());
+    e.impl_->behaviours.push_back(b);
+    b->created_ = ++e.impl_->created;
 }
 
-void Engine::AddUpdater(Behaviour* b) {
+void EngineInternal::AddUpdater(Engine& e, Behaviour* b) {
     if (!b->updates_ || b->updateIndex_ >= 0 || b->registryIndex_ < 0) return;
-    auto& u = impl_->updaters;
+    auto& u = e.impl_->updaters;
     // In creation order; usually a new behaviour, at the end.
     size_t at = u.size();
     while (at > 0 && u[at - 1].created > b->created_) --at;
@@ -181,43 +182,43 @@ void Engine::AddUpdater(Behaviour* b) {
     for (size_t k = at; k < u.size(); ++k)
         if (u[k].b) u[k].b->updateIndex_ = static_cast<int>(k);
     // Enabled during the walk behind its position: its turn this frame has passed, as it would have.
-    if (impl_->updateCursor >= 0 && at <= static_cast<size_t>(impl_->updateCursor)) ++impl_->updateCursor;
+    if (e.impl_->updateCursor >= 0 && at <= static_cast<size_t>(e.impl_->updateCursor)) ++e.impl_->updateCursor;
 }
 
-void Engine::QueueStart(Behaviour* b) {
+void EngineInternal::QueueStart(Engine& e, Behaviour* b) {
     if (b->started_ || b->startQueued_) return;
     b->startQueued_ = true;
-    impl_->startQueue.emplace_back(b);
+    e.impl_->startQueue.emplace_back(b);
 }
 
-void Engine::BeginCreationBatch() { ++impl_->batchDepth; }
+void EngineInternal::BeginCreationBatch(Engine& e) { ++e.impl_->batchDepth; }
 
-void Engine::EndCreationBatch() {
-    if (impl_->batchDepth == 0) {
+void EngineInternal::EndCreationBatch(Engine& e) {
+    if (e.impl_->batchDepth == 0) {
         Log::Error("EndCreationBatch without a matching BeginCreationBatch");
         return;
     }
-    if (--impl_->batchDepth > 0) return;
+    if (--e.impl_->batchDepth > 0) return;
     // An Awake may instantiate a template (a nested batch of its own): take the
     // list so that nested batch runs only its members, inside that Awake.
-    auto members = std::move(impl_->batch);
-    impl_->batch.clear();
+    auto members = std::move(e.impl_->batch);
+    e.impl_->batch.clear();
     for (auto& h : members) {
         Behaviour* b = h.Get();
         if (!b) continue;
         b->batchPending_ = false;
-        if (b->gameObject_->activeInHierarchy() && !b->destroying_) RunAwake(b);
+        if (b->gameObject_->activeInHierarchy() && !b->destroying_) RunAwake(e, b);
     }
 }
 
-bool Engine::InCreationBatch() const { return impl_->batchDepth > 0; }
+bool EngineInternal::InCreationBatch(const Engine& e) { return e.impl_->batchDepth > 0; }
 
-void Engine::RunAwake(Behaviour* b) {
+void EngineInternal::RunAwake(Engine& e, Behaviour* b) {
     if (!b->IsAlive() || b->destroying_) return;
-    if (impl_->batchDepth > 0) {
+    if (e.impl_->batchDepth > 0) {
         if (!b->batchPending_) {
             b->batchPending_ = true;
-            impl_->batch.emplace_back(b);
+            e.impl_->batch.emplace_back(b);
         }
         return;
     }
@@ -229,20 +230,20 @@ void Engine::RunAwake(Behaviour* b) {
     }
     if (b->enabled_ && !b->enabledCalled_ && b->gameObject_->activeInHierarchy()) {
         b->enabledCalled_ = true;
-        AddUpdater(b);
+        AddUpdater(e, b);
         b->OnEnable();
         if (!h) return;
-        if (b->enabled_ && !b->started_) QueueStart(b);
+        if (b->enabled_ && !b->started_) QueueStart(e, b);
     }
 }
 
-void Engine::HierarchyActiveChanged(GameObject* go, bool nowActive) {
+void EngineInternal::HierarchyActiveChanged(Engine& e, GameObject* go, bool nowActive) {
     // Callbacks may activate other objects and re-enter: each call borrows its own lists.
-    ScratchList<GameObject*> objs(impl_->objectScratch);
+    ScratchList<GameObject*> objs(e.impl_->objectScratch);
     CollectSubtree(go, *objs);
-    ScratchList<Handle<GameObject>> objHandles(impl_->handleScratch);
+    ScratchList<Handle<GameObject>> objHandles(e.impl_->handleScratch);
     objHandles->assign(objs->begin(), objs->end());
-    ScratchList<Handle<Behaviour>> comps(impl_->behaviourScratch);
+    ScratchList<Handle<Behaviour>> comps(e.impl_->behaviourScratch);
     for (auto& oh : *objHandles) {
         GameObject* o = oh.Get();
         // A callback may have flipped the state again; act on what holds now.
@@ -254,10 +255,10 @@ void Engine::HierarchyActiveChanged(GameObject* go, bool nowActive) {
             Behaviour* b = bh.Get();
             if (!b || b->destroying_) continue;
             if (nowActive) {
-                if (o->activeInHierarchy()) RunAwake(b);
+                if (o->activeInHierarchy()) RunAwake(e, b);
             } else if (b->enabledCalled_ && !o->activeInHierarchy()) {
                 b->enabledCalled_ = false;
-                DropUpdater(b);
+                DropUpdater(e, b);
                 StopAllRoutines(b);
                 b->OnDisable();
             }
@@ -290,19 +291,19 @@ void Engine::Destroy(Component* c) {
     impl_->destroyComponents.emplace_back(c);
 }
 
-void Engine::DropUpdater(Behaviour* b) {
+void EngineInternal::DropUpdater(Engine& e, Behaviour* b) {
     if (b->updateIndex_ < 0) return;
-    impl_->updaters[static_cast<size_t>(b->updateIndex_)].b = nullptr;
+    e.impl_->updaters[static_cast<size_t>(b->updateIndex_)].b = nullptr;
     b->updateIndex_ = -1;
-    ++impl_->deadUpdaters;
+    ++e.impl_->deadUpdaters;
 }
 
-void Engine::UnregisterBehaviour(Behaviour* b) {
+void EngineInternal::UnregisterBehaviour(Engine& e, Behaviour* b) {
     if (b->registryIndex_ < 0) return;
-    impl_->behaviours[static_cast<size_t>(b->registryIndex_)] = nullptr;
+    e.impl_->behaviours[static_cast<size_t>(b->registryIndex_)] = nullptr;
     b->registryIndex_ = -1;
-    ++impl_->deadBehaviours;
-    DropUpdater(b);
+    ++e.impl_->deadBehaviours;
+    DropUpdater(e, b);
 }
 
 void Engine::DestroyImmediate(Component* c) {
@@ -312,11 +313,11 @@ void Engine::DestroyImmediate(Component* c) {
         StopAllRoutines(b);
         if (b->enabledCalled_) {
             b->enabledCalled_ = false;
-            DropUpdater(b);
+            EngineInternal::DropUpdater(*this, b);
             b->OnDisable();
         }
         if (b->awoken_) b->OnDestroy();
-        UnregisterBehaviour(b);
+        EngineInternal::UnregisterBehaviour(*this, b);
     }
     c->MarkDead();
     GameObject* go = c->gameObject_;
@@ -344,7 +345,7 @@ void Engine::DestroyImmediate(GameObject* go) {
         StopAllRoutines(b);
         if (b->enabledCalled_) {
             b->enabledCalled_ = false;
-            DropUpdater(b);
+            EngineInternal::DropUpdater(*this, b);
             b->OnDisable();
         }
     }
@@ -357,7 +358,7 @@ void Engine::DestroyImmediate(GameObject* go) {
         for (auto& c : o->components_) {
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
                 StopAllRoutines(b);
-                UnregisterBehaviour(b);
+                EngineInternal::UnregisterBehaviour(*this, b);
             }
             c->MarkDead();
         }
@@ -413,9 +414,9 @@ void Engine::LoadSceneNow(int buildIndex) {
     DestroyAllIn(*this, *impl_->active);
     impl_->active = std::make_unique<Scene>(it->second.name, buildIndex);
     SceneBuilder build = it->second.build;  // the builder may register scenes itself
-    BeginCreationBatch();
+    EngineInternal::BeginCreationBatch(*this);
     if (build) build(*impl_->active);
-    EndCreationBatch();
+    EngineInternal::EndCreationBatch(*this);
 }
 
 Scene& Engine::activeScene() { return *impl_->active; }
@@ -547,7 +548,8 @@ void Engine::RunUpdates() {
         if (!b || !b->started_ || !b->enabledCalled_ || b->destroying_) continue;
         b->Update();
         // Re-read: an Update may disable or destroy its own behaviour, which empties the slot.
-        if (I.updaters[static_cast<size_t>(I.updateCursor)].b == b && !b->updates_) DropUpdater(b);
+        if (I.updaters[static_cast<size_t>(I.updateCursor)].b == b && !b->updates_)
+            EngineInternal::DropUpdater(*this, b);
     }
     I.updateCursor = -1;
 }

@@ -96,25 +96,8 @@ public:
     // Emitted once per frame at its phase (tweens, audio, watchers); connect to run there.
     Signal<>& OnPhase(FramePhase phase);
 
-    // Internal: lifecycle bookkeeping called by GameObject/Scene.
-    void QueueStart(Behaviour* b);
-    // Start-batching: while a batch is open (scene load, template instantiation),
-    // Awake/OnEnable are collected and run when the batch closes.
-    void BeginCreationBatch();
-    void EndCreationBatch();
-    bool InCreationBatch() const;
-    // Runs b's Awake (once) and, if b is enabled and active in the hierarchy, its
-    // OnEnable, then queues its Start. Inside a batch the call is collected instead.
-    void RunAwake(Behaviour* b);
-    // Called by GameObject/Transform when `go`'s activeInHierarchy changed.
-    void HierarchyActiveChanged(GameObject* go, bool nowActive);
     // Moves `go` and its children to `scene` (ownership included).
     void MoveToScene(GameObject* go, Scene* scene);
-    void RegisterBehaviour(Behaviour* b);
-    void UnregisterBehaviour(Behaviour* b);
-    // The update walk's list: behaviours enabled and not yet found to lack an Update of their own.
-    void AddUpdater(Behaviour* b);
-    void DropUpdater(Behaviour* b);
     // Distinguishes engines that were created one after another at the same address.
     uint64_t serial() const { return serial_; }
     bool inFrame() const;
@@ -133,6 +116,7 @@ private:
     void RunPendingSceneLoad();
     void RunDestruction();
 
+    friend struct EngineInternal;  // engine/core/engine_internal.h
     friend int StartRoutine(Behaviour*, RoutineFn);
     friend void StopRoutine(int);
     friend void StopAllRoutines(Behaviour*);

@@ -3,6 +3,7 @@
 #include "engine/core/game_object.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/engine_internal.h"
 #include "engine/core/scene.h"
 
 namespace sw {
@@ -17,10 +18,10 @@ void Behaviour::SetEnabled(bool e) {
     if (!IsAlive() || destroying_ || !gameObject_ || !gameObject_->activeInHierarchy()) return;
     Engine& engine = Engine::Current();
     if (e) {
-        engine.RunAwake(this);
+        EngineInternal::RunAwake(engine, this);
     } else if (enabledCalled_) {
         enabledCalled_ = false;
-        engine.DropUpdater(this);
+        EngineInternal::DropUpdater(engine, this);
         StopAllRoutines(this);
         OnDisable();
     }
@@ -41,7 +42,7 @@ void GameObject::SetActive(bool active) {
     bool was = activeInHierarchy();
     activeSelf_ = active;
     bool now = activeInHierarchy();
-    if (was != now && IsAlive() && !destroying_) Engine::Current().HierarchyActiveChanged(this, now);
+    if (was != now && IsAlive() && !destroying_) EngineInternal::HierarchyActiveChanged(Engine::Current(), this, now);
 }
 
 Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
@@ -50,8 +51,8 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
     components_.push_back(std::move(c));
     if (auto* b = dynamic_cast<Behaviour*>(raw)) {
         Engine& engine = Engine::Current();
-        engine.RegisterBehaviour(b);
-        if (activeInHierarchy() && !destroying_) engine.RunAwake(b);
+        EngineInternal::RegisterBehaviour(engine, b);
+        if (activeInHierarchy() && !destroying_) EngineInternal::RunAwake(engine, b);
     }
     return raw;
 }

@@ -56,6 +56,7 @@ public:
 private:
     friend class Scene;
     friend class Engine;
+    friend struct EngineInternal;
     friend class Transform;
     Scene* scene_;
     Transform transform_;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/core/services.h"
+
 namespace sw {
 
 namespace {
@@ -15,8 +17,7 @@ struct LogState {
     std::recursive_mutex mutex;
 };
 LogState& State() {
-    static LogState s;
-    return s;
+    return Services::Current().Get<LogState>();
 }
 }  // namespace
 

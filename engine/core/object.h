@@ -43,6 +43,7 @@ protected:
     friend class Scene;
     friend class GameObject;
     friend class Engine;
+    friend struct EngineInternal;
     void MarkDead() { token_->object = nullptr; }
     std::string name_;
     bool destroying_ = false;

@@ -2,11 +2,16 @@
 // library and on the web, unlike the std distributions.
 #include "engine/core/random.h"
 
+#include "engine/core/services.h"
+
 namespace sw {
 
 namespace {
-uint64_t state[4];
-bool seeded = false;
+struct Generator {
+    uint64_t state[4] = {};
+    bool seeded = false;
+};
+Generator& G() { return Services::Current().Get<Generator>(); }
 
 uint64_t SplitMix(uint64_t& x) {
     uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
@@ -18,7 +23,8 @@ uint64_t SplitMix(uint64_t& x) {
 uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
 uint64_t Next() {
-    if (!seeded) Random::InitState(0);
+    if (!G().seeded) Random::InitState(0);
+    uint64_t (&state)[4] = G().state;
     uint64_t result = Rotl(state[1] * 5, 7) * 9;
     uint64_t t = state[1] << 17;
     state[2] ^= state[0];
@@ -33,8 +39,8 @@ uint64_t Next() {
 
 void Random::InitState(uint64_t seed) {
     uint64_t x = seed;
-    for (auto& s : state) s = SplitMix(x);
-    seeded = true;
+    for (auto& s : G().state) s = SplitMix(x);
+    G().seeded = true;
 }
 
 int Random::Range(int minInclusive, int maxExclusive) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
+#include "engine/core/engine_internal.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 
@@ -59,7 +60,7 @@ void Transform::SetParent(Transform* parent) {
     if (parent_ && parent_->owner_->scene() != owner_->scene())
         Engine::Current().MoveToScene(owner_, parent_->owner_->scene());
     bool nowActive = owner_->activeInHierarchy();
-    if (wasActive != nowActive) Engine::Current().HierarchyActiveChanged(owner_, nowActive);
+    if (wasActive != nowActive) EngineInternal::HierarchyActiveChanged(Engine::Current(), owner_, nowActive);
 }
 
 Transform* Transform::Find(const std::string& path) const {

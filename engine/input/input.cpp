@@ -1,6 +1,8 @@
 // Per-frame input state and swipe recognition.
 #include "engine/input/input.h"
 
+#include "engine/core/services.h"
+
 #include <cmath>
 #include <iterator>
 #include <set>
@@ -19,13 +21,12 @@ struct InputState {
     // Pointers whose press the UI took: their moves and release skip the recognizer.
     std::set<int> takenPointers;
 };
-Input::PressFilter& Filter() {
-    static Input::PressFilter f;
-    return f;
-}
+struct Filtering {
+    Input::PressFilter filter;
+};
+Input::PressFilter& Filter() { return Services::Current().Get<Filtering>().filter; }
 InputState& State() {
-    static InputState s;
-    return s;
+    return Services::Current().Get<InputState>();
 }
 
 struct KeyName {

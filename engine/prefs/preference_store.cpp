@@ -17,9 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/services.h"
 #include "engine/io/json_depth.h"
 
 namespace sw {
@@ -34,20 +37,27 @@ struct Store {
     std::string lastError;  // of the last save; logged when it first appears
     Signal<const std::string&, const PrefValue&> written;
     Signal<const std::string&> saveFailed;
+    int batchDepth = 0;
+    bool batchDirty = false;
+    std::vector<std::pair<std::string, PrefValue>> batchWrites;  // announced when the batch is stored
 };
 
 Store& TheStore() {
-    static Store s;
+    Store& s = Services::Current().Get<Store>();
     if (!s.backend) s.backend = std::make_shared<MemoryPrefsBackend>();
     return s;
 }
 
-std::string& DataDirOverride() {
-    static std::string dir;
-    return dir;
-}
+struct DataDir {
+    std::string dir;
+};
+std::string& DataDirOverride() { return Services::Current().Get<DataDir>().dir; }
 
 bool SaveTable(Store& s) {
+    if (s.batchDepth > 0) {
+        s.batchDirty = true;
+        return true;
+    }
     std::string error;
     if (s.backend->Save(s.values, error)) {
         s.lastError.clear();
@@ -65,7 +75,8 @@ bool Write(const std::string& key, PrefValue value) {
     Store& s = TheStore();
     s.values[key] = value;
     const bool saved = SaveTable(s);
-    s.written.Emit(key, value);
+    if (s.batchDepth > 0) s.batchWrites.emplace_back(key, std::move(value));
+    else s.written.Emit(key, value);
     return saved;
 }
 
@@ -229,9 +240,21 @@ bool FilePrefsBackend::Lock() {
         ::close(it->second.fd);
         locks.erase(it);
     }
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    // No lock file (a read-only folder): nothing can be saved there anyway, and each save says so.
-    if (fd < 0) return true;
+    // Non-blocking: a FIFO in its place must not hang the start.
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    struct stat st {};
+    const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular) {
+        const int why = errno;
+        if (fd >= 0) ::close(fd);
+        // A read-only folder: nothing can be saved there anyway, and each save says so.
+        if (fd < 0 && (why == EACCES || why == EROFS || why == EPERM)) return true;
+        Log::Warning("Preference lock {0} {1}; saving without it, so a second Stackway process on the same "
+                     "data could overwrite this one's progress",
+                     lockPath, fd < 0 ? std::string("cannot be opened: ") + std::strerror(why)
+                                      : std::string("is not a regular file"));
+        return true;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;
@@ -378,6 +401,18 @@ bool PreferenceStore::DeleteAll() {
     Store& s = TheStore();
     s.values.clear();
     return SaveTable(s);
+}
+
+PreferenceStore::Batch::Batch() { ++TheStore().batchDepth; }
+
+PreferenceStore::Batch::~Batch() {
+    Store& s = TheStore();
+    if (--s.batchDepth > 0 || !s.batchDirty) return;
+    s.batchDirty = false;
+    SaveTable(s);
+    auto writes = std::move(s.batchWrites);
+    s.batchWrites.clear();
+    for (const auto& [key, value] : writes) s.written.Emit(key, value);
 }
 
 const std::string& PreferenceStore::LastSaveError() { return TheStore().lastError; }

@@ -96,6 +96,18 @@ public:
     static bool HasKey(const std::string& key);
     static bool DeleteKey(const std::string& key);
     static bool DeleteAll();
+
+    // The writes made while a batch lives reach the backend as one save when the
+    // outermost batch ends, so a player's action is stored whole or not at all.
+    // Inside it, Set and Delete return true; the values read back at once, and
+    // onWrite fires for each once the batch is stored.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
     // Why the last save failed; empty once one succeeds.
     static const std::string& LastSaveError();
 

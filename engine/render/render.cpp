@@ -3,6 +3,7 @@
 // registration of these types with the loaders.
 #include "engine/render/render.h"
 
+#include "engine/core/services.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 
@@ -16,15 +17,12 @@ namespace {
 
 double Now() { return Engine::HasCurrent() ? Engine::Current().time().unscaledTime : 0.0; }
 
-std::shared_ptr<AudioOutput>& Output() {
-    static std::shared_ptr<AudioOutput> out;
-    return out;
-}
-
-Signal<const AudioSource&>& Played() {
-    static Signal<const AudioSource&> played;
-    return played;
-}
+struct Audio {
+    std::shared_ptr<AudioOutput> output;
+    Signal<const AudioSource&> played;
+};
+std::shared_ptr<AudioOutput>& Output() { return Services::Current().Get<Audio>().output; }
+Signal<const AudioSource&>& Played() { return Services::Current().Get<Audio>().played; }
 
 // A field reader without a template around it: errors land in a LoadError.
 class AssetFieldContext : public FieldContext {

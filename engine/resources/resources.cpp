@@ -7,6 +7,7 @@
 #include <map>
 
 #include "engine/core/log.h"
+#include "engine/core/services.h"
 #include "engine/io/paths.h"
 
 namespace sw {
@@ -16,7 +17,6 @@ using OJson = nlohmann::ordered_json;
 
 struct Loader {
     std::string root = "assets";
-    std::map<std::string, Resources::AssetFactory> factories;
     std::map<std::string, std::shared_ptr<Asset>> cache;  // typeKey + '\n' + path
     LoadError lastError;
     bool hasError = false;
@@ -38,15 +38,16 @@ std::shared_ptr<Asset> MakeTemplate(const OJson& j, LoadError& e) {
     return t;
 }
 
-Loader& L() {
-    static Loader l = [] {
-        Loader x;
-        x.factories[typeid(JsonAsset).name()] = MakeJsonAsset;
-        x.factories[typeid(Template).name()] = MakeTemplate;
-        return x;
-    }();
-    return l;
+// Asset types are registered once for the process, like component types.
+std::map<std::string, Resources::AssetFactory>& Factories() {
+    static std::map<std::string, Resources::AssetFactory> f = {
+        {typeid(JsonAsset).name(), MakeJsonAsset},
+        {typeid(Template).name(), MakeTemplate},
+    };
+    return f;
 }
+
+Loader& L() { return Services::Current().Get<Loader>(); }
 
 bool ReadText(const std::string& file, std::string& out) {
     std::FILE* f = std::fopen(file.c_str(), "rb");
@@ -148,8 +149,8 @@ std::shared_ptr<Asset> Resources::LoadAny(const std::string& path, const char* t
         if (ReadText(e.file, t->text)) asset = t;
         else e.message = "cannot read the file (missing or unreadable)";
     } else {
-        auto f = l.factories.find(typeKey);
-        if (f == l.factories.end()) {
+        auto f = Factories().find(typeKey);
+        if (f == Factories().end()) {
             e.file = FilePath(path);
             e.message = std::string("no asset type registered for ") + typeKey;
         } else {
@@ -183,7 +184,7 @@ void Resources::SetLastError(const LoadError& e) {
 void Resources::ClearCache() { L().cache.clear(); }
 
 void Resources::RegisterAssetTypeKey(const char* typeKey, AssetFactory f) {
-    L().factories[typeKey] = std::move(f);
+    Factories()[typeKey] = std::move(f);
     // Earlier loads of this type came from the previous factory.
     for (auto it = L().cache.begin(); it != L().cache.end();)
         it = it->first.rfind(std::string(typeKey) + '\n', 0) == 0 ? L().cache.erase(it) : std::next(it);

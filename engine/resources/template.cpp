@@ -13,6 +13,7 @@
 #include <set>
 
 #include "engine/core/engine.h"
+#include "engine/core/engine_internal.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/resources/resources.h"
@@ -181,6 +182,10 @@ GameObject* Resolve(const std::string& path, const Frame& frame) {
         start = slash + 1;
     }
 }
+
+constexpr long kMaxDepth = 64;         // within one file
+constexpr long kMaxTotalDepth = 512;   // through nested template files
+constexpr long kMaxObjects = 100000;   // in one build, all files together
 
 class Builder : public FieldContext {
 public:
@@ -372,9 +377,29 @@ private:
         return true;
     }
 
-    GameObject* BuildObject(const Json& node, Transform* parent, const std::string& parentPath, bool outermost);
+    // Counts the nesting and the objects across every file of the build, so
+    // templates that include templates are bounded as one file is.
+    GameObject* BuildObject(const Json& node, Transform* parent, const std::string& parentPath, bool outermost) {
+        if (depth_ >= kMaxTotalDepth) {
+            objectPath_ = parentPath;
+            Fail("objects nested deeper than " + std::to_string(kMaxTotalDepth) + " levels across template files");
+            return nullptr;
+        }
+        if (++objects_ > kMaxObjects) {
+            objectPath_ = parentPath;
+            Fail("more than " + std::to_string(kMaxObjects) + " objects in one build");
+            return nullptr;
+        }
+        ++depth_;
+        GameObject* go = BuildOneObject(node, parent, parentPath, outermost);
+        --depth_;
+        return go;
+    }
+    GameObject* BuildOneObject(const Json& node, Transform* parent, const std::string& parentPath, bool outermost);
 
     Scene& scene_;
+    long depth_ = 0;
+    long objects_ = 0;
     Frame* frame_ = nullptr;
     std::string objectPath_;
     std::vector<std::string> field_;
@@ -384,9 +409,7 @@ private:
     bool failed_ = false;
 };
 
-constexpr long kMaxDepth = 64;
-
-GameObject* Builder::BuildObject(const Json& node, Transform* parent, const std::string& parentPath, bool outermost) {
+GameObject* Builder::BuildOneObject(const Json& node, Transform* parent, const std::string& parentPath, bool outermost) {
     objectPath_ = parentPath;
     if (!node.is_object()) {
         Fail("expected an object");
@@ -487,10 +510,10 @@ bool Finish(Builder& b) {
         Resources::SetLastError(b.error);
         return false;
     }
-    bool open = !engine.InCreationBatch();
-    if (open) engine.BeginCreationBatch();
+    bool open = !EngineInternal::InCreationBatch(engine);
+    if (open) EngineInternal::BeginCreationBatch(engine);
     for (auto& [go, active] : b.activation) go->SetActive(active);
-    if (open) engine.EndCreationBatch();
+    if (open) EngineInternal::EndCreationBatch(engine);
     return true;
 }
 
@@ -620,10 +643,10 @@ GameObject* Engine::Instantiate(GameObject* original, Transform* parent) {
         auto* fromB = dynamic_cast<const Behaviour*>(from);
         if (auto* toB = dynamic_cast<Behaviour*>(to); toB && fromB) toB->SetEnabled(fromB->enabled());
     }
-    bool open = !InCreationBatch();
-    if (open) BeginCreationBatch();
+    bool open = !EngineInternal::InCreationBatch(*this);
+    if (open) EngineInternal::BeginCreationBatch(*this);
     root->SetActive(original->activeSelf());
-    if (open) EndCreationBatch();
+    if (open) EngineInternal::EndCreationBatch(*this);
     return root;
 }
 

@@ -1,21 +1,42 @@
 // Font metrics from stb_truetype, and the installed face.
 #include "engine/ui/font_face.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
+#include "engine/core/services.h"
 #include "stb_truetype.h"
 
 namespace sw {
 
 namespace {
-std::shared_ptr<FontFace>& Installed() {
-    static std::shared_ptr<FontFace> face;
-    return face;
+struct InstalledFace {
+    std::shared_ptr<FontFace> face;
+};
+std::shared_ptr<FontFace>& Installed() { return Services::Current().Get<InstalledFace>().face; }
+
+uint32_t Be32(const std::vector<unsigned char>& b, size_t at) {
+    return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+// stb_truetype trusts the file: every table the directory names must lie
+// inside it, or a cut-short file is read past its end.
+bool TablesInside(const std::vector<unsigned char>& ttf, int offset) {
+    if (offset < 0) return false;
+    const size_t at = static_cast<size_t>(offset);
+    if (at + 12 > ttf.size()) return false;
+    const size_t tables = size_t{ttf[at + 4]} << 8 | ttf[at + 5];
+    if (at + 12 + 16 * tables > ttf.size()) return false;
+    for (size_t i = 0; i < tables; ++i) {
+        const size_t record = at + 12 + 16 * i;
+        const uint64_t start = Be32(ttf, record + 8), length = Be32(ttf, record + 12);
+        if (start + length > ttf.size()) return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -49,7 +70,8 @@ std::shared_ptr<FontFace> FontFace::LoadTrueType(const std::string& path, std::s
     }
     std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     stbtt_fontinfo info;
-    if (ttf.size() < 12 || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
+    const int offset = ttf.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(ttf.data(), 0);
+    if (!TablesInside(ttf, offset) || !stbtt_InitFont(&info, ttf.data(), offset)) {
         error = "font " + path + ": not a TrueType font";
         return nullptr;
     }

@@ -3,22 +3,22 @@
 
 #include <map>
 
+#include "engine/core/services.h"
 #include "engine/resources/resources.h"
 
-// g++ 12 reports stb's PNG reader and a string copy inlined into it falsely in optimised builds.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wrestrict"
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STB_IMAGE_STATIC
 #include "stb_image.h"
 
 namespace sw {
 
+namespace {
+struct KnownSizes {
+    std::map<std::string, ImageSize> sizes;
+};
+}  // namespace
+
 ImageSize ImageSizeOf(const std::string& path) {
     // Read once: the size never changes while the game runs.
-    static std::map<std::string, ImageSize> known;
+    auto& known = Services::Current().Get<KnownSizes>().sizes;
     auto it = known.find(path);
     if (it != known.end()) return it->second;
     ImageSize size;
@@ -30,4 +30,3 @@ ImageSize ImageSizeOf(const std::string& path) {
 
 }  // namespace sw
 
-#pragma GCC diagnostic pop

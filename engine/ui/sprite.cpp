@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "engine/io/paths.h"
+
 namespace sw {
 
 namespace {
@@ -89,6 +91,9 @@ std::shared_ptr<Sprite> Sprite::FromJson(const nlohmann::ordered_json& json, Loa
         } else if (key == "glyph") {
             sprite->glyph = text;
         } else if (key == "image") {
+            // Refused before any look at the disk, so the answer tells nothing of files outside.
+            if (!StaysUnderRoot(text))
+                return Fail(error, key, "the image path leaves the asset root (absolute, or with \"..\")");
             sprite->image = text;
         } else if (key == "name") {
             sprite->name = text;

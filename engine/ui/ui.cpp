@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/services.h"
 #include "engine/resources/component_registry.h"
 #include "engine/ui/ui_draw.h"
 #include "engine/ui/ui_system.h"
@@ -83,10 +84,10 @@ void ScrollRect::Update() {
 // EventSystem ----------------------------------------------------------------
 
 namespace {
-std::vector<Handle<EventSystem>>& EnabledSystems() {
-    static std::vector<Handle<EventSystem>> list;
-    return list;
-}
+struct EnabledList {
+    std::vector<Handle<EventSystem>> systems;
+};
+std::vector<Handle<EventSystem>>& EnabledSystems() { return Services::Current().Get<EnabledList>().systems; }
 }  // namespace
 
 EventSystem* EventSystem::current() {

@@ -1,6 +1,8 @@
 // Ad network adapter.
 #include "game/ads/ads_network_adapter.h"
 
+#include <tuple>
+
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/routine.h"
@@ -46,14 +48,57 @@ bool AdsNetworkAdapter::HasRewardVideo() {
 }
 
 void AdsNetworkAdapter::LoadBanner() {
-    auto& e = AdMediation::events();
-    e.bannerLoaded.Add(this, &AdsNetworkAdapter::BannerAdLoadedEvent);
-    e.bannerLoadFailed.Add(this, &AdsNetworkAdapter::BannerAdLoadFailedEvent);
-    e.bannerClicked.Add(this, &AdsNetworkAdapter::BannerAdClickedEvent);
-    e.bannerScreenPresented.Add(this, &AdsNetworkAdapter::BannerAdScreenPresentedEvent);
-    e.bannerScreenDismissed.Add(this, &AdsNetworkAdapter::BannerAdScreenDismissedEvent);
-    e.bannerLeftApplication.Add(this, &AdsNetworkAdapter::BannerAdLeftApplicationEvent);
+    Subscribe(admediation::AdUnit::Banner);
     AdMediation::LoadBanner(admediation::BannerSize::Standard, admediation::BannerPosition::Bottom);
+}
+
+namespace {
+
+// One SDK event of a unit and the adapter's handler for it.
+template <class Event, class Handler>
+struct Hears {
+    admediation::AdUnit unit;
+    Event admediation::Events::*event;
+    Handler handler;
+};
+template <class Event, class Handler>
+Hears(admediation::AdUnit, Event admediation::Events::*, Handler) -> Hears<Event, Handler>;
+
+}  // namespace
+
+void AdsNetworkAdapter::Subscribe(admediation::AdUnit unit) {
+    using admediation::AdUnit;
+    using E = admediation::Events;
+    using A = AdsNetworkAdapter;
+    static constexpr auto kHandlers = std::make_tuple(
+        Hears{AdUnit::Banner, &E::bannerLoaded, &A::BannerAdLoadedEvent},
+        Hears{AdUnit::Banner, &E::bannerLoadFailed, &A::BannerAdLoadFailedEvent},
+        Hears{AdUnit::Banner, &E::bannerClicked, &A::BannerAdClickedEvent},
+        Hears{AdUnit::Banner, &E::bannerScreenPresented, &A::BannerAdScreenPresentedEvent},
+        Hears{AdUnit::Banner, &E::bannerScreenDismissed, &A::BannerAdScreenDismissedEvent},
+        Hears{AdUnit::Banner, &E::bannerLeftApplication, &A::BannerAdLeftApplicationEvent},
+        Hears{AdUnit::Interstitial, &E::interstitialReady, &A::InterstitialAdReadyEvent},
+        Hears{AdUnit::Interstitial, &E::interstitialLoadFailed, &A::InterstitialAdLoadFailedEvent},
+        Hears{AdUnit::Interstitial, &E::interstitialShowSucceeded, &A::InterstitialAdShowSucceededEvent},
+        Hears{AdUnit::Interstitial, &E::interstitialShowFailed, &A::InterstitialAdShowFailedEvent},
+        Hears{AdUnit::Interstitial, &E::interstitialClicked, &A::InterstitialAdClickedEvent},
+        Hears{AdUnit::Interstitial, &E::interstitialOpened, &A::InterstitialAdOpenedEvent},
+        Hears{AdUnit::Interstitial, &E::interstitialClosed, &A::InterstitialAdClosedEvent},
+        Hears{AdUnit::RewardedVideo, &E::rewardedOpened, &A::RewardedVideoAdOpenedEvent},
+        Hears{AdUnit::RewardedVideo, &E::rewardedClosed, &A::RewardedVideoAdClosedEvent},
+        Hears{AdUnit::RewardedVideo, &E::rewardedAvailabilityChanged, &A::RewardedVideoAvailabilityChangedEvent},
+        Hears{AdUnit::RewardedVideo, &E::rewardedStarted, &A::RewardedVideoAdStartedEvent},
+        Hears{AdUnit::RewardedVideo, &E::rewardedEnded, &A::RewardedVideoAdEndedEvent},
+        Hears{AdUnit::RewardedVideo, &E::rewardedRewarded, &A::RewardedVideoAdRewardedEvent},
+        Hears{AdUnit::RewardedVideo, &E::rewardedShowFailed, &A::RewardedVideoAdShowFailedEvent});
+    // A new SDK event makes this fail until it has a handler here.
+    static_assert(std::tuple_size_v<decltype(kHandlers)> == E::kCount);
+    E& events = AdMediation::events();
+    std::apply(
+        [&](const auto&... h) {
+            ((h.unit == unit ? void((events.*h.event).Add(this, h.handler)) : void()), ...);
+        },
+        kHandlers);
 }
 
 void AdsNetworkAdapter::ShowBanner() { AdMediation::DisplayBanner(); }
@@ -61,26 +106,12 @@ void AdsNetworkAdapter::HideBanner() { AdMediation::HideBanner(); }
 void AdsNetworkAdapter::DestroyBanner() { AdMediation::DestroyBanner(); }
 
 void AdsNetworkAdapter::DoRequestInterstitial() {
-    auto& e = AdMediation::events();
-    e.interstitialReady.Add(this, &AdsNetworkAdapter::InterstitialAdReadyEvent);
-    e.interstitialLoadFailed.Add(this, &AdsNetworkAdapter::InterstitialAdLoadFailedEvent);
-    e.interstitialShowSucceeded.Add(this, &AdsNetworkAdapter::InterstitialAdShowSucceededEvent);
-    e.interstitialShowFailed.Add(this, &AdsNetworkAdapter::InterstitialAdShowFailedEvent);
-    e.interstitialClicked.Add(this, &AdsNetworkAdapter::InterstitialAdClickedEvent);
-    e.interstitialOpened.Add(this, &AdsNetworkAdapter::InterstitialAdOpenedEvent);
-    e.interstitialClosed.Add(this, &AdsNetworkAdapter::InterstitialAdClosedEvent);
+    Subscribe(admediation::AdUnit::Interstitial);
     AdMediation::LoadInterstitial();
 }
 
 void AdsNetworkAdapter::DoRequestRewardVideo() {
-    auto& e = AdMediation::events();
-    e.rewardedOpened.Add(this, &AdsNetworkAdapter::RewardedVideoAdOpenedEvent);
-    e.rewardedClosed.Add(this, &AdsNetworkAdapter::RewardedVideoAdClosedEvent);
-    e.rewardedAvailabilityChanged.Add(this, &AdsNetworkAdapter::RewardedVideoAvailabilityChangedEvent);
-    e.rewardedStarted.Add(this, &AdsNetworkAdapter::RewardedVideoAdStartedEvent);
-    e.rewardedEnded.Add(this, &AdsNetworkAdapter::RewardedVideoAdEndedEvent);
-    e.rewardedRewarded.Add(this, &AdsNetworkAdapter::RewardedVideoAdRewardedEvent);
-    e.rewardedShowFailed.Add(this, &AdsNetworkAdapter::RewardedVideoAdShowFailedEvent);
+    Subscribe(admediation::AdUnit::RewardedVideo);
 }
 
 void AdsNetworkAdapter::ShowInterstitial(Callback callback) {

@@ -59,6 +59,8 @@ private:
     void Initialize();
     void DoRequestInterstitial();
     void DoRequestRewardVideo();
+    // Adds this adapter's handler to each SDK event of `unit` (never twice).
+    void Subscribe(admediation::AdUnit unit);
     void SafeCallback(const Callback& callback);
     // Queues `callback` with no delay; else runs it on the main thread after
     // `delay` real seconds.

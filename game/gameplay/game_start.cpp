@@ -10,6 +10,7 @@
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/player.h"
 #include "game/gameplay/swipe_control.h"
+#include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"
 #include "game/ads/ad_overlay.h"
 #include "game/ads/ads_manager.h"
@@ -117,6 +118,7 @@ bool StartGame(const GameStartOptions&) {
     // the keys and swipes before anyone else sees them.
     AdOverlay::Install();
     SaveFailedNotice::Watch();
+    PlayerData::CollectPendingReward();
     if (!sw::RegisterBuildScenes("Scenes/BuildSettings")) {
         sw::Log::Error("StartGame: the build settings Scenes/BuildSettings under {0} could not be read",
                        sw::Resources::Root());

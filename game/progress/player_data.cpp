@@ -1,6 +1,8 @@
 // Player progress over the preference store.
 #include "game/progress/player_data.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -35,8 +37,42 @@ void PlayerData::SetCoin(int value) {
     Tarn::EventDispatcher::Instance()->Dispatch(EventKey::CoinChange{value});
 }
 void PlayerData::AddCoin(int delta) { SetCoin(SaturatingAdd(Coin(), delta)); }
+void PlayerData::PublishCoin() { Tarn::EventDispatcher::Instance()->Dispatch(EventKey::CoinChange{Coin()}); }
 
-float PlayerData::PercentGift() { return PreferenceStore::GetFloat(percentGift, 0.0f); }
+int PlayerData::PendingReward() { return std::max(0, PreferenceStore::GetInt(pendingReward, 0)); }
+
+void PlayerData::WinLevel(int reward) {
+    PreferenceStore::Batch batch;
+    SetLevelUnlock(SaturatingAdd(LevelUnlock(), 1));
+    PreferenceStore::SetInt(pendingReward, reward);
+}
+
+void PlayerData::CollectReward(int amount) {
+    PreferenceStore::Batch batch;
+    PreferenceStore::SetInt(coin, SaturatingAdd(Coin(), amount));
+    PreferenceStore::DeleteKey(pendingReward);
+}
+
+void PlayerData::CollectPendingReward() {
+    if (!PreferenceStore::HasKey(pendingReward)) return;
+    const int owed = PendingReward();
+    sw::Log::Info("[PlayerData] Paying the {0} coins of the level won before the last quit", owed);
+    CollectReward(owed);
+    PublishCoin();
+}
+
+float PlayerData::PercentGift() {
+    const float value = PreferenceStore::GetFloat(percentGift, 0.0f);
+    if (std::isfinite(value) && value >= 0) return value;
+    // NaN never reaches 1, so the gift would never open again; a negative bar takes extra wins.
+    const std::string aside = percentGift + ".corrupt";
+    if (!PreferenceStore::HasKey(aside)) PreferenceStore::SetFloat(aside, value);
+    PreferenceStore::SetFloat(percentGift, 0.0f);
+    sw::Log::Warning("[PlayerData] The saved \"{0}\" is {1}, not a filling from 0 up; starting the bar empty. "
+                     "The value is kept under \"{2}\".",
+                     percentGift, std::to_string(value), aside);
+    return 0.0f;
+}
 void PlayerData::SetPercentGift(float value) { PreferenceStore::SetFloat(percentGift, value); }
 
 bool PlayerData::IsSound() { return PreferenceStore::GetInt(isSound, 0) == 0; }

@@ -24,6 +24,7 @@ public:
     static inline const std::string countMaybeLater = "countMaybeLater";
     static inline const std::string hasRateUs = "hasRateUs";
     static inline const std::string playerDataKey = "PD";
+    static inline const std::string pendingReward = "pendingReward";
     // Where an unreadable "PD" text is kept ("PD.corrupt", then "PD.corrupt.2", ...).
     static inline const std::string corruptKey = "PD.corrupt";
 
@@ -36,6 +37,18 @@ public:
     static void SetCoin(int value);
     // Coin = Coin + delta, clamped to the int range. Use this for earnings and prices.
     static void AddCoin(int delta);
+    // Publishes CoinChange with the stored balance, for coins stored earlier
+    // whose arrival is shown later.
+    static void PublishCoin();
+    // A won level's reward, stored with the win so that leaving the result panel
+    // any way (a quit, a kill) cannot lose it; 0 when none is owed.
+    static int PendingReward();
+    // The level counted won and its reward owed, in one write.
+    static void WinLevel(int reward);
+    // Coin + amount with the owed reward cleared, in one write; publishes nothing.
+    static void CollectReward(int amount);
+    // Pays a reward still owed from an earlier run, once.
+    static void CollectPendingReward();
     // The gift bar's filling, from 0 upwards.
     static float PercentGift();
     static void SetPercentGift(float value);

@@ -5,6 +5,7 @@
 
 #include "game/ads/ads_manager.h"
 #include "game/framework/event_dispatcher.h"
+#include "engine/prefs/preference_store.h"
 #include "game/progress/player_data.h"
 
 namespace {
@@ -60,12 +61,15 @@ bool ItemShop::Equipped() const {
 }
 
 void ItemShop::Grant(TypeShop type, int id, const std::function<void()>& onAction) {
-    if (type == TypeShop::Skin) {
-        PlayerData::BuySkin(id);
-        PlayerData::SetCurrentSkin(id);
-    } else {
-        PlayerData::BuyTrail(id);
-        PlayerData::SetCurrentTrail(id);
+    {
+        sw::PreferenceStore::Batch batch;
+        if (type == TypeShop::Skin) {
+            PlayerData::BuySkin(id);
+            PlayerData::SetCurrentSkin(id);
+        } else {
+            PlayerData::BuyTrail(id);
+            PlayerData::SetCurrentTrail(id);
+        }
     }
     if (onAction) onAction();
 }
@@ -77,10 +81,15 @@ void ItemShop::OnBuy() {
         Tarn::EventDispatcher::Instance()->Dispatch(EventKey::NotEnoughGold());
         return;
     }
-    PlayerData::SetCoin(PlayerData::Coin() - costItem);
     // Copied: the refresh re-initialises this very cell.
     auto refresh = onAction;
-    Grant(typeShop, ID, refresh);
+    {
+        // Paid and owned in one save: a kill between the two would lose the coins.
+        sw::PreferenceStore::Batch batch;
+        PlayerData::SetCoin(PlayerData::Coin() - costItem);
+        Grant(typeShop, ID, nullptr);
+    }
+    if (refresh) refresh();
 }
 
 void ItemShop::OnClaim() {

@@ -13,8 +13,8 @@ void ClickEvent::Invoke() const {
     const auto authored = bindings;
     const auto added = listeners_;
     for (const auto& b : authored) b.Invoke();
-    for (const auto& f : added)
-        if (f) f();
+    for (const auto& l : added)
+        if (l.call) l.call();
 }
 
 void ButtonBase::Start() { baseScale = transform()->localScale(); }

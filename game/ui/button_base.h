@@ -4,6 +4,7 @@
 // invokeOnce it fires once per enabling (or per ResetInvokeState).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -20,15 +21,31 @@ class ClickEvent {
 public:
     std::vector<sw::MethodBinding> bindings;
 
-    void AddListener(std::function<void()> callback) { listeners_.push_back(std::move(callback)); }
+    // Names one callback added in code, for RemoveListener; never 0.
+    using ListenerId = std::uint64_t;
+
+    ListenerId AddListener(std::function<void()> callback) {
+        listeners_.push_back({++lastId_, std::move(callback)});
+        return lastId_;
+    }
+    // False when `id` is not (or no longer) listed.
+    bool RemoveListener(ListenerId id) {
+        return std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; }) > 0;
+    }
     // Drops the callbacks added in code; the authored bindings stay.
     void RemoveAllListeners() { listeners_.clear(); }
     std::size_t listenerCount() const { return listeners_.size(); }
-    // Calls every callback; those added while it runs wait for the next Invoke.
+    // Calls every callback as listed when it began: one added meanwhile waits
+    // for the next Invoke, one removed meanwhile is still called this time.
     void Invoke() const;
 
 private:
-    std::vector<std::function<void()>> listeners_;
+    struct Listener {
+        ListenerId id;
+        std::function<void()> call;
+    };
+    std::vector<Listener> listeners_;
+    ListenerId lastId_ = 0;
 };
 
 // Authored as a list of method bindings: [{"target": "Panel", "method": "Hide"}].

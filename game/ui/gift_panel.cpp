@@ -3,6 +3,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
+#include "engine/prefs/preference_store.h"
 #include "engine/core/transform.h"
 #include "engine/resources/resources.h"
 #include "engine/tween/tween.h"
@@ -148,9 +149,11 @@ void GiftPanel::Claim() {
         // Paid once per showing, however many rewards arrive.
         if (!p || p->showing != at) return;
         ++p->showing;
-        PlayerData::SetPercentGift(0);
         SetShown(ObjectOf(p->buttonClaim), false);
         SetShown(ObjectOf(p->buttonLoseIt), false);
+        // The bar emptied and the gift granted in one save.
+        sw::PreferenceStore::Batch batch;
+        PlayerData::SetPercentGift(0);
         switch (p->giftType) {
         case GiftType::Trail:
             PlayerData::BuyTrail(p->value);

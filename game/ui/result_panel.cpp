@@ -40,6 +40,7 @@ void ResultPanel::Start() {
 void ResultPanel::InitResult(bool win) {
     isWin = win;
     leaving = false;
+    watching = false;
     ++showing;
     HideEffectCoin();
     SetShown(winContent, win);
@@ -97,8 +98,10 @@ void ResultPanel::ActiveGift() {
 
 template <bool afterVideo>
 void ResultPanel::PayAndLeave() {
+    // Stored now, shown as the coins land: a quit meanwhile keeps it.
+    PlayerData::CollectReward(afterVideo ? kVideoReward : kReward);
     ShowEffectCoin(afterVideo);
-    Later(kPayDelay, [](ResultPanel&) { PlayerData::AddCoin(afterVideo ? kVideoReward : kReward); });
+    Later(kPayDelay, [](ResultPanel&) { PlayerData::PublishCoin(); });
     Later(kLeaveDelay, [](ResultPanel& p) {
         p.Hide();
         if (auto* gm = GameManager::Instance()) gm->NextLevel(afterVideo);
@@ -106,7 +109,8 @@ void ResultPanel::PayAndLeave() {
 }
 
 void ResultPanel::NextLevel() {
-    if (leaving) return;
+    // A video asked for in the same frame is being watched: its reward is the one to pay.
+    if (leaving || watching) return;
     leaving = true;
     PayAndLeave<false>();
 }
@@ -116,14 +120,17 @@ void ResultPanel::NextLevel() {
 void ResultPanel::AfterVideo(void (*step)(ResultPanel&)) {
     if (leaving) return;
     auto* ads = AdsManager::Instance();
-    if (!ads || !ads->HasRewardVideo()) return;
+    if (!ads || !ads->HasRewardVideo() || watching) return;
     sw::Handle<ResultPanel> self(this);
+    watching = true;
     ads->ShowRewardVideo([self, step] {
         auto* p = self.Get();
         if (!p || p->leaving) return;
         p->leaving = true;
         step(*p);
-    }, {});
+    }, [self] {
+        if (auto* p = self.Get()) p->watching = false;
+    });
 }
 
 void ResultPanel::X5Reward() {
@@ -147,7 +154,7 @@ void ResultPanel::SkipLevel() {
 }
 
 void ResultPanel::ReplayLevel() {
-    if (leaving) return;
+    if (leaving || watching) return;
     leaving = true;
     Hide();
     if (auto* gm = GameManager::Instance()) gm->Replay();

@@ -43,6 +43,8 @@ public:
     bool isWin = false;
     // A way out was taken since the panel was last set up.
     bool leaving = false;
+    // A rewarded video was asked for and has not closed: the other ways out wait for it.
+    bool watching = false;
 
     void NextLevel();
     void ReplayLevel();

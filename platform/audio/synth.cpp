@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 
 namespace sw::audio {
@@ -20,7 +21,9 @@ bool ReadNumber(const nlohmann::ordered_json& j, const char* key, float& out, bo
                 std::string& error) {
     if (!j.contains(key)) return true;
     const auto& v = j[key];
-    if (!v.is_number() || (positive && v.get<double>() < 0)) {
+    // Beyond a float's range the value would not convert at all.
+    if (!v.is_number() || (positive && v.get<double>() < 0) ||
+        std::fabs(v.get<double>()) > std::numeric_limits<float>::max()) {
         error = where + "." + key + ": expected " + (positive ? "a number of at least 0" : "a number");
         return false;
     }
@@ -91,6 +94,7 @@ bool Synthesize(const nlohmann::ordered_json& d, const std::string& name, Pcm& o
     struct Note { float f, to, t, d, v; };
     std::vector<std::vector<Note>> notes(voices.size());
     float length = 0;
+    float noteSeconds = 0;
     for (size_t vi = 0; vi < voices.size(); ++vi) {
         const auto& j = *voices[vi].second;
         if (!j.contains("notes") || !j["notes"].is_array() || j["notes"].empty()) {
@@ -117,6 +121,18 @@ bool Synthesize(const nlohmann::ordered_json& d, const std::string& name, Pcm& o
             n.to = n.f;
             if (!ReadNumber(nj, "to", n.to, true, where, error)) return false;
             if (n.d <= 0) { error = where + ".d: expected a length above 0"; return false; }
+            // A loop wraps its notes rather than growing, so "length" alone does not bound the work.
+            const float span = n.d + voices[vi].first.release;
+            if (n.t + span > kMaxSeconds) {
+                error = where + ": ends after " + std::to_string(static_cast<int>(kMaxSeconds)) + " seconds";
+                return false;
+            }
+            noteSeconds += span;
+            if (noteSeconds > kMaxNoteSeconds) {
+                error = name + ": its notes last over " + std::to_string(static_cast<int>(kMaxNoteSeconds)) +
+                        " seconds in all";
+                return false;
+            }
             notes[vi].push_back(n);
             length = std::max(length, n.t + n.d + voices[vi].first.release);
         }
@@ -126,7 +142,7 @@ bool Synthesize(const nlohmann::ordered_json& d, const std::string& name, Pcm& o
         if (!ReadNumber(d, "length", l, true, name, error)) return false;
         if (l > 0) length = l;
     }
-    if (length > 120) { error = name + ": longer than 120 seconds"; return false; }
+    if (length > kMaxSeconds) { error = name + ": longer than 120 seconds"; return false; }
     size_t total = static_cast<size_t>(std::ceil(length * kSampleRate));
     std::vector<float> mix(total, 0.0f);
     uint32_t noise = 22222;
@@ -154,7 +170,8 @@ bool Synthesize(const nlohmann::ordered_json& d, const std::string& name, Pcm& o
     }
     out.samples.resize(total);
     for (size_t i = 0; i < total; ++i) {
-        float x = mix[i];
+        // Huge volumes can still meet a silent envelope as inf * 0.
+        float x = std::isnan(mix[i]) ? 0.0f : mix[i];
         float y = std::tanh(x * 1.1f) / std::tanh(1.1f);  // soft limiter
         out.samples[i] = static_cast<int16_t>(std::clamp(y, -1.0f, 1.0f) * 32000.0f);
     }

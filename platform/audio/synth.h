@@ -17,6 +17,10 @@
 namespace sw::audio {
 
 constexpr int kSampleRate = 22050;
+// No clip, nor any of its notes, lasts longer; nor do all its notes together
+// last over kMaxNoteSeconds, so no description stalls the thread that loads it.
+constexpr float kMaxSeconds = 120;
+constexpr float kMaxNoteSeconds = 600;
 
 struct Pcm {
     std::vector<int16_t> samples;  // mono

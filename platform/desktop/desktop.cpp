@@ -21,6 +21,7 @@
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/services.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "engine/prefs/preference_store.h"
@@ -33,8 +34,6 @@
 #include "sdk/admediation/admediation.h"
 #include "sdk/analytics/analytics.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
 #include "stb_image_write.h"
 
 extern char** environ;
@@ -438,6 +437,7 @@ bool ParseDesktopArgs(const std::vector<std::string>& args, DesktopOptions& o, s
 }
 
 int RunDesktop(const DesktopOptions& options) {
+    Services services;  // the run's own, outliving the window and the game
     auto started = std::chrono::steady_clock::now();
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

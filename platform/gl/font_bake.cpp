@@ -7,8 +7,6 @@
 
 #include "platform/gl/font.h"
 
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
 #include "stb_truetype.h"
 
 namespace sw::gl {

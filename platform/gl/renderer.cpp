@@ -17,9 +17,6 @@
 #include "platform/gl/meshes.h"
 #include "engine/ui/font_face.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STB_IMAGE_STATIC
 #include "stb_image.h"
 
 namespace sw::gl {

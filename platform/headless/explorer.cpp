@@ -72,6 +72,14 @@ public:
             // A gift panel may open once for every time the bar is filled.
             if (key == PlayerData::percentGift)
                 if (const float* f = std::get_if<float>(&v); f && *f >= 1.0f) ++giftBars_;
+            // A reward is stored before its coins are shown, and a won level owes its reward from the win
+            // (paid after a restart if the run ended first): the ledger follows the store.
+            if (key == PlayerData::coin)
+                if (const int* i = std::get_if<int>(&v)) CoinChanged(*i);
+            if (key == PlayerData::pendingReward) {
+                ++wins_;
+                ++result_.figures.wins;
+            }
         });
         panels_ = PanelSignal::Connect([this](const Panel& panel, PanelSignal::Change change) {
             if (change == PanelSignal::Change::Shown) PanelShown(panel);
@@ -209,12 +217,8 @@ private:
         bus->AddListener<EventKey::CoinChange>(kExplorerListener, std::function<void(EventKey::CoinChange)>(
             [this](EventKey::CoinChange e) { CoinChanged(e.numberChange); }));
         bus->AddListener<EventKey::ShowResult>(kExplorerListener, std::function<void(EventKey::ShowResult)>(
-            [this](EventKey::ShowResult e) {
+            [this](EventKey::ShowResult) {
                 ++results_;
-                if (e.isWin) {
-                    ++wins_;
-                    ++result_.figures.wins;
-                }
             }));
         // Raised on the SDK's thread while the frame's clock advances: counted there, spent on the main thread.
         admediation::AdMediation::events().rewardedRewarded.Add(this, &Explorer::Rewarded);

@@ -11,6 +11,7 @@
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/services.h"
 #include "engine/input/input.h"
 #include "game/ui/panel.h"
 #include "platform/headless/autoplay.h"
@@ -123,6 +124,7 @@ void RunCommand(const ScriptCommand& c, Session& session) {
 }
 
 int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
+    Services services;  // the run's own; restarts inside it keep them
     if (o.explore) return RunExplore(o, ExeDir(), err);
     std::optional<InputScript> script;
     if (!o.script.empty()) {

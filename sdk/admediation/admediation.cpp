@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/core/services.h"
 
 namespace admediation {
 namespace {
@@ -188,10 +189,7 @@ struct Sdk {
     }
 };
 
-Sdk& S() {
-    static Sdk s;
-    return s;
-}
+Sdk& S() { return sw::Services::Current().Get<Sdk>(); }
 
 void Note(const std::string& what) {
     AdMediation::Hook hook;
@@ -291,50 +289,12 @@ bool ParseNumber(const std::string& s, double& out) {
 void Events::RemoveTarget(const void* target) {
     // Waits out an event being raised on another thread.
     std::lock_guard<std::recursive_mutex> d(S().delivery);
-    bannerLoaded.RemoveTarget(target);
-    bannerLoadFailed.RemoveTarget(target);
-    bannerClicked.RemoveTarget(target);
-    bannerScreenPresented.RemoveTarget(target);
-    bannerScreenDismissed.RemoveTarget(target);
-    bannerLeftApplication.RemoveTarget(target);
-    interstitialReady.RemoveTarget(target);
-    interstitialLoadFailed.RemoveTarget(target);
-    interstitialShowSucceeded.RemoveTarget(target);
-    interstitialShowFailed.RemoveTarget(target);
-    interstitialClicked.RemoveTarget(target);
-    interstitialOpened.RemoveTarget(target);
-    interstitialClosed.RemoveTarget(target);
-    rewardedOpened.RemoveTarget(target);
-    rewardedClosed.RemoveTarget(target);
-    rewardedAvailabilityChanged.RemoveTarget(target);
-    rewardedStarted.RemoveTarget(target);
-    rewardedEnded.RemoveTarget(target);
-    rewardedRewarded.RemoveTarget(target);
-    rewardedShowFailed.RemoveTarget(target);
+    std::apply([target](auto&... event) { (event.RemoveTarget(target), ...); }, All());
 }
 
 void Events::Clear() {
     std::lock_guard<std::recursive_mutex> d(S().delivery);
-    bannerLoaded.Clear();
-    bannerLoadFailed.Clear();
-    bannerClicked.Clear();
-    bannerScreenPresented.Clear();
-    bannerScreenDismissed.Clear();
-    bannerLeftApplication.Clear();
-    interstitialReady.Clear();
-    interstitialLoadFailed.Clear();
-    interstitialShowSucceeded.Clear();
-    interstitialShowFailed.Clear();
-    interstitialClicked.Clear();
-    interstitialOpened.Clear();
-    interstitialClosed.Clear();
-    rewardedOpened.Clear();
-    rewardedClosed.Clear();
-    rewardedAvailabilityChanged.Clear();
-    rewardedStarted.Clear();
-    rewardedEnded.Clear();
-    rewardedRewarded.Clear();
-    rewardedShowFailed.Clear();
+    std::apply([](auto&... event) { (event.Clear(), ...); }, All());
 }
 
 std::optional<NetworkSettings> ParseAdsSpec(const std::string& adsText, std::string& error) {

@@ -19,7 +19,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 namespace admediation {
@@ -171,10 +173,20 @@ struct Events {
     SdkEvent<Placement> rewardedRewarded;
     SdkEvent<AdError> rewardedShowFailed;
 
+    // Every event, in declaration order. The binding names each member, so an
+    // event added above and not here fails to compile. RemoveTarget, Clear and
+    // the adapter's subscriptions all walk every event.
+    auto All() {
+        auto& [a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t] = *this;
+        return std::tie(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t);
+    }
+    static constexpr size_t kCount = 20;
+
     // Removes every handler of `target` from every event.
     void RemoveTarget(const void* target);
     void Clear();
 };
+static_assert(std::tuple_size_v<decltype(std::declval<Events&>().All())> == Events::kCount);
 
 // The ad on screen, for the front end to draw.
 struct ShowState {

@@ -2,11 +2,19 @@
 // for them: a worker that outlived its settings would write to a closed run.
 #include "sdk/analytics/analytics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <thread>
+
+#include "engine/core/services.h"
 
 namespace analytics {
 namespace {
@@ -28,6 +36,7 @@ struct State {
     std::unique_ptr<App> app;
     std::function<void(const std::string&)> sink;
     long long seq = 0;
+    std::string refused;  // the events file last found unusable, warned about once
     ~State() { JoinWorkers(); }
     void JoinWorkers() {
         std::vector<std::thread> ws;
@@ -44,10 +53,55 @@ struct State {
     }
 };
 
-State& S() {
-    static State s;
-    return s;
+// Appends one event line. Non-blocking, and only to a regular file: a FIFO
+// would hold the lock (and every caller behind it) until something read it.
+// Past kMaxEventsBytes the file moves to "<file>.1", so it never grows without
+// bound; a torn last line (a kill mid-write) is ended first so it cannot swallow this one.
+void AppendLine(State& s, const std::string& file, const std::string& line) {
+    auto refuse = [&](const std::string& why) {
+        if (s.refused == file) return;
+        s.refused = file;
+        std::fprintf(stderr, "[warning] [Analytics] events file %s %s; events are not written to it\n", file.c_str(),
+                     why.c_str());
+    };
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat st {};
+    for (int attempt = 0;; ++attempt) {
+        if (fd < 0) return refuse(std::string("cannot be opened: ") + std::strerror(errno));
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return refuse("is not a regular file");
+        }
+        if (st.st_size < kMaxEventsBytes || attempt > 0) break;
+        ::close(fd);
+        const std::string older = file + ".1";
+        struct stat ost {};
+        if (::lstat(older.c_str(), &ost) == 0 && !S_ISREG(ost.st_mode))
+            return refuse("is full and " + older + " is not a regular file");
+        if (std::rename(file.c_str(), older.c_str()) != 0)
+            return refuse(std::string("is full and cannot be moved aside: ") + std::strerror(errno));
+        fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    }
+    std::string text = line + '\n';
+    char last = '\n';
+    if (st.st_size > 0) {
+        const int rd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (rd >= 0) {
+            if (::pread(rd, &last, 1, st.st_size - 1) != 1) last = '\n';
+            ::close(rd);
+        }
+    }
+    if (last != '\n') text.insert(text.begin(), '\n');
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
 }
+
+State& S() { return sw::Services::Current().Get<State>(); }
 
 }  // namespace
 
@@ -102,6 +156,7 @@ void Analytics::Configure(const Settings& settings) {
     std::lock_guard<std::mutex> lock(S().m);
     S().settings = settings;
     S().logged.clear();
+    S().refused.clear();
     S().app.reset();
 }
 
@@ -165,13 +220,8 @@ void Analytics::LogEvent(const std::string& name) {
                                  {"params", nlohmann::ordered_json::object()}};
         line = j.dump();
         s.logged.push_back(name);
-        if (!s.settings.eventsFile.empty()) {
-            // stdio, not a file stream: the web build then links no stream library.
-            if (std::FILE* out = std::fopen(s.settings.eventsFile.c_str(), "ab")) {
-                std::fputs((line + '\n').c_str(), out);
-                std::fclose(out);
-            }
-        }
+        // POSIX calls, not a file stream: the web build then links no stream library.
+        if (!s.settings.eventsFile.empty()) AppendLine(s, s.settings.eventsFile, line);
         sink = s.sink;
     }
     if (sink) sink(line);

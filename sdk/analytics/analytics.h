@@ -22,6 +22,9 @@ const char* DependencyStatusName(DependencyStatus s);
 // The predefined level-start event.
 inline constexpr const char* kEventLevelStart = "level_start";
 
+// The events file moves to "<file>.1" (replacing an older one) once it holds this much.
+inline constexpr long kMaxEventsBytes = 1 << 20;
+
 struct Settings {
     std::string eventsFile;                     // JSON lines appended here; empty: only the sink, if any
     std::optional<DependencyStatus> checkResult;  // what every check reports; unset: Available

@@ -2,6 +2,8 @@
 // validate's atomic rewrite, and check over the shipped level set.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -132,7 +134,9 @@ TEST(LevelFile, RefusesBadInputNamingFileObjectAndField) {
             "components": [{"type": "SquareAdd", "stack": 1, "pos": [0, 3]}]})",
          {"Small/Pickups/Again", "second pick-up", "Pickups/Pick_0_3"}},
         {"/children/0/children/0/components/0/posObtance", "[2]", {"Small/Obstacles/Wall_2_0", "expected a Vec2"}},
-        {"/children/0/children/0/components/0/posObtance", "[1e10, 0]", {"Wall_2_0", "posObtance", "outside -1000..1000"}},
+        {"/children/0/children/0/components/0/posObtance", "[1e10, 0]", {"Wall_2_0", "posObtance", "outside -200..200"}},
+        // One far obstacle would make a board of millions of cells.
+        {"/children/0/children/0/components/0/posObtance", "[1000, 1000]", {"Wall_2_0", "outside -200..200"}},
         {"/children/0/children/0/template", "\"Templates/Nope\"", {"field \"template\"", "Templates/Nope not found"}},
         {"/children/0/children/0/template", "\"../outside/evil\"", {"field \"template\"", "leaves the asset root"}},
         {"/children/0/children/0/template", "\"/etc/evil\"", {"field \"template\"", "leaves the asset root"}},
@@ -205,6 +209,29 @@ TEST_F(Validate, RewritesDerivedFieldsInPlaceAndIsIdempotent) {
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "Levels")) ++files;
     EXPECT_EQ(files, 1u);  // no temporary left behind
+}
+
+// Only a regular file of a sane size is read; nothing blocks or fills the memory.
+TEST_F(Validate, RefusesWhatIsNoLevelFileBeforeReadingIt) {
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0644), 0);
+    std::ofstream(dir / "huge.json").put('{');
+    fs::resize_file(dir / "huge.json", 17u << 20);
+    struct Case {
+        std::string path, why;
+    };
+    const Case cases[] = {{(dir / "fifo.json").string(), "not a regular file"},
+                          {"/dev/zero", "not a regular file"},
+                          {dir.string(), "not a regular file"},
+                          {(dir / "huge.json").string(), "larger than 16 MB"},
+                          {(dir / "none.json").string(), "No such file"}};
+    TemplateCache templates(STACKWAY_ASSETS_DIR);
+    for (const Case& c : cases) {
+        LevelFile level;
+        std::string error;
+        EXPECT_FALSE(ReadLevelFile(c.path, templates, level, error)) << c.path;
+        EXPECT_EQ(error.rfind(c.path + ": cannot read the file: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    }
 }
 
 TEST_F(Validate, LeavesARefusedFileAsItWas) {

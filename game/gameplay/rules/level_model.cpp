@@ -1,6 +1,9 @@
 // Template choice, ValidateLevel's derivation and the spawned board state.
 #include "game/gameplay/rules/level_model.h"
 
+#include <set>
+#include <utility>
+
 namespace sw::rules {
 
 int TemplateNumber(int level, const IntRange& range) {
@@ -27,14 +30,13 @@ BoardLayout DeriveBoard(const std::vector<Vec2>& obstacleCells, const std::vecto
     out.sizeBoard = Vec2(static_cast<float>(maxX + 1), static_cast<float>(maxY + 1));
     out.playerPos = Vec2(avatarLocal.x, avatarLocal.z);
     if (out.sizeBoard.x >= 1) {
+        // Exact, unlike SameCell; a set keeps large boards linear.
+        std::set<std::pair<float, float>> blocked;
+        for (Vec2 b : out.posBoard) blocked.emplace(b.x, b.y);
         for (int x = 0; x < maxX + 1; ++x) {
             for (int y = 0; y < maxY + 1; ++y) {
                 Vec2 cell(static_cast<float>(x), static_cast<float>(y));
-                bool blocked = false;
-                for (Vec2 b : out.posBoard) {
-                    if (b == cell) { blocked = true; break; }  // exact, unlike SameCell
-                }
-                if (!blocked) out.posRoad.push_back(cell);
+                if (!blocked.count({cell.x, cell.y})) out.posRoad.push_back(cell);
             }
         }
     }

@@ -1,6 +1,10 @@
 // Canvas scaling and rect layout on the four screen shapes the game is played
 // on, and the UI types as templates author them.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "engine/render/render.h"
 #include "engine/resources/resources.h"
@@ -231,6 +235,21 @@ TEST_F(UITemplates, AnUnknownEnumNameIsALoadErrorNamingTheChoices) {
     EXPECT_EQ(Instantiate(t, nullptr, &e), nullptr);
     EXPECT_EQ(e.objectPath, "DemoCanvas/TopBar/Coins");
     EXPECT_NE(e.message.find("UpperLeft, UpperCenter"), std::string::npos) << e.message;
+}
+
+// A font file cut short names tables past its end; they must not be read.
+TEST(FontFaceFile, ACutShortFontIsRefusedNotRead) {
+    const char* path = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) GTEST_SKIP() << "Comfortaa is not installed";
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    ASSERT_NE(FontFace::LoadTrueType(path, error), nullptr) << error;
+    const std::string cut = (std::filesystem::temp_directory_path() / "stackway_cut_font.ttf").string();
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, 65536);
+    EXPECT_EQ(FontFace::LoadTrueType(cut, error), nullptr);
+    EXPECT_EQ(error, "font " + cut + ": not a TrueType font");
+    std::filesystem::remove(cut);
 }
 
 }  // namespace

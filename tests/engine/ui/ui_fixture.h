@@ -9,6 +9,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/services.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_system.h"
@@ -34,7 +35,6 @@ protected:
         Screen::width = 1080;
         Screen::height = 1920;
         Screen::pixelRatio = 1;
-        Input::Reset();
         Input::BeginFrame();
         PointerRecorder::Journal().clear();
         canvas = engine.activeScene().CreateGameObject("Canvas");
@@ -43,10 +43,6 @@ protected:
         scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
         scaler->referenceResolution = {1080, 1920};
         canvas->AddComponent<EventSystem>();
-    }
-    void TearDown() override {
-        Input::Reset();
-        Log::SetStderr(true);
     }
 
     // A widget at canvas position (x, y from the top-left, the rect's top-left corner).
@@ -82,6 +78,7 @@ protected:
     void Tap(Vec2 p) { Frame({{PointerEvent::Kind::Down, p, 0}, {PointerEvent::Kind::Up, p, 0}}); }
     static std::vector<std::string>& Journal() { return PointerRecorder::Journal(); }
 
+    Services services;  // fresh for each test, and outlives the engine
     Engine engine;
     GameObject* canvas = nullptr;
 };

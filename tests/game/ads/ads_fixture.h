@@ -13,6 +13,7 @@
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/services.h"
 #include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
 #include "game/ads/ads_manager.h"
@@ -30,9 +31,9 @@ protected:
     };
 
     void SetUp() override {
+        services = std::make_unique<sw::Services>();
         sw::Log::SetStderr(getenv("SW_TEST_LOG") != nullptr);
         logSink = sw::Log::onLine().Connect([this](sw::LogLevel, const std::string& m) { logs.push_back(m); });
-        sw::Application::Reset();
         prefs = std::make_shared<sw::MemoryPrefsBackend>();
         sw::PreferenceStore::SetBackend(prefs);
         engine = std::make_unique<sw::Engine>();
@@ -40,11 +41,8 @@ protected:
     }
     void TearDown() override {
         engine.reset();
-        sw::Input::Reset();
-        admediation::AdMediation::SetHook(nullptr);
-        admediation::AdMediation::Shutdown();
         logSink.Reset();
-        sw::Log::SetStderr(true);
+        services.reset();  // stops the SDK's thread before the fixture's hook goes
     }
 
     // Starts the network with `adsText` (on top of quick, always-filling defaults) and the facade.
@@ -101,6 +99,7 @@ protected:
         return out;
     }
 
+    std::unique_ptr<sw::Services> services;  // fresh for each SetUp, gone after TearDown
     std::unique_ptr<sw::Engine> engine;
     std::shared_ptr<sw::MemoryPrefsBackend> prefs;
     std::thread::id mainThread;

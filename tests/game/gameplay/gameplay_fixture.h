@@ -12,6 +12,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/services.h"
 #include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/render/render.h"
@@ -37,6 +38,7 @@ protected:
     static constexpr int kListener = 0x5e57;
 
     void SetUp() override {
+        services = std::make_unique<sw::Services>();
         sw::Log::SetStderr(getenv("SW_TEST_LOG") != nullptr);
         runner = std::make_unique<sw::headless::HeadlessRunner>();
         sw::Resources::SetRoot(STACKWAY_FIXTURES_DIR "/gameplay");
@@ -62,7 +64,7 @@ protected:
         bus->RemoveListener<EventKey::ShowResult>(kListener);
         sounds.Reset();
         runner.reset();
-        sw::Log::SetStderr(true);
+        services.reset();
     }
 
     // The home scene's gameplay objects; GameManager spawns `level` at its Start (next frame).
@@ -136,6 +138,7 @@ protected:
     }
     Player* Avatar() const { return gm->player.Get(); }
 
+    std::unique_ptr<sw::Services> services;  // fresh for each SetUp, gone after TearDown
     std::unique_ptr<sw::headless::HeadlessRunner> runner;
     std::shared_ptr<sw::MemoryPrefsBackend> prefs;
     sw::Handle<GameManager> gm;

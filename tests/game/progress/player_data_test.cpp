@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <functional>
 
 #include "game/progress/player_data.h"
@@ -79,6 +80,25 @@ TEST_F(PlayerDataTest, EveryCoinWritePublishesTheBalance) {
     PlayerData::SetCoin(150);
     EXPECT_EQ(Stored<int>("Coin"), 150);
     EXPECT_EQ(published, (std::vector<int>{100, 150, 150}));
+}
+
+// A won level's reward is owed from the win: collected on the way out, or at the
+// next start when the run ended first, and never twice.
+TEST_F(PlayerDataTest, AWonLevelsRewardIsPaidOnce) {
+    PlayerData::SetCoin(100);
+    PlayerData::WinLevel(50);
+    EXPECT_EQ(PlayerData::LevelUnlock(), 1);
+    EXPECT_EQ(PlayerData::PendingReward(), 50);
+    PlayerData::CollectPendingReward();  // the next start
+    PlayerData::CollectPendingReward();
+    EXPECT_EQ(Stored<int>("Coin"), 150);
+    EXPECT_EQ(PlayerData::PendingReward(), 0);
+
+    PlayerData::WinLevel(50);
+    PlayerData::CollectReward(250);  // the video's reward replaces the owed one
+    PlayerData::CollectPendingReward();
+    EXPECT_EQ(Stored<int>("Coin"), 400);
+    EXPECT_EQ(PlayerData::LevelUnlock(), 2);
 }
 
 TEST_F(PlayerDataTest, CoinArithmeticSaturates) {
@@ -215,6 +235,20 @@ TEST_F(PlayerDataTest, NegativeStoredLevelPlaysLevelZeroAndIsKept) {
         EXPECT_EQ(CountLevel(LogLevel::Warning), 1);
         EXPECT_EQ(Stored<int>("levelUnlock.corrupt"), stored);
         EXPECT_EQ(Stored<int>("levelUnlock"), 0);
+    }
+}
+
+TEST_F(PlayerDataTest, GiftBarThatIsNoFillingStartsEmptyAndIsKept) {
+    for (float stored : {std::nanf(""), INFINITY, -INFINITY, -0.6f}) {
+        SCOPED_TRACE(stored);
+        prefs->values = {{"percentGift", stored}};
+        sw::PreferenceStore::SetBackend(prefs);
+        lines.clear();
+        EXPECT_EQ(PlayerData::PercentGift(), 0.0f);
+        EXPECT_EQ(PlayerData::PercentGift(), 0.0f);
+        EXPECT_EQ(CountLevel(LogLevel::Warning), 1);
+        const float kept = Stored<float>("percentGift.corrupt");
+        EXPECT_TRUE(std::isnan(stored) ? std::isnan(kept) : kept == stored);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/services.h"
 #include "engine/prefs/preference_store.h"
 #include "game/framework/event_dispatcher.h"
 
@@ -19,6 +20,7 @@ namespace progresstest {
 class ProgressTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        services = std::make_unique<sw::Services>();
         sw::Log::SetStderr(false);
         sink = sw::Log::onLine().Connect([this](sw::LogLevel l, const std::string& m) { lines.emplace_back(l, m); });
         engine = std::make_unique<sw::Engine>();
@@ -30,7 +32,7 @@ protected:
         engine.reset();
         Tarn::EventDispatcher::Instance()->Dispose();
         sink.Reset();
-        sw::Log::SetStderr(true);
+        services.reset();
     }
     int Count(sw::LogLevel level, const std::string& text) const {
         return static_cast<int>(std::count(lines.begin(), lines.end(), std::make_pair(level, text)));
@@ -46,6 +48,7 @@ protected:
     }
 
     std::vector<std::pair<sw::LogLevel, std::string>> lines;
+    std::unique_ptr<sw::Services> services;  // fresh for each SetUp, gone after TearDown
     std::unique_ptr<sw::Engine> engine;
     std::shared_ptr<sw::MemoryPrefsBackend> prefs;
 

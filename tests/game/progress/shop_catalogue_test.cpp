@@ -141,4 +141,18 @@ TEST_F(ShopCatalogueTest, SpriteDescriptionsTable) {
     EXPECT_EQ(star->accent, (sw::Color{0, 1, 0, 1}));
 }
 
+TEST_F(ShopCatalogueTest, SpriteImagesStayUnderTheAssetRoot) {
+    UseRoot(STACKWAY_FIXTURES_DIR "/progress/Sprites");
+    // The first one names a file that exists; the answers must not tell them apart.
+    std::vector<std::string> messages;
+    for (const char* image : {"../Sprites/pic.png", "../Sprites/none.png", STACKWAY_FIXTURES_DIR "/progress/Sprites/pic.png"}) {
+        sw::LoadError error;
+        EXPECT_EQ(sw::Sprite::FromJson(Json{{"image", image}}, error), nullptr) << image;
+        EXPECT_EQ(error.field, "image") << image;
+        messages.push_back(error.message);
+    }
+    EXPECT_EQ(messages[0], messages[1]);
+    EXPECT_NE(messages[0].find("leaves the asset root"), std::string::npos) << messages[0];
+}
+
 }  // namespace

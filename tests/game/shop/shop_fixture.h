@@ -11,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/services.h"
 #include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/resources/resources.h"
@@ -29,6 +30,7 @@ protected:
     static constexpr int kListener = 9001;
 
     void SetUp() override {
+        services = std::make_unique<sw::Services>();
         sw::Log::SetStderr(getenv("SW_TEST_LOG") != nullptr);
         runner = std::make_unique<sw::headless::HeadlessRunner>();
         canvas = nullptr;
@@ -58,9 +60,7 @@ protected:
         bus->RemoveListener<EventKey::ChangeSkin>(kListener);
         bus->RemoveListener<EventKey::ChangeTrail>(kListener);
         runner.reset();
-        admediation::AdMediation::Shutdown();
-        sw::Input::Reset();
-        sw::Log::SetStderr(true);
+        services.reset();
     }
     void Restart() {
         TearDown();
@@ -113,6 +113,7 @@ protected:
         return ads;
     }
 
+    std::unique_ptr<sw::Services> services;  // fresh for each SetUp, gone after TearDown
     std::unique_ptr<sw::headless::HeadlessRunner> runner;
     sw::GameObject* canvas = nullptr;
     std::vector<std::string> events;

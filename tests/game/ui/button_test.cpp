@@ -175,4 +175,13 @@ TEST_F(ButtonTest, AuthoredBindingsRunBeforeCodeCallbacksAndACopyKeepsOnlyTheAut
     EXPECT_EQ(probe->hits, 1);
 }
 
+TEST_F(ButtonTest, ARemovedListenerIsNoLongerCalledAndTheOthersKeepTheirOrder) {
+    const auto second = button->onClick.AddListener([this] { said.push_back("second"); });
+    button->onClick.AddListener([this] { said.push_back("third"); });
+    EXPECT_TRUE(button->onClick.RemoveListener(second));
+    EXPECT_FALSE(button->onClick.RemoveListener(second));
+    button->OnPointerClick(pointer);
+    EXPECT_EQ(Said(), "sound:Button click third");
+}
+
 }  // namespace

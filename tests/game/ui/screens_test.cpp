@@ -227,6 +227,11 @@ TEST_F(ScreensTest, GiftBarMovesByAFifthAndOpensTheGiftWhenFull) {
 }
 
 TEST_F(ScreensTest, NextPaysFiftyOnceThenLeavesAndEveryOtherWayOutIsClosed) {
+    std::vector<int> published;
+    static const int tag = 0;
+    Tarn::EventDispatcher::Instance()->AddListener<EventKey::CoinChange>(
+        Tarn::ListenerIdentity::Of(this, &tag),
+        std::function<void(EventKey::CoinChange)>([&](EventKey::CoinChange e) { published.push_back(e.numberChange); }));
     auto* p = Result(true);
     Seconds(1.1);
     ASSERT_TRUE(Tap("ResultPanel.buttonNext"));
@@ -235,10 +240,13 @@ TEST_F(ScreensTest, NextPaysFiftyOnceThenLeavesAndEveryOtherWayOutIsClosed) {
     int flying = 0;
     for (auto& coin : p->effectCoin) flying += coin->gameObject()->activeSelf();
     EXPECT_EQ(flying, ResultPanel::kPlainCoins);
-    Seconds(0.4);
-    EXPECT_EQ(PlayerData::Coin(), 0);
-    Seconds(0.1);
+    // Stored at the tap, so a quit cannot lose it; the counter hears of it as the coins land.
     EXPECT_EQ(PlayerData::Coin(), 50);
+    Seconds(0.4);
+    EXPECT_TRUE(published.empty());
+    Seconds(0.1);
+    EXPECT_EQ(published, std::vector<int>{50});
+    Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::CoinChange>(Tarn::ListenerIdentity::Of(this, &tag));
     EXPECT_TRUE(p->gameObject()->activeSelf());
     Seconds(1.0);
     EXPECT_FALSE(p->gameObject()->activeSelf());
@@ -478,6 +486,19 @@ TEST_F(VideoScreensTest, X5PaysTwoHundredFiftyAndNoFiftyWithEveryCoinFlying) {
     int flying = 0;
     for (auto& coin : p->effectCoin) flying += coin->gameObject()->activeSelf();
     EXPECT_EQ(flying, static_cast<int>(p->effectCoin.size()));
+    Seconds(2);
+    EXPECT_EQ(PlayerData::Coin(), 250);
+    EXPECT_FALSE(p->gameObject()->activeSelf());
+}
+
+// Next tapped in the frame that asks for the video: the video is watched, so its 250 is paid, not 50.
+TEST_F(VideoScreensTest, X5AndNextInOneFramePayTheVideo) {
+    auto* p = Result(true);
+    Seconds(1.1);
+    ASSERT_TRUE(Tap("ResultPanel.buttonX5"));
+    ASSERT_TRUE(Tap("ResultPanel.buttonNext"));
+    Seconds(1.2);
+    EXPECT_EQ(PlayerData::Coin(), 250);
     Seconds(2);
     EXPECT_EQ(PlayerData::Coin(), 250);
     EXPECT_FALSE(p->gameObject()->activeSelf());

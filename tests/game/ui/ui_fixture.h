@@ -11,6 +11,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/services.h"
 #include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/render/render.h"
@@ -54,6 +55,7 @@ class TestPanels : public UIPanels<TestPanels> {
 class UiFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        services = std::make_unique<sw::Services>();
         errors.clear();
         said.clear();
         sw::Log::SetStderr(getenv("SW_TEST_LOG") != nullptr);
@@ -75,8 +77,7 @@ protected:
         sounds.Reset();
         logSink.Reset();
         runner.reset();
-        sw::Input::Reset();
-        sw::Log::SetStderr(true);
+        services.reset();
     }
 
     // A fresh engine and fixture, for each row of a table.
@@ -114,6 +115,7 @@ protected:
         return out;
     }
 
+    std::unique_ptr<sw::Services> services;  // fresh for each SetUp, gone after TearDown
     std::unique_ptr<sw::headless::HeadlessRunner> runner;
     std::vector<std::string> errors;  // warnings and errors logged
     std::vector<std::string> said;    // sounds asked for, and what tests note

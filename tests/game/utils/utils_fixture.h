@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/services.h"
 #include "engine/resources/resources.h"
 #include "game/utils/utility_components.h"
 
@@ -19,10 +20,7 @@ protected:
         sw::Resources::SetRoot(STACKWAY_FIXTURES_DIR "/utils");
         RegisterUtilityComponents();
     }
-    void TearDown() override {
-        sink.Reset();
-        sw::Log::SetStderr(true);
-    }
+    void TearDown() override { sink.Reset(); }
     void Frames(int n = 1) {
         for (int i = 0; i < n; ++i) engine.Frame(1.0 / 60);
     }
@@ -33,6 +31,7 @@ protected:
         return n;
     }
 
+    sw::Services services;  // fresh for each test, and outlives the engine
     sw::Engine engine;
     std::vector<std::pair<sw::LogLevel, std::string>> lines;
     sw::ScopedConnection sink;

@@ -40,6 +40,12 @@ TEST(Synth, BadDescriptionsNameTheMember) {
         {R"({"notes": [{"f": 440, "d": 0}]})", "Sounds/X.notes[0].d"},
         {R"({"voices": [{"notes": [{"f": 1}]}, {"volume": "loud", "notes": [{"f": 1}]}]})", "Sounds/X.voices[1].volume"},
         {R"({"length": 500, "notes": [{"f": 1}]})", "longer than 120 seconds"},
+        {R"({"volume": 1e300, "notes": [{"f": 440}]})", "Sounds/X.volume"},
+        // A loop's length does not bound its notes: each would be synthesised whole.
+        {R"({"length": 1, "notes": [{"f": 440, "d": 10000}]})", "Sounds/X.notes[0]: ends after 120 seconds"},
+        {R"({"length": 1, "notes": [{"f": 440, "d": 100}, {"f": 440, "d": 100}, {"f": 440, "d": 100},
+                                       {"f": 440, "d": 100}, {"f": 440, "d": 100}, {"f": 440, "d": 100}]})",
+         "Sounds/X: its notes last over 600 seconds in all"},
     };
     for (const Case& c : cases) {
         Pcm pcm;

@@ -107,8 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Break{"CoinsFromNowhere", [] { PlayerData::AddCoin(7); }, "the balance went up by 7 with no reward"},
         Break{"ItemForNothing", [] { PlayerData::BuySkin(2); }, "skin 2 is owned with no purchase"},
+        // The ledger follows the store, so a quiet write of the balance is coins from nowhere too.
         Break{"BalanceBehindTheLedger", [] { PreferenceStore::SetInt(PlayerData::coin, 99); },
-              "the stored balance is 99 but the ledger says 0"},
+              "the balance went up by 99 with no reward"},
         Break{"ErrorLogged", [] { Log::Error("the board fell over"); }, "an error was logged: the board fell over"},
         Break{"GiftWithoutAFullBar", [] { Find<HUDSystem>()->ShowGift(); }, "a gift panel was shown with no full gift bar"},
         Break{"InGamePanelGone",

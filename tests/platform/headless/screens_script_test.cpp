@@ -134,11 +134,14 @@ TEST_F(ScreensScript, SixWinsPayFiftyEachOpenTheGiftAtTheFifthAndTheRatePromptAt
     for (const json& t : taps) EXPECT_EQ(t["pressed"], true) << t.dump();
     const auto coins = Times(Find(trace, "pref", "key", "Coin"));
     ASSERT_EQ(coins.size(), 6u);
+    const auto shown = Times(Find(trace, "event", "name", "CoinChange"));
+    ASSERT_EQ(shown.size(), 6u);
     const auto starts = Find(trace, "event", "name", "StartNewLevel");
     ASSERT_EQ(starts.size(), 7u);
     for (size_t i = 0; i < taps.size(); ++i) {
         const double tap = taps[i]["t"];
-        EXPECT_NEAR(coins[i] - tap, 0.5, 0.02) << "payment " << i;
+        EXPECT_NEAR(coins[i] - tap, 0.0, 0.02) << "payment " << i << " not stored at the tap";
+        EXPECT_NEAR(shown[i] - tap, 0.5, 0.02) << "payment " << i << " shown";
         EXPECT_EQ(starts[i + 1]["levelStart"], i + 1);
         EXPECT_NEAR(starts[i + 1]["t"].get<double>() - tap, 1.5, 0.02) << "level " << i + 1;
     }

@@ -1,8 +1,9 @@
 // Lifecycle order, liveness after destruction, and survival across scene loads.
 #include <gtest/gtest.h>
 
+#include "engine/core/engine_internal.h"
 #include "engine/core/log.h"
-#include "tests/engine/recorder.h"
+#include "tests/engine/core/recorder.h"
 
 namespace sw::test {
 namespace {
@@ -85,12 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // A template built by hand: Awakes wait for the batch to close.
                       auto* go = e.activeScene().CreateGameObject("A");
                       go->AddComponent<Recorder>(&j, "spawner")->onStart = [&e, &j](Recorder& r) {
-                          e.BeginCreationBatch();
+                          sw::EngineInternal::BeginCreationBatch(e);
                           auto* root = e.activeScene().CreateGameObject("T", r.transform());
                           root->AddComponent<Recorder>(&j, "t1");
                           e.activeScene().CreateGameObject("T2", root->transform())->AddComponent<Recorder>(&j, "t2");
                           j.push_back("built");
-                          e.EndCreationBatch();
+                          sw::EngineInternal::EndCreationBatch(e);
                       };
                   },
                   1,

@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/application.h"
 #include "engine/tween/tween.h"
-#include "tests/engine/recorder.h"
+#include "tests/engine/core/recorder.h"
 
 namespace sw::test {
 namespace {

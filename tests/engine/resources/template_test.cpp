@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
-#include "tests/engine/probe.h"
+#include "tests/engine/resources/probe.h"
 
 using namespace sw;
 using sw::test::Probe;

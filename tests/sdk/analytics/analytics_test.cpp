@@ -1,11 +1,14 @@
 // The analytics stand-in: where a check completes, what reaches the events file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include "sdk/analytics/analytics.h"
 
@@ -81,6 +84,50 @@ TEST_F(AnalyticsSdk, MainLoopChecksCompleteFromPump) {
     EXPECT_TRUE(check->IsCompleted());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("\"event\":\"level_start\""), std::string::npos);
+}
+
+// Whatever sits at the file's path, an event never blocks: a FIFO with no
+// reader, or a folder, is skipped (with one warning) and the events go on.
+TEST_F(AnalyticsSdk, AnEventsPathThatIsNoRegularFileNeverBlocks) {
+    for (const char* kind : {"fifo", "directory"}) {
+        SCOPED_TRACE(kind);
+        const auto file = dir / (std::string(kind) + ".jsonl");
+        if (*kind == 'f') ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+        else std::filesystem::create_directories(file);
+        Settings s;
+        s.eventsFile = file.string();
+        Analytics::Configure(s);
+        auto logged = std::async(std::launch::async, [] {
+            for (int i = 0; i < 3; ++i) Analytics::LogEvent(kEventLevelStart);
+        });
+        ASSERT_EQ(logged.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "LogEvent blocked";
+        EXPECT_EQ(Analytics::LoggedEvents().size(), 3u);
+    }
+}
+
+TEST_F(AnalyticsSdk, TheFileMovesAsideWhenFullAndATornLineIsEnded) {
+    Settings s;
+    s.eventsFile = (dir / "analytics.jsonl").string();
+    // A run killed mid-line left this; the next event starts on a line of its own.
+    std::ofstream(s.eventsFile, std::ios::binary) << R"({"seq":1,"event":"level_start"})" "\n" R"({"seq":2,"ev)";
+    Analytics::Configure(s);
+    Analytics::LogEvent("after_kill");
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(s.eventsFile);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(nlohmann::json::parse(lines[2])["event"], "after_kill");
+
+    std::filesystem::resize_file(s.eventsFile, kMaxEventsBytes);
+    Analytics::LogEvent("fresh");
+    EXPECT_EQ(std::filesystem::file_size(dir / "analytics.jsonl.1"), static_cast<uintmax_t>(kMaxEventsBytes));
+    std::ifstream in(s.eventsFile);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(nlohmann::json::parse(line)["event"], "fresh");
+    EXPECT_FALSE(std::getline(in, line));
 }
 
 }  // namespace

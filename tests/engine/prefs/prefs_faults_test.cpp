@@ -17,7 +17,7 @@
 
 #include "engine/core/log.h"
 #include "engine/prefs/preference_store.h"
-#include "tests/engine/file_faults.h"
+#include "tests/engine/prefs/file_faults.h"
 
 namespace fs = std::filesystem;
 using namespace sw;
@@ -179,23 +179,30 @@ TEST_F(PrefsFaultTest, PowerCutAtAnyStepLeavesTheOldOrTheNewTable) {
 
 TEST_F(PrefsFaultTest, ThingsInTheFilesPlaceAreMovedAsideWithoutHangingTheStart) {
     // A FIFO would block a plain open for ever; a directory cannot be parsed.
+    // The lock file's place too: the game plays on and saves, without the lock.
     struct Case {
         const char* name;
         void (*make)(const std::string& path);
+        const char* suffix;
+        const char* warning;
     };
+    auto fifo = [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); };
+    auto directory = [](const std::string& p) { fs::create_directories(fs::path(p) / "inside"); };
     const Case cases[] = {
-        {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
-        {"directory", [](const std::string& p) { fs::create_directories(fs::path(p) / "inside"); }},
+        {"fifo", fifo, "", "prefs.json is not a regular file"},
+        {"directory", directory, "", "prefs.json is not a regular file"},
+        {"fifo lock", fifo, ".lock", "prefs.json.lock is not a regular file; saving without it"},
+        {"directory lock", directory, ".lock", "prefs.json.lock cannot be opened: Is a directory; saving without it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir);
         fs::create_directories(dir);
         warnings.clear();
-        c.make(path);
+        c.make(path + c.suffix);
         PreferenceStore::SetBackend(std::make_shared<FilePrefsBackend>(path));
         ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings[0].find("not a regular file"), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
         EXPECT_TRUE(PreferenceStore::SetInt("Coin", 7));
         EXPECT_EQ(Coin(), 7);
         PreferenceStore::SetBackend(nullptr);

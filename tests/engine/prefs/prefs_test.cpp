@@ -89,6 +89,38 @@ TEST(Prefs, TypedRoundTripsInMemory) {
     PreferenceStore::SetBackend(nullptr);
 }
 
+// A batch reaches the backend as one save, nested batches included, and its
+// writes are announced only once they are stored.
+TEST(Prefs, BatchIsOneSave) {
+    auto mem = std::make_shared<MemoryPrefsBackend>();
+    PreferenceStore::SetBackend(mem);
+    std::vector<std::string> announced;
+    auto watch = PreferenceStore::onWrite().Connect([&](const std::string& k, const PrefValue&) {
+        announced.push_back(k + (mem->values.count(k) ? " stored" : " missing"));
+    });
+    {
+        PreferenceStore::Batch outer;
+        PreferenceStore::SetInt("Coin", 1500);
+        {
+            PreferenceStore::Batch inner;
+            PreferenceStore::SetString("PD", "skin1");
+        }
+        EXPECT_EQ(mem->saves, 0) << "the inner batch saved early";
+        EXPECT_EQ(PreferenceStore::GetInt("Coin"), 1500);  // reads see the batch at once
+        PreferenceStore::SetInt("gone", 1);
+        PreferenceStore::DeleteKey("gone");
+        EXPECT_TRUE(mem->values.empty());
+        EXPECT_TRUE(announced.empty());
+    }
+    EXPECT_EQ(mem->saves, 1);
+    EXPECT_EQ(mem->values.size(), 2u);
+    EXPECT_EQ(announced, (std::vector<std::string>{"Coin stored", "PD stored", "gone missing"}));
+    { PreferenceStore::Batch empty; }
+    EXPECT_EQ(mem->saves, 1) << "a batch with no write saved";
+    watch.Reset();
+    PreferenceStore::SetBackend(nullptr);
+}
+
 TEST_F(PrefsFileTest, EveryWriteIsSeenByAFreshBackend) {
     const float awkward[] = {0.1f, 1.0f / 3.0f, 3.4028235e38f, 1.17549435e-38f, -0.0f, 123456.789f,
                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),

@@ -1,5 +1,7 @@
 // Outside text that once crashed or misled a loader: documents nested deep
-// enough to exhaust the stack, and asset references that leave the asset root.
+// enough to exhaust the stack (in one file or through nested template files),
+// builds that multiply into millions of objects, and asset references that
+// leave the asset root.
 // Each is refused with an error naming the file (and the field), never a crash.
 #include <gtest/gtest.h>
 
@@ -87,6 +89,47 @@ TEST_F(HostileInputTest, AssetReferencesThatLeaveTheRootAreRefused) {
         EXPECT_NE(error.file.find("Levels/Outside.json"), std::string::npos) << error.ToString();
         EXPECT_EQ(error.field, "template") << error.ToString();
         EXPECT_NE(error.message.find("leaves the asset root"), std::string::npos) << error.ToString();
+    }
+}
+
+// Each file is within the per-file bounds; the bounds must hold for the build as a whole.
+TEST_F(HostileInputTest, NestedTemplateFilesAreBoundedAcrossFiles) {
+    fs::create_directories(root / "T");
+    // File i: `depth` objects nested, the innermost holding `fan` copies of file i + 1.
+    auto chain = [&](const std::string& prefix, int files, int depth, int fan) {
+        for (int i = 0; i < files; ++i) {
+            std::string inner;
+            for (int k = 0; k < fan && i + 1 < files; ++k)
+                inner += std::string(k ? "," : "") + R"({"template":"T/)" + prefix + std::to_string(i + 1) + R"("})";
+            std::string text = R"({"name":"o","children":[)" + inner + "]}";
+            for (int d = 1; d < depth; ++d) text = R"({"name":"o","children":[)" + text + "]}";
+            Write("T/" + prefix + std::to_string(i), text);
+        }
+        return Resources::Load<Template>("T/" + prefix + "0");
+    };
+    struct Case {
+        const char* prefix;
+        int files, depth, fan;
+        const char* refusal;  // empty: builds
+    };
+    const Case cases[] = {
+        {"deep", 300, 61, 1, "nested deeper than 512 levels across template files"},
+        {"fan", 22, 1, 2, "more than 100000 objects in one build"},
+        {"fine", 5, 60, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        auto first = chain(c.prefix, c.files, c.depth, c.fan);
+        ASSERT_NE(first, nullptr);
+        LoadError error;
+        GameObject* go = Instantiate(*first, nullptr, &error);
+        if (!*c.refusal) {
+            EXPECT_NE(go, nullptr) << error.ToString();
+            continue;
+        }
+        EXPECT_EQ(go, nullptr);
+        EXPECT_NE(error.message.find(c.refusal), std::string::npos) << error.ToString();
+        EXPECT_NE(error.file.find("T/" + std::string(c.prefix)), std::string::npos) << error.ToString();
     }
 }
 

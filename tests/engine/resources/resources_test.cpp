@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "engine/core/log.h"
-#include "tests/engine/probe.h"
+#include "tests/engine/resources/probe.h"
 
 namespace fs = std::filesystem;
 using namespace sw;

@@ -1,0 +1,181 @@
+// UI keyboard focus: Tab and the arrows move a ring over the buttons in front,
+// Enter and Space press the one it shows; the ring is drawn over everything.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/core/services.h"
+#include "engine/input/input.h"
+#include "engine/ui/ui_internal.h"
+
+namespace sw {
+
+using namespace detail;
+
+namespace {
+
+struct FocusState {
+    Handle<GameObject> focused;
+    bool shown = false;     // the ring is drawn: a key moved or pressed since the last pointer press
+    bool byPlayer = false;  // a key chose it (else it follows the FocusDefault widget)
+};
+FocusState& Fo() { return Services::Current().Get<FocusState>(); }
+
+Rect VisiblePart(const UIElement& e) { return e.rect.Intersect(e.clip); }
+
+// A tappable button in front: its own click target, reached by a press at its centre.
+bool Focusable(const UIFrame& f, const UIElement& e) {
+    if (!e.raycast || !e.interactable || !e.visible) return false;
+    if (HandlerFor<IPointerClickHandler>(e.object, nullptr) != e.object) return false;
+    const UIElement* hit = f.Raycast(VisiblePart(e).Center());
+    return hit && IsSelfOrBelow(hit->object, e.object);
+}
+
+const UIElement* FocusedIn(const UIFrame& f) {
+    GameObject* go = Fo().focused.Get();
+    const UIElement* e = go ? f.Find(go) : nullptr;
+    return e && Focusable(f, *e) ? e : nullptr;
+}
+
+// Reading order: rows top to bottom (centres within a few pixels share a row), then left to right.
+bool ReadsBefore(const UIElement& a, const UIElement& b) {
+    const Vec2 pa = VisiblePart(a).Center(), pb = VisiblePart(b).Center();
+    const float row = 8 * std::max(1.0f, Screen::pixelRatio);
+    if (std::abs(pa.y - pb.y) > row) return pa.y < pb.y;
+    return pa.x < pb.x;
+}
+
+// Keeps the focus on something in front: the FocusDefault widget while no key
+// chose another, else the first in reading order. Null when nothing is focusable.
+const UIElement* ChooseFocus(const UIFrame& f) {
+    FocusState& st = Fo();
+    const UIElement* current = FocusedIn(f);
+    if (current && st.byPlayer) return current;
+    const UIElement *first = nullptr, *preferred = nullptr;
+    for (const UIElement& e : f.elements) {
+        if (!Focusable(f, e)) continue;
+        if (!first || ReadsBefore(e, *first)) first = &e;
+        if (!preferred && EnabledComponent<FocusDefault>(e.object)) preferred = &e;
+    }
+    const UIElement* pick = preferred ? preferred : current ? current : first;
+    st.focused = pick ? pick->object : nullptr;
+    st.byPlayer = false;
+    return pick;
+}
+
+// The next in reading order after `from`, wrapping.
+const UIElement* NextInReading(const UIFrame& f, const UIElement& from) {
+    const UIElement *next = nullptr, *first = nullptr;
+    for (const UIElement& e : f.elements) {
+        if (&e == &from || !Focusable(f, e)) continue;
+        if (!first || ReadsBefore(e, *first)) first = &e;
+        if (ReadsBefore(from, e) && (!next || ReadsBefore(e, *next))) next = &e;
+    }
+    return next ? next : first;
+}
+
+// The nearest in direction `d`, favouring those straight ahead; null when none lies that way.
+const UIElement* Nearest(const UIFrame& f, const UIElement& from, SwipeDirection d) {
+    const Vec2 c = VisiblePart(from).Center();
+    const UIElement* best = nullptr;
+    float bestScore = 0;
+    for (const UIElement& e : f.elements) {
+        if (&e == &from || !Focusable(f, e)) continue;
+        const Vec2 p = VisiblePart(e).Center() - c;
+        const bool vertical = d == SwipeDirection::Up || d == SwipeDirection::Down;
+        const float ahead = d == SwipeDirection::Up ? -p.y : d == SwipeDirection::Down ? p.y
+                          : d == SwipeDirection::Left ? -p.x : p.x;
+        const float aside = std::abs(vertical ? p.x : p.y);
+        if (ahead <= 1) continue;
+        const float score = ahead + 2 * aside;
+        if (!best || score < bestScore) {
+            best = &e;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+void PressFocused(const UIElement& e) { PressWidget(e.object, VisiblePart(e).Center()); }
+
+}  // namespace
+
+void detail::FocusKeys() {
+    constexpr std::pair<Key, SwipeDirection> kArrows[] = {{Key::Up, SwipeDirection::Up},
+                                                          {Key::Down, SwipeDirection::Down},
+                                                          {Key::Left, SwipeDirection::Left},
+                                                          {Key::Right, SwipeDirection::Right}};
+    const bool tab = Input::GetKeyDown(Key::Tab);
+    const bool press = Input::GetKeyDown(Key::Enter) || Input::GetKeyDown(Key::Space);
+    bool arrow = false;
+    for (auto [k, d] : kArrows) arrow = arrow || Input::GetKeyDown(k);
+    if (!tab && !press && !arrow) return;  // laid out only when a key went down
+    FocusState& st = Fo();
+    const UIFrame& f = UI::Refresh();
+    const UIElement* current = ChooseFocus(f);
+    if (!current) return;
+    // Nothing over the middle of the screen: the board is in play and owns the arrows.
+    const bool overBoard = f.Raycast({static_cast<float>(f.width) * 0.5f, static_cast<float>(f.height) * 0.5f});
+    const bool wasShown = st.shown;
+    if (tab || (arrow && overBoard)) st.shown = true;
+    if (tab) {
+        current = wasShown ? NextInReading(f, *current) : current;
+        st.focused = current->object;
+        st.byPlayer = true;
+    } else if (arrow && overBoard) {
+        for (auto [k, d] : kArrows) {
+            if (!Input::GetKeyDown(k) || !wasShown) continue;
+            if (const UIElement* next = Nearest(f, *current, d)) {
+                st.focused = next->object;
+                st.byPlayer = true;
+            } else if (ScrollRect* sr = ScrollFor(current->object)) {
+                // At the edge of what shows: bring the next row of the list in.
+                const float h = current->rect.h * 1.1f;
+                if (d == SwipeDirection::Down) sr->ScrollBy({0, -h});
+                if (d == SwipeDirection::Up) sr->ScrollBy({0, h});
+            }
+            break;
+        }
+    }
+    if (!press) return;
+    // In a panel Enter presses what the ring shows (or the panel's main way on);
+    // on the board only a button the player moved to: Space there is no shortcut.
+    const bool pressable =
+        overBoard ? (wasShown || st.byPlayer || EnabledComponent<FocusDefault>(current->object)) : st.byPlayer;
+    st.shown = true;
+    if (!pressable) return;
+    const UIFrame& now = UI::Refresh();
+    if (const UIElement* e = FocusedIn(now)) PressFocused(*e);
+}
+
+void detail::FocusRing(UIFrame& out) {
+    if (!Fo().shown) return;
+    const UIElement* e = ChooseFocus(out);
+    if (!e) return;
+    // On the open board a ring the player did not put there would promise an Enter that does nothing.
+    if (!Fo().byPlayer && !out.Raycast({static_cast<float>(out.width) * 0.5f, static_cast<float>(out.height) * 0.5f})) return;
+    const float t = 5 * std::max(1.0f, Screen::pixelRatio), gap = t;
+    const Rect r = e->rect;
+    const Rect ring{r.x - gap - t, r.y - gap - t, r.w + 2 * (gap + t), r.h + 2 * (gap + t)};
+    const Rect screen{0, 0, static_cast<float>(out.width), static_cast<float>(out.height)};
+    // A light band edged in dark reads on every panel colour.
+    auto band = [&](const Rect& q, Color c) { FillQuad(out.draw, q, c, screen); };
+    for (int dark = 1; dark >= 0; --dark) {
+        const float o = dark ? t * 0.5f : 0;
+        const Color c = dark ? Color{0.1f, 0.08f, 0.16f, 0.9f} : Color{1.0f, 0.84f, 0.25f, 1};
+        const Rect q{ring.x - o, ring.y - o, ring.w + 2 * o, ring.h + 2 * o};
+        const float w = t + 2 * o;
+        band({q.x, q.y, q.w, w}, c);
+        band({q.x, q.y + q.h - w, q.w, w}, c);
+        band({q.x, q.y + w, w, q.h - 2 * w}, c);
+        band({q.x + q.w - w, q.y + w, w, q.h - 2 * w}, c);
+    }
+}
+
+void detail::HideFocusRing() { Fo().shown = false; }
+void detail::ResetFocus() { Fo() = FocusState{}; }
+
+GameObject* UI::Focused() { return Fo().shown ? Fo().focused.Get() : nullptr; }
+bool UI::FocusShown() { return Fo().shown && Fo().focused; }
+
+}  // namespace sw
