@@ -26,7 +26,7 @@
 #include "engine/prefs/preference_store.h"
 #include "engine/resources/resources.h"
 #include "game/gameplay/game_manager.h"
-#include "game/gameplay/game_start.h"
+#include "game/assembly/game_start.h"
 #include "game/progress/player_data.h"
 #include "game/ui/hud_panels.h"
 #include "game/ui/hud_system.h"

@@ -14,7 +14,7 @@
 #include "engine/prefs/preference_store.h"
 #include "engine/resources/resources.h"
 #include "game/gameplay/game_manager.h"
-#include "game/gameplay/game_start.h"
+#include "game/assembly/game_start.h"
 #include "game/progress/player_data.h"
 #include "platform/headless/runner.h"
 #include "bench/game_run.h"

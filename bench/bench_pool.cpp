@@ -7,7 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/resources/resources.h"
-#include "game/gameplay/game_start.h"
+#include "game/assembly/game_start.h"
 #include "game/utils/object_pool.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/resources/resources.h"
-#include "game/gameplay/game_start.h"
+#include "game/assembly/game_start.h"
 #include "game/progress/player_data.h"
 #include "platform/headless/runner.h"
 #include "sdk/admediation/admediation.h"
@@ -26,7 +26,7 @@ struct GameRun {
         sw::PreferenceStore::SetBackend(std::make_shared<sw::MemoryPrefsBackend>());
         sw::Random::InitState(1);
         PlayerData::SetLevelUnlock(level);
-        StartGame({});
+        StartGame();
         runner->AddBeforeFrame([this](double) {
             if (swipe) sw::Input::Swipe(dir);
             swipe = false;

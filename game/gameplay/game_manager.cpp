@@ -11,7 +11,6 @@
 #include "game/gameplay/gameplay_observer.h"
 #include "game/gameplay/rules/level_model.h"
 #include "game/progress/player_data.h"
-#include "game/ui/result_panel.h"
 
 namespace rules = sw::rules;
 
@@ -321,7 +320,7 @@ void GameManager::OnAnimIdle() {
 
 void GameManager::WinGame() {
     // The stored counter can hold any int; past the last one the level stays the last.
-    PlayerData::WinLevel(ResultPanel::kReward);
+    PlayerData::WinLevel(kWinReward);
     if (auto* p = player.Get()) p->SetWin();
     PublishResultLater(true);
 }

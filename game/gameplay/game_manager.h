@@ -98,6 +98,7 @@ public:
     // a worker thread on the desktop, slices of the frame where there are no threads.
     static void SetSearchSettings(const sw::rules::SearchSettings& settings);
     static constexpr int kHintPrice = 100;  // coins, when no video is ready
+    static constexpr int kWinReward = 50;   // coins a won level owes; the result panel pays them
 
     // The answer for the board on screen: none while a search runs (or when no
     // board is playable), else whether and how it can still be won.

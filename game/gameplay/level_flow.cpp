@@ -1,21 +1,24 @@
 // The level flow: from a finished level to the next board, with the
 // interstitial between levels and the once-a-run rate prompt.
-#include "game/ads/ads_manager.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/gameplay_host.h"
 #include "game/progress/player_data.h"
-#include "game/ui/hud_system.h"
-#include "game/ui/rate_ui.h"
+
+namespace {
+GameplayHost* host = nullptr;
+}  // namespace
+
+GameplayHost* GameplayHost::Current() { return host; }
+void GameplayHost::Install(GameplayHost* h) { host = h; }
 
 void GameManager::SpawnAfterInterstitial() {
-    auto* ads = AdsManager::Instance();
-    if (ads && ads->HasInters()) {
-        sw::Handle<GameManager> self(this);
-        // The spawn waits for the ad to close; the callback runs once, at once when nothing shows.
-        ads->ShowInterstitial([self] {
+    sw::Handle<GameManager> self(this);
+    // The spawn waits for the ad to close; the callback runs once, at once when nothing shows.
+    auto* h = GameplayHost::Current();
+    if (h && h->ShowInterstitial([self] {
             if (auto* gm = self.Get()) gm->SpawnBoard(PlayerData::LevelUnlock());
-        });
+        }))
         return;
-    }
     SpawnBoard(PlayerData::LevelUnlock());
 }
 
@@ -28,7 +31,7 @@ void GameManager::NextLevel(bool isWatch) {
     countPlay = SaturatingAdd(countPlay, 1);
     if (countPlay < threshold || hasShowRate || PlayerData::HasRateUs()) return;
     hasShowRate = true;
-    if (auto* hud = HUDSystem::Instance()) hud->Show<RateUI>({}, HUDSystem::ShowType::KeepCurrent);
+    if (auto* h = GameplayHost::Current()) h->ShowRatePrompt();
 }
 
 void GameManager::Replay() {

@@ -5,8 +5,8 @@
 
 #include "engine/core/random.h"
 #include "game/framework/event_dispatcher.h"
+#include "game/gameplay/gameplay_host.h"
 #include "game/progress/player_data.h"
-#include "game/shell/sound_manager.h"
 
 namespace {
 int ClampIndex(int i, size_t size) { return (i >= 0 && static_cast<size_t>(i) < size) ? i : 0; }
@@ -50,7 +50,7 @@ void Player::ShowColumn(int n) {
 }
 
 void Player::PlaceStack() {
-    if (auto* sound = SoundManager::Instance()) sound->PlaceSound();
+    if (auto* h = GameplayHost::Current()) h->PlaySound(GameplayHost::Sound::Place);
     if (currentStack <= 0) return;
     --currentStack;
     // While the column stands for more cubes than it has, the top cube stays.
@@ -105,7 +105,7 @@ void Player::OnAnimIdle() {
 }
 
 void Player::OnAnimLose() {
-    if (auto* sound = SoundManager::Instance()) sound->LoseSound();
+    if (auto* h = GameplayHost::Current()) h->PlaySound(GameplayHost::Sound::Lose);
     FaceCurrentDirection();
     SetPose(false, true, false);
     if (auto* a = animator.Get()) a->SetTrigger("Lose");
@@ -117,7 +117,7 @@ void Player::SetWin() {
 }
 
 void Player::OnAnimWin() {
-    if (auto* sound = SoundManager::Instance()) sound->PlayWinSound();
+    if (auto* h = GameplayHost::Current()) h->PlaySound(GameplayHost::Sound::Win);
     FaceCurrentDirection();
     const int r = sw::Random::Range(0, 3);
     SetPose(false, true, false);

@@ -29,6 +29,10 @@ public:
     // Hides the panel when PhysicBackEnable is true; otherwise nothing.
     virtual void Back();
     virtual bool PhysicBackEnable() const { return physicBackEnable; }
+    // The button that goes on along the plain way (the next level, not the
+    // video; maybe later, not a rating): what a bot playing through presses.
+    // Null for a panel that has none.
+    virtual sw::GameObject* WayOn() const { return nullptr; }
 
 private:
     friend class PanelStack;

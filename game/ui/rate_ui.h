@@ -14,6 +14,7 @@
 class RateUI : public Panel {
     SW_COMPONENT(RateUI)
 public:
+    sw::GameObject* WayOn() const override { return maybe.Get() ? maybe->gameObject() : nullptr; }
     static constexpr const char* kPackageId = "com.stackway.game";
     static constexpr int kHighFrom = 4;          // ratings from here open the store
     static constexpr int kMaybeLaterLimit = 3;   // put off this often, the prompt is done with
@@ -45,6 +46,7 @@ private:
 class EnoughGoldPopup : public Panel {
     SW_COMPONENT(EnoughGoldPopup)
 public:
+    sw::GameObject* WayOn() const override { return buttonOK.Get() ? buttonOK->gameObject() : nullptr; }
     static constexpr int kVideoCoins = 200;
     sw::Handle<ButtonBase> buttonOK;
     sw::Handle<ButtonBase> buttonWatch;
@@ -56,6 +58,7 @@ public:
 class AdNotReady : public Panel {
     SW_COMPONENT(AdNotReady)
 public:
+    sw::GameObject* WayOn() const override { return buttonOk.Get() ? buttonOk->gameObject() : nullptr; }
     sw::Handle<ButtonBase> buttonOk;
     void Start() override;
 };

@@ -10,13 +10,15 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
+#include "game/gameplay/game_manager.h"
 #include "game/ui/button_base.h"
 #include "game/ui/panel.h"
 
 class ResultPanel : public Panel {
     SW_COMPONENT(ResultPanel)
 public:
-    static constexpr int kReward = 50;
+    sw::GameObject* WayOn() const override { return buttonNext.Get() ? buttonNext->gameObject() : nullptr; }
+    static constexpr int kReward = GameManager::kWinReward;
     static constexpr int kVideoReward = 250;
     static constexpr float kGiftStep = 0.2f;
     static constexpr int kPlainCoins = 7;        // coins that fly for the plain reward

@@ -27,7 +27,7 @@
 #include <utility>
 
 #include "engine/core/signal.h"
-#include "game/gameplay/rules/board_search.h"
+#include "game/assembly/game_start.h"
 #include "platform/backend/options.h"
 #include "platform/backend/trace.h"
 #include "platform/gl/frame_data.h"

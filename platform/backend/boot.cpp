@@ -11,11 +11,7 @@
 #include "engine/prefs/preference_store.h"
 #include "engine/render/render.h"
 #include "engine/resources/resources.h"
-#include "game/gameplay/game_manager.h"
-#include "game/gameplay/game_start.h"
-#include "game/gameplay/gameplay_observer.h"
-#include "game/gameplay/rules/level_model.h"
-#include "game/progress/player_data.h"
+#include "game/assembly/game_start.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/trace_hooks.h"
 #include "sdk/analytics/analytics.h"
@@ -143,7 +139,7 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     // No level reached yet: a new player, whom the network spares its interstitials for a while.
     network->firstRun = !PreferenceStore::HasKey("levelUnlock");
     backend.ConfigureSdks(*network, seed);
-    GameManager::SetSearchSettings(backend.BoardSearch());
+    SetBoardSearch(backend.BoardSearch());
     game->sdks_ = true;
 
     // 9. the trace
@@ -168,15 +164,11 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     }
 
     // 10. the start level, before the home scene exists so its first spawn plays it
-    if (o.level) PlayerData::SetLevelUnlock(*o.level);
-    if (o.level && *o.level >= rules::kTemplateCount) {
+    if (o.level) {
+        SetStartLevel(*o.level);
         // Past the authored levels the template is drawn at spawn: say which one it was.
-        game->templateNote_ = gameplay::Board().spawned.Connect([&err, start = *o.level, told = false](int level, int number) mutable {
-            if (level != start || told) return;
-            told = true;
-            err << "stackway: level " << level << " is past the " << rules::kTemplateCount
-                << " authored levels: it plays template " << rules::TemplatePath(number) << ", drawn from "
-                << rules::kRandomTemplateMin << ".." << rules::kRandomTemplateMax - 1 << "\n";
+        game->templateNote_ = NoteDrawnTemplate(*o.level, [&err](const std::string& note) {
+            err << "stackway: " << note << "\n";
         });
     }
 

@@ -6,6 +6,7 @@
 // bus identity is shared).
 #pragma once
 #include "engine/core/signal.h"
+#include "game/assembly/game_watch.h"
 #include "platform/backend/trace.h"
 
 namespace sw {
@@ -19,7 +20,8 @@ public:
 
 private:
     Trace& trace_;
-    ScopedConnection connections_[9];
+    GameWatch game_;
+    ScopedConnection connections_[4];
 };
 
 }  // namespace sw

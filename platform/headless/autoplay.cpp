@@ -9,11 +9,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
-#include "game/framework/event_dispatcher.h"
-#include "game/gameplay/game_manager.h"
-#include "game/gameplay/gameplay_observer.h"
+#include "game/assembly/game_watch.h"
 #include "sdk/admediation/admediation.h"
-#include "game/gameplay/rules/solver.h"
 
 namespace sw::headless {
 namespace {
@@ -41,25 +38,25 @@ std::string BoardKey(const rules::BoardState& b) {
 
 }  // namespace
 
-Autoplay::Autoplay(AutoplayOptions options, std::ostream& report) : options_(std::move(options)), report_(report) {
-    const auto bus = Tarn::EventDispatcher::Instance();
-    bus->AddListener<EventKey::StartNewLevel>(kAutoplayListener,
-        std::function<void(EventKey::StartNewLevel)>([this](EventKey::StartNewLevel e) { OnSpawn(e.levelStart); }));
-    bus->AddListener<EventKey::HasMove>(kAutoplayListener, std::function<void()>([this] { OnHasMove(); }));
-    bus->AddListener<EventKey::ShowResult>(kAutoplayListener,
-        std::function<void(EventKey::ShowResult)>([this](EventKey::ShowResult e) { OnResult(e.isWin); }));
+Autoplay::Autoplay(AutoplayOptions options, std::ostream& report)
+    : options_(std::move(options)),
+      report_(report),
+      game_(std::make_unique<GameWatch>(kAutoplayListener, GameWatch::Events,
+                                        [this](const char*, const nlohmann::ordered_json& e) { OnEvent(e); })) {
     if (options_.hints)
-        hinted_ = gameplay::Board().hinted.Connect([this](rules::Direction d) {
+        hinted_ = board_.OnHint([this](rules::Direction d) {
             hint_ = d;
             hintShown_ = true;
         });
 }
 
-Autoplay::~Autoplay() {
-    const auto bus = Tarn::EventDispatcher::Instance();
-    bus->RemoveListener<EventKey::StartNewLevel>(kAutoplayListener);
-    bus->RemoveListener<EventKey::HasMove>(kAutoplayListener);
-    bus->RemoveListener<EventKey::ShowResult>(kAutoplayListener);
+Autoplay::~Autoplay() = default;
+
+void Autoplay::OnEvent(const nlohmann::ordered_json& e) {
+    const std::string& name = e["name"].get_ref<const std::string&>();
+    if (name == "StartNewLevel") OnSpawn(e["levelStart"].get<int>());
+    else if (name == "HasMove") OnHasMove();
+    else if (name == "ShowResult") OnResult(e["isWin"].get<bool>());
 }
 
 long Autoplay::ResidentKiB() {
@@ -113,8 +110,7 @@ void Autoplay::OnResult(bool isWin) {
 }
 
 void Autoplay::PanelShown(const std::string& panel) {
-    for (const PanelTap& p : kPanelTaps)
-        if (panel == p.panel) panelsPending_.push_back(p.widget);
+    if (HasWayOn(panel)) panelsPending_.push_back(panel);
 }
 
 void Autoplay::BeforeFrame(double now) {
@@ -123,37 +119,37 @@ void Autoplay::BeforeFrame(double now) {
     // A panel's button may appear some time after the panel (a reveal, an ad's close button):
     // keep tapping until it is there. The panel shown last is on top (the gift over the
     // result), so its button goes first.
-    if (!panelsPending_.empty() && options_.tap && options_.tap(panelsPending_.back())) {
-        panelsPending_.pop_back();
-        lastProgress_ = now;
+    if (!panelsPending_.empty() && options_.tap) {
+        GameObject* way = PressableWayOn(panelsPending_.back());
+        if (way && options_.tap(way)) {
+            panelsPending_.pop_back();
+            lastProgress_ = now;
+        }
     }
     if (now - lastProgress_ > options_.stallSeconds) {
         std::string what = phase_ == Phase::WaitSpawn  ? (won_ == 0 ? "no level was spawned" : "the next level never spawned")
                          : phase_ == Phase::WaitResult ? "the result never came"
                                                        : "a swipe was not taken";
-        if (!panelsPending_.empty()) what += " (waiting to tap " + panelsPending_.front() + ")";
+        if (!panelsPending_.empty()) what += " (waiting to go on from " + panelsPending_.front() + ")";
         Fail("level " + std::to_string(level_) + ": " + what + " within " + std::to_string(int(options_.stallSeconds)) +
              " virtual seconds");
         return;
     }
     if (phase_ != Phase::Plan && phase_ != Phase::Play) return;
-    // Looked up, never made: Instance() would create an empty board controller before the home scene.
-    if (!gm_) gm_ = Engine::Current().FindObjectOfType<GameManager>();
-    GameManager* gm = gm_.Get();
+    const rules::BoardState* board = board_.Board();
     if (phase_ == Phase::Plan && options_.hints) {
-        if (!gm) return Fail("level " + std::to_string(level_) + ": no board controller");
+        if (!board) return Fail("level " + std::to_string(level_) + ": no board controller");
         movesSent_ = movesSeen_ = 0;
         hintTapped_ = hintShown_ = false;
         phase_ = Phase::Play;
         return;
     }
     if (phase_ == Phase::Plan) {
-        if (!gm) return Fail("level " + std::to_string(level_) + ": no board controller");
-        const rules::BoardState& board = gm->Board();
-        const std::string key = BoardKey(board);
+        if (!board) return Fail("level " + std::to_string(level_) + ": no board controller");
+        const std::string key = BoardKey(*board);
         auto it = solved_.find(key);
         if (it == solved_.end()) {
-            const rules::SolveResult r = rules::Solve(board);
+            const rules::SolveResult r = rules::Solve(*board);
             if (r.status != rules::SolveResult::Status::Solved)
                 return Fail("level " + std::to_string(level_) + " cannot be won: " + r.reason);
             it = solved_.emplace(key, r.solution).first;
@@ -164,11 +160,11 @@ void Autoplay::BeforeFrame(double now) {
         phase_ = Phase::Play;
         return;
     }
-    if (phase_ != Phase::Play || !gm) return;
+    if (phase_ != Phase::Play || !board) return;
     // One swipe at a time: the last one was taken and its slide has ended.
-    if (movesSeen_ < movesSent_ || gm->IsMove()) return;
+    if (movesSeen_ < movesSent_ || board_.Moving()) return;
     if (options_.hints) {
-        if (gm->NumberCondition() <= 0) {
+        if (board->numberCondition <= 0) {
             phase_ = Phase::WaitResult;
             return;
         }
@@ -195,7 +191,8 @@ bool Autoplay::NextHintedMove(rules::Direction& d) {
         return true;
     }
     if (!hintTapped_) {
-        hintTapped_ = options_.tap && options_.tap("IngamePanel.buttonHint");
+        GameObject* hint = board_.HintButton();
+        hintTapped_ = hint && options_.tap && options_.tap(hint);
         if (hintTapped_) lastProgress_ = now_;
         return false;
     }

@@ -1,6 +1,6 @@
 // The autoplay bot (`stackway --headless --autoplay N`): plays N levels by
 // itself as a player would, one real swipe at a time through the input layer,
-// the moves worked out by the level tool's solver on the spawned board, or
+// the moves worked out by the rules' solver on the spawned board, or
 // (`hints`) each one asked of the in-game hint button, as a player would: the
 // first hint of a level paid by watching its video (or with coins when none
 // is ready), then the arrow's move swiped.
@@ -10,45 +10,30 @@
 // lost, or nothing happens for too long.
 //
 // Screens: the front end reports each panel shown (PanelShown) and lends its
-// tap (AutoplayOptions::tap, the script's `tap Type.field`); the bot answers
-// each panel with its tap in kPanelTaps, retrying until the button is there.
-// Where a result screen does not exist yet, the front end leads a finished
-// level on by itself (ResultAutoAdvance).
+// tap (AutoplayOptions::tap); the bot asks the game for each panel's plain way
+// on and taps it once the UI reports it pressable.
 #pragma once
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "engine/core/object.h"
 #include "engine/core/signal.h"
-#include "game/gameplay/rules/board_rules.h"
+#include "game/assembly/game_query.h"
 
-class GameManager;
+class GameWatch;
 
 namespace sw::headless {
-
-// The plain way through each screen, by the authored field of the button.
-struct PanelTap {
-    const char* panel;
-    const char* widget;
-};
-inline constexpr PanelTap kPanelTaps[] = {
-    {"ResultPanel", "ResultPanel.buttonNext"},     // the plain reward, then the next level
-    {"GiftPanel", "GiftPanel.buttonLoseIt"},       // give the gift up
-    {"RateUI", "RateUI.maybe"},                    // maybe later
-    {"EnoughGoldPopup", "EnoughGoldPopup.buttonOK"},
-    {"AdNotReady", "AdNotReady.buttonOk"},
-};
 
 struct AutoplayOptions {
     int levels = 1;
     int reportEvery = 1000;         // levels between memory reports
     double stallSeconds = 30;       // virtual seconds without progress before giving up
-    // Taps a widget by its `Type.field` path; false when it is not there (yet).
-    // Empty until the screens exist.
-    std::function<bool(const std::string& widget)> tap;
+    // Taps a widget; false when it cannot be pressed (yet).
+    std::function<bool(GameObject* widget)> tap;
     bool hints = false;
 };
 
@@ -77,6 +62,7 @@ public:
 
 private:
     enum class Phase { WaitSpawn, Plan, Play, WaitResult };
+    void OnEvent(const nlohmann::ordered_json& event);
     void OnSpawn(int level);
     void OnHasMove();
     void OnResult(bool isWin);
@@ -97,11 +83,12 @@ private:
     std::string failure_;
     std::map<std::string, std::vector<rules::Direction>> solved_;  // by board, so repeats cost nothing
     std::vector<std::string> panelsPending_;
-    Handle<GameManager> gm_;  // found once per board controller, not every frame
+    BoardQuery board_;
     ScopedConnection hinted_;
     bool hintTapped_ = false;
     bool hintShown_ = false;
     rules::Direction hint_ = rules::Direction::Up;
+    std::unique_ptr<GameWatch> game_;  // last: it calls into the members above
 };
 
 }  // namespace sw::headless

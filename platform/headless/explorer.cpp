@@ -15,17 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/ui/ui_system.h"
-#include "game/ads/ad_overlay.h"
-#include "game/framework/event_dispatcher.h"
-#include "game/gameplay/game_manager.h"
-#include "game/gameplay/gameplay_observer.h"
-#include "game/progress/player_data.h"
-#include "game/progress/resources_data.h"
-#include "game/shop/shop_panel.h"
-#include "game/ui/hud_system.h"
-#include "game/ui/panel.h"
-#include "game/ui/rate_ui.h"
-#include "game/ui/result_panel.h"
+#include "game/assembly/game_invariants.h"
 #include "platform/headless/headless_game.h"
 #include "platform/headless/session.h"
 #include "sdk/admediation/admediation.h"
@@ -33,11 +23,6 @@
 namespace sw::headless {
 namespace {
 
-// The identity the explorer's bus listeners go by; no game listener uses it.
-constexpr int32_t kExplorerListener = 0x6578706c;
-// The in-game panel may be down this long on a playable board (a panel closing
-// and the next one opening across a frame or two), no longer.
-constexpr double kIngameGrace = 1.0;
 constexpr double kStuckCheckEvery = 0.5;  // virtual seconds between two looks for something to press
 
 // Two shapes of screen, in pixels: a phone held upright and turned.
@@ -46,12 +31,6 @@ constexpr int kLandscape[2] = {1280, 720};
 
 const char* const kKeys[] = {"escape", "enter", "up", "down", "left", "right", "s", "r", "m"};
 const char* const kSwipes[] = {"up", "down", "left", "right"};
-
-struct Item {
-    bool skin;
-    int id;
-    bool operator<(const Item& o) const { return skin != o.skin ? skin : id < o.id; }
-};
 
 class Explorer {
 public:
@@ -68,34 +47,6 @@ public:
         logLine_ = Log::onLine().Connect([this](LogLevel level, const std::string& message) {
             if (level == LogLevel::Error) Fail("an error was logged: " + message);
         });
-        prefWrite_ = PreferenceStore::onWrite().Connect([this](const std::string& key, const PrefValue& v) {
-            // A gift panel may open once for every time the bar is filled.
-            if (key == PlayerData::percentGift)
-                if (const float* f = std::get_if<float>(&v); f && *f >= 1.0f) ++giftBars_;
-            // A reward is stored before its coins are shown, and a won level owes its reward from the win
-            // (paid after a restart if the run ended first): the ledger follows the store.
-            if (key == PlayerData::coin)
-                if (const int* i = std::get_if<int>(&v)) CoinChanged(*i);
-            if (key == PlayerData::pendingReward) {
-                ++wins_;
-                ++result_.figures.wins;
-            }
-        });
-        panels_ = PanelSignal::Connect([this](const Panel& panel, PanelSignal::Change change) {
-            if (change == PanelSignal::Change::Shown) PanelShown(panel);
-        });
-        // A hint bought with coins is shown right after it is paid for.
-        hinted_ = gameplay::Board().hinted.Connect([this](rules::Direction) {
-            if (auto it = std::find(charges_.begin(), charges_.end(), GameManager::kHintPrice); it != charges_.end())
-                charges_.erase(it);
-        });
-    }
-
-    ~Explorer() {
-        auto bus = Tarn::EventDispatcher::Instance();
-        bus->RemoveListener<EventKey::CoinChange>(kExplorerListener);
-        bus->RemoveListener<EventKey::ShowResult>(kExplorerListener);
-        admediation::AdMediation::events().rewardedRewarded.Remove(this, &Explorer::Rewarded);
     }
 
     bool done() const { return !result_.finding.empty() || now_ >= end_; }
@@ -105,22 +56,20 @@ public:
     void AfterFrame() {
         ++result_.figures.frames;
         if (done()) return;
-        CheckItems();
-        if (!done() && PlayerData::Coin() != balance_)
-            Fail("the stored balance is " + std::to_string(PlayerData::Coin()) + " but the ledger says " +
-                 std::to_string(balance_));
-        CheckIngame();
+        game_.AfterFrame(now_);
+        Absorb();
         if (now_ >= nextStuckCheck_) {
             nextStuckCheck_ = now_ + kStuckCheckEvery;
-            if (Playable() || !UI::Pressables(UI::Refresh()).empty()) lastActionable_ = now_;
+            if (game_.Playable() || !UI::Pressables(UI::Refresh()).empty()) lastActionable_ = now_;
             else if (now_ - lastActionable_ > stuck_)
                 Fail("stuck: nothing to press and no playable board for " + std::to_string(static_cast<int>(stuck_)) +
                      " virtual seconds");
         }
-        sKey_ = false;
     }
 
     void Finish() {
+        result_.figures.ledger = game_.ledgerEntries();
+        result_.figures.wins = game_.wins();
         if (!result_.finding.empty()) {
             result_.found = true;
             script_ << "# " << result_.finding << "\n";
@@ -148,7 +97,7 @@ private:
             Swipe();
         } else if (r < 89) {
             const char* key = kKeys[Below(std::size(kKeys))];
-            if (std::string(key) == "s") sKey_ = true;
+            if (std::string(key) == "s") game_.CheatKeyPressed();
             Run(ScriptCommand::Kind::Key, key);
             ++result_.figures.keys;
         } else if (r < 95) {
@@ -211,161 +160,14 @@ private:
     // [INVARIANTS] --------------------------------------------------------
 
     void Started() {
-        auto bus = Tarn::EventDispatcher::Instance();
-        bus->RemoveListener<EventKey::CoinChange>(kExplorerListener);
-        bus->RemoveListener<EventKey::ShowResult>(kExplorerListener);
-        bus->AddListener<EventKey::CoinChange>(kExplorerListener, std::function<void(EventKey::CoinChange)>(
-            [this](EventKey::CoinChange e) { CoinChanged(e.numberChange); }));
-        bus->AddListener<EventKey::ShowResult>(kExplorerListener, std::function<void(EventKey::ShowResult)>(
-            [this](EventKey::ShowResult) {
-                ++results_;
-            }));
-        // Raised on the SDK's thread while the frame's clock advances: counted there, spent on the main thread.
-        admediation::AdMediation::events().rewardedRewarded.Add(this, &Explorer::Rewarded);
         lastActionable_ = now_;
-        ingameMissingSince_ = -1;
-        if (session_.starts() == 1) {
-            balance_ = PlayerData::Coin();
-            owned_ = Owned();
-            return;
-        }
-        if (PlayerData::Coin() != balance_)
-            Fail("after a restart the stored balance is " + std::to_string(PlayerData::Coin()) + " but the ledger says " +
-                 std::to_string(balance_));
-        CheckItems();
+        game_.Started(session_.starts() == 1);
+        Absorb();
     }
 
-    void Rewarded(admediation::Placement) { ++videos_; }
-
-    bool Take(std::atomic<int>& credit) {
-        if (credit.load() <= 0) return false;
-        --credit;
-        return true;
-    }
-    bool Take(int& credit) {
-        if (credit <= 0) return false;
-        --credit;
-        return true;
-    }
-
-    void CoinChanged(int balance) {
-        const int delta = balance - balance_;
-        if (delta == 0) return;
-        balance_ = balance;
-        if (delta < 0) {
-            charges_.push_back(-delta);  // matched with the item it bought once the frame is done
-            return;
-        }
-        ++result_.figures.ledger;
-        if (delta == ShopSkin::kCheatCoins && sKey_) return;
-        if (delta == ResultPanel::kReward && Take(wins_)) return;
-        if (delta == ResultPanel::kVideoReward && wins_ > 0 && Take(videos_)) {
-            --wins_;
-            return;
-        }
-        if (delta == EnoughGoldPopup::kVideoCoins && Take(videos_)) return;
-        if (gifts_ > 0 && Take(videos_)) {
-            --gifts_;
-            return;
-        }
-        Fail("the balance went up by " + std::to_string(delta) + " with no reward, video, gift or S key to account for it");
-    }
-
-    void PanelShown(const Panel& panel) {
-        const std::string name = panel.TypeName();
-        if (name == "ResultPanel" && !Take(results_)) Fail("a result panel was shown with no level ended to show it for");
-        if (name == "GiftPanel") {
-            if (!Take(giftBars_)) Fail("a gift panel was shown with no full gift bar to open it");
-            else ++gifts_;
-        }
-    }
-
-    std::set<Item> Owned() {
-        std::set<Item> owned;
-        auto* data = Find(resources_);
-        auto catalogue = data ? data->ShopData() : nullptr;
-        if (!catalogue) return owned_;
-        if (!catalogue_) {
-            // What a new player owns is the baseline, read once the catalogue is there.
-            catalogue_ = catalogue;
-            owned_.clear();
-            for (int i = 0; i < catalogue->SkinCount(); ++i)
-                if (PlayerData::HasSkin(i)) owned_.insert({true, i});
-            for (int i = 0; i < catalogue->TrailCount(); ++i)
-                if (PlayerData::HasTrail(i)) owned_.insert({false, i});
-            return owned_;
-        }
-        for (int i = 0; i < catalogue->SkinCount(); ++i)
-            if (PlayerData::HasSkin(i)) owned.insert({true, i});
-        for (int i = 0; i < catalogue->TrailCount(); ++i)
-            if (PlayerData::HasTrail(i)) owned.insert({false, i});
-        return owned;
-    }
-
-    int Price(const Item& item) const {
-        return item.skin ? catalogue_->DataSkins.CostSkins[item.id] : catalogue_->DataTrails.CostTrails[item.id];
-    }
-
-    // Items gained since the last look, each with its cause; coins taken with no item for them.
-    void CheckItems() {
-        const std::set<Item> owned = Owned();
-        for (const Item& item : owned) {
-            if (owned_.count(item)) continue;
-            const std::string name = std::string(item.skin ? "skin " : "trail ") + std::to_string(item.id);
-            const int price = Price(item);
-            ++result_.figures.ledger;
-            if (auto it = std::find(charges_.begin(), charges_.end(), price); price > 0 && it != charges_.end()) {
-                charges_.erase(it);
-            } else if (gifts_ > 0 && videos_ > 0) {
-                --gifts_;
-                --videos_;
-            } else if (price <= 0 && Take(videos_)) {
-            } else {
-                Fail(name + " is owned with no purchase at its price (" + std::to_string(price) +
-                     "), video unlock or claimed gift");
-                return;
-            }
-        }
-        for (const Item& item : owned_)
-            if (!owned.count(item)) {
-                Fail(std::string(item.skin ? "skin " : "trail ") + std::to_string(item.id) + " was owned and is not any more");
-                return;
-            }
-        owned_ = owned;
-        if (!charges_.empty()) {
-            Fail("the balance went down by " + std::to_string(charges_.front()) + " with no item bought for it");
-            return;
-        }
-    }
-
-    // Looks for the game's objects without making any (the singletons' Instance() would).
-    template <class T>
-    static T* Find(Handle<T>& cached) {
-        if (T* t = cached.Get()) return t;
-        cached = Engine::Current().FindObjectOfType<T>();
-        return cached.Get();
-    }
-
-    bool Playable() {
-        auto* gm = Find(game_);
-        return gm && gm->isActiveAndEnabled() && gm->player.Get() && !gm->IsFinish();
-    }
-
-    void CheckIngame() {
-        auto* hud = Find(hud_);
-        bool ingame = false, other = AdOverlay::covering();
-        if (hud && !hud->isActiveAndEnabled()) hud = nullptr;
-        if (hud)
-            for (const auto& h : hud->panels)
-                if (const Panel* p = h.Get(); p && p->gameObject()->activeInHierarchy())
-                    (std::string(p->TypeName()) == "IngamePanel" ? ingame : other) = true;
-        if (!hud || !Playable() || other || ingame) {
-            ingameMissingSince_ = -1;
-            return;
-        }
-        if (ingameMissingSince_ < 0) ingameMissingSince_ = now_;
-        else if (now_ - ingameMissingSince_ > kIngameGrace)
-            Fail("the board is playable and no panel is open, but the in-game panel is not shown");
+    // The game's invariants keep their first break; it is the run's finding from the frame it is seen in.
+    void Absorb() {
+        if (!game_.finding().empty()) Fail(game_.finding());
     }
 
     void Fail(const std::string& what) {
@@ -380,28 +182,15 @@ private:
     double end_;
     double stuck_ = 30;
     double now_ = 0, nextAction_ = 0.5, scriptClock_ = 0;
-    double lastActionable_ = 0, nextStuckCheck_ = 0, ingameMissingSince_ = -1;
+    double lastActionable_ = 0, nextStuckCheck_ = 0;
     int64_t frame_ = 0;
     int line_ = 3;
     bool landscape_ = false;
-    bool sKey_ = false;
     std::ostringstream script_;
     ExploreResult result_;
 
-    // The ledger: the balance it accounts for, and the causes seen but not yet spent.
-    int balance_ = 0;
-    int wins_ = 0, results_ = 0, gifts_ = 0;
-    int giftBars_ = 0;
-    std::atomic<int> videos_{0};
-    std::vector<int> charges_;
-    std::set<Item> owned_;
-    std::shared_ptr<ShopHardData> catalogue_;
-    Handle<GameManager> game_;
-    Handle<HUDSystem> hud_;
-    Handle<ResourcesData> resources_;
-
-    ScopedConnection logLine_, prefWrite_, hinted_;
-    PanelSignal::Connection panels_;
+    GameInvariants game_;
+    ScopedConnection logLine_;
 };
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/input/input.h"
-#include "game/ui/panel.h"
+#include "game/assembly/game_watch.h"
 #include "platform/headless/autoplay.h"
 #include "platform/headless/explorer.h"
 #include "platform/headless/runner.h"
@@ -153,16 +153,16 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     // The bot listens before the first spawn (the first frame's start phase) and
     // taps through the panels as a player would.
     std::optional<Autoplay> bot;
-    PanelSignal::Connection botPanels;
+    std::optional<GameWatch> botPanels;
     const long residentAtStart = Autoplay::ResidentKiB();
     if (o.autoplay) {
         AutoplayOptions autoplay;
         autoplay.levels = *o.autoplay;
         autoplay.hints = o.hints;
-        autoplay.tap = [](const std::string& widget) { return Tap(widget).pressed; };
+        autoplay.tap = [](GameObject* widget) { return Tap(widget).pressed; };
         bot.emplace(autoplay, err);
-        botPanels = PanelSignal::Connect([&bot](const Panel& panel, PanelSignal::Change change) {
-            if (change == PanelSignal::Change::Shown) bot->PanelShown(panel.TypeName());
+        botPanels.emplace(0, GameWatch::Panels, [&bot](const char*, const nlohmann::ordered_json& panel) {
+            if (panel["action"] == "show") bot->PanelShown(panel["name"].get<std::string>());
         });
         session.AddBeforeFrame([&bot](double frameTime) { bot->BeforeFrame(frameTime); });
     }

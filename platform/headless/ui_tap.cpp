@@ -31,6 +31,24 @@ void Press(Vec2 p) {
     Input::Pointer({PointerEvent::Kind::Up, p, 0});
 }
 
+// Presses the middle of `go` when the frame shows it tappable; else says why not.
+TapOutcome TapAt(const UIFrame& frame, GameObject* go) {
+    TapOutcome out;
+    out.target = UI::PathOf(go);
+    const WidgetState st = UI::Query(frame, go);
+    out.rect = st.rect;
+    out.point = st.center;
+    out.hit = st.coveredBy.empty() && st.topmost ? out.target : st.coveredBy;
+    if (!st.tappable) {
+        out.reason = st.reason;
+        return out;
+    }
+    if (const UIElement* hit = frame.Raycast(st.center)) out.hit = UI::PathOf(hit->object);
+    out.pressed = true;
+    Press(out.point);
+    return out;
+}
+
 }  // namespace
 
 bool IsFieldPath(const std::string& arg) {
@@ -134,19 +152,9 @@ TapOutcome Tap(const std::string& arg) {
     }
     GameObject* go = ResolveWidget(arg, out.reason);
     if (!go) return out;
-    out.target = UI::PathOf(go);
-    const WidgetState st = UI::Query(frame, go);
-    out.rect = st.rect;
-    out.point = st.center;
-    out.hit = st.coveredBy.empty() && st.topmost ? out.target : st.coveredBy;
-    if (!st.tappable) {
-        out.reason = st.reason;
-        return out;
-    }
-    if (const UIElement* hit = frame.Raycast(st.center)) out.hit = UI::PathOf(hit->object);
-    out.pressed = true;
-    Press(out.point);
-    return out;
+    return TapAt(frame, go);
 }
+
+TapOutcome Tap(GameObject* go) { return TapAt(UI::Refresh(), go); }
 
 }  // namespace sw::headless

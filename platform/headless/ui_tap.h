@@ -21,6 +21,8 @@ struct TapOutcome {
 // "Canvas/Next", "ResultPanel.buttonNext", "ShopSkin.listItems[4].buttonBuy" or "540 1700".
 // Feeds the press into Input for the coming frame.
 TapOutcome Tap(const std::string& arg);
+// The same for an object in hand.
+TapOutcome Tap(GameObject* go);
 
 // The object an authored reference chain names: Type.field, with [index] for lists
 // and further .field steps on the component (or object) reached. Null with `error`

@@ -54,17 +54,33 @@ EM_JS(void, sw_storage_persist, (), {
 });
 // The first gamepad of the Gamepad API in its standard mapping, as bits: d-pad
 // up, down, left, right (1, 2, 4, 8), A (16), B (32); the left stick in per mille
-// through the two pointers. -1 when none is connected.
+// through the two pointers. -1 when none is connected. The API only tells what is
+// held at the moment it is asked, and a frame (or the sleep between two) can outlast
+// a quick tap of a button: while a pad is connected a fast timer samples it, and a
+// read also reports what went down since the last one.
 EM_JS(int, sw_gamepad_read, (int* stickX, int* stickY), {
-  const pads = navigator.getGamepads ? navigator.getGamepads() : [];
-  for (const p of pads) {
-    if (!p || !p.connected) continue;
+  const first = () => {
+    for (const p of (navigator.getGamepads ? navigator.getGamepads() : [])) if (p && p.connected) return p;
+    return null;
+  };
+  const bits = p => {
     const on = i => p.buttons[i] && p.buttons[i].pressed ? 1 : 0;
-    HEAP32[stickX >> 2] = Math.round((p.axes[0] || 0) * 1000);
-    HEAP32[stickY >> 2] = Math.round((p.axes[1] || 0) * 1000);
     return on(12) | on(13) << 1 | on(14) << 2 | on(15) << 3 | on(0) << 4 | on(1) << 5;
+  };
+  const pad = Module.swPad || (Module.swPad = { seen: 0, timer: 0 });
+  const p = first();
+  if (!p) {
+    if (pad.timer) clearInterval(pad.timer);
+    pad.timer = 0;
+    pad.seen = 0;
+    return -1;
   }
-  return -1;
+  if (!pad.timer) pad.timer = setInterval(() => { const q = first(); if (q) pad.seen |= bits(q); }, 8);
+  const held = bits(p) | pad.seen;
+  pad.seen = 0;
+  HEAP32[stickX >> 2] = Math.round((p.axes[0] || 0) * 1000);
+  HEAP32[stickY >> 2] = Math.round((p.axes[1] || 0) * 1000);
+  return held;
 });
 
 EM_JS(void, sw_audio_resume, (), {

@@ -134,19 +134,25 @@ try {
     .catch(async () => fail('no first frame after the reload'));
   await expectTrace(20, 'run', 'event,name=StartNewLevel,levelStart=1');
   if (process.env.STACKWAY_PAD_MOVES) {
-    // Level 1 by the gamepad alone: B on the board closes nothing, the d-pad moves, a d-pad
-    // press on the result panel shows the focus ring, A takes next. Off in tests/e2e/run for
-    // now: the second d-pad press of a level is not seen yet.
+    // Level 1 by the gamepad alone (STACKWAY_PAD_MOVES: its solution, as U D L R): B on the
+    // board closes nothing, the d-pad moves, a d-pad press on the result panel shows the
+    // focus ring, A takes next.
+    // Held for that long by the page's own clock: two calls from here can arrive together.
     const pad = async (button, hold = 150) => {
-      await page.evaluate(b => { window.syntheticPad.buttons[b].pressed = true; }, button);
-      await page.waitForTimeout(hold);
-      await page.evaluate(b => { window.syntheticPad.buttons[b].pressed = false; }, button);
+      await page.evaluate(([b, ms]) => new Promise(done => {
+        const key = window.syntheticPad.buttons[b];
+        key.pressed = true;
+        setTimeout(() => { key.pressed = false; done(); }, ms);
+      }), [button, hold]);
       await page.waitForTimeout(150);
     };
     const dpad = { U: 12, D: 13, L: 14, R: 15 }, A = 0, B = 1;
     await pad(B);
     for (const m of process.env.STACKWAY_PAD_MOVES.trim().split(/\s+/)) {
+      const before = moves();
       await pad(dpad[m]);
+      for (let i = 0; i < 50 && moves() === before; ++i) await page.waitForTimeout(100);
+      if (moves() === before) await fail(`the d-pad's ${m} made no move`);
       await page.waitForTimeout(1000);
     }
     await expectTrace(20, 'event,name=ShowResult,isWin=true', 'panel,name=ResultPanel,action=show');
@@ -154,7 +160,7 @@ try {
     await pad(dpad.D);
     await page.screenshot({ path: `${outDir}/web-result-focus.png` });
     await pad(A);
-    await expectTrace(20, 'click,path=Hud/ResultPanel/Card/ButtonNext', 'pref,key=Coin,value=100');
+    await expectTrace(20, 'click,path=Hud/ResultPanel/Card/ButtonNext', 'event,name=CoinChange,numberChange=100');
     const hud = fs.readFileSync(logFile, 'utf8').split('\n').filter(l => l.includes('"name":"IngamePanel","action":"hide"'));
     if (hud.length) await fail('B on the plain board hid the in-game panel');
     console.log('web check: the gamepad played level 1 and took next');

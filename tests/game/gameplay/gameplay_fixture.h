@@ -19,7 +19,7 @@
 #include "engine/resources/resources.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/gameplay/game_manager.h"
-#include "game/gameplay/game_start.h"
+#include "game/assembly/game_start.h"
 #include "game/gameplay/swipe_control.h"
 #include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"

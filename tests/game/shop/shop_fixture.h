@@ -17,7 +17,7 @@
 #include "engine/resources/resources.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/ads/ads_manager.h"
-#include "game/gameplay/game_start.h"
+#include "game/assembly/game_start.h"
 #include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"
 #include "game/shop/item_shop.h"

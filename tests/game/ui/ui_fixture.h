@@ -18,7 +18,7 @@
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/ui.h"
-#include "game/gameplay/game_start.h"
+#include "game/assembly/game_start.h"
 #include "game/shell/sound_manager.h"
 #include "game/shop/shop_panel.h"
 #include "game/ui/button_base.h"

@@ -1,5 +1,6 @@
-// Game start-up: component registration and the first scene.
-#include "game/gameplay/game_start.h"
+// The assembly: every subsystem's components registered, gameplay wired to the
+// screens, the ads and the sounds above it, then the first scene.
+#include "game/assembly/game_start.h"
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -7,6 +8,9 @@
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/gameplay_host.h"
+#include "game/gameplay/gameplay_observer.h"
+#include "game/gameplay/rules/level_model.h"
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/player.h"
 #include "game/gameplay/swipe_control.h"
@@ -20,6 +24,8 @@
 #include "game/shell/scene_defined.h"
 #include "game/shell/sound_manager.h"
 #include "game/shop/shop_components.h"
+#include "game/ui/hud_system.h"
+#include "game/ui/rate_ui.h"
 #include "game/ui/save_notice.h"
 #include "game/ui/ui_components.h"
 #include "game/utils/utility_components.h"
@@ -27,6 +33,29 @@
 using sw::ComponentRegistry;
 
 namespace {
+
+// Gameplay's calls upward, onto the facades that exist once the scenes are loaded.
+class Host final : public GameplayHost {
+public:
+    bool ShowInterstitial(std::function<void()> then) override {
+        auto* ads = AdsManager::Instance();
+        if (!ads || !ads->HasInters()) return false;
+        ads->ShowInterstitial(std::move(then));
+        return true;
+    }
+    void ShowRatePrompt() override {
+        if (auto* hud = HUDSystem::Instance()) hud->Show<RateUI>({}, HUDSystem::ShowType::KeepCurrent);
+    }
+    void PlaySound(Sound sound) override {
+        auto* s = SoundManager::Instance();
+        if (!s) return;
+        switch (sound) {
+            case Sound::Place: s->PlaceSound(); break;
+            case Sound::Lose: s->LoseSound(); break;
+            case Sound::Win: s->PlayWinSound(); break;
+        }
+    }
+};
 
 void RegisterShell() {
     ComponentRegistry::Register<SoundManager>()
@@ -103,6 +132,8 @@ void RegisterGameplay() {
 }  // namespace
 
 void RegisterGameComponents() {
+    static Host host;
+    GameplayHost::Install(&host);
     sw::RegisterEngineTypes();
     RegisterProgressComponents();
     RegisterShell();
@@ -112,7 +143,7 @@ void RegisterGameComponents() {
     RegisterUtilityComponents();
 }
 
-bool StartGame(const GameStartOptions&) {
+bool StartGame() {
     RegisterGameComponents();
     // Before the scenes: its input hook is the frame's first, so a shown ad takes
     // the keys and swipes before anyone else sees them.
@@ -126,4 +157,26 @@ bool StartGame(const GameStartOptions&) {
     }
     sw::Engine::Current().LoadSceneNow(static_cast<int>(SceneDefined::Index::Logo));
     return true;
+}
+
+void SetStartLevel(int level) {
+    PlayerData::SetLevelUnlock(level);
+}
+
+sw::ScopedConnection NoteDrawnTemplate(int level, std::function<void(const std::string&)> note) {
+    namespace rules = sw::rules;
+    if (level < rules::kTemplateCount) return {};
+    return gameplay::Board().spawned.Connect(
+        [note = std::move(note), level, told = false](int spawned, int number) mutable {
+            if (spawned != level || told) return;
+            told = true;
+            note("level " + std::to_string(level) + " is past the " + std::to_string(rules::kTemplateCount) +
+                 " authored levels: it plays template " + rules::TemplatePath(number) + ", drawn from " +
+                 std::to_string(rules::kRandomTemplateMin) + ".." +
+                 std::to_string(rules::kRandomTemplateMax - 1));
+        });
+}
+
+void SetBoardSearch(const sw::rules::SearchSettings& settings) {
+    GameManager::SetSearchSettings(settings);
 }

@@ -1,0 +1,39 @@
+// What a bot may ask of the running game, never making anything to answer:
+// the board's rules state, whether a slide is playing, the hints, and for a shown
+// panel the button that goes on along the plain way through the game. The
+// rules core and its solver come with it: a bot plans with the game's own rules.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "engine/core/object.h"
+#include "engine/core/signal.h"
+#include "game/gameplay/rules/board_rules.h"
+#include "game/gameplay/rules/solver.h"
+
+namespace sw {
+class GameObject;
+}
+class GameManager;
+
+class BoardQuery {
+public:
+    // The board as the rules see it, or null before a board controller exists.
+    const sw::rules::BoardState* Board();
+    // A slide is playing: a swipe now would not be taken.
+    bool Moving();
+    // The in-game panel's hint button, or null while that panel is not up.
+    sw::GameObject* HintButton();
+    // Tells each hint shown: the next move of a shortest win.
+    [[nodiscard]] static sw::ScopedConnection OnHint(std::function<void(sw::rules::Direction)> slot);
+
+private:
+    GameManager* Find();
+    sw::Handle<GameManager> gm_;  // found once per board controller, not every frame
+};
+
+// Whether the shown panel of that type (its type name) has a way on at all.
+bool HasWayOn(const std::string& panel);
+// The shown panel's way on while the UI reports it pressable (UI::Pressables:
+// visible, on top, interactive); null otherwise.
+sw::GameObject* PressableWayOn(const std::string& panel);
