@@ -3,14 +3,15 @@
 // transform (position, rotation: forward is local +z) or, when `frameScene`
 // is set, only borrows its angles and margins for the automatic framing.
 #pragma once
-#include "engine/core/component.h"
+#include "engine/render/render_component.h"
 #include "engine/core/math.h"
 
 namespace sw {
 
-class Camera : public Behaviour {
+class Camera : public RenderComponent {
     SW_COMPONENT(Camera)
 public:
+    Camera() : RenderComponent(RenderRole::Camera) {}
     float fieldOfView = 40;    // vertical, degrees
     bool frameScene = true;    // fit the scene's bounds instead of using the transform
     float pitch = 57;          // degrees below the horizon, for framing

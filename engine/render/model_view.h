@@ -3,13 +3,14 @@
 // own, depth cleared) instead of into the world, turning slowly about their
 // vertical axis. Hidden while another widget covers the rect's centre.
 #pragma once
-#include "engine/core/component.h"
+#include "engine/render/render_component.h"
 
 namespace sw {
 
-class ModelView : public Behaviour {
+class ModelView : public RenderComponent {
     SW_COMPONENT(ModelView)
 public:
+    ModelView() : RenderComponent(RenderRole::View) {}
     float spin = 30;           // degrees per second of real time
     float distance = 2;        // camera distance from the focus point
     float focusHeight = 0.4f;  // height of the point looked at, model units

@@ -1,4 +1,4 @@
-// Scene-side render and audio data: trigger bookkeeping, particle timing on
+// Scene-side render and audio data: animator parameters, particle timing on
 // unscaled time, audio sources forwarding to the installed output, and the
 // registration of these types with the loaders.
 #include "engine/render/render.h"
@@ -145,6 +145,7 @@ Signal<const AudioSource&>& AudioSource::onPlay() { return Played(); }
 void RegisterEngineTypes() {
     Resources::RegisterAssetType<Material>(LoadMaterial);
     Resources::RegisterAssetType<AudioClip>(LoadAudioClip);
+    RegisterAnimation();
     ComponentRegistry::Register<MeshRenderer>()
         .Field("mesh", &MeshRenderer::mesh)
         .Field("material", &MeshRenderer::material)

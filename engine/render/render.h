@@ -6,10 +6,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/signal.h"
+#include "engine/render/animation.h"
+#include "engine/render/render_component.h"
 #include "engine/resources/resources.h"
 
 namespace sw {
@@ -24,9 +26,10 @@ public:
 };
 
 // Built-in meshes: "cube", "tile", "sphere", "quad", "capsule", "cylinder", "cone", "star".
-class MeshRenderer : public Behaviour {
+class MeshRenderer : public RenderComponent {
     SW_COMPONENT(MeshRenderer)
 public:
+    MeshRenderer() : RenderComponent(RenderRole::Mesh) {}
     std::string mesh = "cube";
     std::shared_ptr<Material> material;  // sharedMaterial
     bool castShadows = true;
@@ -39,21 +42,24 @@ public:
 // One placed inside another such object keeps its own proportions instead: it
 // stands where the outer one's growth puts it and grows alike on every axis, by
 // what its own fields ask (a body standing on a column that is drawn taller).
-class MinScreenSize : public Behaviour {
+class MinScreenSize : public RenderComponent {
     SW_COMPONENT(MinScreenSize)
 public:
+    MinScreenSize() : RenderComponent(RenderRole::MinSize) {}
     float height = 1;           // world height of what must stay readable, at scale 1
     float screenShare = 0.05f;  // the least share of the view's height it is drawn at
     float maxScale = 2.5f;      // never drawn taller than this
     float maxWiden = 1.6f;      // nor wider: the neighbouring tiles stay in sight
 };
 
-// An animation controller: boolean and trigger parameters that the renderer turns into poses.
-// Deactivating it drops its state, so a controller shown again starts from its default state.
-class Animator : public Behaviour {
+// An animation controller: boolean and trigger parameters that its authored
+// controller turns into poses (engine/render/animation.h). Deactivating it drops
+// its state, so a controller shown again starts from its default state.
+class Animator : public RenderComponent {
     SW_COMPONENT(Animator)
 public:
-    std::string controller;  // "Skins/Robot"; which poses the renderer uses
+    Animator() : RenderComponent(RenderRole::Pose) {}
+    std::shared_ptr<AnimatorController> controller;  // "Animators/Avatar"; none: always at rest
     void SetBool(const std::string& name, bool v) { bools[name] = v; }
     bool GetBool(const std::string& name) const;
     void SetTrigger(const std::string& name);
@@ -61,16 +67,34 @@ public:
     // Back to the default state: every bool false, no trigger pending or remembered.
     void Rebind();
     void OnDisable() override { Rebind(); }
-    // The renderer consumes triggers; the last one fired and when (unscaled time) stay readable.
+    // The last trigger fired and when (unscaled time) stay readable.
     std::map<std::string, bool> bools;
     std::set<std::string> triggers;
     std::string lastTrigger;
     double lastTriggerTime = -1;
+
+    // The pose drawn this frame, eased toward the current state's motion; Effects steps it.
+    const Pose& pose() const { return shown_.current; }
+
+private:
+    friend class Effects;
+    // What the drawn pose has followed: the parameters as last seen and the state they chose.
+    struct Shown {
+        std::map<std::string, bool> bools;
+        double triggerTime = -1;
+        int state = -1;  // index into the controller's states, -1 for rest
+        double stateStart = 0;
+        Pose current;
+    };
+    Shown shown_;
+    uint64_t steppedFrame_ = 0;
 };
 
-class ParticleSystem : public Behaviour {
+// A burst of confetti at every Play, simulated by Effects on real time.
+class ParticleSystem : public RenderComponent {
     SW_COMPONENT(ParticleSystem)
 public:
+    ParticleSystem() : RenderComponent(RenderRole::Particles) {}
     void Play();
     void Stop();
     bool isPlaying() const;
@@ -80,16 +104,44 @@ public:
     std::string style = "confetti";
     double playStartTime = -1;  // unscaled time of the last Play
     int playCount = 0;
+
+    struct Particle {
+        Vec3 position, velocity, axis;
+        float angle = 0, spin = 0, size = 0.1f, life = 1, age = 0;
+        Color color;
+        // Fading over its last 0.3 seconds.
+        float Alpha() const;
+    };
+    // In flight, in world space.
+    const std::vector<Particle>& particles() const { return particles_; }
+
+private:
+    friend class Effects;
+    std::vector<Particle> particles_;
+    int shownPlays_ = 0;  // plays already burst
+    uint64_t steppedFrame_ = 0;
 };
 
-// A trail behind a moving object.
-class TrailRenderer : public Behaviour {
+// A trail behind a moving object: the points it passed, each fading over `time`.
+class TrailRenderer : public RenderComponent {
     SW_COMPONENT(TrailRenderer)
 public:
+    TrailRenderer() : RenderComponent(RenderRole::Trail) {}
     Color color{1, 1, 1, 0.8f};
     float width = 0.3f;
     float time = 0.35f;  // seconds a point lives
     std::string style = "ribbon";
+
+    // World points, oldest first, and their life: 1 new, 0 about to vanish. Effects steps them.
+    const std::vector<Vec3>& points() const { return points_; }
+    const std::vector<float>& life() const { return life_; }
+
+private:
+    friend class Effects;
+    std::vector<Vec3> points_;
+    std::vector<double> times_;
+    std::vector<float> life_;
+    uint64_t steppedFrame_ = 0;
 };
 
 // A clip description ("Sounds/Place"): synthesised by the audio backend.
@@ -131,9 +183,10 @@ private:
 };
 
 // Text in the 3D world (the number on a pick-up, the move counter).
-class TextMesh : public Behaviour {
+class TextMesh : public RenderComponent {
     SW_COMPONENT(TextMesh)
 public:
+    TextMesh() : RenderComponent(RenderRole::Text) {}
     std::string text;
     Color color{1, 1, 1, 1};
     float size = 0.5f;
@@ -141,7 +194,7 @@ public:
 };
 
 // Registers the components of this header (with their authored fields) and the
-// Material and AudioClip asset types. Called once at start-up, before any scene
+// Material, AudioClip and AnimatorController asset types. Called once at start-up, before any scene
 // or template loads. A material file: {"color": [r, g, b, a] or "#rrggbb[aa]",
 // "shader": "lit" | "unlit" | "glow" | "rim"}; a clip file is any JSON object.
 void RegisterEngineTypes();

@@ -6,7 +6,6 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
-#include "engine/render/draw2d.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_system.h"
@@ -71,12 +70,10 @@ bool FrameStep::Run(bool force) {
 const gl::FrameData& FrameStep::ReadFrame() {
     if (readAt_ == frames_) return frame_;
     readAt_ = frames_;
-    const Surface s = backend_.surface();
     reader_.Read(Engine::Current(), frame_);
     UI::Build(frame_.ui);
     gl::ReadViewInsets(frame_);
     ClipViews(frame_);
-    Overlay2D::Fill(frame_.overlay, s.width, s.height);
     return frame_;
 }
 

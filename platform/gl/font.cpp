@@ -60,13 +60,13 @@ unsigned char Guess(const std::vector<unsigned char>& px, int w, int x, int y) {
 
 #if defined(__EMSCRIPTEN__) && !defined(STACKWAY_FONT_BAKER)
 // The web bundle carries only the baked atlas.
-bool Font::Bake(const std::vector<unsigned char>&, const std::string& name, std::string& error) {
+bool Font::Bake(const std::vector<unsigned char>&, const std::string& name, std::string& error, const BakeOptions&) {
     error = "font " + name + ": not a baked font atlas (run stackway-fontbake)";
     return false;
 }
 #endif
 
-bool Font::Load(const std::string& path, std::string& error) {
+bool Font::Load(const std::string& path, std::string& error, const BakeOptions& options) {
     std::vector<unsigned char> data;
     if (!ReadFile(path, data)) {
         error = "font " + path + ": cannot open the file";
@@ -74,7 +74,7 @@ bool Font::Load(const std::string& path, std::string& error) {
     }
     if (data.size() >= sizeof kMagic && std::memcmp(data.data(), kMagic, sizeof kMagic) == 0)
         return Deserialize(data, path, error);
-    return Bake(data, path, error);
+    return Bake(data, path, error, options);
 }
 
 std::vector<unsigned char> Font::Serialize() const {

@@ -18,13 +18,22 @@ struct GlyphQuad {
     float u0, v0, u1, v1;  // atlas coordinates
 };
 
+// How the baker sizes the atlas: the em's height in pixels, and the characters
+// given a bitmap (empty: all). The others keep their metrics, so a line lays
+// out alike and only their ink is missing.
+struct BakeOptions {
+    float emPixels = 56;
+    std::string glyphs;
+};
+
 class Font {
 public:
     // Reads a baked atlas, or (not on the web) bakes a TrueType file; false with
     // a message naming the file on failure.
-    bool Load(const std::string& path, std::string& error);
+    bool Load(const std::string& path, std::string& error, const BakeOptions& options = {});
     // Bakes from TrueType data; `name` is for the message.
-    bool Bake(const std::vector<unsigned char>& ttf, const std::string& name, std::string& error);
+    bool Bake(const std::vector<unsigned char>& ttf, const std::string& name, std::string& error,
+              const BakeOptions& options = {});
     // The baked atlas as a file's bytes, and back.
     std::vector<unsigned char> Serialize() const;
     bool Deserialize(const std::vector<unsigned char>& data, const std::string& name, std::string& error);

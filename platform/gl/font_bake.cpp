@@ -13,17 +13,19 @@ namespace sw::gl {
 
 namespace {
 constexpr int kFirst = 32, kCount = 95;
-constexpr float kBakePixels = 56;  // pixel height of the baked em
-constexpr int kPad = 8;
 }  // namespace
 
-bool Font::Bake(const std::vector<unsigned char>& ttf, const std::string& name, std::string& error) {
+bool Font::Bake(const std::vector<unsigned char>& ttf, const std::string& name, std::string& error,
+                const BakeOptions& options) {
     stbtt_fontinfo info;
     if (ttf.size() < 12 || stbtt_GetFontOffsetForIndex(ttf.data(), 0) < 0 ||
         !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
         error = "font " + name + ": neither a baked atlas nor a TrueType font";
         return false;
     }
+    const float kBakePixels = std::max(options.emPixels, 8.0f);
+    // The ramp keeps its width in layout units at any size, so outlines look alike.
+    const int kPad = std::max(2, static_cast<int>(std::lround(8.0f * kBakePixels / 56.0f)));
     float scale = stbtt_ScaleForPixelHeight(&info, kBakePixels);
     int hx0, hy0, hx1, hy1;
     stbtt_GetCodepointBox(&info, 'H', &hx0, &hy0, &hx1, &hy1);
@@ -41,8 +43,9 @@ bool Font::Bake(const std::vector<unsigned char>& ttf, const std::string& name, 
     std::vector<std::pair<int, int>> places(kCount);
     for (int i = 0; i < kCount; ++i) {
         Bitmap& b = bitmaps[static_cast<size_t>(i)];
-        b.data = stbtt_GetCodepointSDF(&info, scale, kFirst + i, kPad, onEdge, distScale, &b.w, &b.h, &b.xoff, &b.yoff);
-        if (!b.data) b.w = b.h = 0;
+        const bool inked = options.glyphs.empty() || options.glyphs.find(static_cast<char>(kFirst + i)) != std::string::npos;
+        b.data = !inked ? nullptr : stbtt_GetCodepointSDF(&info, scale, kFirst + i, kPad, onEdge, distScale, &b.w, &b.h, &b.xoff, &b.yoff);
+        if (!b.data) b.w = b.h = b.xoff = b.yoff = 0;
         if (x + b.w + 1 > atlasWidth) {
             x = 1;
             y += shelf + 1;

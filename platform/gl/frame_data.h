@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/render/draw2d.h"
 #include "engine/ui/ui_system.h"
 #include "platform/gl/gl_math.h"
 
@@ -83,7 +82,6 @@ struct FrameData {
     std::vector<ParticleDraw> particles;
     std::vector<MinSizeDraw> minSizes;
     CameraDraw camera;
-    DrawList2D overlay;
     UIFrame ui;  // the canvas UI, laid out for this frame's screen
     // Shares of the height the board is framed clear of, from the shown ViewInset widgets.
     float clearTop = 0, clearBottom = 0;
@@ -97,7 +95,6 @@ struct FrameData {
         particles.clear();
         minSizes.clear();
         camera = {};
-        overlay.commands.clear();
         ui.elements.clear();
         ui.draw.Clear();
         clearTop = clearBottom = 0;

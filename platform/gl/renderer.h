@@ -1,7 +1,7 @@
 // The renderer: draws a FrameData with GLES 2 / WebGL 1 features only.
 // Passes, in order: shadow map (depth packed into RGBA), background gradient,
-// opaque meshes, confetti, trails, transparent meshes, 3D text, screen labels,
-// canvas UI (its draw data: one draw call per command), 2D overlay.
+// opaque meshes, confetti, trails, transparent meshes, 3D text, canvas UI (its
+// draw data: one draw call per command) with each of its 3D views at its place.
 // It owns its GL objects and the camera's smoothing; it never sees the scene.
 #pragma once
 #include <map>
@@ -19,7 +19,7 @@ struct FrameView;
 
 struct RendererOptions {
     std::string fontPath;   // a baked atlas or a TrueType file; text is skipped (with one error) when missing
-    std::string assetRoot;  // where overlay sprites are looked up ("Sprites/Coin" -> <root>/Sprites/Coin.png)
+    std::string assetRoot;  // where the UI's images are looked up ("Sprites/Coin" -> <root>/Sprites/Coin.png)
     int shadowMapSize = 512;
 };
 

@@ -642,7 +642,9 @@ int RunWeb(const WebOptions& options) {
     attr.minorVersion = 0;
     attr.antialias = EM_TRUE;
     attr.alpha = EM_FALSE;
-    attr.preserveDrawingBuffer = EM_TRUE;  // frames are drawn on demand; screenshots read the last one
+    // Off: a kept buffer costs a copy per frame. A frame left undrawn still shows
+    // the last one composited, and nothing here reads the canvas back.
+    attr.preserveDrawingBuffer = EM_FALSE;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(options.canvas.c_str(), &attr);
     if (ctx <= 0) {
         std::printf("stackway: WebGL is not available in this browser\n");

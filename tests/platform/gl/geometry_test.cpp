@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 #include "platform/gl/font.h"
 #include "platform/gl/meshes.h"
@@ -156,6 +157,25 @@ TEST(Font, BakedAtlasRoundTripsAndDamageIsNamed) {
         EXPECT_NE(e.find("atlas.sdf"), std::string::npos) << d.what << ": " << e;
         EXPECT_NE(e.find(d.message), std::string::npos) << d.what << ": " << e;
     }
+}
+
+// The web's atlas: a smaller em inks only the listed characters; the rest keep
+// their advance, so a line measures alike and only their ink is missing, and
+// the distance ramp keeps its width so outlines look the same.
+TEST(Font, SmallerSubsetAtlasKeepsLayout) {
+    const char* path = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) GTEST_SKIP() << "Comfortaa is not installed";
+    const std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Font full, small;
+    std::string error;
+    ASSERT_TRUE(full.Bake(ttf, path, error)) << error;
+    ASSERT_TRUE(small.Bake(ttf, path, error, {32, "Lev1"})) << error;
+    EXPECT_LT(small.pixels.size() * 2, full.pixels.size());
+    EXPECT_NEAR(small.sdfSpread, full.sdfSpread, 0.25f * full.sdfSpread);
+    std::vector<GlyphQuad> quads;
+    EXPECT_NEAR(small.Layout("Level 1$", quads), full.Measure("Level 1$"), 0.05f);
+    EXPECT_EQ(quads.size(), 5u);  // L e v e 1: the 'l' and the '$' have no ink
 }
 
 }  // namespace

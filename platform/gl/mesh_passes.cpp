@@ -1,0 +1,101 @@
+// The background gradient, opaque meshes (their static batches and the moving
+// rest), and transparent meshes far to near.
+#include <algorithm>
+
+#include "platform/gl/renderer_internal.h"
+
+namespace sw::gl {
+
+void Renderer::Impl::BackgroundPass(const FrameView& v, const FrameData& frame) {
+    Impl& r = *this;
+    const CameraDraw& cam = frame.camera;
+    glViewport(0, 0, v.width, v.height);
+    glClearColor(cam.backgroundBottom.r, cam.backgroundBottom.g, cam.backgroundBottom.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(r.color.id);
+    M4 identity;
+    glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, identity.data());
+    glUniform4f(r.color.U("uRect"), 0, 0, 1e6f, 1e6f);
+    glUniform1f(r.color.U("uRadius"), 0);
+    {
+        Color t = cam.backgroundTop, b = cam.backgroundBottom;
+        Color mid = Lerp(t, b, 0.55f);
+        std::vector<float> quad = {-1, -1, 0, b.r, b.g, b.b, 1,   1, -1, 0, b.r, b.g, b.b, 1,
+                                -1, 0.1f, 0, mid.r, mid.g, mid.b, 1, 1, 0.1f, 0, mid.r, mid.g, mid.b, 1,
+                                -1, 1, 0, t.r, t.g, t.b, 1,   1, 1, 0, t.r, t.g, t.b, 1};
+        r.Stream(quad);
+        r.Layout(4);
+        CountDraw();
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 6);
+    }
+}
+
+void Renderer::Impl::DrawMesh(const FrameView& v, const MeshDraw& m) {
+    auto it = meshes.find(m.mesh);
+    if (it == meshes.end()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, it->second.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it->second.ibo);
+    Layout(3);
+    const M4 model = v.ModelOf(m);
+    glUniformMatrix4fv(lit.U("uModel"), 1, GL_FALSE, model.data());
+    auto nm = model.NormalMatrix();
+    glUniformMatrix3fv(lit.U("uNormalMat"), 1, GL_FALSE, nm.data());
+    UniformColor(lit.U("uColor"), m.color);
+    glUniform1f(lit.U("uMode"), ShaderMode(m.shader));
+    CountDraw();
+    glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_SHORT, nullptr);
+}
+
+// Opaque meshes; the transparent ones are kept for their own pass, far to near.
+void Renderer::Impl::OpaquePass(const FrameView& v, const FrameData&) {
+    Impl& r = *this;
+    glEnable(GL_DEPTH_TEST);
+    glUseProgram(r.lit.id);
+    glUniformMatrix4fv(r.lit.U("uViewProj"), 1, GL_FALSE, v.viewProj.data());
+    glUniformMatrix4fv(r.lit.U("uLightVP"), 1, GL_FALSE, v.lightVP.data());
+    glUniform3f(r.lit.U("uLightDir"), v.lightDir.x, v.lightDir.y, v.lightDir.z);
+    glUniform3f(r.lit.U("uEye"), v.eye.x, v.eye.y, v.eye.z);
+    glUniform3f(r.lit.U("uSky"), 0.92f, 0.95f, 1.0f);
+    glUniform3f(r.lit.U("uGround"), 0.62f, 0.55f, 0.66f);
+    glUniform1f(r.lit.U("uFloorY"), v.lo.y);
+    // About two shadow texels in world units.
+    glUniform1f(r.lit.U("uShadowOffset"), 2.0f * std::max(v.lhi.x - v.llo.x, v.lhi.y - v.llo.y) / static_cast<float>(r.shadowSize));
+    glUniform2f(r.lit.U("uShadowTexel"), 1.0f / static_cast<float>(r.shadowSize), 1.0f / static_cast<float>(r.shadowSize));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, r.shadowTex);
+    glUniform1i(r.lit.U("uShadowMap"), 0);
+    const M4 identity;
+    const auto normalIdentity = identity.NormalMatrix();
+    for (const Batch& b : r.batches) {
+        if (b.members.size() == 1) {
+            DrawMesh(v, *b.members[0]);
+            continue;
+        }
+        glUniformMatrix4fv(lit.U("uModel"), 1, GL_FALSE, identity.data());
+        glUniformMatrix3fv(lit.U("uNormalMat"), 1, GL_FALSE, normalIdentity.data());
+        UniformColor(lit.U("uColor"), b.color);
+        glUniform1f(lit.U("uMode"), b.mode);
+        for (const BatchChunk& c : b.chunks) {
+            glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
+            Layout(3);
+            CountDraw();
+            glDrawElements(GL_TRIANGLES, c.count, GL_UNSIGNED_SHORT, nullptr);
+        }
+    }
+}
+
+void Renderer::Impl::TransparentPass(const FrameView& v) {
+    Impl& r = *this;
+    if (!transparent.empty()) {
+        std::sort(transparent.begin(), transparent.end(), [&v](const MeshDraw* a, const MeshDraw* b) {
+            return (a->model.Point({}) - v.eye).SqrMagnitude() > (b->model.Point({}) - v.eye).SqrMagnitude();
+        });
+        glUseProgram(r.lit.id);
+        glBindTexture(GL_TEXTURE_2D, r.shadowTex);
+        for (const MeshDraw* m : transparent) DrawMesh(v, *m);
+    }
+}
+
+}  // namespace sw::gl

@@ -1,0 +1,172 @@
+// The renderer's inside, shared by its files and by nothing else: the GL
+// programs, what one frame's passes share (FrameView), and Renderer::Impl with
+// every pass. Each pass lives in its own file under platform/gl/:
+//   shaders.cpp        GLSL sources and their linking
+//   renderer.cpp       set-up, textures, the passes in draw order, read-back
+//   camera_view.cpp    the camera and light placed for a frame
+//   batching.cpp       opaque meshes grouped into static batches
+//   shadow_pass.cpp    the shadow map
+//   mesh_passes.cpp    background gradient, opaque and transparent meshes
+//   effect_passes.cpp  confetti and trails
+//   text_pass.cpp      glyph runs and the 3D text pass
+//   ui_pass.cpp        the canvas UI and its 3D views
+#pragma once
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/gl/gl_api.h"
+#include "platform/gl/renderer.h"
+
+namespace sw::gl {
+
+struct Program {
+    GLuint id = 0;
+    std::map<std::string, GLint> uniforms;
+    GLint U(const char* name) {
+        auto it = uniforms.find(name);
+        if (it != uniforms.end()) return it->second;
+        GLint loc = glGetUniformLocation(id, name);
+        uniforms[name] = loc;
+        return loc;
+    }
+};
+
+// Links the renderer's programs for the context's GLSL dialect (`prelude`);
+// false with the failing program and its log in `error`.
+bool LinkPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex, Program& ui,
+                  std::string& error);
+
+// The lit program's uMode for a material's shader name.
+inline float ShaderMode(const std::string& shader) {
+    if (shader == "unlit") return 1;
+    if (shader == "glow") return 2;
+    if (shader == "rim") return 3;
+    return 0;
+}
+
+struct GpuMesh {
+    GLuint vbo = 0, ibo = 0;
+    GLsizei count = 0;
+    Vec3 lo, hi;
+};
+
+inline void UniformColor(GLint loc, Color c) { glUniform4f(loc, c.r, c.g, c.b, c.a); }
+
+inline Vec3 Min3(Vec3 a, Vec3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
+inline Vec3 Max3(Vec3 a, Vec3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
+
+inline void Corners(Vec3 lo, Vec3 hi, Vec3 out[8]) {
+    for (int i = 0; i < 8; ++i) out[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+}
+
+// What the passes of one frame share: the viewport, the camera and the light.
+struct FrameView {
+    int width = 1, height = 1;
+    Vec3 lo, hi;  // bounds of what is drawn
+    Vec3 eye, lightDir, camRight, camUp;
+    Vec3 llo, lhi;  // the bounds in light space
+    M4 view, proj, viewProj, lightVP;
+    M4 ortho;  // pixels, origin top-left
+    std::vector<M4> growth;  // per MinScreenSize group of the frame
+
+    // Where a mesh is drawn: its own matrix, grown with its group.
+    M4 ModelOf(const MeshDraw& m) const {
+        return m.minSize >= 0 && static_cast<size_t>(m.minSize) < growth.size() ? growth[static_cast<size_t>(m.minSize)] * m.model
+                                                                              : m.model;
+    }
+};
+
+struct Renderer::Impl {
+    RendererOptions options;
+    Program lit, depth, color, tex;
+    std::map<std::string, GpuMesh> meshes;
+    GLuint stream = 0;  // per-draw vertex data
+    GLuint shadowFbo = 0, shadowTex = 0, shadowDepth = 0;
+    GLuint whiteTex = 0;
+    int shadowSize = 1024;
+    Font font;
+    GLuint fontTex = 0;
+    bool fontFailed = false;
+    std::map<std::string, std::pair<GLuint, bool>> sprites;  // texture, loaded
+    std::vector<std::string> unknownMeshes;
+
+    void Stream(const std::vector<float>& data) {
+        glBindBuffer(GL_ARRAY_BUFFER, stream);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+    }
+    // Attribute 0: xyz; attribute 1: `extra` floats, interleaved.
+    void Layout(int extra) {
+        GLsizei stride = static_cast<GLsizei>((3 + extra) * sizeof(float));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        if (extra > 0) {
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, extra, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+        } else {
+            glDisableVertexAttribArray(1);
+        }
+    }
+    GLuint Sprite(const std::string& path);
+    GLuint ImageTexture(const std::string& file);  // a path with its extension ("Sprites/Coin.png")
+    Program ui;
+    GLuint uiIndices = 0;
+    std::vector<const MeshDraw*> transparent;  // this frame's, for the transparent pass
+    int drawCalls = 0;
+    void CountDraw() { ++drawCalls; }
+
+    // Opaque meshes sharing a mesh, a colour and a shading draw as one call: their
+    // vertices are placed in the world once and rebuilt only when one of them
+    // moves, so the static board (tiles, walls) costs a few calls, not one a tile.
+    struct BatchChunk {
+        GLuint vbo = 0, ibo = 0;
+        GLsizei count = 0;
+    };
+    struct Batch {
+        std::string mesh;
+        Color color;
+        float mode = 0;
+        bool castShadows = true;
+        std::vector<const MeshDraw*> members;  // this frame's
+        std::vector<M4> models;                // this frame's, where each is drawn
+        std::vector<M4> builtFrom;             // the models the chunks hold
+        std::vector<BatchChunk> chunks;
+    };
+    std::vector<Batch> batches;
+    std::vector<float> batchVertices;
+    std::vector<uint16_t> batchIndices;
+    void GroupBatches(const FrameView& v, const FrameData& frame);
+    void BuildBatch(Batch& b);
+    static void FreeBatch(Batch& b);
+
+    void DrawMesh(const FrameView& v, const MeshDraw& m);
+    struct TextRun {
+        bool billboard = true;
+        Color color;
+        float smooth = 0;
+        int smoothStep = 0;
+        std::vector<float> vertices, shadow;
+    };
+    std::vector<TextRun> textRuns;  // kept from frame to frame for their capacity
+    std::vector<GlyphQuad> glyphQuads;
+    void GlyphVertices(const std::string& s, const M4& place, float size, float align, Vec3 right, Vec3 up,
+                       std::vector<float>& out);
+    float GlyphSmoothing(float size, float pixelsPerUnit) const;
+    void DrawTextRun(const std::vector<float>& v, const std::vector<float>& shadow, float smooth, Color color, Color outline);
+
+    void ShadowPass(const FrameView& v, const FrameData& frame);
+    void BackgroundPass(const FrameView& v, const FrameData& frame);
+    void OpaquePass(const FrameView& v, const FrameData& frame);
+    void ConfettiPass(const FrameView& v, const FrameData& frame);
+    void TrailPass(const FrameView& v, const FrameData& frame);
+    void TransparentPass(const FrameView& v);
+    void WorldTextPass(const FrameView& v, const FrameData& frame);
+    // The UI's indices [from, to): a 3D view is drawn between two such runs.
+    void UIPass(const FrameView& v, const UIDrawList& list, uint32_t from, uint32_t to);
+    void UIWithViews(const FrameView& v, const FrameData& frame);
+    void ModelViewPass(const FrameView& v, const ViewDraw& view);
+    std::vector<const ViewDraw*> viewOrder;  // kept: no allocation in a steady frame
+};
+
+}  // namespace sw::gl

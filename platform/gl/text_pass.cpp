@@ -1,0 +1,122 @@
+// Text in the 3D world: glyph runs from the distance-field atlas, with a soft
+// drop shadow and an outline, batched by colour, depth mode and pixel size.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gl/renderer_internal.h"
+
+namespace sw::gl {
+
+// A line of glyphs placed by `place` along right/up: a soft drop shadow, then the outlined glyphs.
+void Renderer::Impl::GlyphVertices(const std::string& s, const M4& place, float size, float align, Vec3 right, Vec3 up,
+                                   std::vector<float>& out) {
+    glyphQuads.clear();
+    float width = font.Layout(s, glyphQuads);
+    float ox = -width * align, oy = -0.5f;
+    for (const GlyphQuad& g : glyphQuads) {
+        float xs[2] = {g.x0 + ox, g.x1 + ox}, ys[2] = {g.y0 + oy, g.y1 + oy};
+        float us[2] = {g.u0, g.u1}, vs[2] = {g.v0, g.v1};
+        int corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+        for (auto& c : corners) {
+            Vec3 p = place.Point(right * (xs[c[0]] * size) + up * (ys[c[1]] * size));
+            out.insert(out.end(), {p.x, p.y, p.z, us[c[0]], vs[c[1]]});
+        }
+    }
+}
+
+// One screen pixel, in distance-field units (0.5 = the spread).
+float Renderer::Impl::GlyphSmoothing(float size, float pixelsPerUnit) const {
+    return std::clamp(0.5f / std::max(font.sdfSpread * size * pixelsPerUnit, 0.5f), 0.01f, 0.4f);
+}
+
+namespace {
+// The soft drop shadow under text: its quads a tenth of the size down and a little right.
+void ShadowCopy(const std::vector<float>& v, size_t from, float size, Vec3 right, Vec3 up, std::vector<float>& out) {
+    const M4 shifted = M4::Translate(up * (-0.09f * size) + right * (0.04f * size));
+    for (size_t i = from; i < v.size(); i += 5) {
+        Vec3 p = shifted.Point({v[i], v[i + 1], v[i + 2]});
+        out.insert(out.end(), {p.x, p.y, p.z, v[i + 3], v[i + 4]});
+    }
+}
+}  // namespace
+
+void Renderer::Impl::DrawTextRun(const std::vector<float>& v, const std::vector<float>& shadow, float smooth, Color color,
+                                 Color outline) {
+    if (v.empty()) return;
+    glUniform1f(tex.U("uSdf"), 1);
+    if (outline.a > 0 && !shadow.empty()) {
+        Stream(shadow);
+        Layout(2);
+        glUniform1f(tex.U("uSmooth"), std::min(0.45f, smooth * 4 + 0.08f));
+        glUniform1f(tex.U("uOutlineWidth"), 0.18f);
+        UniformColor(tex.U("uColor"), {0, 0, 0, 0.22f * color.a});
+        UniformColor(tex.U("uOutline"), {0, 0, 0, 0.22f * color.a});
+        CountDraw();
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(shadow.size() / 5));
+    }
+    Stream(v);
+    Layout(2);
+    glUniform1f(tex.U("uSmooth"), smooth);
+    glUniform1f(tex.U("uOutlineWidth"), outline.a > 0 ? 0.16f : 0.0f);
+    UniformColor(tex.U("uColor"), color);
+    UniformColor(tex.U("uOutline"), outline);
+    CountDraw();
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 5));
+}
+
+// World labels that share a colour, a depth mode and (nearly) a pixel size draw
+// together: one call for their shadows, one for their letters.
+void Renderer::Impl::WorldTextPass(const FrameView& v, const FrameData& frame) {
+    Impl& r = *this;
+    if (!r.fontTex || frame.texts.empty()) return;
+    glUseProgram(r.tex.id);
+    glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, v.viewProj.data());
+    glBindTexture(GL_TEXTURE_2D, r.fontTex);
+    glUniform1i(r.tex.U("uTex"), 0);
+    const Color outline{0.22f, 0.18f, 0.32f, 0.85f};
+    size_t used = 0;
+    for (const TextDraw& t : frame.texts) {
+        if (t.text.empty() || t.color.a <= 0) continue;
+        Vec3 pos = t.model.Point({0, 0, 0});
+        Vec3 right = v.camRight, up = v.camUp;
+        if (!t.billboard) {
+            right = t.model.Dir({1, 0, 0});
+            up = t.model.Dir({0, 1, 0});
+            float sx = right.Magnitude();
+            if (sx > 1e-6f) right = right * (1.0f / sx); else right = v.camRight;
+            float sy = up.Magnitude();
+            if (sy > 1e-6f) up = up * (1.0f / sy); else up = v.camUp;
+        }
+        // Pixels per world unit at the text's distance.
+        Vec3 vp = v.view.Point(pos);
+        float ppu = static_cast<float>(v.height) * 0.5f * v.proj(1, 1) / std::max(vp.z, 0.01f);
+        const float smooth = r.GlyphSmoothing(t.size, ppu);
+        // Edge softness within about 10 % of each other looks the same.
+        const int smoothStep = static_cast<int>(std::lround(std::log(smooth) / std::log(1.1f)));
+        auto same = [&](const TextRun& run) {
+            return run.billboard == t.billboard && run.smoothStep == smoothStep && run.color.r == t.color.r &&
+                   run.color.g == t.color.g && run.color.b == t.color.b && run.color.a == t.color.a;
+        };
+        auto it = std::find_if(r.textRuns.begin(), r.textRuns.begin() + static_cast<std::ptrdiff_t>(used), same);
+        if (it == r.textRuns.begin() + static_cast<std::ptrdiff_t>(used)) {
+            if (used == r.textRuns.size()) r.textRuns.emplace_back();
+            it = r.textRuns.begin() + static_cast<std::ptrdiff_t>(used++);
+            it->billboard = t.billboard;
+            it->color = t.color;
+            it->smooth = smooth;
+            it->smoothStep = smoothStep;
+            it->vertices.clear();
+            it->shadow.clear();
+        }
+        const size_t from = it->vertices.size();
+        r.GlyphVertices(t.text, M4::Translate(pos), t.size, 0.5f, right, up, it->vertices);
+        ShadowCopy(it->vertices, from, t.size, right, up, it->shadow);
+    }
+    for (size_t i = 0; i < used; ++i) {
+        const TextRun& run = r.textRuns[i];
+        if (run.billboard) glDisable(GL_DEPTH_TEST); else glEnable(GL_DEPTH_TEST);
+        r.DrawTextRun(run.vertices, run.shadow, run.smooth, run.color, outline);
+    }
+}
+
+}  // namespace sw::gl
