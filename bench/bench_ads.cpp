@@ -39,18 +39,18 @@ void BM_AdapterStepEmptyQueue(benchmark::State& state) {
     sw::Log::SetStderr(false);
     sw::PreferenceStore::SetBackend(std::make_shared<sw::MemoryPrefsBackend>());
     // The network on its own thread, as in a desktop run, with ads loaded and none showing.
-    admediation::AdMediation::Configure({}, {admediation::Delivery::Thread, admediation::ClockKind::Virtual, 1, true});
+    sw::admediation::AdMediation::Configure({}, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Virtual, 1, true});
     {
         sw::Engine engine;
         AdsNetworkAdapter* adapter = AdsManager::Instance()->adapter();
-        admediation::AdMediation::AdvanceTo(5);
+        sw::admediation::AdMediation::AdvanceTo(5);
         engine.Frame(1.0 / 60);
         const long long before = allocations.load();
         for (auto _ : state) adapter->Update();
         state.counters["allocs_per_step"] =
             benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
     }
-    admediation::AdMediation::Shutdown();
+    sw::admediation::AdMediation::Shutdown();
     sw::Log::SetStderr(true);
 }
 BENCHMARK(BM_AdapterStepEmptyQueue)

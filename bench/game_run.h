@@ -36,7 +36,7 @@ struct GameRun {
     // The SDK stand-ins' threads end with the run, or a benchmark of many runs runs out of threads.
     ~GameRun() {
         runner.reset();
-        admediation::AdMediation::Shutdown();
-        analytics::Analytics::Shutdown();
+        sw::admediation::AdMediation::Shutdown();
+        sw::analytics::Analytics::Shutdown();
     }
 };

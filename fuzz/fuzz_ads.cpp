@@ -6,6 +6,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
-    admediation::ParseAdsSpec(std::string(reinterpret_cast<const char*>(data), size), error);
+    sw::admediation::ParseAdsSpec(std::string(reinterpret_cast<const char*>(data), size), error);
     return 0;
 }

@@ -14,8 +14,8 @@
 #include "engine/ui/ui_system.h"
 #include "sdk/admediation/admediation.h"
 
-using admediation::AdMediation;
-using admediation::ShowState;
+using sw::admediation::AdMediation;
+using sw::admediation::ShowState;
 
 namespace {
 

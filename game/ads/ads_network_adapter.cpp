@@ -7,7 +7,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/routine.h"
 
-using admediation::AdMediation;
+using sw::admediation::AdMediation;
 
 void AdsNetworkAdapter::Awake() {
     if (AdsNetworkAdapter* other = instance_.Get(); other && other != this) {
@@ -31,8 +31,8 @@ void AdsNetworkAdapter::OnDestroy() {
 
 void AdsNetworkAdapter::Initialize() {
     AdMediation::ValidateIntegration();
-    AdMediation::Init(app_key, {admediation::AdUnit::RewardedVideo, admediation::AdUnit::Interstitial,
-                                admediation::AdUnit::Banner});
+    AdMediation::Init(app_key, {sw::admediation::AdUnit::RewardedVideo, sw::admediation::AdUnit::Interstitial,
+                                sw::admediation::AdUnit::Banner});
 }
 
 bool AdsNetworkAdapter::HasInterstitial() {
@@ -48,8 +48,8 @@ bool AdsNetworkAdapter::HasRewardVideo() {
 }
 
 void AdsNetworkAdapter::LoadBanner() {
-    Subscribe(admediation::AdUnit::Banner);
-    AdMediation::LoadBanner(admediation::BannerSize::Standard, admediation::BannerPosition::Bottom);
+    Subscribe(sw::admediation::AdUnit::Banner);
+    AdMediation::LoadBanner(sw::admediation::BannerSize::Standard, sw::admediation::BannerPosition::Bottom);
 }
 
 namespace {
@@ -57,18 +57,18 @@ namespace {
 // One SDK event of a unit and the adapter's handler for it.
 template <class Event, class Handler>
 struct Hears {
-    admediation::AdUnit unit;
-    Event admediation::Events::*event;
+    sw::admediation::AdUnit unit;
+    Event sw::admediation::Events::*event;
     Handler handler;
 };
 template <class Event, class Handler>
-Hears(admediation::AdUnit, Event admediation::Events::*, Handler) -> Hears<Event, Handler>;
+Hears(sw::admediation::AdUnit, Event sw::admediation::Events::*, Handler) -> Hears<Event, Handler>;
 
 }  // namespace
 
-void AdsNetworkAdapter::Subscribe(admediation::AdUnit unit) {
-    using admediation::AdUnit;
-    using E = admediation::Events;
+void AdsNetworkAdapter::Subscribe(sw::admediation::AdUnit unit) {
+    using sw::admediation::AdUnit;
+    using E = sw::admediation::Events;
     using A = AdsNetworkAdapter;
     static constexpr auto kHandlers = std::make_tuple(
         Hears{AdUnit::Banner, &E::bannerLoaded, &A::BannerAdLoadedEvent},
@@ -106,12 +106,12 @@ void AdsNetworkAdapter::HideBanner() { AdMediation::HideBanner(); }
 void AdsNetworkAdapter::DestroyBanner() { AdMediation::DestroyBanner(); }
 
 void AdsNetworkAdapter::DoRequestInterstitial() {
-    Subscribe(admediation::AdUnit::Interstitial);
+    Subscribe(sw::admediation::AdUnit::Interstitial);
     AdMediation::LoadInterstitial();
 }
 
 void AdsNetworkAdapter::DoRequestRewardVideo() {
-    Subscribe(admediation::AdUnit::RewardedVideo);
+    Subscribe(sw::admediation::AdUnit::RewardedVideo);
 }
 
 void AdsNetworkAdapter::ShowInterstitial(Callback callback) {
@@ -195,13 +195,13 @@ void AdsNetworkAdapter::OnApplicationPause(bool paused) { AdMediation::OnApplica
 
 // SDK thread from here on: the handlers only queue and request.
 void AdsNetworkAdapter::BannerAdLoadedEvent() {}
-void AdsNetworkAdapter::BannerAdLoadFailedEvent(admediation::AdError) {}
+void AdsNetworkAdapter::BannerAdLoadFailedEvent(sw::admediation::AdError) {}
 void AdsNetworkAdapter::BannerAdClickedEvent() {}
 void AdsNetworkAdapter::BannerAdScreenPresentedEvent() {}
 void AdsNetworkAdapter::BannerAdScreenDismissedEvent() {}
 void AdsNetworkAdapter::BannerAdLeftApplicationEvent() {}
 void AdsNetworkAdapter::InterstitialAdReadyEvent() {}
-void AdsNetworkAdapter::InterstitialAdLoadFailedEvent(admediation::AdError) {}
+void AdsNetworkAdapter::InterstitialAdLoadFailedEvent(sw::admediation::AdError) {}
 void AdsNetworkAdapter::InterstitialAdShowSucceededEvent() {}
 void AdsNetworkAdapter::InterstitialAdClickedEvent() {}
 void AdsNetworkAdapter::InterstitialAdOpenedEvent() {}
@@ -213,7 +213,7 @@ void AdsNetworkAdapter::InterstitialAdClosedEvent() {
 
 // Nothing else would ever deliver the stored completion, and the level flow
 // waits for it: treated as a close.
-void AdsNetworkAdapter::InterstitialAdShowFailedEvent(admediation::AdError) {
+void AdsNetworkAdapter::InterstitialAdShowFailedEvent(sw::admediation::AdError) {
     QueueStored(&AdsNetworkAdapter::onInterSuccess);
     DoRequestInterstitial();
 }
@@ -229,11 +229,11 @@ void AdsNetworkAdapter::RewardedVideoAvailabilityChangedEvent(bool) {}
 void AdsNetworkAdapter::RewardedVideoAdStartedEvent() {}
 void AdsNetworkAdapter::RewardedVideoAdEndedEvent() {}
 
-void AdsNetworkAdapter::RewardedVideoAdRewardedEvent(admediation::Placement) {
+void AdsNetworkAdapter::RewardedVideoAdRewardedEvent(sw::admediation::Placement) {
     QueueStored(&AdsNetworkAdapter::onRewardSuccess);
 }
 
-void AdsNetworkAdapter::RewardedVideoAdShowFailedEvent(admediation::AdError) {
+void AdsNetworkAdapter::RewardedVideoAdShowFailedEvent(sw::admediation::AdError) {
     QueueStored(&AdsNetworkAdapter::onRewardClose);
     DoRequestRewardVideo();
 }

@@ -60,7 +60,7 @@ private:
     void DoRequestInterstitial();
     void DoRequestRewardVideo();
     // Adds this adapter's handler to each SDK event of `unit` (never twice).
-    void Subscribe(admediation::AdUnit unit);
+    void Subscribe(sw::admediation::AdUnit unit);
     void SafeCallback(const Callback& callback);
     // Queues `callback` with no delay; else runs it on the main thread after
     // `delay` real seconds.
@@ -70,15 +70,15 @@ private:
     void QueueStored(Callback AdsNetworkAdapter::*which);
 
     void BannerAdLoadedEvent();
-    void BannerAdLoadFailedEvent(admediation::AdError error);
+    void BannerAdLoadFailedEvent(sw::admediation::AdError error);
     void BannerAdClickedEvent();
     void BannerAdScreenPresentedEvent();
     void BannerAdScreenDismissedEvent();
     void BannerAdLeftApplicationEvent();
     void InterstitialAdReadyEvent();
-    void InterstitialAdLoadFailedEvent(admediation::AdError error);
+    void InterstitialAdLoadFailedEvent(sw::admediation::AdError error);
     void InterstitialAdShowSucceededEvent();
-    void InterstitialAdShowFailedEvent(admediation::AdError error);
+    void InterstitialAdShowFailedEvent(sw::admediation::AdError error);
     void InterstitialAdClickedEvent();
     void InterstitialAdOpenedEvent();
     void InterstitialAdClosedEvent();
@@ -87,8 +87,8 @@ private:
     void RewardedVideoAvailabilityChangedEvent(bool available);
     void RewardedVideoAdStartedEvent();
     void RewardedVideoAdEndedEvent();
-    void RewardedVideoAdRewardedEvent(admediation::Placement placement);
-    void RewardedVideoAdShowFailedEvent(admediation::AdError error);
+    void RewardedVideoAdRewardedEvent(sw::admediation::Placement placement);
+    void RewardedVideoAdShowFailedEvent(sw::admediation::AdError error);
 
     std::mutex lock_;
     std::deque<Callback> safeCallback;

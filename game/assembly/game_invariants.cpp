@@ -54,7 +54,7 @@ GameInvariants::GameInvariants() {
         if (change == PanelSignal::Change::Shown) PanelShown(panel.TypeName());
     });
     // A hint bought with coins is shown right after it is paid for.
-    hinted_ = gameplay::Board().hinted.Connect([this](sw::rules::Direction) {
+    hinted_ = BoardWatch().hinted.Connect([this](sw::rules::Direction) {
         if (auto it = std::find(charges_.begin(), charges_.end(), GameManager::kHintPrice);
             it != charges_.end())
             charges_.erase(it);
@@ -66,7 +66,7 @@ GameInvariants::~GameInvariants() {
     auto bus = Tarn::EventDispatcher::Instance();
     bus->RemoveListener<EventKey::CoinChange>(kInvariantsListener);
     bus->RemoveListener<EventKey::ShowResult>(kInvariantsListener);
-    admediation::AdMediation::events().rewardedRewarded.Remove(this, &GameInvariants::Rewarded);
+    sw::admediation::AdMediation::events().rewardedRewarded.Remove(this, &GameInvariants::Rewarded);
 }
 
 void GameInvariants::Started(bool first) {
@@ -80,7 +80,7 @@ void GameInvariants::Started(bool first) {
         kInvariantsListener,
         std::function<void(EventKey::ShowResult)>([this](EventKey::ShowResult) { ++results_; }));
     // Raised on the SDK's thread while the frame's clock advances: counted there, spent on the main thread.
-    admediation::AdMediation::events().rewardedRewarded.Add(this, &GameInvariants::Rewarded);
+    sw::admediation::AdMediation::events().rewardedRewarded.Add(this, &GameInvariants::Rewarded);
     listening_ = true;
     ingameMissingSince_ = -1;
     if (first) {

@@ -48,7 +48,7 @@ private:
         bool operator<(const Item& o) const { return skin != o.skin ? skin : id < o.id; }
     };
     void CoinChanged(int balance);
-    void Rewarded(admediation::Placement) { ++videos_; }
+    void Rewarded(sw::admediation::Placement) { ++videos_; }
     bool Take(int& credit);
     bool Take(std::atomic<int>& credit);
     void PanelShown(const std::string& name);

@@ -47,7 +47,7 @@ sw::GameObject* BoardQuery::HintButton() {
 }
 
 sw::ScopedConnection BoardQuery::OnHint(std::function<void(sw::rules::Direction)> slot) {
-    return gameplay::Board().hinted.Connect(std::move(slot));
+    return BoardWatch().hinted.Connect(std::move(slot));
 }
 
 bool HasWayOn(const std::string& panel) {

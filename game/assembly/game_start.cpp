@@ -166,7 +166,7 @@ void SetStartLevel(int level) {
 sw::ScopedConnection NoteDrawnTemplate(int level, std::function<void(const std::string&)> note) {
     namespace rules = sw::rules;
     if (level < rules::kTemplateCount) return {};
-    return gameplay::Board().spawned.Connect(
+    return BoardWatch().spawned.Connect(
         [note = std::move(note), level, told = false](int spawned, int number) mutable {
             if (spawned != level || told) return;
             told = true;

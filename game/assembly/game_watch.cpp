@@ -71,17 +71,17 @@ GameWatch::GameWatch(int32_t listener, unsigned what, Record record)
                                                               }));
         });
     if (what_ & Board) {
-        spawned_ = gameplay::Board().spawned.Connect([this](int level, int number) {
+        spawned_ = BoardWatch().spawned.Connect([this](int level, int number) {
             record_("spawn", {{"level", level}, {"template", number}});
         });
-        moved_ = gameplay::Board().moved.Connect([this](const gameplay::MoveRecord& m) {
+        moved_ = BoardWatch().moved.Connect([this](const MoveRecord& m) {
             record_("move", {{"dir", DirectionName(m.direction)},
                              {"steps", m.steps},
                              {"stacks", m.stacks},
                              {"counter", m.counter}});
         });
-        deadEnd_ = gameplay::Board().deadEnd.Connect([this] { record_("dead_end", Fields::object()); });
-        hinted_ = gameplay::Board().hinted.Connect([this](sw::rules::Direction d) {
+        deadEnd_ = BoardWatch().deadEnd.Connect([this] { record_("dead_end", Fields::object()); });
+        hinted_ = BoardWatch().hinted.Connect([this](sw::rules::Direction d) {
             record_("hint", {{"move", DirectionName(d)}});
         });
     }

@@ -40,14 +40,14 @@ void GameManager::PlayGame() { SpawnBoard(PlayerData::LevelUnlock()); }
 
 void GameManager::Move(rules::Direction d) {
     const bool accepted = !board.isFinish && !board.isMove;
-    watched = accepted && !gameplay::Board().moved.empty();
+    watched = accepted && !BoardWatch().moved.empty();
     moveRecord = {d, 0, {}, {}};
     rules.Move(d);
     if (accepted && !board.listSteps.empty()) AskAboutBoard();
     if (!watched) return;
     watched = false;
     moveRecord.steps = static_cast<int>(board.listSteps.size());
-    gameplay::Board().moved.Emit(moveRecord);
+    BoardWatch().moved.Emit(moveRecord);
 }
 
 void GameManager::SpawnBoard(int level) {
@@ -68,7 +68,7 @@ void GameManager::SpawnBoard(int level) {
     // 4. The template and its live copy.
     const int number = rules::TemplateNumber(level, [](int a, int b) { return sw::Random::Range(a, b); });
     const std::string path = rules::TemplatePath(number);
-    gameplay::Board().spawned.Emit(level, number);
+    BoardWatch().spawned.Emit(level, number);
     auto tmpl = sw::Resources::Load<sw::Template>(path);
     sw::GameObject* copy = tmpl ? sw::Instantiate(tmpl) : nullptr;
     LevelData* data = copy ? copy->GetComponent<LevelData>() : nullptr;
@@ -181,7 +181,7 @@ void GameManager::Update() {
     const auto& answer = *search->Answer();
     if (answer.kind == rules::SearchAnswer::Kind::DeadEnd && !deadEndTold) {
         deadEndTold = true;
-        gameplay::Board().deadEnd.Emit();
+        BoardWatch().deadEnd.Emit();
     }
     if (answer.kind == rules::SearchAnswer::Kind::Unknown)
         sw::Log::Warning("GameManager: the board was too large to search ({0} states); no hint or dead end this move",
@@ -213,7 +213,7 @@ void GameManager::ShowHint() {
     const auto& a = SearchAnswer();
     if (!a || a->kind != rules::SearchAnswer::Kind::Win) return;
     PlaceHintArrow(a->next);
-    gameplay::Board().hinted.Emit(a->next);
+    BoardWatch().hinted.Emit(a->next);
 }
 
 void GameManager::PlaceHintArrow(rules::Direction d) {

@@ -160,5 +160,5 @@ private:
     sw::rules::MoveRules rules;
     // What the move under way did, for a watcher of the board.
     bool watched = false;
-    gameplay::MoveRecord moveRecord;
+    MoveRecord moveRecord;
 };

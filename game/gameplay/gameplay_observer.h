@@ -7,10 +7,10 @@
 #pragma once
 #include <vector>
 
+#include "engine/core/services.h"
+#include "engine/core/services.h"
 #include "engine/core/signal.h"
 #include "game/gameplay/rules/board_rules.h"
-
-namespace gameplay {
 
 struct MoveRecord {
     sw::rules::Direction direction = sw::rules::Direction::Up;
@@ -29,10 +29,5 @@ struct BoardSignals {
     sw::Signal<sw::rules::Direction> hinted;
 };
 
-// The one set of the process.
-inline BoardSignals& Board() {
-    static BoardSignals signals;
-    return signals;
-}
-
-}  // namespace gameplay
+// The set of the current services (one per run, or per test fixture).
+inline BoardSignals& BoardWatch() { return sw::Services::Current().Get<BoardSignals>(); }

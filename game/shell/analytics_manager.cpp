@@ -11,12 +11,12 @@ void AnalyticsManager::Awake() {
 }
 
 void AnalyticsManager::Start() {
-    analytics::Analytics::CheckAndFixDependenciesAsync()->ContinueWith([](analytics::DependencyStatus status) {
-        if (status == analytics::DependencyStatus::Available) {
-            analytics::Analytics::LogEvent(analytics::kEventLevelStart);
-            analytics::Analytics::DefaultInstance();
+    sw::analytics::Analytics::CheckAndFixDependenciesAsync()->ContinueWith([](sw::analytics::DependencyStatus status) {
+        if (status == sw::analytics::DependencyStatus::Available) {
+            sw::analytics::Analytics::LogEvent(sw::analytics::kEventLevelStart);
+            sw::analytics::Analytics::DefaultInstance();
         } else {
-            sw::Log::Error("Could not resolve all analytics dependencies: {0}", analytics::DependencyStatusName(status));
+            sw::Log::Error("Could not resolve all analytics dependencies: {0}", sw::analytics::DependencyStatusName(status));
         }
     });
 }

@@ -80,7 +80,7 @@ public:
     virtual void OpenUrl(const std::string& url) = 0;
     // The SDK stand-ins (ad network, analytics): how they report on this backend
     // (their own thread or the main loop) and on whose clock. Boot shuts them down.
-    virtual void ConfigureSdks(const admediation::NetworkSettings& network, uint64_t seed) = 0;
+    virtual void ConfigureSdks(const sw::admediation::NetworkSettings& network, uint64_t seed) = 0;
     // How the board's hint and dead-end search runs. Default: slices of a fixed
     // number of states a frame, the same on every run (the headless backend).
     virtual rules::SearchSettings BoardSearch() const { return {}; }

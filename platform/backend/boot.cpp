@@ -53,8 +53,8 @@ BootedGame::~BootedGame() {
     // The hooks go before the engine (its teardown logs), the engine before the audio it plays through.
     hooks_.reset();
     if (sdks_) {
-        admediation::AdMediation::Shutdown();
-        analytics::Analytics::Shutdown();
+        sw::admediation::AdMediation::Shutdown();
+        sw::analytics::Analytics::Shutdown();
     }
     engine_.reset();
     if (audio_) AudioOutput::Install(nullptr);
@@ -131,7 +131,7 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
 
     // 8. the SDK stand-ins
     std::string adsError;
-    auto network = admediation::ParseAdsSpec(o.ads, adsError);
+    auto network = sw::admediation::ParseAdsSpec(o.ads, adsError);
     if (!network) {
         error = adsError;  // names --ads and the bad part
         return nullptr;

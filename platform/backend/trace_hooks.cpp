@@ -34,7 +34,7 @@ TraceHooks::TraceHooks(Trace& trace)
         trace_.Record("log", {{"level", LogLevelName(level)}, {"message", message}});
     });
     // Every ad request and SDK event, from whichever thread makes it.
-    admediation::AdMediation::SetHook([this](const std::string& what) { trace_.Record("ad", {{"what", what}}); });
+    sw::admediation::AdMediation::SetHook([this](const std::string& what) { trace_.Record("ad", {{"what", what}}); });
     connections_[2] = AudioSource::onPlay().Connect([this](const AudioSource& source) {
         trace_.Record("sound", {{"clip", source.clip ? source.clip->path : std::string()}});
     });
@@ -44,7 +44,7 @@ TraceHooks::TraceHooks(Trace& trace)
 }
 
 TraceHooks::~TraceHooks() {
-    admediation::AdMediation::SetHook(nullptr);
+    sw::admediation::AdMediation::SetHook(nullptr);
 }
 
 }  // namespace sw

@@ -249,11 +249,11 @@ public:
         s.mode = rules::SearchSettings::Mode::Thread;
         return s;
     }
-    void ConfigureSdks(const admediation::NetworkSettings& network, uint64_t) override {
-        admediation::AdMediation::Configure(network, {admediation::Delivery::Thread, admediation::ClockKind::Real, 0, false});
-        analytics::Settings settings;
+    void ConfigureSdks(const sw::admediation::NetworkSettings& network, uint64_t) override {
+        sw::admediation::AdMediation::Configure(network, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Real, 0, false});
+        sw::analytics::Settings settings;
         settings.eventsFile = UserDataDir() + "/analytics.jsonl";
-        analytics::Analytics::Configure(settings);
+        sw::analytics::Analytics::Configure(settings);
     }
     bool PollInput() override {
         glfwPollEvents();

@@ -197,7 +197,7 @@ bool Autoplay::NextHintedMove(rules::Direction& d) {
         return false;
     }
     // The hint's video, once it is on screen, watched to the end.
-    if (admediation::AdMediation::Watch()) lastProgress_ = now_;
+    if (sw::admediation::AdMediation::Watch()) lastProgress_ = now_;
     return false;
 }
 

@@ -85,7 +85,7 @@ private:
         frame_ = session_.frames() + 1;
         if (t < nextAction_ || done()) return;
         nextAction_ = t + Pause();
-        const bool ad = admediation::AdMediation::Showing().kind != admediation::ShowState::Kind::None;
+        const bool ad = sw::admediation::AdMediation::Showing().kind != sw::admediation::ShowState::Kind::None;
         const double r = Uniform(0, 100);
         if (r < 45) {
             if (!TapPressable()) Swipe();

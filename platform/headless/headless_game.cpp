@@ -58,7 +58,7 @@ void Apply(const ScriptCommand& c) {
         case ScriptCommand::Kind::Pause: SetAppPaused(c.arg == "true", "script"); break;
         case ScriptCommand::Kind::TimeScale: GetTime().timeScale = std::stof(c.arg); break;
         case ScriptCommand::Kind::Ad: {
-            const bool acted = c.arg == "watch" ? admediation::AdMediation::Watch() : admediation::AdMediation::Close();
+            const bool acted = c.arg == "watch" ? sw::admediation::AdMediation::Watch() : sw::admediation::AdMediation::Close();
             if (!acted) Log::Warning("script line {0}: ad {1}: no ad is on screen", c.line, c.arg);
             break;
         }

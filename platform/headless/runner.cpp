@@ -14,12 +14,12 @@ std::shared_ptr<PrefsBackend> HeadlessBackend::OpenStorage(const std::string& da
     return std::make_shared<FilePrefsBackend>(dataDir.empty() ? FilePrefsBackend::DefaultPath() : dataDir + "/prefs.json");
 }
 
-void HeadlessBackend::ConfigureSdks(const admediation::NetworkSettings& network, uint64_t seed) {
-    admediation::AdMediation::Configure(network, {admediation::Delivery::Thread, admediation::ClockKind::Virtual, seed + 1, true});
-    AddBeforeFrame([](double frameTime) { admediation::AdMediation::AdvanceTo(frameTime); });
-    analytics::Settings settings;
+void HeadlessBackend::ConfigureSdks(const sw::admediation::NetworkSettings& network, uint64_t seed) {
+    sw::admediation::AdMediation::Configure(network, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Virtual, seed + 1, true});
+    AddBeforeFrame([](double frameTime) { sw::admediation::AdMediation::AdvanceTo(frameTime); });
+    sw::analytics::Settings settings;
     settings.eventsFile = UserDataDir() + "/analytics.jsonl";
-    analytics::Analytics::Configure(settings);
+    sw::analytics::Analytics::Configure(settings);
 }
 
 bool HeadlessBackend::PollInput() {

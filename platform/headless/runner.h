@@ -33,7 +33,7 @@ public:
     void OpenUrl(const std::string& url) override { openedUrls.push_back(url); }
     // The ad network on its own thread but on the virtual clock, seeded from the run's
     // seed, its viewer watching every ad to the end unless a script says otherwise.
-    void ConfigureSdks(const admediation::NetworkSettings& network, uint64_t seed) override;
+    void ConfigureSdks(const sw::admediation::NetworkSettings& network, uint64_t seed) override;
     bool PollInput() override;
     double FrameDelta() override { return step_; }
     // The screen as it stands (a phone in portrait unless a test sets sw::Screen), or SetSurface's.

@@ -260,12 +260,12 @@ public:
         s.sliceSeconds = 0.004;
         return s;
     }
-    void ConfigureSdks(const admediation::NetworkSettings& network, uint64_t) override {
-        admediation::AdMediation::Configure(network, {admediation::Delivery::MainLoop, admediation::ClockKind::Real, 0, false});
-        analytics::Settings settings;
+    void ConfigureSdks(const sw::admediation::NetworkSettings& network, uint64_t) override {
+        sw::admediation::AdMediation::Configure(network, {sw::admediation::Delivery::MainLoop, sw::admediation::ClockKind::Real, 0, false});
+        sw::analytics::Settings settings;
         settings.mainLoop = true;
-        analytics::Analytics::Configure(settings);
-        analytics::Analytics::SetSink([key = options_.analyticsKey](const std::string& line) {
+        sw::analytics::Analytics::Configure(settings);
+        sw::analytics::Analytics::SetSink([key = options_.analyticsKey](const std::string& line) {
             sw_storage_append_line(key.c_str(), line.c_str());
         });
     }
@@ -502,8 +502,8 @@ void RunFrame() {
     WebBackend& b = *s.backend;
     b.presented = false;
     // No threads here: the SDKs report from this frame's start, before the frame that drains them.
-    admediation::AdMediation::Pump();
-    analytics::Analytics::Pump();
+    sw::admediation::AdMediation::Pump();
+    sw::analytics::Analytics::Pump();
     s.step->Run(s.first || s.redraw);
     s.redraw = false;
     sw_count_frame(b.presented);

@@ -17,7 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 
-namespace admediation {
+namespace sw::admediation {
 namespace {
 
 using Raise = std::function<void()>;
@@ -667,4 +667,4 @@ void AdMediation::SetHook(Hook hook) {
     S().hook = std::move(hook);
 }
 
-}  // namespace admediation
+}  // namespace sw::admediation

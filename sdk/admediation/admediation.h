@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace admediation {
+namespace sw::admediation {
 
 enum class AdUnit { RewardedVideo, Interstitial, Banner };
 enum class BannerSize { Standard };  // 320 x 50
@@ -266,4 +266,4 @@ public:
     static void SetHook(Hook hook);
 };
 
-}  // namespace admediation
+}  // namespace sw::admediation

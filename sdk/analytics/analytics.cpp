@@ -16,7 +16,7 @@
 
 #include "engine/core/services.h"
 
-namespace analytics {
+namespace sw::analytics {
 namespace {
 
 struct MainLoopCheck {
@@ -248,4 +248,4 @@ std::vector<std::string> Analytics::LoggedEvents() {
     return S().logged;
 }
 
-}  // namespace analytics
+}  // namespace sw::analytics

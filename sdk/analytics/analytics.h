@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace analytics {
+namespace sw::analytics {
 
 // Available is the first value (0); every other one is a kind of failure.
 enum class DependencyStatus { Available, Missing, Outdated, Disabled, Unknown };
@@ -76,4 +76,4 @@ public:
     static std::vector<std::string> LoggedEvents();
 };
 
-}  // namespace analytics
+}  // namespace sw::analytics

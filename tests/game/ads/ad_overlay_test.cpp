@@ -4,8 +4,8 @@
 #include "game/ads/ad_overlay.h"
 #include "tests/game/ads/ads_fixture.h"
 
-using admediation::AdMediation;
-using admediation::ShowState;
+using sw::admediation::AdMediation;
+using sw::admediation::ShowState;
 
 namespace {
 

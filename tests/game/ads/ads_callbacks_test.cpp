@@ -6,8 +6,8 @@
 
 #include "tests/game/ads/ads_fixture.h"
 
-using admediation::AdMediation;
-using admediation::ShowState;
+using sw::admediation::AdMediation;
+using sw::admediation::ShowState;
 
 namespace {
 
@@ -181,9 +181,9 @@ TEST_F(AdsOrderings, SoakOfAThousandViewsPaysEachCompletedViewOnce) {
 // sanitizer build checks the locking here).
 TEST_F(AdsOrderings, OnTheRealClockEveryViewStillEndsOnceOnTheMainThread) {
     std::string error;
-    auto n = admediation::ParseAdsSpec("fill=1,latency=0,fail=0.3,video=0.002,inter=0.002,close=0,retry=0,pacing=0", error);
+    auto n = sw::admediation::ParseAdsSpec("fill=1,latency=0,fail=0.3,video=0.002,inter=0.002,close=0,retry=0,pacing=0", error);
     ASSERT_TRUE(n) << error;
-    AdMediation::Configure(*n, {admediation::Delivery::Thread, admediation::ClockKind::Real, 3, true});
+    AdMediation::Configure(*n, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Real, 3, true});
     AdsManager* m = AdsManager::Instance();
     struct View {
         bool rewarded = false;

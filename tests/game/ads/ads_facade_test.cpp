@@ -4,8 +4,8 @@
 #include "engine/core/scene.h"
 #include "tests/game/ads/ads_fixture.h"
 
-using admediation::AdMediation;
-using admediation::ShowState;
+using sw::admediation::AdMediation;
+using sw::admediation::ShowState;
 
 struct AdsNetworkAdapterPeer {
     static void DelayCallback(AdsNetworkAdapter& a, float delay, std::function<void()> cb) {

@@ -48,15 +48,15 @@ protected:
     // Starts the network with `adsText` (on top of quick, always-filling defaults) and the facade.
     AdsManager* Start(const std::string& adsText = "", bool autoClose = true, uint64_t seed = 5) {
         std::string error;
-        auto n = admediation::ParseAdsSpec("fill=1,latency=0.25,fail=0,video=1,inter=1,close=0.5,retry=0.25,pacing=0" +
+        auto n = sw::admediation::ParseAdsSpec("fill=1,latency=0.25,fail=0,video=1,inter=1,close=0.5,retry=0.25,pacing=0" +
                                                (adsText.empty() ? "" : "," + adsText),
                                            error);
         EXPECT_TRUE(n) << error;
-        admediation::AdMediation::Configure(*n, {admediation::Delivery::Thread, admediation::ClockKind::Virtual,
+        sw::admediation::AdMediation::Configure(*n, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Virtual,
                                                  seed, autoClose});
-        admediation::AdMediation::SetHook([this](const std::string& what) {
+        sw::admediation::AdMediation::SetHook([this](const std::string& what) {
             std::lock_guard<std::mutex> lock(hookMutex);
-            hooked.push_back({what, admediation::AdMediation::IsSdkThread()});
+            hooked.push_back({what, sw::admediation::AdMediation::IsSdkThread()});
         });
         return AdsManager::Instance();
     }
@@ -64,7 +64,7 @@ protected:
     // Input fed between two frames reaches the next one.
     void Frame(double dt = kStep) {
         now += dt;
-        admediation::AdMediation::AdvanceTo(now);
+        sw::admediation::AdMediation::AdvanceTo(now);
         ++frame;
         engine->Frame(dt);
         sw::Input::BeginFrame();

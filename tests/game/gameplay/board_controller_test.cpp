@@ -165,8 +165,8 @@ TEST_F(GameplayFixture, MoveRecordsCarryTheStackAfterEveryStep) {
          {{4, {1, 0, 2, 1}, {1, 0, -1, 2, 1}}, {4, {1, 1, 1, 1}, {}}, {0, {}, {}}}},
         {"loss on the second step", 1, {&GameManager::MoveUp}, {{3, {0, -1}, {0, -1}}}},
     };
-    std::vector<gameplay::MoveRecord> seen;
-    auto moved = gameplay::Board().moved.Connect([&](const gameplay::MoveRecord& m) { seen.push_back(m); });
+    std::vector<MoveRecord> seen;
+    auto moved = BoardWatch().moved.Connect([&](const MoveRecord& m) { seen.push_back(m); });
     BuildHome(0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,7 +198,7 @@ TEST_F(GameplayFixture, MoveRecordsCarryTheStackAfterEveryStep) {
 
 TEST_F(GameplayFixture, LevelsFrom75OnDrawTemplates5To73AndKeepTheirNumber) {
     std::vector<int> drawn;
-    auto spawned = gameplay::Board().spawned.Connect([&](int level, int number) {
+    auto spawned = BoardWatch().spawned.Connect([&](int level, int number) {
         EXPECT_EQ(level, 80);
         drawn.push_back(number);
     });

@@ -28,8 +28,8 @@ protected:
     }
     void TearDown() override {
         engine.reset();
-        admediation::AdMediation::Shutdown();
-        analytics::Analytics::Shutdown();
+        sw::admediation::AdMediation::Shutdown();
+        sw::analytics::Analytics::Shutdown();
         AnalyticsManager::Instance = nullptr;
         sink.Reset();
         sw::Log::SetStderr(true);
@@ -56,16 +56,16 @@ TEST_F(Shell, TheBootStartsTheFacadeUnderItself) {
     Bootstrap* boot = Boot(true);
     ASSERT_TRUE(AdsManager::Initialized());
     EXPECT_EQ(AdsManager::Instance()->transform()->parent(), boot->transform());
-    EXPECT_TRUE(admediation::AdMediation::initialized());
+    EXPECT_TRUE(sw::admediation::AdMediation::initialized());
     EXPECT_TRUE(boot->gameObject()->dontDestroyOnLoad());
 }
 
 TEST_F(Shell, WithoutPreloadTheFacadeWaitsForItsFirstRead) {
     Boot(false);
     EXPECT_FALSE(AdsManager::Initialized());
-    EXPECT_FALSE(admediation::AdMediation::initialized());
+    EXPECT_FALSE(sw::admediation::AdMediation::initialized());
     AdsManager::Instance();
-    EXPECT_TRUE(admediation::AdMediation::initialized());
+    EXPECT_TRUE(sw::admediation::AdMediation::initialized());
 }
 
 TEST_F(Shell, AFacadeThatExistsIsOnlyMovedUnderTheBoot) {
@@ -77,32 +77,32 @@ TEST_F(Shell, AFacadeThatExistsIsOnlyMovedUnderTheBoot) {
 }
 
 TEST_F(Shell, AnAvailableCheckLogsOneLevelStartEventThenMakesTheDefaultApp) {
-    analytics::Analytics::Configure({});
+    sw::analytics::Analytics::Configure({});
     AnalyticsManager* first = Analytics();
     AnalyticsManager* second = Analytics();
     engine->Frame(1.0 / 60);  // Start: the checks begin
-    analytics::Analytics::Shutdown();  // waits for them
+    sw::analytics::Analytics::Shutdown();  // waits for them
     EXPECT_EQ(AnalyticsManager::Instance, first);
     EXPECT_NE(second, first);
     EXPECT_TRUE(first->gameObject()->dontDestroyOnLoad());
     EXPECT_TRUE(second->gameObject()->dontDestroyOnLoad());
-    EXPECT_EQ(analytics::Analytics::LoggedEvents(), (std::vector<std::string>{"level_start", "level_start"}))
+    EXPECT_EQ(sw::analytics::Analytics::LoggedEvents(), (std::vector<std::string>{"level_start", "level_start"}))
         << "each manager runs its own check";
-    EXPECT_TRUE(analytics::Analytics::HasDefaultInstance());
+    EXPECT_TRUE(sw::analytics::Analytics::HasDefaultInstance());
     EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(Shell, AFailedCheckLogsOneErrorLineEndingInTheStatusAndNoEvent) {
-    analytics::Settings s;
-    s.checkResult = analytics::DependencyStatus::Outdated;
-    analytics::Analytics::Configure(s);
+    sw::analytics::Settings s;
+    s.checkResult = sw::analytics::DependencyStatus::Outdated;
+    sw::analytics::Analytics::Configure(s);
     Analytics();
     engine->Frame(1.0 / 60);
-    analytics::Analytics::Shutdown();
+    sw::analytics::Analytics::Shutdown();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].ends_with(": Outdated")) << errors[0];
-    EXPECT_TRUE(analytics::Analytics::LoggedEvents().empty());
-    EXPECT_FALSE(analytics::Analytics::HasDefaultInstance());
+    EXPECT_TRUE(sw::analytics::Analytics::LoggedEvents().empty());
+    EXPECT_FALSE(sw::analytics::Analytics::HasDefaultInstance());
 }
 
 }  // namespace

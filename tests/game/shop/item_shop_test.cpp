@@ -140,7 +140,7 @@ TEST_F(ItemShopTest, AWatchedVideoUnlocksAndEquipsAndAnEarlyCloseGrantsNothing) 
         EXPECT_FALSE(skin ? PlayerData::HasSkin(2) : PlayerData::HasTrail(2));  // nothing before the reward
         // The cell may be gone by the time the reward comes: the item is still granted.
         if (row.watch) sw::DestroyImmediate(cell->gameObject());
-        ASSERT_TRUE(row.watch ? admediation::AdMediation::Watch() : admediation::AdMediation::Close());
+        ASSERT_TRUE(row.watch ? sw::admediation::AdMediation::Watch() : sw::admediation::AdMediation::Close());
         Step(120);  // the rest of the one-second video, then its callbacks
         EXPECT_EQ(skin ? PlayerData::HasSkin(2) : PlayerData::HasTrail(2), row.watch);
         EXPECT_EQ(skin ? PlayerData::GetCurrentSkin() : PlayerData::GetCurrentTrail(), row.watch ? 2 : 0);

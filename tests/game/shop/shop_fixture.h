@@ -103,10 +103,10 @@ protected:
     // delivered in the frame; returns once a rewarded video is ready.
     AdsManager* StartAds(const std::string& adsText) {
         std::string error;
-        auto settings = admediation::ParseAdsSpec(adsText, error);
+        auto settings = sw::admediation::ParseAdsSpec(adsText, error);
         EXPECT_TRUE(settings) << error;
-        admediation::AdMediation::Configure(*settings, {admediation::Delivery::MainLoop, admediation::ClockKind::Virtual, 5, false});
-        runner->AddBeforeFrame([](double t) { admediation::AdMediation::AdvanceTo(t); });
+        sw::admediation::AdMediation::Configure(*settings, {sw::admediation::Delivery::MainLoop, sw::admediation::ClockKind::Virtual, 5, false});
+        runner->AddBeforeFrame([](double t) { sw::admediation::AdMediation::AdvanceTo(t); });
         AdsManager* ads = AdsManager::Instance();
         for (int i = 0; i < 120 && !ads->HasRewardVideo(); ++i) Step();
         EXPECT_TRUE(ads->HasRewardVideo());

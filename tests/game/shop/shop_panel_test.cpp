@@ -167,8 +167,8 @@ TEST_F(ShopPanelTest, ThePreviewComesBackToTheEquippedSkinAfterEveryAction) {
     EXPECT_EQ(shown(), "0") << "reopened";
     view(1);
     skins->listItems[3]->buttonBuy->onClick.Invoke();  // unlock by a video
-    for (int i = 0; i < 120 && admediation::AdMediation::Showing().kind == admediation::ShowState::Kind::None; ++i) Step();
-    admediation::AdMediation::Watch();
+    for (int i = 0; i < 120 && sw::admediation::AdMediation::Showing().kind == sw::admediation::ShowState::Kind::None; ++i) Step();
+    sw::admediation::AdMediation::Watch();
     for (int i = 0; i < 180 && PlayerData::GetCurrentSkin() != 3; ++i) Step();
     EXPECT_EQ(shown(), "3") << "unlocked by a video";
 }

@@ -462,16 +462,16 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         std::string error;
-        auto network = admediation::ParseAdsSpec("fill=1,latency=0.1,fail=0,video=1,inter=1,retry=0.1,pacing=0", error);
+        auto network = sw::admediation::ParseAdsSpec("fill=1,latency=0.1,fail=0,video=1,inter=1,retry=0.1,pacing=0", error);
         ASSERT_TRUE(network) << error;
-        admediation::AdMediation::Configure(*network, {admediation::Delivery::Thread, admediation::ClockKind::Virtual, 9, true});
-        runner->AddBeforeFrame([](double t) { admediation::AdMediation::AdvanceTo(t); });
+        sw::admediation::AdMediation::Configure(*network, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Virtual, 9, true});
+        runner->AddBeforeFrame([](double t) { sw::admediation::AdMediation::AdvanceTo(t); });
         AdsManager::Instance();
         Seconds(0.5);  // the first video loads
         ASSERT_TRUE(AdsManager::Instance()->HasRewardVideo());
     }
     void TearDown() override {
-        admediation::AdMediation::Shutdown();
+        sw::admediation::AdMediation::Shutdown();
         ScreensTest::TearDown();
     }
 };

@@ -30,7 +30,7 @@ TEST_F(AwayDuringAnAd, TheGameRunsOnAndOtherwiseStandsStill) {
     EXPECT_TRUE(Logged("not paused (page hidden): an ad is on show and runs in the background"));
     Away(false);
     EXPECT_FALSE(sw::Application::runInBackground());
-    admediation::AdMediation::Close();
+    sw::admediation::AdMediation::Close();
     Frames(5);
     ASSERT_FALSE(m->isAdShowing);
     Away(true);

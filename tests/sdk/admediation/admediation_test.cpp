@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "sdk/admediation/admediation.h"
 
-using namespace admediation;
+using namespace sw::admediation;
 
 namespace {
 

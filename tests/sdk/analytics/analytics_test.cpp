@@ -12,7 +12,7 @@
 
 #include "sdk/analytics/analytics.h"
 
-using namespace analytics;
+using namespace sw::analytics;
 
 namespace {
 
