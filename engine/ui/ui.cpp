@@ -189,7 +189,8 @@ void RegisterUITypes() {
         .Field("referenceResolution", &CanvasScaler::referenceResolution)
         .Field("screenMatchMode", &CanvasScaler::screenMatchMode)
         .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight)
-        .Field("scaleFactor", &CanvasScaler::scaleFactor);
+        .Field("scaleFactor", &CanvasScaler::scaleFactor)
+        .Field("minimumHeight", &CanvasScaler::minimumHeight);
     ComponentRegistry::Register<CanvasGroup>()
         .Field("alpha", &CanvasGroup::alpha)
         .Field("interactable", &CanvasGroup::interactable)

@@ -104,6 +104,10 @@ public:
     ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0.5f;  // MatchWidthOrHeight: 0 width, 1 height, blended in log space
     float scaleFactor = 1;            // ConstantPixelSize: units per logical pixel
+    // Expand: the height of the reference that must stay in view on a screen
+    // wider than the reference (0: all of it). A portrait layout on a landscape
+    // phone otherwise shrinks to a third of its size, its buttons below a thumb.
+    float minimumHeight = 0;
 
     // Screen pixels per canvas unit for a screen of width x height pixels.
     float ScaleFor(float width, float height, float pixelRatio) const;
@@ -239,6 +243,10 @@ private:
 class FocusDefault : public Behaviour {
     SW_COMPONENT(FocusDefault)
 };
+
+// The focus ring: a light band edged in dark, so one of them reads on any fill.
+inline constexpr Color kFocusRingLight{1.0f, 0.84f, 0.25f, 1};
+inline constexpr Color kFocusRingDark{0.1f, 0.08f, 0.16f, 0.9f};
 
 // Registers the UI components with their authored fields; RegisterEngineTypes calls it.
 void RegisterUITypes();

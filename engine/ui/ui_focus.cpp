@@ -158,11 +158,10 @@ void detail::FocusRing(UIFrame& out) {
     const Rect r = e->rect;
     const Rect ring{r.x - gap - t, r.y - gap - t, r.w + 2 * (gap + t), r.h + 2 * (gap + t)};
     const Rect screen{0, 0, static_cast<float>(out.width), static_cast<float>(out.height)};
-    // A light band edged in dark reads on every panel colour.
     auto band = [&](const Rect& q, Color c) { FillQuad(out.draw, q, c, screen); };
     for (int dark = 1; dark >= 0; --dark) {
         const float o = dark ? t * 0.5f : 0;
-        const Color c = dark ? Color{0.1f, 0.08f, 0.16f, 0.9f} : Color{1.0f, 0.84f, 0.25f, 1};
+        const Color c = dark ? kFocusRingDark : kFocusRingLight;
         const Rect q{ring.x - o, ring.y - o, ring.w + 2 * o, ring.h + 2 * o};
         const float w = t + 2 * o;
         band({q.x, q.y, q.w, w}, c);

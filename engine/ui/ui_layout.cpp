@@ -98,7 +98,10 @@ float CanvasScaler::ScaleFor(float width, float height, float ratio) const {
     if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor * ratio;
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || width <= 0 || height <= 0) return 1;
     const float sw = width / referenceResolution.x, sh = height / referenceResolution.y;
-    if (screenMatchMode == ScreenMatchMode::Expand) return std::min(sw, sh);
+    if (screenMatchMode == ScreenMatchMode::Expand) {
+        if (minimumHeight <= 0 || minimumHeight >= referenceResolution.y) return std::min(sw, sh);
+        return std::min(sw, height / minimumHeight);
+    }
     if (screenMatchMode == ScreenMatchMode::Shrink) return std::max(sw, sh);
     const float lw = std::log2(sw), lh = std::log2(sh);
     const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);

@@ -6,7 +6,9 @@
 #include "game/ui/hud_panels.h"
 #include "game/ui/hud_system.h"
 #include "game/ui/panel.h"
+#include "game/ui/landscape_rect.h"
 #include "game/ui/panel_dim.h"
+#include "game/ui/reference_size.h"
 #include "game/ui/save_notice.h"
 
 using sw::ComponentRegistry;
@@ -25,6 +27,13 @@ sw::ComponentType<P> RegisterPanel() {
 
 void RegisterUIComponents() {
     ComponentRegistry::Register<PanelDim>();
+    ComponentRegistry::Register<ReferenceSize>();
+    ComponentRegistry::Register<LandscapeRect>()
+        .Field("anchorMin", &LandscapeRect::anchorMin)
+        .Field("anchorMax", &LandscapeRect::anchorMax)
+        .Field("pivot", &LandscapeRect::pivot)
+        .Field("sizeDelta", &LandscapeRect::sizeDelta)
+        .Field("anchoredPosition", &LandscapeRect::anchoredPosition);
     ComponentRegistry::Register<ButtonBase>()
         .Field("invokeOnce", &ButtonBase::invokeOnce)
         .Field("activeScale", &ButtonBase::activeScale)

@@ -20,6 +20,7 @@ struct ScreenCase {
     float match;
     float scale;  // expected pixels per reference unit (reference 1080x1920)
     CanvasScaler::ScreenMatchMode mode = CanvasScaler::ScreenMatchMode::MatchWidthOrHeight;
+    float minimumHeight = 0;
 };
 
 struct RectCase {
@@ -39,6 +40,10 @@ const ScreenCase kScreens[] = {
     // Expand keeps the whole portrait reference on screen, whatever the shape.
     {"LandscapeExpand", 1920, 1080, 0.5f, 0.5625f, CanvasScaler::ScreenMatchMode::Expand},
     {"TallExpand", 1080, 2400, 0.5f, 1.0f, CanvasScaler::ScreenMatchMode::Expand},
+    // With a minimum height, a wide screen keeps only that much of the reference's
+    // height in view; a tall one still fits the width.
+    {"LandscapeExpandMinimumHeight", 1920, 1080, 0.5f, 1080.0f / 1100, CanvasScaler::ScreenMatchMode::Expand, 1100},
+    {"TallExpandMinimumHeight", 1080, 2400, 0.5f, 1.0f, CanvasScaler::ScreenMatchMode::Expand, 1100},
     {"LandscapeShrink", 1920, 1080, 0.5f, 1.7777778f, CanvasScaler::ScreenMatchMode::Shrink},
 };
 
@@ -63,6 +68,7 @@ TEST_P(Layout, ScreenRectFollowsAnchorsPivotAndScale) {
     Screen::height = screen.height;
     canvas->GetComponent<CanvasScaler>()->matchWidthOrHeight = screen.match;
     canvas->GetComponent<CanvasScaler>()->screenMatchMode = screen.mode;
+    canvas->GetComponent<CanvasScaler>()->minimumHeight = screen.minimumHeight;
     EXPECT_NEAR(canvas->GetComponent<CanvasScaler>()->ScaleFor(static_cast<float>(screen.width),
                                                                static_cast<float>(screen.height), 1),
                 screen.scale, 1e-4f);

@@ -207,7 +207,8 @@ TEST_F(ShopPanelTest, TheGridFitsTheScreenAndScrollsToItsLastRow) {
     struct Row {
         int width, height, columns;
     };
-    for (const Row& row : {Row{720, 1280, 3}, Row{1280, 720, 5}}) {
+    // Sideways the list shares the width with the preview beside it.
+    for (const Row& row : {Row{720, 1280, 3}, Row{1280, 720, 3}}) {
         Restart();
         SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
         sw::Screen::width = row.width;

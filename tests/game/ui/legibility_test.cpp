@@ -1,15 +1,20 @@
-// Every shipped panel template laid out on a phone (390 x 844 dp): each label
-// reads against what is drawn behind it, and each button is a thumb-sized
-// target kept apart from its neighbours. Every object of a template is shown
+// Every shipped panel template laid out on a phone held upright (390 x 844 dp)
+// and sideways (844 x 390), scaled as the Home scene's HUD is: each label reads
+// against what is drawn behind it, each button is a thumb-sized target kept
+// apart from its neighbours, and each card fits on the screen. Every object of a template is shown
 // at once, so alternates (sound on/off, the rate prompt's two views) are
 // checked too; a new template under UI/ is checked without listing it here.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/ui/ui_system.h"
 #include "game/progress/resources_data.h"
+#include "game/shop/shop_grid.h"
 #include "tests/game/ui/ui_fixture.h"
 
 namespace {
@@ -20,6 +25,7 @@ constexpr float kMinTarget = 48;  // dp
 constexpr float kMinGap = 8;      // dp between neighbouring targets
 constexpr float kLargeText = 24;  // dp: from here 3:1 is enough
 constexpr double kBodyContrast = 4.5, kLargeContrast = 3.0;
+constexpr double kRingContrast = 3.0;  // a drawn outline, not text
 
 double Luminance(const sw::Color& c) {
     auto lin = [](float v) { return v <= 0.04045f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
@@ -59,20 +65,36 @@ void ShowAll(sw::GameObject* go) {
     for (auto* child : go->transform()->children()) ShowAll(child->gameObject());
 }
 
-class LegibilityTest : public UiFixture {
+// The HUD canvas's scaler fields as the Home scene ships them.
+nlohmann::json HudScaler() {
+    std::ifstream in(fs::path(STACKWAY_ASSETS_DIR) / "Scenes/Home.json");
+    const auto scene = nlohmann::json::parse(in);
+    for (const auto& go : scene.at("objects"))
+        if (go.value("name", "") == "Hud")
+            for (const auto& c : go.at("components"))
+                if (c.value("type", "") == "CanvasScaler") return c;
+    ADD_FAILURE() << "the Home scene has no Hud with a CanvasScaler";
+    return {};
+}
+
+class Legibility : public UiFixture {
 protected:
-    void SetUp() override {
+    void SetUpAt(sw::Vec2 size) {
         UiFixture::SetUp();
         sw::Resources::SetRoot(STACKWAY_ASSETS_DIR);
         scene().CreateGameObject("ResourcesData")->AddComponent<ResourcesData>();
         AddSoundPlayer();
-        sw::Screen::width = 390;
-        sw::Screen::height = 844;
+        sw::Screen::width = static_cast<int>(size.x);
+        sw::Screen::height = static_cast<int>(size.y);
         sw::Screen::pixelRatio = 1;
         hud = HUDSystem::Instance();
         auto* scaler = hud->GetComponent<sw::CanvasScaler>();
-        scaler->referenceResolution = {1080, 1920};
+        const auto shipped = HudScaler();
+        EXPECT_EQ(shipped.value("screenMatchMode", ""), "Expand");
+        scaler->referenceResolution = {shipped.at("referenceResolution")[0].get<float>(),
+                                       shipped.at("referenceResolution")[1].get<float>()};
         scaler->screenMatchMode = sw::CanvasScaler::ScreenMatchMode::Expand;
+        scaler->minimumHeight = shipped.value("minimumHeight", 0.0f);
         Step();
     }
 
@@ -181,10 +203,69 @@ protected:
         return out;
     }
 
+    // The focus ring drawn around a button reads on what the button sits on:
+    // its light band or its dark edge reaches 3:1 there.
+    std::vector<std::string> FocusProblems(const sw::GameObject* panel) {
+        std::vector<std::string> out;
+        const sw::UIFrame& frame = sw::UI::Refresh();
+        for (size_t i = 0; i < frame.elements.size(); ++i) {
+            const auto& e = frame.elements[i];
+            if (!e.object->GetComponent<ButtonBase>() || !IsUnder(e.object, panel)) continue;
+            sw::Color back;
+            if (!Backdrop(frame, i, back)) continue;  // over the scene the dark edge is its own backdrop
+            const double got = std::max(Contrast(sw::kFocusRingLight, back), Contrast(Over(sw::kFocusRingDark, back), back));
+            if (got + 1e-6 < kRingContrast) {
+                std::ostringstream m;
+                m.precision(3);
+                m << sw::UI::PathOf(e.object) << ": the focus ring " << got << ":1, needs " << kRingContrast;
+                out.push_back(m.str());
+            }
+        }
+        return out;
+    }
+
+    // A panel's direct children that are not full-screen (its card, the HUD's
+    // pills) must lie on the screen whole.
+    std::vector<std::string> FitProblems(const sw::GameObject* panel) {
+        std::vector<std::string> out;
+        const sw::Rect screen{0, 0, static_cast<float>(sw::Screen::width), static_cast<float>(sw::Screen::height)};
+        for (auto* child : panel->transform()->children()) {
+            sw::Rect r;
+            if (!sw::UI::ScreenRect(child->gameObject(), r) || r == screen) continue;
+            const sw::Rect in = r.Intersect(screen);
+            if (in.w + 0.5f < r.w || in.h + 0.5f < r.h) {
+                std::ostringstream m;
+                m << sw::UI::PathOf(child->gameObject()) << " (" << r.x << ", " << r.y << ", " << r.w << " x " << r.h
+                  << ") leaves the screen";
+                out.push_back(m.str());
+            }
+        }
+        // A list of cells shows at least one whole row without scrolling.
+        for (auto* grid : panel->GetComponentsInChildren<ShopGrid>()) {
+            sw::Rect view, content;
+            sw::Vec2 scale;
+            auto* list = grid->transform()->parent();
+            if (!list || !sw::UI::ScreenRect(list->gameObject(), view) || !sw::UI::ScreenRect(grid->gameObject(), content, &scale))
+                continue;
+            const float row = (grid->cellSize.y + 2 * grid->padding) * scale.y;
+            if (view.h + 0.5f < row) {
+                std::ostringstream m;
+                m << sw::UI::PathOf(list->gameObject()) << ": " << view.h << " px tall, a row of cells needs " << row;
+                out.push_back(m.str());
+            }
+        }
+        return out;
+    }
+
     HUDSystem* hud = nullptr;
 };
 
-TEST_F(LegibilityTest, EveryLabelReadsAndEveryButtonTakesAThumb) {
+class LegibilityTest : public Legibility, public ::testing::WithParamInterface<sw::Vec2> {
+protected:
+    void SetUp() override { SetUpAt(GetParam()); }
+};
+
+TEST_P(LegibilityTest, EveryLabelReadsAndEveryButtonTakesAThumbAndFits) {
     const auto templates = Templates();
     ASSERT_GE(templates.size(), 8u);
     for (const auto& path : templates) {
@@ -193,14 +274,24 @@ TEST_F(LegibilityTest, EveryLabelReadsAndEveryButtonTakesAThumb) {
         if (!panel) continue;
         for (const auto& p : ContrastProblems(panel)) ADD_FAILURE() << p;
         for (const auto& p : TargetProblems(panel)) ADD_FAILURE() << p;
+        for (const auto& p : FitProblems(panel)) ADD_FAILURE() << p;
+        for (const auto& p : FocusProblems(panel)) ADD_FAILURE() << p;
         sw::Engine::Current().DestroyImmediate(panel);
         Step();
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Phone, LegibilityTest, ::testing::Values(sw::Vec2{390, 844}, sw::Vec2{844, 390}),
+                         [](const auto& info) { return info.param.x < info.param.y ? "Portrait" : "Landscape"; });
+
+class LegibilityChecks : public Legibility {
+protected:
+    void SetUp() override { SetUpAt({390, 844}); }
+};
+
 // The checks themselves: a faint label, an unoutlined label on the scene, a
-// small button and two crowded ones are each caught.
-TEST_F(LegibilityTest, TheChecksCatchWhatTheyAreFor) {
+// small button, two crowded ones and a card off the screen are each caught.
+TEST_F(LegibilityChecks, CatchWhatTheyAreFor) {
     auto* panel = scene().CreateGameObject("Probe", hud->transform());
     auto* rt = panel->AddComponent<sw::RectTransform>();
     rt->anchorMin = {0, 0};
@@ -223,6 +314,7 @@ TEST_F(LegibilityTest, TheChecksCatchWhatTheyAreFor) {
     add("Small", panel, {0, -400}, {160, 96})->AddComponent<ButtonBase>();
     add("Left", panel, {-200, -700}, {200, 200})->AddComponent<ButtonBase>();
     add("Right", panel, {10, -700}, {200, 200})->AddComponent<ButtonBase>();
+    add("Wide", panel, {0, 0}, {1200, 300});
     Step(2);
 
     auto contrast = ContrastProblems(panel);
@@ -237,6 +329,10 @@ TEST_F(LegibilityTest, TheChecksCatchWhatTheyAreFor) {
     ASSERT_EQ(targets.size(), 2u);
     EXPECT_NE(targets[0].find("Small: 57.8 x 34.7 dp"), std::string::npos) << targets[0];
     EXPECT_NE(targets[1].find("Left and "), std::string::npos) << targets[1];
+
+    auto fit = FitProblems(panel);
+    ASSERT_EQ(fit.size(), 1u);
+    EXPECT_NE(fit[0].find("Wide ("), std::string::npos) << fit[0];
 }
 
 }  // namespace
