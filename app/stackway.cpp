@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     }
     return sw::RunDesktop(options);
 #else
-    std::cerr << "stackway: this build has no desktop front end; running headless (pass --headless to choose it)\n";
+    std::cerr
+        << "stackway: this build has no desktop front end; running headless (pass --headless to choose it)\n";
     return sw::headless::HeadlessMain(args, std::cout, std::cerr);
 #endif
 }

@@ -37,7 +37,8 @@ const std::map<std::string, std::string> kUsage = {
     {"validate",
      "usage: stackway-levels validate [--assets DIR] FILE...\n"
      "  Reads each level template, refuses it with a message naming the file, object and field if it is\n"
-     "  malformed, else writes obtances, sizeBoard, posBoard, posRoad, squareAdds, player and playerPos into\n"
+     "  malformed, else writes obtances, sizeBoard, posBoard, posRoad, squareAdds, player and playerPos "
+     "into\n"
      "  its LevelData (atomically; everything else stays as it was).\n"
      "  --assets DIR   asset root for nested templates (default: two folders above the file)\n"},
     {"solve",
@@ -47,7 +48,8 @@ const std::map<std::string, std::string> kUsage = {
     {"check",
      "usage: stackway-levels check [--assets DIR] [--max-states N] [DIR]\n"
      "  Checks that Level0..Level74 exist in DIR, load, keep the template invariants, carry current derived\n"
-     "  fields, are solvable and never need more cubes than the avatar's column holds. One line per failure;\n"
+     "  fields, are solvable and never need more cubes than the avatar's column holds. One line per "
+     "failure;\n"
      "  exit status 1 when any fails.\n"},
     {"stats",
      "usage: stackway-levels stats [--assets DIR] [--max-states N] [DIR]\n"
@@ -62,7 +64,8 @@ const std::map<std::string, std::string> kUsage = {
      "  --gap G         mean tiles between pick-ups, 0 for none (default 5)\n"
      "  --slack S       spare cubes (default 0)     --tries T      candidates to draw (default 40)\n"
      "  --name NAME     root name (default: the file name)\n"
-     "  --assets DIR    asset root of the templates (default: ./assets, else the one beside the executable)\n"},
+     "  --assets DIR    asset root of the templates (default: ./assets, else the one beside the "
+     "executable)\n"},
 };
 
 int UsageError(const std::string& command, const std::string& message) {
@@ -90,7 +93,8 @@ std::string DefaultAssetRoot() {
     return sw::FindAssets(fs::read_symlink("/proc/self/exe", ec).parent_path().string());
 }
 
-constexpr const char* kNoAssets = "no asset folder found in the working folder or beside the executable; pass --assets DIR";
+constexpr const char* kNoAssets =
+    "no asset folder found in the working folder or beside the executable; pass --assets DIR";
 
 struct Args {
     std::vector<std::string> positional;
@@ -112,8 +116,10 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<std::stri
             if (eq != std::string::npos) key.resize(eq);
             if (std::find(known.begin(), known.end(), key) == known.end())
                 return error = "unknown argument \"" + a + "\"", false;
-            if (eq != std::string::npos) value = a.substr(eq + 3);
-            else if (!sw::TakeValue(args, i, value, error)) return false;
+            if (eq != std::string::npos)
+                value = a.substr(eq + 3);
+            else if (!sw::TakeValue(args, i, value, error))
+                return false;
             out.options[key] = value;
         } else {
             out.positional.push_back(a);
@@ -178,7 +184,8 @@ int SolveCommand(const Args& a) {
     SolveResult r = Solve(level.Spawn(), so);
     if (r.status == SolveResult::Status::Solved) {
         std::cout << SolutionText(r.solution) << "\n";
-        std::cerr << r.solution.size() << " moves; " << r.states << " states, largest stack " << r.maxStack << "\n";
+        std::cerr << r.solution.size() << " moves; " << r.states << " states, largest stack " << r.maxStack
+                  << "\n";
         return 0;
     }
     std::cout << file << ": " << (r.status == SolveResult::Status::GaveUp ? "undecided: " : "cannot be won: ")
@@ -235,13 +242,13 @@ int Stats(const Args& a) {
     if (!error.empty()) return UsageError("stats", error);
     TemplateCache templates(root);
     CheckReport report = CheckLevels(dir, templates, so, TerminalProgress());
-    std::printf("%-6s %-6s %5s %7s %6s %8s %6s %9s %10s\n", "level", "size", "tiles", "pickups", "moves", "states",
-                "dead", "shortest", "difficulty");
+    std::printf("%-6s %-6s %5s %7s %6s %8s %6s %9s %10s\n", "level", "size", "tiles", "pickups", "moves",
+                "states", "dead", "shortest", "difficulty");
     for (const LevelStats& s : report.levels) {
         bool ok = s.solve.status == SolveResult::Status::Solved;
-        std::printf("%-6d %2dx%-3d %5d %7d %6s %8zu %5.1f%% %9.0f %10.2f\n", s.number, s.width, s.height, s.tiles,
-                    s.pickups, ok ? std::to_string(s.solve.solution.size()).c_str() : "-", s.solve.states,
-                    100.0 * s.solve.DeadShare(), s.solve.shortestCount, s.difficulty);
+        std::printf("%-6d %2dx%-3d %5d %7d %6s %8zu %5.1f%% %9.0f %10.2f\n", s.number, s.width, s.height,
+                    s.tiles, s.pickups, ok ? std::to_string(s.solve.solution.size()).c_str() : "-",
+                    s.solve.states, 100.0 * s.solve.DeadShare(), s.solve.shortestCount, s.difficulty);
     }
     for (const std::string& f : report.failures) std::cerr << f << "\n";
     return report.failures.empty() ? 0 : 1;
@@ -253,21 +260,28 @@ int Generate(const Args& a) {
     GenerateOptions o;
     const std::string out = a.options.at("out");
     o.name = a.options.count("name") ? a.options.at("name") : fs::path(out).stem().string();
-    struct IntOpt { const char* key; int* slot; int min; };
-    for (IntOpt io : {IntOpt{"width", &o.width, 1}, IntOpt{"height", &o.height, 1}, IntOpt{"segments", &o.segments, 1},
-                      IntOpt{"gap", &o.gap, 0}, IntOpt{"slack", &o.slack, 0}, IntOpt{"tries", &o.tries, 1}}) {
+    struct IntOpt {
+        const char* key;
+        int* slot;
+        int min;
+    };
+    for (IntOpt io :
+         {IntOpt{"width", &o.width, 1}, IntOpt{"height", &o.height, 1}, IntOpt{"segments", &o.segments, 1},
+          IntOpt{"gap", &o.gap, 0}, IntOpt{"slack", &o.slack, 0}, IntOpt{"tries", &o.tries, 1}}) {
         if (!a.options.count(io.key)) continue;
         long long v = 0;
         if (!ToNumber(a.options.at(io.key), v) || v < io.min || v > 100000)
-            return UsageError("generate", std::string("--") + io.key + " needs a whole number >= " +
-                                              std::to_string(io.min) + ", got \"" + a.options.at(io.key) + "\"");
+            return UsageError("generate", std::string("--") + io.key +
+                                              " needs a whole number >= " + std::to_string(io.min) +
+                                              ", got \"" + a.options.at(io.key) + "\"");
         *io.slot = static_cast<int>(v);
     }
     if (o.width * o.height > 400) return UsageError("generate", "--width x --height is limited to 400 cells");
     if (a.options.count("seed")) {
         long long v = 0;
         if (!ToNumber(a.options.at("seed"), v) || v < 0)
-            return UsageError("generate", "--seed needs a whole number >= 0, got \"" + a.options.at("seed") + "\"");
+            return UsageError("generate",
+                              "--seed needs a whole number >= 0, got \"" + a.options.at("seed") + "\"");
         o.seed = static_cast<std::uint64_t>(v);
     }
     if (a.options.count("target") && !ToDouble(a.options.at("target"), o.target))
@@ -309,11 +323,13 @@ int main(int argc, char** argv) {
         {"solve", {"assets", "max-states"}},
         {"check", {"assets", "max-states"}},
         {"stats", {"assets", "max-states"}},
-        {"generate", {"assets", "out", "name", "seed", "target", "width", "height", "segments", "gap", "slack", "tries"}},
+        {"generate",
+         {"assets", "out", "name", "seed", "target", "width", "height", "segments", "gap", "slack", "tries"}},
     };
     auto known = options.find(command);
     if (known == options.end())
-        return UsageError("", (command.rfind('-', 0) == 0 ? "unknown argument \"" : "unknown command \"") + command + "\"");
+        return UsageError(
+            "", (command.rfind('-', 0) == 0 ? "unknown argument \"" : "unknown command \"") + command + "\"");
     Args args;
     std::string error;
     if (!ParseArgs(std::vector<std::string>(argv + 2, argv + argc), known->second, args, error))

@@ -4,4 +4,6 @@
 // flags (?level=N starts at that level, in a store of its own unless data=NAME).
 #include "platform/web/web.h"
 
-int main() { return sw::RunWeb(sw::WebOptions{}); }
+int main() {
+    return sw::RunWeb(sw::WebOptions{});
+}

@@ -24,8 +24,12 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -39,7 +43,8 @@ void BM_AdapterStepEmptyQueue(benchmark::State& state) {
     sw::Log::SetStderr(false);
     sw::PreferenceStore::SetBackend(std::make_shared<sw::MemoryPrefsBackend>());
     // The network on its own thread, as in a desktop run, with ads loaded and none showing.
-    sw::admediation::AdMediation::Configure({}, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Virtual, 1, true});
+    sw::admediation::AdMediation::Configure(
+        {}, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Virtual, 1, true});
     {
         sw::Engine engine;
         AdsNetworkAdapter* adapter = AdsManager::Instance()->adapter();
@@ -47,8 +52,8 @@ void BM_AdapterStepEmptyQueue(benchmark::State& state) {
         engine.Frame(1.0 / 60);
         const long long before = allocations.load();
         for (auto _ : state) adapter->Update();
-        state.counters["allocs_per_step"] =
-            benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+        state.counters["allocs_per_step"] = benchmark::Counter(
+            static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
     }
     sw::admediation::AdMediation::Shutdown();
     sw::Log::SetStderr(true);

@@ -31,12 +31,14 @@ void BM_EngineFrame(benchmark::State& state) {
     }
     // Long tweens that never finish during the run: a steady count of 100.
     for (int i = 0; i < tweens; ++i)
-        sw::Tweens::Move(ts[static_cast<size_t>(i) % ts.size()], {1000, 0, 0}, 1e6f).SetEase(sw::Ease::OutCirc);
+        sw::Tweens::Move(ts[static_cast<size_t>(i) % ts.size()], {1000, 0, 0}, 1e6f)
+            .SetEase(sw::Ease::OutCirc);
     engine.Frame(1.0 / 60);  // run the Starts outside the measurement
     for (auto _ : state) engine.Frame(1.0 / 60);
     // Inverted rate of object-frames: seconds per object per frame, printed with its SI prefix.
-    state.counters["per_object"] = benchmark::Counter(static_cast<double>(state.iterations()) * objects,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_object"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * objects,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     sw::Log::SetStderr(true);
 }
 BENCHMARK(BM_EngineFrame)->Args({1000, 100})->Unit(benchmark::kMicrosecond);

@@ -20,18 +20,18 @@
 #include <new>
 #include <vector>
 
+#include "bench/game_run.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/resources/resources.h"
-#include "game/gameplay/game_manager.h"
 #include "game/assembly/game_start.h"
+#include "game/gameplay/game_manager.h"
 #include "game/progress/player_data.h"
 #include "game/ui/hud_panels.h"
 #include "game/ui/hud_system.h"
 #include "platform/headless/runner.h"
-#include "bench/game_run.h"
 
 namespace {
 thread_local long allocations = 0;
@@ -42,16 +42,28 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new[](std::size_t n) {
+    return operator new(n);
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     ++allocations;
     return std::malloc(n ? n : 1);
 }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
+    return operator new(n, t);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -192,7 +204,8 @@ void OneOff(benchmark::State& state, int level, const char* kind, Fn run) {
 void BM_FirstShow(benchmark::State& state) {
     using Show = void (*)();
     static const std::pair<const char*, Show> panels[] = {
-        {"result", [] {
+        {"result",
+         [] {
              if (auto* p = HUDSystem::Instance()->Show<ResultPanel>({}, HUDSystem::ShowType::KeepCurrent))
                  p->InitResult(true);
          }},

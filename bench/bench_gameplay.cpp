@@ -1,23 +1,23 @@
 // The game logic's CPU time per frame while a move plays out, in a headless run
 // of the real home scene: swipe, then the frames until the avatar arrives.
 //
-//   cmake -S . -B build/play-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build/play-rel bench_gameplay
-//   build/play-rel/bench/bench_gameplay
+//   cmake -S . -B build/play-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build/play-rel
+//   bench_gameplay build/play-rel/bench/bench_gameplay
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "bench/game_run.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/resources/resources.h"
-#include "game/gameplay/game_manager.h"
 #include "game/assembly/game_start.h"
+#include "game/gameplay/game_manager.h"
 #include "game/progress/player_data.h"
 #include "platform/headless/runner.h"
-#include "bench/game_run.h"
 
 namespace {
 
@@ -46,8 +46,10 @@ void BM_FramesDuringAMove(benchmark::State& state) {
         run.reset();
         state.ResumeTiming();
     }
-    state.counters["frames/move"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
-    state.counters["time/frame"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frames/move"] =
+        benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
+    state.counters["time/frame"] = benchmark::Counter(
+        static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FramesDuringAMove)->Arg(0)->Arg(40)->Arg(74)->Unit(benchmark::kMicrosecond);
 

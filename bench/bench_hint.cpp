@@ -40,8 +40,8 @@ void BM_FramesWhileSearching(benchmark::State& state) {
     auto game = std::make_unique<GameRun>(level);
     std::vector<double> micros;
     micros.reserve(1 << 20);
-    const sw::SwipeDirection order[] = {sw::SwipeDirection::Up, sw::SwipeDirection::Right, sw::SwipeDirection::Down,
-                                        sw::SwipeDirection::Left};
+    const sw::SwipeDirection order[] = {sw::SwipeDirection::Up, sw::SwipeDirection::Right,
+                                        sw::SwipeDirection::Down, sw::SwipeDirection::Left};
     size_t next = 0, searches = 0;
     for (auto _ : state) {
         GameManager* gm = GameManager::Instance();
@@ -75,8 +75,13 @@ void BM_FramesWhileSearching(benchmark::State& state) {
     game.reset();
 }
 // Args: level, 0 thread / 1 slices.
-BENCHMARK(BM_FramesWhileSearching)->Args({70, 0})->Args({70, 1})->Args({74, 0})->Args({74, 1})
-    ->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_FramesWhileSearching)
+    ->Args({70, 0})
+    ->Args({70, 1})
+    ->Args({74, 0})
+    ->Args({74, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(3000);
 
 }  // namespace
 

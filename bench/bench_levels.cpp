@@ -11,8 +11,8 @@ void BM_CheckAllLevels(benchmark::State& state) {
     size_t states = 0, failures = 0;
     for (auto _ : state) {
         sw::tools::TemplateCache templates(STACKWAY_ASSETS_DIR);
-        sw::tools::CheckReport r =
-            sw::tools::CheckLevels(std::string(STACKWAY_ASSETS_DIR) + "/Levels", templates, sw::tools::SolveOptions{});
+        sw::tools::CheckReport r = sw::tools::CheckLevels(std::string(STACKWAY_ASSETS_DIR) + "/Levels",
+                                                          templates, sw::tools::SolveOptions{});
         states = r.statesExplored;
         failures = r.failures.size();
         benchmark::DoNotOptimize(r);
@@ -30,18 +30,22 @@ void BM_ParseManyPickups(benchmark::State& state) {
     std::string picks;
     for (int i = 0; i < 20000; ++i) {
         const std::string x = std::to_string(i % 200), y = std::to_string(1 + i / 200);
-        picks += std::string(i ? "," : "") + R"({"template":"Templates/SquareAdd","name":"P)" + std::to_string(i) +
-                 R"(","position":[)" + x + ",0," + y + R"(],"components":[{"type":"SquareAdd","stack":3,"pos":[)" + x +
-                 "," + y + "]}]}";
+        picks += std::string(i ? "," : "") + R"({"template":"Templates/SquareAdd","name":"P)" +
+                 std::to_string(i) + R"(","position":[)" + x + ",0," + y +
+                 R"(],"components":[{"type":"SquareAdd","stack":3,"pos":[)" + x + "," + y + "]}]}";
     }
-    const std::string text = R"({"name":"Big","components":[{"type":"LevelData","startStack":2}],"children":[)"
-                             R"({"name":"Pickups","children":[)" + picks + R"(]},)"
-                             R"({"template":"Templates/Player","name":"Player","position":[0,0,0]}]})";
+    const std::string text =
+        R"({"name":"Big","components":[{"type":"LevelData","startStack":2}],"children":[)"
+        R"({"name":"Pickups","children":[)" +
+        picks +
+        R"(]},)"
+        R"({"template":"Templates/Player","name":"Player","position":[0,0,0]}]})";
     sw::tools::TemplateCache templates(STACKWAY_ASSETS_DIR);
     for (auto _ : state) {
         sw::tools::LevelFile level;
         std::string error;
-        if (!sw::tools::ParseLevel(text, "Big.json", templates, level, error)) state.SkipWithError(error.c_str());
+        if (!sw::tools::ParseLevel(text, "Big.json", templates, level, error))
+            state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(level);
     }
 }

@@ -34,7 +34,8 @@ void BM_PoolSpawnRecycle(benchmark::State& state) {
         w.engine.Frame(1.0 / 60);
         ObjectPoolExtensions::Recycle(go);
     }
-    if (ObjectPoolExtensions::CountPooled(w.prefab) != 1) state.SkipWithError("the pool did not reuse its copy");
+    if (ObjectPoolExtensions::CountPooled(w.prefab) != 1)
+        state.SkipWithError("the pool did not reuse its copy");
 }
 BENCHMARK(BM_PoolSpawnRecycle)->Unit(benchmark::kMicrosecond);
 

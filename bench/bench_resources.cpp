@@ -41,13 +41,16 @@ struct LevelBench {
     explicit LevelBench(int tiles) : tiles(tiles) {
         sw::Log::SetStderr(false);
         sw::RegisterEngineTypes();
-        sw::ComponentRegistry::Register<BoardRefs>().Field("tiles", &BoardRefs::tiles).Field("cells", &BoardRefs::cells);
+        sw::ComponentRegistry::Register<BoardRefs>()
+            .Field("tiles", &BoardRefs::tiles)
+            .Field("cells", &BoardRefs::cells);
         level = LevelTemplate(tiles);
     }
     ~LevelBench() { sw::Log::SetStderr(true); }
     void Report(benchmark::State& state) const {
-        state.counters["per_tile"] = benchmark::Counter(static_cast<double>(state.iterations()) * tiles,
-                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["per_tile"] =
+            benchmark::Counter(static_cast<double>(state.iterations()) * tiles,
+                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
     int tiles;
     sw::Engine engine;

@@ -30,8 +30,12 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -61,7 +65,8 @@ void BM_ShopFrame(benchmark::State& state) {
     if (state.range(0) == 1) content->SetLocalScale({0.2f, 0.2f, 1});
     int widgets = 0;
     for (int i = 0; i < content->childCount(); ++i)
-        widgets += static_cast<int>(content->GetChild(i)->gameObject()->GetComponentsInChildren<sw::Graphic>().size());
+        widgets += static_cast<int>(
+            content->GetChild(i)->gameObject()->GetComponentsInChildren<sw::Graphic>().size());
     engine.Frame(1.0 / 60);
 
     sw::UIFrame frame;
@@ -85,12 +90,16 @@ void BM_ShopFrame(benchmark::State& state) {
         if (micros.size() % 100 == 0) dir = -dir;
     }
     std::sort(micros.begin(), micros.end());
-    auto pct = [&](double p) { return micros[std::min(micros.size() - 1, static_cast<size_t>(p * static_cast<double>(micros.size())))]; };
+    auto pct = [&](double p) {
+        return micros[std::min(micros.size() - 1,
+                               static_cast<size_t>(p * static_cast<double>(micros.size())))];
+    };
     state.counters["median_us"] = pct(0.5);
     state.counters["p99_us"] = pct(0.99);
     state.counters["draw_calls"] = static_cast<double>(drawCalls);
     state.counters["vertices"] = static_cast<double>(vertices);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(micros.size());
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(micros.size());
     state.counters["list_widgets"] = widgets;
     sw::Log::SetStderr(true);
 }

@@ -57,8 +57,10 @@ void Report(const char* what, int level, const std::vector<Sample>& samples) {
         bytes = std::max(bytes, s.bytes);
         dead += s.winnable ? 0 : 1;
     }
-    std::printf("level %d %-6s n=%3zu  median %8.2f ms  p99 %8.2f ms  max states %7zu  max memory %6.1f MB  dead ends %zu\n",
-                level, what, samples.size(), Quantile(ms, 0.5), Quantile(ms, 0.99), states, bytes / 1048576.0, dead);
+    std::printf(
+        "level %d %-6s n=%3zu  median %8.2f ms  p99 %8.2f ms  max states %7zu  max memory %6.1f MB  dead "
+        "ends %zu\n",
+        level, what, samples.size(), Quantile(ms, 0.5), Quantile(ms, 0.99), states, bytes / 1048576.0, dead);
 }
 
 }  // namespace
@@ -69,7 +71,8 @@ int main(int argc, char** argv) {
         tools::TemplateCache templates(assets);
         tools::LevelFile file;
         std::string error;
-        if (!tools::ReadLevelFile(assets + "/Levels/Level" + std::to_string(level) + ".json", templates, file, error)) {
+        if (!tools::ReadLevelFile(assets + "/Levels/Level" + std::to_string(level) + ".json", templates, file,
+                                  error)) {
             std::fprintf(stderr, "hint_figures: %s\n", error.c_str());
             return 1;
         }

@@ -22,8 +22,10 @@ inline const std::string& ScratchRoot() {
         fs::create_directories(dir / "Fuzz");
         for (const auto& e : fs::directory_iterator(STACKWAY_ASSETS_DIR)) {
             std::error_code ec;
-            if (e.is_directory()) fs::create_directory_symlink(e.path(), dir / e.path().filename(), ec);
-            else fs::create_symlink(e.path(), dir / e.path().filename(), ec);
+            if (e.is_directory())
+                fs::create_directory_symlink(e.path(), dir / e.path().filename(), ec);
+            else
+                fs::create_symlink(e.path(), dir / e.path().filename(), ec);
         }
         Log::SetStderr(false);  // every bad input logs; the fuzzer's output is what counts
         return dir.string();

@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> problems;
-    PlayerSoftData record = PlayerSoftData::FromJson(std::string(reinterpret_cast<const char*>(data), size), problems);
+    PlayerSoftData record =
+        PlayerSoftData::FromJson(std::string(reinterpret_cast<const char*>(data), size), problems);
     if (!record.SkinOwned(record.GetCurrentSkin()) && problems.empty()) std::abort();
     std::vector<std::string> again;
     const PlayerSoftData back = PlayerSoftData::FromJson(record.ToJson(), again);

@@ -4,7 +4,6 @@
 
 #include "engine/ui/image_size.h"
 #include "fuzz/fuzz_assets.h"
-
 #include "stb_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -26,7 +26,8 @@ bool Same(const sw::PrefValue& a, const sw::PrefValue& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sw::Log::SetStderr(false);
     std::map<std::string, sw::PrefValue> table;
-    if (!sw::DecodePrefsTable(std::string(reinterpret_cast<const char*>(data), size), table).empty()) return 0;
+    if (!sw::DecodePrefsTable(std::string(reinterpret_cast<const char*>(data), size), table).empty())
+        return 0;
     std::map<std::string, sw::PrefValue> again;
     if (!sw::DecodePrefsTable(sw::EncodePrefsTable(table, "fuzz"), again).empty()) std::abort();
     if (again.size() != table.size()) std::abort();

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sw::tools::TemplateCache templates(sw::fuzz::ScratchRoot());
     sw::tools::LevelFile level;
     std::string error;
-    sw::tools::ParseLevel(std::string(reinterpret_cast<const char*>(data), size), "fuzz", templates, level, error);
+    sw::tools::ParseLevel(std::string(reinterpret_cast<const char*>(data), size), "fuzz", templates, level,
+                          error);
     return 0;
 }

@@ -20,12 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string parts[kFiles];
     int at = 0;
     for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0x1e && at + 1 < kFiles) ++at;
-        else parts[at] += static_cast<char>(data[i]);
+        if (data[i] == 0x1e && at + 1 < kFiles)
+            ++at;
+        else
+            parts[at] += static_cast<char>(data[i]);
     }
     sw::fuzz::WriteInput(nullptr, 0);  // the scratch root, with the cache cleared
     for (int f = 0; f < kFiles; ++f)
-        std::ofstream(sw::fuzz::ScratchRoot() + "/Fuzz/T" + std::to_string(f) + ".json", std::ios::binary | std::ios::trunc)
+        std::ofstream(sw::fuzz::ScratchRoot() + "/Fuzz/T" + std::to_string(f) + ".json",
+                      std::ios::binary | std::ios::trunc)
             << parts[f];
     if (auto t = sw::Resources::Load<sw::Template>("Fuzz/T0")) {
         if (sw::GameObject* copy = sw::Instantiate(t)) engine->DestroyImmediate(copy);

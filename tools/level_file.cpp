@@ -33,9 +33,12 @@ bool ReadText(const std::string& path, std::string& text, std::string& why) {
     if (fd < 0) return why = std::strerror(errno), false;
     struct stat st {};
     bool ok = false;
-    if (::fstat(fd, &st) != 0) why = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode)) why = "not a regular file";
-    else if (st.st_size > kMaxFileBytes) why = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MB";
+    if (::fstat(fd, &st) != 0)
+        why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = "not a regular file";
+    else if (st.st_size > kMaxFileBytes)
+        why = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MB";
     else {
         text.clear();
         char buf[65536];
@@ -83,7 +86,9 @@ bool IsVec(const Json& v, size_t n) {
     return true;
 }
 
-Vec2 ToVec2(const Json& v) { return {v[0].get<float>(), v[1].get<float>()}; }
+Vec2 ToVec2(const Json& v) {
+    return {v[0].get<float>(), v[1].get<float>()};
+}
 
 bool IsInt32(const Json& v) {
     if (v.is_number_integer()) {
@@ -108,7 +113,8 @@ const std::map<std::string, std::set<std::string>>& KnownFields() {
 bool CheckComponent(const Json& c, const Where& w, const std::string& field, std::string& error) {
     if (!c.is_object()) return error = Fail(w, field, "expected an object"), false;
     auto type = c.find("type");
-    if (type == c.end() || !type->is_string()) return error = Fail(w, field + ".type", "expected a string"), false;
+    if (type == c.end() || !type->is_string())
+        return error = Fail(w, field + ".type", "expected a string"), false;
     if (auto e = c.find("enabled"); e != c.end() && !e->is_boolean())
         return error = Fail(w, field + ".enabled", "expected a bool"), false;
     auto known = KnownFields().find(type->get<std::string>());
@@ -125,15 +131,17 @@ bool CheckComponent(const Json& c, const Where& w, const std::string& field, std
             // Far cells would make the derived board enormous (or the size overflow).
             for (const Json& x : v)
                 if (std::fabs(x.get<double>()) > kMaxCell)
-                    return error = Fail(w, f, "cell component " + x.dump() + " is outside -" +
-                                                  std::to_string(kMaxCell) + ".." + std::to_string(kMaxCell)),
+                    return error = Fail(w, f,
+                                        "cell component " + x.dump() + " is outside -" +
+                                            std::to_string(kMaxCell) + ".." + std::to_string(kMaxCell)),
                            false;
         } else if (key == "stack" || key == "startStack") {
             if (!IsInt32(v)) return error = Fail(w, f, "expected an integer"), false;
         } else if (key == "cubes") {
             if (!v.is_array()) return error = Fail(w, f, "expected a list of object paths"), false;
             for (const Json& e : v) {
-                if (!e.is_string() && !e.is_null()) return error = Fail(w, f, "expected a list of object paths"), false;
+                if (!e.is_string() && !e.is_null())
+                    return error = Fail(w, f, "expected a list of object paths"), false;
             }
         } else if (key == "text") {
             if (!v.is_string() && !v.is_null()) return error = Fail(w, f, "expected an object path"), false;
@@ -157,7 +165,8 @@ public:
         Where w{file, ""};
         if (!root.is_object()) return error = Fail(w, "", "expected a template object"), false;
         auto name = root.find("name");
-        if (name == root.end() || !name->is_string()) return error = Fail(w, "name", "expected a string"), false;
+        if (name == root.end() || !name->is_string())
+            return error = Fail(w, "name", "expected a string"), false;
         level.rootName = name->get<std::string>();
         return WalkObject(root, file, level.rootName, ".", true, error);
     }
@@ -197,7 +206,10 @@ private:
             const std::string type = c["type"].get<std::string>();
             MergedComponent* m = nullptr;
             for (MergedComponent& e : into) {
-                if (e.type == type) { m = &e; break; }
+                if (e.type == type) {
+                    m = &e;
+                    break;
+                }
             }
             if (!m) {
                 into.push_back({type, Json::object(), {}});
@@ -210,8 +222,8 @@ private:
         }
     }
 
-    bool WalkObject(const Json& o, const std::string& file, const std::string& objPath, const std::string& ref,
-                    bool isLevelRoot, std::string& error, int depth = 0) {
+    bool WalkObject(const Json& o, const std::string& file, const std::string& objPath,
+                    const std::string& ref, bool isLevelRoot, std::string& error, int depth = 0) {
         Where w{file, objPath};
         if (depth > 32) return error = Fail(w, "template", "templates nest too deep (a cycle?)"), false;
         if (!o.is_object()) return error = Fail(w, "", "expected an object"), false;
@@ -243,7 +255,8 @@ private:
         if (o.contains("position")) position = o["position"];
 
         std::vector<MergedComponent> comps;
-        if (nested && nested->contains("components")) Merge(comps, (*nested)["components"], Where{nestedFile, ""});
+        if (nested && nested->contains("components"))
+            Merge(comps, (*nested)["components"], Where{nestedFile, ""});
         size_t fromTemplate = comps.size();
         if (o.contains("components")) {
             const Json& patch = o["components"];
@@ -254,8 +267,8 @@ private:
                     for (size_t k = 0; k < fromTemplate; ++k) there = there || comps[k].type == type;
                     if (!there)
                         return error = Fail(w, "components[" + std::to_string(i) + "].type",
-                                            "template " + o["template"].get<std::string>() + " has no " + type +
-                                                " component to patch"),
+                                            "template " + o["template"].get<std::string>() + " has no " +
+                                                type + " component to patch"),
                                false;
                 }
             }
@@ -269,31 +282,38 @@ private:
         if (nested && nested->contains("children")) {
             const Json& kids = (*nested)["children"];
             for (size_t i = 0; i < kids.size(); ++i) {
-                std::string name = kids[i].is_object() && kids[i].contains("name") && kids[i]["name"].is_string()
-                                       ? kids[i]["name"].get<std::string>()
-                                       : "children[" + std::to_string(i) + "]";
-                if (!WalkObject(kids[i], nestedFile, objPath + "/" + name, Child(ref, name), false, error, depth + 1))
+                std::string name =
+                    kids[i].is_object() && kids[i].contains("name") && kids[i]["name"].is_string()
+                        ? kids[i]["name"].get<std::string>()
+                        : "children[" + std::to_string(i) + "]";
+                if (!WalkObject(kids[i], nestedFile, objPath + "/" + name, Child(ref, name), false, error,
+                                depth + 1))
                     return false;
             }
         }
         if (o.contains("children")) {
             const Json& kids = o["children"];
             for (size_t i = 0; i < kids.size(); ++i) {
-                std::string name = kids[i].is_object() && kids[i].contains("name") && kids[i]["name"].is_string()
-                                       ? kids[i]["name"].get<std::string>()
-                                       : "children[" + std::to_string(i) + "]";
-                if (!WalkObject(kids[i], file, objPath + "/" + name, Child(ref, name), false, error, depth + 1))
+                std::string name =
+                    kids[i].is_object() && kids[i].contains("name") && kids[i]["name"].is_string()
+                        ? kids[i]["name"].get<std::string>()
+                        : "children[" + std::to_string(i) + "]";
+                if (!WalkObject(kids[i], file, objPath + "/" + name, Child(ref, name), false, error,
+                                depth + 1))
                     return false;
             }
         }
         return true;
     }
 
-    bool Visit(MergedComponent& c, const Where& w, const std::string& ref, const Json& position, bool isLevelRoot,
-               std::string& error) {
-        auto originOf = [&](const std::string& key) { return c.origin.count(key) ? c.origin[key] : std::make_pair(w, key); };
+    bool Visit(MergedComponent& c, const Where& w, const std::string& ref, const Json& position,
+               bool isLevelRoot, std::string& error) {
+        auto originOf = [&](const std::string& key) {
+            return c.origin.count(key) ? c.origin[key] : std::make_pair(w, key);
+        };
         if (c.type == "LevelData") {
-            if (!isLevelRoot) return error = Fail(w, "components", "LevelData belongs on the level's root"), false;
+            if (!isLevelRoot)
+                return error = Fail(w, "components", "LevelData belongs on the level's root"), false;
             foundLevelData = true;
             levelDataFields = c.fields;
             levelDataOrigin = c.origin;
@@ -302,8 +322,10 @@ private:
                 return error = Fail(w, "components", "Obtance without posObtance"), false;
             level.obstacles.push_back({ref, ToVec2(c.fields["posObtance"]), c.fields["posObtance"]});
         } else if (c.type == "SquareAdd") {
-            if (!c.fields.contains("stack")) return error = Fail(w, "components", "SquareAdd without stack"), false;
-            if (!c.fields.contains("pos")) return error = Fail(w, "components", "SquareAdd without pos"), false;
+            if (!c.fields.contains("stack"))
+                return error = Fail(w, "components", "SquareAdd without stack"), false;
+            if (!c.fields.contains("pos"))
+                return error = Fail(w, "components", "SquareAdd without pos"), false;
             PickupMarker p;
             p.path = ref;
             p.pos = ToVec2(c.fields["pos"]);
@@ -311,12 +333,15 @@ private:
             p.cubeCount = c.fields.contains("cubes") ? static_cast<int>(c.fields["cubes"].size()) : 0;
             if (p.stack < 1) {
                 auto [ow, of] = originOf("stack");
-                return error = Fail(ow, of, "a pick-up gives at least 1 cube, not " + std::to_string(p.stack)), false;
+                return error =
+                           Fail(ow, of, "a pick-up gives at least 1 cube, not " + std::to_string(p.stack)),
+                       false;
             }
             if (p.cubeCount < p.stack) {
                 auto [ow, of] = originOf("stack");
                 return error = Fail(ow, of,
-                                    "stack " + std::to_string(p.stack) + " needs as many cube models, the pick-up has " +
+                                    "stack " + std::to_string(p.stack) +
+                                        " needs as many cube models, the pick-up has " +
                                         std::to_string(p.cubeCount)),
                        false;
             }
@@ -326,7 +351,8 @@ private:
             if (!foundPlayer) {
                 foundPlayer = true;
                 level.playerPath = ref;
-                level.playerLocal = Vec3(position[0].get<float>(), position[1].get<float>(), position[2].get<float>());
+                level.playerLocal =
+                    Vec3(position[0].get<float>(), position[1].get<float>(), position[2].get<float>());
                 level.rawPlayerPos = Json::array({position[0], position[2]});
                 playerWhere = w;
             }
@@ -358,8 +384,9 @@ const Json* TemplateCache::Get(const std::string& assetPath, std::string& fileOu
     }
     std::string text, why;
     if (!ReadText(file, text, why)) {
-        error = why == std::strerror(ENOENT) ? "template " + assetPath + " not found (" + file + ")"
-                                : "template " + assetPath + " cannot be read: " + why + " (" + file + ")";
+        error = why == std::strerror(ENOENT)
+                    ? "template " + assetPath + " not found (" + file + ")"
+                    : "template " + assetPath + " cannot be read: " + why + " (" + file + ")";
         return nullptr;
     }
     if (std::string deep = JsonNestingProblem(text); !deep.empty()) {
@@ -474,27 +501,32 @@ private:
 
 }  // namespace
 
-bool ParseLevel(const std::string& text, const std::string& fileLabel, TemplateCache& templates, LevelFile& out,
-                std::string& error) {
+bool ParseLevel(const std::string& text, const std::string& fileLabel, TemplateCache& templates,
+                LevelFile& out, std::string& error) {
     out = LevelFile{};
     out.file = fileLabel;
-    if (std::string deep = JsonNestingProblem(text); !deep.empty()) return error = fileLabel + ": " + deep, false;
+    if (std::string deep = JsonNestingProblem(text); !deep.empty())
+        return error = fileLabel + ": " + deep, false;
     out.doc = Json::parse(text, nullptr, false);
     if (out.doc.is_discarded()) return error = fileLabel + ": not valid JSON", false;
     Walker walker(templates, out);
     if (!walker.WalkRoot(out.doc, fileLabel, error)) return false;
     Where root{fileLabel, out.rootName};
-    if (!walker.foundLevelData) return error = Fail(root, "components", "no LevelData component on the root"), false;
+    if (!walker.foundLevelData)
+        return error = Fail(root, "components", "no LevelData component on the root"), false;
     if (!walker.levelDataFields.contains("startStack"))
-        return error = Fail(root, "LevelData.startStack", "missing (the cubes the avatar starts with)"), false;
+        return error = Fail(root, "LevelData.startStack", "missing (the cubes the avatar starts with)"),
+               false;
     out.startStack = walker.levelDataFields["startStack"].get<int>();
     if (out.startStack < 1) {
         auto [w, f] = walker.levelDataOrigin["startStack"];
-        return error = Fail(w, f, "the avatar starts with at least 1 cube, not " + std::to_string(out.startStack)),
+        return error = Fail(w, f,
+                            "the avatar starts with at least 1 cube, not " + std::to_string(out.startStack)),
                false;
     }
     if (!walker.foundPlayer)
-        return error = Fail(root, "children", "no avatar (an instance of Templates/Player) in the active hierarchy"),
+        return error = Fail(root, "children",
+                            "no avatar (an instance of Templates/Player) in the active hierarchy"),
                false;
 
     std::vector<Vec2> obstacleCells, pickupCells;
@@ -505,7 +537,9 @@ bool ParseLevel(const std::string& text, const std::string& fileLabel, TemplateC
     // Indexed by cell: a level of many pick-ups would otherwise take seconds to check.
     CellIndex road;
     for (size_t i = 0; i < out.layout.posRoad.size(); ++i) road.Add(out.layout.posRoad[i], i);
-    auto walkable = [&](Vec2 c) { return road.Find(c, [&](size_t i) { return out.layout.posRoad[i]; }) >= 0; };
+    auto walkable = [&](Vec2 c) {
+        return road.Find(c, [&](size_t i) { return out.layout.posRoad[i]; }) >= 0;
+    };
     CellIndex seenPickups;
     auto cellText = [](Vec2 c) {
         std::ostringstream s;
@@ -516,18 +550,21 @@ bool ParseLevel(const std::string& text, const std::string& fileLabel, TemplateC
         const PickupMarker& p = out.pickups[i];
         auto [w, f] = walker.pickupFields[i];
         if (!walkable(p.pos))
-            return error = Fail(w, f, "pick-up at " + cellText(p.pos) + " is off the board (not a walkable cell)"),
+            return error = Fail(w, f,
+                                "pick-up at " + cellText(p.pos) + " is off the board (not a walkable cell)"),
                    false;
         const long k = seenPickups.Find(p.pos, [&](size_t j) { return out.pickups[j].pos; });
         if (k >= 0)
-            return error = Fail(w, f, "a second pick-up on cell " + cellText(p.pos) + " (first: " +
-                                          out.pickups[static_cast<size_t>(k)].path + ")"),
+            return error = Fail(w, f,
+                                "a second pick-up on cell " + cellText(p.pos) +
+                                    " (first: " + out.pickups[static_cast<size_t>(k)].path + ")"),
                    false;
         seenPickups.Add(p.pos, i);
     }
     if (!walkable(out.layout.playerPos))
-        return error = Fail(walker.playerWhere, "position",
-                            "the avatar's starting cell " + cellText(out.layout.playerPos) + " is not walkable"),
+        return error =
+                   Fail(walker.playerWhere, "position",
+                        "the avatar's starting cell " + cellText(out.layout.playerPos) + " is not walkable"),
                false;
     return true;
 }
@@ -540,7 +577,9 @@ bool ReadLevelFile(const std::string& path, TemplateCache& templates, LevelFile&
 
 namespace {
 
-std::string Scalar(const Json& v) { return v.dump(); }
+std::string Scalar(const Json& v) {
+    return v.dump();
+}
 
 // One node on one line.
 std::string Inline(const Json& v) {

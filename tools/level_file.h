@@ -4,10 +4,9 @@
 // rewrite that validate relies on.
 #pragma once
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/io/file_ops.h"
 #include "engine/io/json_depth.h"
@@ -21,7 +20,7 @@ using Json = nlohmann::ordered_json;
 struct ObstacleMarker {
     std::string path;  // reference path from the level root ("Obstacles/Wall_2_0")
     Vec2 cell;
-    Json rawCell;      // posObtance as written, so posBoard keeps the author's numbers
+    Json rawCell;  // posObtance as written, so posBoard keeps the author's numbers
 };
 
 struct PickupMarker {
@@ -71,8 +70,8 @@ private:
 // line: `FILE: object "Level3/Pickups/Pick_0_3", field "components[0].stack": ...`.
 bool ReadLevelFile(const std::string& path, TemplateCache& templates, LevelFile& out, std::string& error);
 // The same from text; `fileLabel` is the name used in messages.
-bool ParseLevel(const std::string& text, const std::string& fileLabel, TemplateCache& templates, LevelFile& out,
-                std::string& error);
+bool ParseLevel(const std::string& text, const std::string& fileLabel, TemplateCache& templates,
+                LevelFile& out, std::string& error);
 
 // Writes the derived fields into the LevelData component of level.doc, in place
 // (members that exist keep their position; missing ones are appended).

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
-#include <set>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -17,14 +17,16 @@ namespace fs = std::filesystem;
 int ColumnCapacity(TemplateCache& templates, std::string& note) {
     std::string file, error;
     const Json* player = templates.Get("Templates/Player", file, error);
-    if (player && player->is_object() && player->contains("components") && (*player)["components"].is_array()) {
+    if (player && player->is_object() && player->contains("components") &&
+        (*player)["components"].is_array()) {
         for (const Json& c : (*player)["components"]) {
-            if (c.is_object() && c.value("type", "") == "Player" && c.contains("cubes") && c["cubes"].is_array())
+            if (c.is_object() && c.value("type", "") == "Player" && c.contains("cubes") &&
+                c["cubes"].is_array())
                 return static_cast<int>(c["cubes"].size());
         }
     }
-    note = "Templates/Player has no cubes list yet: assuming a column of " + std::to_string(kDefaultColumnCapacity) +
-           " cubes";
+    note = "Templates/Player has no cubes list yet: assuming a column of " +
+           std::to_string(kDefaultColumnCapacity) + " cubes";
     return kDefaultColumnCapacity;
 }
 
@@ -80,7 +82,8 @@ CheckReport CheckLevels(const std::string& levelsDir, TemplateCache& templates, 
             continue;
         }
         if (!e.level.DerivedFieldsCurrent())
-            e.before.push_back(e.file + ": the derived LevelData fields are stale; run stackway-levels validate");
+            e.before.push_back(e.file +
+                               ": the derived LevelData fields are stale; run stackway-levels validate");
         if (e.level.layout.posRoad.size() > static_cast<size_t>(kMaxSolverTiles)) {
             e.before.push_back(e.file + ": " + std::to_string(e.level.layout.posRoad.size()) +
                                " tiles, more than the solver handles");
@@ -122,10 +125,12 @@ CheckReport CheckLevels(const std::string& levelsDir, TemplateCache& templates, 
         if (s.solve.status != SolveResult::Status::Solved) {
             // A search cut short by --max-states proves nothing about the level.
             const bool gaveUp = s.solve.status == SolveResult::Status::GaveUp;
-            report.failures.push_back(e.file + (gaveUp ? ": undecided: " : ": not solvable: ") + s.solve.reason);
+            report.failures.push_back(e.file + (gaveUp ? ": undecided: " : ": not solvable: ") +
+                                      s.solve.reason);
         } else if (s.solve.maxStack > capacity) {
-            report.failures.push_back(e.file + ": a play reaches a stack of " + std::to_string(s.solve.maxStack) +
-                                      ", more than the avatar's column of " + std::to_string(capacity) + " cubes");
+            report.failures.push_back(
+                e.file + ": a play reaches a stack of " + std::to_string(s.solve.maxStack) +
+                ", more than the avatar's column of " + std::to_string(capacity) + " cubes");
         }
         report.levels.push_back(std::move(s));
     }
@@ -156,7 +161,7 @@ private:
 
 struct Candidate {
     int w = 0, h = 0;
-    std::vector<int> grid;        // 1 walkable, else obstacle; index x * h + y
+    std::vector<int> grid;  // 1 walkable, else obstacle; index x * h + y
     int startX = 0, startY = 0;
     std::vector<std::pair<int, int>> order;  // new tiles along the designed solution
     std::vector<std::pair<std::pair<int, int>, int>> pickups;
@@ -209,14 +214,16 @@ bool Carve(const GenerateOptions& o, Rng& rng, Candidate& c) {
     for (int i = 0; i < W; ++i) {
         for (int j = 0; j < H; ++j) {
             if (at(i, j) != 1) continue;
-            minX = std::min(minX, i), maxX = std::max(maxX, i), minY = std::min(minY, j), maxY = std::max(maxY, j);
+            minX = std::min(minX, i), maxX = std::max(maxX, i), minY = std::min(minY, j),
+            maxY = std::max(maxY, j);
         }
     }
     c.w = maxX - minX + 1;
     c.h = maxY - minY + 1;
     c.grid.assign(static_cast<size_t>(c.w) * c.h, 0);
     for (int i = 0; i < c.w; ++i) {
-        for (int j = 0; j < c.h; ++j) c.grid[static_cast<size_t>(i) * c.h + j] = at(i + minX, j + minY) == 1 ? 1 : 0;
+        for (int j = 0; j < c.h; ++j)
+            c.grid[static_cast<size_t>(i) * c.h + j] = at(i + minX, j + minY) == 1 ? 1 : 0;
     }
     c.startX -= minX;
     c.startY -= minY;
@@ -275,23 +282,31 @@ Json BuildTemplate(const Candidate& c, const std::string& name) {
             bool walk = x < c.w && y < c.h && c.grid[static_cast<size_t>(x) * c.h + y] == 1;
             if (walk) continue;
             std::string n = "Wall_" + std::to_string(x) + "_" + std::to_string(y);
-            obstacles.push_back(Json{{"template", "Templates/Obstacle"},
-                                     {"name", n},
-                                     {"position", Json::array({x, 0, y})},
-                                     {"components", Json::array({Json{{"type", "Obtance"}, {"posObtance", cell(x, y)}}})}});
+            obstacles.push_back(
+                Json{{"template", "Templates/Obstacle"},
+                     {"name", n},
+                     {"position", Json::array({x, 0, y})},
+                     {"components", Json::array({Json{{"type", "Obtance"}, {"posObtance", cell(x, y)}}})}});
         }
     }
     for (const auto& p : c.pickups) {
         int x = p.first.first, y = p.first.second;
-        picks.push_back(Json{{"template", "Templates/SquareAdd"},
-                             {"name", "Pick_" + std::to_string(x) + "_" + std::to_string(y)},
-                             {"position", Json::array({x, 0, y})},
-                             {"components", Json::array({Json{{"type", "SquareAdd"}, {"stack", p.second},
-                                                               {"pos", cell(x, y)}}})}});
+        picks.push_back(
+            Json{{"template", "Templates/SquareAdd"},
+                 {"name", "Pick_" + std::to_string(x) + "_" + std::to_string(y)},
+                 {"position", Json::array({x, 0, y})},
+                 {"components",
+                  Json::array({Json{{"type", "SquareAdd"}, {"stack", p.second}, {"pos", cell(x, y)}}})}});
     }
-    Json levelData = Json{{"type", "LevelData"}, {"obtances", Json::array()}, {"sizeBoard", Json::array({0, 0})},
-                          {"posBoard", Json::array()}, {"posRoad", Json::array()}, {"squareAdds", Json::array()},
-                          {"player", ""}, {"playerPos", Json::array({0, 0})}, {"startStack", c.startStack}};
+    Json levelData = Json{{"type", "LevelData"},
+                          {"obtances", Json::array()},
+                          {"sizeBoard", Json::array({0, 0})},
+                          {"posBoard", Json::array()},
+                          {"posRoad", Json::array()},
+                          {"squareAdds", Json::array()},
+                          {"player", ""},
+                          {"playerPos", Json::array({0, 0})},
+                          {"startStack", c.startStack}};
     return Json{{"name", name},
                 {"components", Json::array({levelData})},
                 {"children", Json::array({Json{{"name", "Obstacles"}, {"children", obstacles}},
@@ -303,8 +318,8 @@ Json BuildTemplate(const Candidate& c, const std::string& name) {
 
 }  // namespace
 
-bool GenerateLevel(const GenerateOptions& o, TemplateCache& templates, GeneratedLevel& out, std::string& error,
-                   const Progress& progress) {
+bool GenerateLevel(const GenerateOptions& o, TemplateCache& templates, GeneratedLevel& out,
+                   std::string& error, const Progress& progress) {
     Rng rng(o.seed);
     bool have = false;
     double bestGap = 0;
@@ -326,7 +341,8 @@ bool GenerateLevel(const GenerateOptions& o, TemplateCache& templates, Generated
             error = "generated an unreadable candidate: " + why;
             return false;
         }
-        if (level.layout.posRoad.size() > static_cast<size_t>(kMaxSolverTiles) || level.startStack > o.capacity) {
+        if (level.layout.posRoad.size() > static_cast<size_t>(kMaxSolverTiles) ||
+            level.startStack > o.capacity) {
             ++rejected;
             continue;
         }

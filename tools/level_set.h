@@ -39,7 +39,7 @@ struct CheckReport {
     std::vector<std::string> failures;  // one line each
     std::vector<LevelStats> levels;     // those that loaded
     size_t statesExplored = 0;
-    std::string note;                   // e.g. the assumed capacity
+    std::string note;  // e.g. the assumed capacity
 };
 
 // Templates 0..74 in `levelsDir`: exist, load, keep every invariant, carry current
@@ -49,12 +49,12 @@ CheckReport CheckLevels(const std::string& levelsDir, TemplateCache& templates, 
 
 struct GenerateOptions {
     std::uint64_t seed = 1;
-    double target = 10;        // difficulty to aim for
-    int width = 5, height = 6; // the carving area; the board may come out smaller
-    int segments = 6;          // slides of the designed solution
-    int gap = 5;               // mean new tiles between pick-ups (0: no pick-ups)
-    int slack = 0;             // spare cubes beyond what the designed solution needs
-    int tries = 40;            // candidates to draw; the closest to target wins
+    double target = 10;         // difficulty to aim for
+    int width = 5, height = 6;  // the carving area; the board may come out smaller
+    int segments = 6;           // slides of the designed solution
+    int gap = 5;                // mean new tiles between pick-ups (0: no pick-ups)
+    int slack = 0;              // spare cubes beyond what the designed solution needs
+    int tries = 40;             // candidates to draw; the closest to target wins
     std::string name = "Level";
     int capacity = kDefaultColumnCapacity;
     size_t maxStates = 400'000;
@@ -66,7 +66,7 @@ struct GeneratedLevel {
 };
 
 // Deterministic for given options. False with `error` when no candidate is usable.
-bool GenerateLevel(const GenerateOptions& options, TemplateCache& templates, GeneratedLevel& out, std::string& error,
-                   const Progress& progress = {});
+bool GenerateLevel(const GenerateOptions& options, TemplateCache& templates, GeneratedLevel& out,
+                   std::string& error, const Progress& progress = {});
 
 }  // namespace sw::tools

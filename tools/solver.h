@@ -5,8 +5,8 @@
 namespace sw::tools {
 using rules::kMaxSolverTiles;
 using rules::Replay;
+using rules::SolutionText;
 using rules::Solve;
 using rules::SolveOptions;
 using rules::SolveResult;
-using rules::SolutionText;
 }  // namespace sw::tools

@@ -31,21 +31,41 @@ void Application::OpenURL(const std::string& url) {
     }
 }
 
-bool Application::runInBackground() { return State().runInBackground; }
-void Application::SetRunInBackground(bool on) { State().runInBackground = on; }
-void Application::Quit() { State().quit = true; }
-bool Application::quitRequested() { return State().quit; }
-bool Application::isFocused() { return State().focused; }
-bool Application::isPaused() { return State().paused; }
-bool Application::reduceMotion() { return State().reduceMotion; }
-void Application::SetReduceMotion(bool on) { State().reduceMotion = on; }
-void Application::SetUrlOpener(std::function<void(const std::string&)> opener) { State().opener = std::move(opener); }
+bool Application::runInBackground() {
+    return State().runInBackground;
+}
+void Application::SetRunInBackground(bool on) {
+    State().runInBackground = on;
+}
+void Application::Quit() {
+    State().quit = true;
+}
+bool Application::quitRequested() {
+    return State().quit;
+}
+bool Application::isFocused() {
+    return State().focused;
+}
+bool Application::isPaused() {
+    return State().paused;
+}
+bool Application::reduceMotion() {
+    return State().reduceMotion;
+}
+void Application::SetReduceMotion(bool on) {
+    State().reduceMotion = on;
+}
+void Application::SetUrlOpener(std::function<void(const std::string&)> opener) {
+    State().opener = std::move(opener);
+}
 std::string Application::WebAddressOf(const std::string& url) {
     const std::string scheme = kStoreScheme;
     if (url.rfind(scheme, 0) != 0) return url;
     return kStoreWebPage + url.substr(scheme.size());
 }
-const std::string& Application::lastOpenedUrl() { return State().lastUrl; }
+const std::string& Application::lastOpenedUrl() {
+    return State().lastUrl;
+}
 
 void Application::NotifyPause(bool paused) {
     State().paused = paused;
@@ -57,6 +77,8 @@ void Application::NotifyFocus(bool focused) {
     if (Engine::HasCurrent()) Engine::Current().SendApplicationFocus(focused);
 }
 
-void Application::Reset() { State() = AppState{}; }
+void Application::Reset() {
+    State() = AppState{};
+}
 
 }  // namespace sw

@@ -26,7 +26,8 @@ public:
     // Registered type name ("GameManager"), used by templates and logs.
     virtual const char* TypeName() const = 0;
 
-    template <class T> T* GetComponent() const;
+    template <class T>
+    T* GetComponent() const;
 
 protected:
     friend class GameObject;
@@ -66,17 +67,19 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran and no OnDisable since
     bool startQueued_ = false;
-    bool batchPending_ = false;   // awaiting the end of a creation batch
-    int registryIndex_ = -1;      // slot in the engine's list of behaviours
-    int updateIndex_ = -1;        // slot in its list of behaviours with their own Update
-    uint64_t created_ = 0;        // creation number, the order of that list
+    bool batchPending_ = false;  // awaiting the end of a creation batch
+    int registryIndex_ = -1;     // slot in the engine's list of behaviours
+    int updateIndex_ = -1;       // slot in its list of behaviours with their own Update
+    uint64_t created_ = 0;       // creation number, the order of that list
     bool updates_ = true;
 };
 
 // Declares the type name of a component class: put in the class body.
-#define SW_COMPONENT(Type) \
-public:                    \
+#define SW_COMPONENT(Type)                          \
+public:                                             \
     static constexpr const char* kTypeName = #Type; \
-    const char* TypeName() const override { return kTypeName; }
+    const char* TypeName() const override {         \
+        return kTypeName;                           \
+    }
 
 }  // namespace sw

@@ -144,17 +144,25 @@ Engine& Engine::Current() {
     return *current;
 }
 
-bool Engine::HasCurrent() { return current != nullptr; }
+bool Engine::HasCurrent() {
+    return current != nullptr;
+}
 
-bool Engine::inFrame() const { return impl_->inFrame; }
+bool Engine::inFrame() const {
+    return impl_->inFrame;
+}
 
 double Engine::SecondsUntilNextRoutine() const {
     double next = std::numeric_limits<double>::infinity();
     for (const auto& r : impl_->routines) {
         switch (r.wait.kind) {
-            case Wait::Kind::Done: break;
-            case Wait::Kind::Frame: return 0;
-            case Wait::Kind::Realtime: next = std::min(next, std::max(0.0, r.remaining)); break;
+            case Wait::Kind::Done:
+                break;
+            case Wait::Kind::Frame:
+                return 0;
+            case Wait::Kind::Realtime:
+                next = std::min(next, std::max(0.0, r.remaining));
+                break;
             case Wait::Kind::Seconds:
                 if (time_.timeScale > 0) next = std::min(next, std::max(0.0, r.remaining) / time_.timeScale);
                 break;
@@ -182,7 +190,8 @@ void EngineInternal::AddUpdater(Engine& e, Behaviour* b) {
     for (size_t k = at; k < u.size(); ++k)
         if (u[k].b) u[k].b->updateIndex_ = static_cast<int>(k);
     // Enabled during the walk behind its position: its turn this frame has passed, as it would have.
-    if (e.impl_->updateCursor >= 0 && at <= static_cast<size_t>(e.impl_->updateCursor)) ++e.impl_->updateCursor;
+    if (e.impl_->updateCursor >= 0 && at <= static_cast<size_t>(e.impl_->updateCursor))
+        ++e.impl_->updateCursor;
 }
 
 void EngineInternal::QueueStart(Engine& e, Behaviour* b) {
@@ -191,7 +200,9 @@ void EngineInternal::QueueStart(Engine& e, Behaviour* b) {
     e.impl_->startQueue.emplace_back(b);
 }
 
-void EngineInternal::BeginCreationBatch(Engine& e) { ++e.impl_->batchDepth; }
+void EngineInternal::BeginCreationBatch(Engine& e) {
+    ++e.impl_->batchDepth;
+}
 
 void EngineInternal::EndCreationBatch(Engine& e) {
     if (e.impl_->batchDepth == 0) {
@@ -211,7 +222,9 @@ void EngineInternal::EndCreationBatch(Engine& e) {
     }
 }
 
-bool EngineInternal::InCreationBatch(const Engine& e) { return e.impl_->batchDepth > 0; }
+bool EngineInternal::InCreationBatch(const Engine& e) {
+    return e.impl_->batchDepth > 0;
+}
 
 void EngineInternal::RunAwake(Engine& e, Behaviour* b) {
     if (!b->IsAlive() || b->destroying_) return;
@@ -374,7 +387,8 @@ void Engine::DestroyImmediate(GameObject* go) {
     for (Scene* s : {impl_->active.get(), impl_->persistent.get()}) {
         if (!s) continue;
         auto& v = s->objects_;
-        auto keep = std::stable_partition(v.begin(), v.end(), [&](auto& p) { return !doomed.count(p.get()); });
+        auto keep =
+            std::stable_partition(v.begin(), v.end(), [&](auto& p) { return !doomed.count(p.get()); });
         for (auto it = keep; it != v.end(); ++it) freed.push_back(std::move(*it));
         v.erase(keep, v.end());
     }
@@ -419,11 +433,19 @@ void Engine::LoadSceneNow(int buildIndex) {
     EngineInternal::EndCreationBatch(*this);
 }
 
-Scene& Engine::activeScene() { return *impl_->active; }
-Scene& Engine::persistentScene() { return *impl_->persistent; }
-bool Engine::isLoadingScene() const { return impl_->pendingLoad >= 0; }
+Scene& Engine::activeScene() {
+    return *impl_->active;
+}
+Scene& Engine::persistentScene() {
+    return *impl_->persistent;
+}
+bool Engine::isLoadingScene() const {
+    return impl_->pendingLoad >= 0;
+}
 
-bool Engine::HasScene(int buildIndex) const { return impl_->builders.count(buildIndex) > 0; }
+bool Engine::HasScene(int buildIndex) const {
+    return impl_->builders.count(buildIndex) > 0;
+}
 
 int Engine::SceneBuildIndex(const std::string& name) const {
     if (name.empty()) return -1;
@@ -445,7 +467,9 @@ void Broadcast(std::vector<Behaviour*>& list, F&& f) {
     for (Behaviour* b : list)
         if (b) snap.emplace_back(b);
     for (auto& h : snap)
-        if (Behaviour* b = h.Get(); b && b->awoken() && !b->IsDestroying() && b->gameObject()->activeInHierarchy()) f(b);
+        if (Behaviour* b = h.Get();
+            b && b->awoken() && !b->IsDestroying() && b->gameObject()->activeInHierarchy())
+            f(b);
 }
 }  // namespace
 
@@ -457,7 +481,9 @@ void Engine::SendApplicationFocus(bool focused) {
     Broadcast(impl_->behaviours, [&](Behaviour* b) { b->OnApplicationFocus(focused); });
 }
 
-Signal<>& Engine::OnPhase(FramePhase phase) { return impl_->phases[static_cast<int>(phase)]; }
+Signal<>& Engine::OnPhase(FramePhase phase) {
+    return impl_->phases[static_cast<int>(phase)];
+}
 
 // ---------------------------------------------------------------- routines
 
@@ -516,7 +542,9 @@ void Engine::AdvanceClock(double dt) {
     time_.realtimeSinceStartup = time_.unscaledTime;
 }
 
-void Engine::RunHooks(FramePhase phase) { impl_->phases[static_cast<int>(phase)].Emit(); }
+void Engine::RunHooks(FramePhase phase) {
+    impl_->phases[static_cast<int>(phase)].Emit();
+}
 
 // Starts of objects created by a Start run in this phase too.
 void Engine::RunStarts() {
@@ -543,7 +571,8 @@ void Engine::RunStarts() {
 void Engine::RunUpdates() {
     Impl& I = *impl_;
     // The list may grow while it runs; those added are not started yet and wait a frame.
-    for (I.updateCursor = 0; I.updateCursor < static_cast<std::ptrdiff_t>(I.updaters.size()); ++I.updateCursor) {
+    for (I.updateCursor = 0; I.updateCursor < static_cast<std::ptrdiff_t>(I.updaters.size());
+         ++I.updateCursor) {
         Behaviour* b = I.updaters[static_cast<size_t>(I.updateCursor)].b;
         if (!b || !b->started_ || !b->enabledCalled_ || b->destroying_) continue;
         b->Update();
@@ -587,15 +616,20 @@ void Engine::RunRoutines() {
 
 // Only a load requested in an earlier frame.
 void Engine::RunPendingSceneLoad() {
-    if (impl_->pendingLoad >= 0 && impl_->pendingLoadFrame < time_.frameCount) LoadSceneNow(impl_->pendingLoad);
+    if (impl_->pendingLoad >= 0 && impl_->pendingLoadFrame < time_.frameCount)
+        LoadSceneNow(impl_->pendingLoad);
 }
 
 // What an OnDestroy destroys goes in the same phase.
 namespace {
 // Once a quarter of the slots are empty, closes them up and renumbers the rest.
-Behaviour* Of(Behaviour* b) { return b; }
+Behaviour* Of(Behaviour* b) {
+    return b;
+}
 template <class Entry>
-Behaviour* Of(const Entry& e) { return e.b; }
+Behaviour* Of(const Entry& e) {
+    return e.b;
+}
 
 template <class Entry>
 void CompactSlots(std::vector<Entry>& list, size_t& dead, int Behaviour::*slot) {

@@ -33,11 +33,11 @@
 namespace sw {
 
 struct Time {
-    float deltaTime = 0;          // scaled
+    float deltaTime = 0;  // scaled
     float unscaledDeltaTime = 0;
     float timeScale = 1;
-    double time = 0;              // scaled time since start-up
-    double unscaledTime = 0;      // real time since start-up
+    double time = 0;          // scaled time since start-up
+    double unscaledTime = 0;  // real time since start-up
     double realtimeSinceStartup = 0;
     int64_t frameCount = 0;
 };
@@ -127,12 +127,24 @@ private:
 };
 
 // Global shorthands over Engine::Current().
-inline Time& GetTime() { return Engine::Current().time(); }
-inline void Destroy(GameObject* go) { Engine::Current().Destroy(go); }
-inline void Destroy(Component* c) { Engine::Current().Destroy(c); }
-inline void DestroyImmediate(GameObject* go) { Engine::Current().DestroyImmediate(go); }
-inline void DontDestroyOnLoad(GameObject* go) { Engine::Current().DontDestroyOnLoad(go); }
+inline Time& GetTime() {
+    return Engine::Current().time();
+}
+inline void Destroy(GameObject* go) {
+    Engine::Current().Destroy(go);
+}
+inline void Destroy(Component* c) {
+    Engine::Current().Destroy(c);
+}
+inline void DestroyImmediate(GameObject* go) {
+    Engine::Current().DestroyImmediate(go);
+}
+inline void DontDestroyOnLoad(GameObject* go) {
+    Engine::Current().DontDestroyOnLoad(go);
+}
 template <class T>
-T* FindObjectOfType(bool includeInactive = false) { return Engine::Current().FindObjectOfType<T>(includeInactive); }
+T* FindObjectOfType(bool includeInactive = false) {
+    return Engine::Current().FindObjectOfType<T>(includeInactive);
+}
 
 }  // namespace sw

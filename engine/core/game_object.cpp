@@ -8,9 +8,13 @@
 
 namespace sw {
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+Transform* Component::transform() const {
+    return gameObject_ ? gameObject_->transform() : nullptr;
+}
 
-bool Behaviour::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
+bool Behaviour::isActiveAndEnabled() const {
+    return enabled_ && gameObject_ && gameObject_->activeInHierarchy();
+}
 
 void Behaviour::SetEnabled(bool e) {
     if (enabled_ == e) return;
@@ -27,7 +31,9 @@ void Behaviour::SetEnabled(bool e) {
     }
 }
 
-GameObject::GameObject(std::string name, Scene* scene) : scene_(scene), transform_(this) { name_ = std::move(name); }
+GameObject::GameObject(std::string name, Scene* scene) : scene_(scene), transform_(this) {
+    name_ = std::move(name);
+}
 
 GameObject::~GameObject() = default;
 
@@ -42,7 +48,8 @@ void GameObject::SetActive(bool active) {
     bool was = activeInHierarchy();
     activeSelf_ = active;
     bool now = activeInHierarchy();
-    if (was != now && IsAlive() && !destroying_) EngineInternal::HierarchyActiveChanged(Engine::Current(), this, now);
+    if (was != now && IsAlive() && !destroying_)
+        EngineInternal::HierarchyActiveChanged(Engine::Current(), this, now);
 }
 
 Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {

@@ -23,9 +23,12 @@ LogState& State() {
 
 const char* LogLevelName(LogLevel l) {
     switch (l) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -46,7 +49,8 @@ std::string FormatComposite(const std::string& fmt, const std::vector<std::strin
                 std::string inner = fmt.substr(i + 1, close - i - 1);
                 // "{0}" or "{0:format}": the format part is accepted and ignored.
                 std::string idx = inner.substr(0, inner.find_first_of(":,"));
-                bool digits = !idx.empty() && idx.find_first_not_of("0123456789") == std::string::npos && idx.size() < 6;
+                bool digits = !idx.empty() && idx.find_first_not_of("0123456789") == std::string::npos &&
+                              idx.size() < 6;
                 if (digits) {
                     size_t n = std::stoul(idx);
                     if (n < args.size()) {
@@ -62,7 +66,9 @@ std::string FormatComposite(const std::string& fmt, const std::vector<std::strin
     return out;
 }
 
-Signal<LogLevel, const std::string&>& Log::onLine() { return State().lines; }
+Signal<LogLevel, const std::string&>& Log::onLine() {
+    return State().lines;
+}
 
 void Log::SetStderr(bool on) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);

@@ -50,11 +50,17 @@ public:
     static void Write(LogLevel level, const std::string& message);
 
     template <class... A>
-    static void Info(const std::string& fmt, const A&... a) { Write(LogLevel::Info, FormatComposite(fmt, {ToLogText(a)...})); }
+    static void Info(const std::string& fmt, const A&... a) {
+        Write(LogLevel::Info, FormatComposite(fmt, {ToLogText(a)...}));
+    }
     template <class... A>
-    static void Warning(const std::string& fmt, const A&... a) { Write(LogLevel::Warning, FormatComposite(fmt, {ToLogText(a)...})); }
+    static void Warning(const std::string& fmt, const A&... a) {
+        Write(LogLevel::Warning, FormatComposite(fmt, {ToLogText(a)...}));
+    }
     template <class... A>
-    static void Error(const std::string& fmt, const A&... a) { Write(LogLevel::Error, FormatComposite(fmt, {ToLogText(a)...})); }
+    static void Error(const std::string& fmt, const A&... a) {
+        Write(LogLevel::Error, FormatComposite(fmt, {ToLogText(a)...}));
+    }
 };
 
 }  // namespace sw

@@ -2,7 +2,6 @@
 // roll first, yaw about +y last.
 #include "engine/core/math.h"
 
-
 namespace sw {
 
 namespace {
@@ -44,10 +43,8 @@ Vec3 Quat::EulerAngles() const {
 }
 
 Quat Quat::operator*(Quat o) const {
-    return {w * o.x + x * o.w + y * o.z - z * o.y,
-            w * o.y - x * o.z + y * o.w + z * o.x,
-            w * o.z + x * o.y - y * o.x + z * o.w,
-            w * o.w - x * o.x - y * o.y - z * o.z};
+    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
 }
 
 Vec3 Quat::Rotate(Vec3 v) const {
@@ -76,14 +73,12 @@ Mat4 Mat4::operator*(const Mat4& o) const {
 }
 
 Vec3 Mat4::MultiplyPoint(Vec3 p) const {
-    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
-            m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
             m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
 }
 
 Vec3 Mat4::Dir(Vec3 d) const {
-    return {m[0] * d.x + m[4] * d.y + m[8] * d.z,
-            m[1] * d.x + m[5] * d.y + m[9] * d.z,
+    return {m[0] * d.x + m[4] * d.y + m[8] * d.z, m[1] * d.x + m[5] * d.y + m[9] * d.z,
             m[2] * d.x + m[6] * d.y + m[10] * d.z};
 }
 
@@ -95,22 +90,32 @@ float Mat4::Project(Vec3 p, Vec3& out) const {
 
 Mat4 Mat4::Translate(Vec3 t) {
     Mat4 r;
-    r(0, 3) = t.x; r(1, 3) = t.y; r(2, 3) = t.z;
+    r(0, 3) = t.x;
+    r(1, 3) = t.y;
+    r(2, 3) = t.z;
     return r;
 }
 
 Mat4 Mat4::Scale(Vec3 s) {
     Mat4 r;
-    r(0, 0) = s.x; r(1, 1) = s.y; r(2, 2) = s.z;
+    r(0, 0) = s.x;
+    r(1, 1) = s.y;
+    r(2, 2) = s.z;
     return r;
 }
 
 Mat4 Mat4::Rotate(Quat q) {
     Mat4 r;
     float x = q.x, y = q.y, z = q.z, w = q.w;
-    r(0, 0) = 1 - 2 * (y * y + z * z); r(0, 1) = 2 * (x * y - z * w); r(0, 2) = 2 * (x * z + y * w);
-    r(1, 0) = 2 * (x * y + z * w); r(1, 1) = 1 - 2 * (x * x + z * z); r(1, 2) = 2 * (y * z - x * w);
-    r(2, 0) = 2 * (x * z - y * w); r(2, 1) = 2 * (y * z + x * w); r(2, 2) = 1 - 2 * (x * x + y * y);
+    r(0, 0) = 1 - 2 * (y * y + z * z);
+    r(0, 1) = 2 * (x * y - z * w);
+    r(0, 2) = 2 * (x * z + y * w);
+    r(1, 0) = 2 * (x * y + z * w);
+    r(1, 1) = 1 - 2 * (x * x + z * z);
+    r(1, 2) = 2 * (y * z - x * w);
+    r(2, 0) = 2 * (x * z - y * w);
+    r(2, 1) = 2 * (y * z + x * w);
+    r(2, 2) = 1 - 2 * (x * x + y * y);
     return r;
 }
 
@@ -123,16 +128,27 @@ Mat4 Mat4::AxisAngle(Vec3 axis, float degrees) {
     return Rotate(Quat{axis.x * s, axis.y * s, axis.z * s, std::cos(a * 0.5f)});
 }
 
-Mat4 Mat4::TRS(Vec3 t, Quat r, Vec3 s) { return Translate(t) * Rotate(r) * Scale(s); }
+Mat4 Mat4::TRS(Vec3 t, Quat r, Vec3 s) {
+    return Translate(t) * Rotate(r) * Scale(s);
+}
 
 Mat4 Mat4::LookAt(Vec3 eye, Vec3 target, Vec3 up) {
     Vec3 f = Normalize(target - eye);
     Vec3 r = Normalize(Vec3::Cross(up, f));
     Vec3 u = Vec3::Cross(f, r);
     Mat4 v;
-    v(0, 0) = r.x; v(0, 1) = r.y; v(0, 2) = r.z; v(0, 3) = -Vec3::Dot(r, eye);
-    v(1, 0) = u.x; v(1, 1) = u.y; v(1, 2) = u.z; v(1, 3) = -Vec3::Dot(u, eye);
-    v(2, 0) = f.x; v(2, 1) = f.y; v(2, 2) = f.z; v(2, 3) = -Vec3::Dot(f, eye);
+    v(0, 0) = r.x;
+    v(0, 1) = r.y;
+    v(0, 2) = r.z;
+    v(0, 3) = -Vec3::Dot(r, eye);
+    v(1, 0) = u.x;
+    v(1, 1) = u.y;
+    v(1, 2) = u.z;
+    v(1, 3) = -Vec3::Dot(u, eye);
+    v(2, 0) = f.x;
+    v(2, 1) = f.y;
+    v(2, 2) = f.z;
+    v(2, 3) = -Vec3::Dot(f, eye);
     return v;
 }
 
@@ -150,9 +166,12 @@ Mat4 Mat4::Perspective(float fovYDeg, float aspect, float nearZ, float farZ) {
 
 Mat4 Mat4::Ortho(float l, float r, float b, float t, float n, float f) {
     Mat4 p;
-    p(0, 0) = 2 / (r - l); p(0, 3) = -(r + l) / (r - l);
-    p(1, 1) = 2 / (t - b); p(1, 3) = -(t + b) / (t - b);
-    p(2, 2) = 2 / (f - n); p(2, 3) = -(f + n) / (f - n);
+    p(0, 0) = 2 / (r - l);
+    p(0, 3) = -(r + l) / (r - l);
+    p(1, 1) = 2 / (t - b);
+    p(1, 3) = -(t + b) / (t - b);
+    p(2, 2) = 2 / (f - n);
+    p(2, 3) = -(f + n) / (f - n);
     return p;
 }
 
@@ -169,15 +188,10 @@ std::array<float, 9> Mat4::NormalMatrix() const {
     float det = a(0, 0) * c00 + a(0, 1) * c01 + a(0, 2) * c02;
     float id = std::fabs(det) > 1e-12f ? 1.0f / det : 0.0f;
     // The cofactor matrix over det is the inverse-transpose.
-    return {c00 * id,
-            (a(0, 2) * a(2, 1) - a(0, 1) * a(2, 2)) * id,
-            (a(0, 1) * a(1, 2) - a(0, 2) * a(1, 1)) * id,
-            c01 * id,
-            (a(0, 0) * a(2, 2) - a(0, 2) * a(2, 0)) * id,
-            (a(0, 2) * a(1, 0) - a(0, 0) * a(1, 2)) * id,
-            c02 * id,
-            (a(0, 1) * a(2, 0) - a(0, 0) * a(2, 1)) * id,
-            (a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0)) * id};
+    return {
+        c00 * id, (a(0, 2) * a(2, 1) - a(0, 1) * a(2, 2)) * id, (a(0, 1) * a(1, 2) - a(0, 2) * a(1, 1)) * id,
+        c01 * id, (a(0, 0) * a(2, 2) - a(0, 2) * a(2, 0)) * id, (a(0, 2) * a(1, 0) - a(0, 0) * a(1, 2)) * id,
+        c02 * id, (a(0, 1) * a(2, 0) - a(0, 0) * a(2, 1)) * id, (a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0)) * id};
 }
 
 }  // namespace sw

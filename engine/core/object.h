@@ -68,18 +68,22 @@ public:
         }
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Handle(const Handle<U>& other) : Handle(other.Get()) {}
+    requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& other) : Handle(other.Get()) {}
 
     // The object, or nullptr when empty or destroyed.
     T* Get() const { return (token_ && token_->object) ? ptr_ : nullptr; }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }
-    void Reset() { token_.reset(); ptr_ = nullptr; }
+    void Reset() {
+        token_.reset();
+        ptr_ = nullptr;
+    }
 
     template <class U>
-    bool operator==(const Handle<U>& o) const { return static_cast<const void*>(Get()) == static_cast<const void*>(o.Get()); }
+    bool operator==(const Handle<U>& o) const {
+        return static_cast<const void*>(Get()) == static_cast<const void*>(o.Get());
+    }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
 
 private:

@@ -11,7 +11,9 @@ struct Generator {
     uint64_t state[4] = {};
     bool seeded = false;
 };
-Generator& G() { return Services::Current().Get<Generator>(); }
+Generator& G() {
+    return Services::Current().Get<Generator>();
+}
 
 uint64_t SplitMix(uint64_t& x) {
     uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
@@ -20,11 +22,13 @@ uint64_t SplitMix(uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t Rotl(uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 uint64_t Next() {
     if (!G().seeded) Random::InitState(0);
-    uint64_t (&state)[4] = G().state;
+    uint64_t(&state)[4] = G().state;
     uint64_t result = Rotl(state[1] * 5, 7) * 9;
     uint64_t t = state[1] << 17;
     state[2] ^= state[0];

@@ -11,7 +11,8 @@ Scene::Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIn
 Scene::~Scene() = default;
 
 GameObject* Scene::CreateGameObject(const std::string& name, Transform* parent) {
-    if (parent && parent->gameObject()->scene() != this) return parent->gameObject()->scene()->CreateGameObject(name, parent);
+    if (parent && parent->gameObject()->scene() != this)
+        return parent->gameObject()->scene()->CreateGameObject(name, parent);
     auto go = std::make_unique<GameObject>(name, this);
     GameObject* raw = go.get();
     objects_.push_back(std::move(go));

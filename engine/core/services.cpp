@@ -37,7 +37,9 @@ Services& Services::Current() {
     return *process;
 }
 
-size_t Services::NextSlot() { return slotCount.fetch_add(1); }
+size_t Services::NextSlot() {
+    return slotCount.fetch_add(1);
+}
 
 Services::Slot* Services::Make(size_t index, std::unique_ptr<Slot> (*make)()) {
     if (index >= kSlots) {

@@ -61,7 +61,7 @@ private:
         size_t index;
         std::unique_ptr<Slot> slot;
     };
-    std::vector<Made> made_;  // in order of making
+    std::vector<Made> made_;          // in order of making
     std::recursive_mutex makeMutex_;  // a service may ask for another while it is made
     Services* previous_ = nullptr;
 };

@@ -36,7 +36,8 @@ public:
     ScopedConnection() = default;
     ScopedConnection(std::weak_ptr<detail::SignalLink> link, uint64_t id) : link_(std::move(link)), id_(id) {}
     ~ScopedConnection() { Reset(); }
-    ScopedConnection(ScopedConnection&& o) noexcept : link_(std::move(o.link_)), id_(std::exchange(o.id_, 0)) {}
+    ScopedConnection(ScopedConnection&& o) noexcept
+        : link_(std::move(o.link_)), id_(std::exchange(o.id_, 0)) {}
     ScopedConnection& operator=(ScopedConnection&& o) noexcept {
         if (this != &o) {
             Reset();

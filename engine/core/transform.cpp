@@ -28,13 +28,21 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
     return {div(r.x, localScale_.x), div(r.y, localScale_.y), div(r.z, localScale_.z)};
 }
 
-Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Vec3 Transform::position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
 
-void Transform::SetPosition(Vec3 p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
+void Transform::SetPosition(Vec3 p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+}
 
-Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
 
-void Transform::SetRotation(Quat q) { localRotation_ = parent_ ? parent_->rotation().Inverse() * q : q; }
+void Transform::SetRotation(Quat q) {
+    localRotation_ = parent_ ? parent_->rotation().Inverse() * q : q;
+}
 
 Transform* Transform::root() const {
     const Transform* t = this;
@@ -71,7 +79,10 @@ Transform* Transform::Find(const std::string& path) const {
         std::string part = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
         const Transform* next = nullptr;
         for (Transform* c : t->children_)
-            if (c->owner_->Name() == part) { next = c; break; }
+            if (c->owner_->Name() == part) {
+                next = c;
+                break;
+            }
         if (!next) return nullptr;
         t = next;
         if (slash == std::string::npos) break;

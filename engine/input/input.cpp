@@ -1,11 +1,11 @@
 // Per-frame input state and swipe recognition.
 #include "engine/input/input.h"
 
-#include "engine/core/services.h"
-
 #include <cmath>
 #include <iterator>
 #include <set>
+
+#include "engine/core/services.h"
 
 namespace sw {
 
@@ -24,7 +24,9 @@ struct InputState {
 struct Filtering {
     Input::PressFilter filter;
 };
-Input::PressFilter& Filter() { return Services::Current().Get<Filtering>().filter; }
+Input::PressFilter& Filter() {
+    return Services::Current().Get<Filtering>().filter;
+}
 InputState& State() {
     return Services::Current().Get<InputState>();
 }
@@ -33,9 +35,9 @@ struct KeyName {
     const char* name;
     Key key;
 };
-constexpr KeyName kKeyNames[] = {{"up", Key::Up},       {"down", Key::Down},   {"left", Key::Left},
-                                 {"right", Key::Right}, {"w", Key::W},         {"a", Key::A},
-                                 {"s", Key::S},         {"d", Key::D},         {"space", Key::Space},
+constexpr KeyName kKeyNames[] = {{"up", Key::Up},       {"down", Key::Down},     {"left", Key::Left},
+                                 {"right", Key::Right}, {"w", Key::W},           {"a", Key::A},
+                                 {"s", Key::S},         {"d", Key::D},           {"space", Key::Space},
                                  {"enter", Key::Enter}, {"escape", Key::Escape}, {"r", Key::R},
                                  {"m", Key::M},         {"tab", Key::Tab}};
 }  // namespace
@@ -73,12 +75,14 @@ bool SwipeRecognizer::Feed(const PointerEvent& e, SwipeDirection& out) {
                 voided_ = true;
             }
             return false;
-        case PointerEvent::Kind::Move: return false;
+        case PointerEvent::Kind::Move:
+            return false;
         case PointerEvent::Kind::Cancel:
             if (down_ > 0) --down_;
             voided_ = true;
             return false;
-        case PointerEvent::Kind::Up: break;
+        case PointerEvent::Kind::Up:
+            break;
     }
     if (down_ == 0) return false;  // an up without its down (pressed before we looked)
     --down_;
@@ -97,10 +101,18 @@ bool SwipeRecognizer::Feed(const PointerEvent& e, SwipeDirection& out) {
     return true;
 }
 
-bool Input::GetKeyDown(Key k) { return State().wentDown.count(k) > 0; }
-bool Input::GetKey(Key k) { return State().held.count(k) > 0; }
-Vec2 Input::pointerPosition() { return State().pointer; }
-bool Input::pointerDown() { return State().pointerDown; }
+bool Input::GetKeyDown(Key k) {
+    return State().wentDown.count(k) > 0;
+}
+bool Input::GetKey(Key k) {
+    return State().held.count(k) > 0;
+}
+Vec2 Input::pointerPosition() {
+    return State().pointer;
+}
+bool Input::pointerDown() {
+    return State().pointerDown;
+}
 
 void Input::BeginFrame() {
     State().wentDown.clear();
@@ -116,7 +128,9 @@ void Input::PressKey(Key k) {
     State().wentDown.insert(k);
 }
 
-void Input::ReleaseKey(Key k) { State().held.erase(k); }
+void Input::ReleaseKey(Key k) {
+    State().held.erase(k);
+}
 
 void Input::Pointer(const PointerEvent& e) {
     InputState& s = State();
@@ -126,21 +140,36 @@ void Input::Pointer(const PointerEvent& e) {
     s.pointerEvents.push_back(e);
     if (e.kind == PointerEvent::Kind::Down && Filter() && Filter()(e)) s.takenPointers.insert(e.id);
     if (s.takenPointers.count(e.id)) {
-        if (e.kind == PointerEvent::Kind::Up || e.kind == PointerEvent::Kind::Cancel) s.takenPointers.erase(e.id);
+        if (e.kind == PointerEvent::Kind::Up || e.kind == PointerEvent::Kind::Cancel)
+            s.takenPointers.erase(e.id);
         return;
     }
     SwipeDirection d;
     if (s.recognizer.Feed(e, d)) s.swipes.push_back(d);
 }
 
-void Input::Wheel(const WheelEvent& e) { State().wheelEvents.push_back(e); }
-void Input::SetPressFilter(PressFilter filter) { Filter() = std::move(filter); }
-const std::vector<WheelEvent>& Input::wheelEvents() { return State().wheelEvents; }
+void Input::Wheel(const WheelEvent& e) {
+    State().wheelEvents.push_back(e);
+}
+void Input::SetPressFilter(PressFilter filter) {
+    Filter() = std::move(filter);
+}
+const std::vector<WheelEvent>& Input::wheelEvents() {
+    return State().wheelEvents;
+}
 
-void Input::Swipe(SwipeDirection d) { State().swipes.push_back(d); }
-const std::vector<SwipeDirection>& Input::swipes() { return State().swipes; }
-const std::vector<PointerEvent>& Input::pointerEvents() { return State().pointerEvents; }
-SwipeRecognizer& Input::recognizer() { return State().recognizer; }
+void Input::Swipe(SwipeDirection d) {
+    State().swipes.push_back(d);
+}
+const std::vector<SwipeDirection>& Input::swipes() {
+    return State().swipes;
+}
+const std::vector<PointerEvent>& Input::pointerEvents() {
+    return State().pointerEvents;
+}
+SwipeRecognizer& Input::recognizer() {
+    return State().recognizer;
+}
 
 void Input::Capture() {
     InputState& s = State();

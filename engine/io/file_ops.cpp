@@ -22,12 +22,24 @@ int FileOps::MakeTemp(std::string& pathTemplate) {
     return fd;
 }
 
-ssize_t FileOps::Write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
-int FileOps::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
-int FileOps::Fsync(int fd) { return ::fsync(fd); }
-int FileOps::Close(int fd) { return ::close(fd); }
-int FileOps::Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()); }
-int FileOps::Unlink(const std::string& path) { return ::unlink(path.c_str()); }
+ssize_t FileOps::Write(int fd, const void* data, size_t size) {
+    return ::write(fd, data, size);
+}
+int FileOps::Fchmod(int fd, mode_t mode) {
+    return ::fchmod(fd, mode);
+}
+int FileOps::Fsync(int fd) {
+    return ::fsync(fd);
+}
+int FileOps::Close(int fd) {
+    return ::close(fd);
+}
+int FileOps::Rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str());
+}
+int FileOps::Unlink(const std::string& path) {
+    return ::unlink(path.c_str());
+}
 
 int FileOps::FsyncDir(const std::string& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -46,7 +58,8 @@ FileOps& SystemFileOps() {
 
 std::string AtomicTempPrefix(const std::string& path) {
     const std::filesystem::path target(path);
-    const std::filesystem::path dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    const std::filesystem::path dir =
+        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     return (dir / ("." + target.filename().string() + ".tmp")).string();
 }
 
@@ -79,7 +92,9 @@ bool WriteFileAtomic(const std::string& path, const std::string& text, std::stri
     if (ops.Rename(tmp, path) != 0) return fail("cannot replace the file", errno, false);
     // The rename lives in the folder: until the folder is synced a power cut can bring the old file back.
     if (ops.FsyncDir(dir) != 0)
-        return error = path + ": written, but the folder could not be flushed to disk: " + std::strerror(errno), false;
+        return error =
+                   path + ": written, but the folder could not be flushed to disk: " + std::strerror(errno),
+               false;
     return true;
 }
 

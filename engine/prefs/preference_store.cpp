@@ -9,17 +9,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
-#include <limits>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <utility>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/services.h"
@@ -51,7 +51,9 @@ Store& TheStore() {
 struct DataDir {
     std::string dir;
 };
-std::string& DataDirOverride() { return Services::Current().Get<DataDir>().dir; }
+std::string& DataDirOverride() {
+    return Services::Current().Get<DataDir>().dir;
+}
 
 bool SaveTable(Store& s) {
     if (s.batchDepth > 0) {
@@ -75,13 +77,17 @@ bool Write(const std::string& key, PrefValue value) {
     Store& s = TheStore();
     s.values[key] = value;
     const bool saved = SaveTable(s);
-    if (s.batchDepth > 0) s.batchWrites.emplace_back(key, std::move(value));
-    else s.written.Emit(key, value);
+    if (s.batchDepth > 0)
+        s.batchWrites.emplace_back(key, std::move(value));
+    else
+        s.written.Emit(key, value);
     return saved;
 }
 
 const char* KindName(const PrefValue& v) {
-    return std::holds_alternative<int>(v) ? "an int" : std::holds_alternative<float>(v) ? "a float" : "a string";
+    return std::holds_alternative<int>(v)     ? "an int"
+           : std::holds_alternative<float>(v) ? "a float"
+                                              : "a string";
 }
 
 // A value of another kind than the one asked for was not written by this game:
@@ -126,8 +132,10 @@ bool IsUtf8(const std::string& s) {
         const unsigned c = p[i];
         size_t len = 0;
         unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
-        if (c < 0x80) len = 1;
-        else if (c >= 0xC2 && c <= 0xDF) len = 2;
+        if (c < 0x80)
+            len = 1;
+        else if (c >= 0xC2 && c <= 0xDF)
+            len = 2;
         else if (c >= 0xE0 && c <= 0xEF) {
             len = 3;
             if (c == 0xE0) lo = 0xA0;
@@ -136,7 +144,8 @@ bool IsUtf8(const std::string& s) {
             len = 4;
             if (c == 0xF0) lo = 0x90;
             if (c == 0xF4) hi = 0x8F;
-        } else return false;
+        } else
+            return false;
         if (i + len > n) return false;
         for (size_t k = 1; k < len; ++k) {
             const unsigned b = p[i + k];
@@ -159,7 +168,9 @@ std::string ToHex(const std::string& bytes) {
 }
 
 bool FromHex(const std::string& hex, std::string& out) {
-    auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
     if (hex.size() % 2) return false;
     out.clear();
     for (size_t i = 0; i < hex.size(); i += 2) {
@@ -177,7 +188,8 @@ std::string ParseTable(const std::string& text, std::map<std::string, PrefValue>
     if (doc.is_discarded()) return "not valid JSON";
     if (!doc.is_object()) return "the top level is not an object";
     for (auto& [key, entry] : doc.items()) {
-        if (!entry.is_object() || entry.size() != 1) return "key \"" + key + "\": expected {\"i\"|\"f\"|\"s\": value}";
+        if (!entry.is_object() || entry.size() != 1)
+            return "key \"" + key + "\": expected {\"i\"|\"f\"|\"s\": value}";
         auto it = entry.begin();
         const std::string& tag = it.key();
         const json& v = it.value();
@@ -189,9 +201,9 @@ std::string ParseTable(const std::string& text, std::map<std::string, PrefValue>
         else if (tag == "f" && v.is_number())
             out[key] = static_cast<float>(v.get<double>());
         else if (tag == "f" && (v == "nan" || v == "inf" || v == "-inf"))
-            out[key] = v == "nan" ? std::numeric_limits<float>::quiet_NaN()
-                     : v == "inf" ? std::numeric_limits<float>::infinity()
-                                  : -std::numeric_limits<float>::infinity();
+            out[key] = v == "nan"   ? std::numeric_limits<float>::quiet_NaN()
+                       : v == "inf" ? std::numeric_limits<float>::infinity()
+                                    : -std::numeric_limits<float>::infinity();
         else if (tag == "s" && v.is_string())
             out[key] = v.get<std::string>();
         else if (std::string bytes; tag == "x" && v.is_string() && FromHex(v.get<std::string>(), bytes))
@@ -204,7 +216,9 @@ std::string ParseTable(const std::string& text, std::map<std::string, PrefValue>
 
 }  // namespace
 
-void SetUserDataDir(const std::string& dir) { DataDirOverride() = dir; }
+void SetUserDataDir(const std::string& dir) {
+    DataDirOverride() = dir;
+}
 
 std::string UserDataDir() {
     if (!DataDirOverride().empty()) return DataDirOverride();
@@ -226,7 +240,9 @@ FilePrefsBackend::~FilePrefsBackend() {
     }
 }
 
-std::string FilePrefsBackend::DefaultPath() { return UserDataDir() + "/prefs.json"; }
+std::string FilePrefsBackend::DefaultPath() {
+    return UserDataDir() + "/prefs.json";
+}
 
 bool FilePrefsBackend::Lock() {
     if (locked_) return true;
@@ -249,10 +265,12 @@ bool FilePrefsBackend::Lock() {
         if (fd >= 0) ::close(fd);
         // A read-only folder: nothing can be saved there anyway, and each save says so.
         if (fd < 0 && (why == EACCES || why == EROFS || why == EPERM)) return true;
-        Log::Warning("Preference lock {0} {1}; saving without it, so a second Stackway process on the same "
-                     "data could overwrite this one's progress",
-                     lockPath, fd < 0 ? std::string("cannot be opened: ") + std::strerror(why)
-                                      : std::string("is not a regular file"));
+        Log::Warning(
+            "Preference lock {0} {1}; saving without it, so a second Stackway process on the same "
+            "data could overwrite this one's progress",
+            lockPath,
+            fd < 0 ? std::string("cannot be opened: ") + std::strerror(why)
+                   : std::string("is not a regular file"));
         return true;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -272,18 +290,21 @@ std::map<std::string, PrefValue> FilePrefsBackend::Load() {
 
     readOnly_ = !Lock();
     if (readOnly_) {
-        Log::Warning("Preference file {0} is in use by another Stackway process: this one reads it and saves nothing",
-                     path_);
+        Log::Warning(
+            "Preference file {0} is in use by another Stackway process: this one reads it and saves nothing",
+            path_);
     } else {
         // A temporary file is only ever a write that did not finish: the file it
         // was meant to replace is still the last good one. Only the lock holder
         // sweeps, so a live writer's file is never taken from under it.
         const std::string prefix = fs::path(AtomicTempPrefix(path_)).filename().string();
-        for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec)) {
             const std::string name = it->path().filename().string();
             if (name.rfind(prefix, 0) == 0 && it->is_regular_file(ec)) fs::remove(it->path(), ec);
         }
-        if (fs::is_regular_file(path_ + ".tmp", ec)) fs::remove(path_ + ".tmp", ec);  // older builds' fixed name
+        if (fs::is_regular_file(path_ + ".tmp", ec))
+            fs::remove(path_ + ".tmp", ec);  // older builds' fixed name
     }
 
     std::string problem;
@@ -323,15 +344,16 @@ std::map<std::string, PrefValue> FilePrefsBackend::Load() {
         Log::Warning("Preference file {0} {1}; starting from defaults", path_, problem);
         return values;
     }
-    auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                     std::chrono::system_clock::now().time_since_epoch()).count();
+    auto stamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     std::string aside = path_ + ".corrupt-" + std::to_string(stamp);
     for (int n = 1; fs::exists(fs::symlink_status(aside, ec)); ++n)
         aside = path_ + ".corrupt-" + std::to_string(stamp) + "-" + std::to_string(n);
     fs::rename(path_, aside, ec);
     if (ec)
-        Log::Warning("Preference file {0} {1}; could not move it aside ({2}); starting from defaults", path_, problem,
-                     ec.message());
+        Log::Warning("Preference file {0} {1}; could not move it aside ({2}); starting from defaults", path_,
+                     problem, ec.message());
     else
         Log::Warning("Preference file {0} {1}; kept as {2}, starting from defaults", path_, problem, aside);
     return values;
@@ -350,13 +372,18 @@ std::string EncodePrefsTable(const std::map<std::string, PrefValue>& values, con
         else if (auto* f = std::get_if<float>(&v)) {
             // JSON has no NaN or infinity; written as numbers they would come back as null
             // and the whole file would read as damaged.
-            if (std::isnan(*f)) doc[key] = {{"f", "nan"}};
-            else if (std::isinf(*f)) doc[key] = {{"f", *f > 0 ? "inf" : "-inf"}};
-            else doc[key] = {{"f", static_cast<double>(*f)}};
+            if (std::isnan(*f))
+                doc[key] = {{"f", "nan"}};
+            else if (std::isinf(*f))
+                doc[key] = {{"f", *f > 0 ? "inf" : "-inf"}};
+            else
+                doc[key] = {{"f", static_cast<double>(*f)}};
         }
         // Strings may hold any bytes; those JSON cannot carry go as hex.
-        else if (const auto& str = std::get<std::string>(v); IsUtf8(str)) doc[key] = {{"s", str}};
-        else doc[key] = {{"x", ToHex(str)}};
+        else if (const auto& str = std::get<std::string>(v); IsUtf8(str))
+            doc[key] = {{"s", str}};
+        else
+            doc[key] = {{"x", ToHex(str)}};
     }
     return doc.dump(1) + "\n";
 }
@@ -380,17 +407,29 @@ void PreferenceStore::SetBackend(std::shared_ptr<PrefsBackend> backend) {
     s.lastError.clear();
 }
 
-int PreferenceStore::GetInt(const std::string& key, int defaultValue) { return Read<int>(key, defaultValue); }
-float PreferenceStore::GetFloat(const std::string& key, float defaultValue) { return Read<float>(key, defaultValue); }
+int PreferenceStore::GetInt(const std::string& key, int defaultValue) {
+    return Read<int>(key, defaultValue);
+}
+float PreferenceStore::GetFloat(const std::string& key, float defaultValue) {
+    return Read<float>(key, defaultValue);
+}
 std::string PreferenceStore::GetString(const std::string& key, const std::string& defaultValue) {
     return Read<std::string>(key, defaultValue);
 }
 
-bool PreferenceStore::SetInt(const std::string& key, int value) { return Write(key, value); }
-bool PreferenceStore::SetFloat(const std::string& key, float value) { return Write(key, value); }
-bool PreferenceStore::SetString(const std::string& key, const std::string& value) { return Write(key, value); }
+bool PreferenceStore::SetInt(const std::string& key, int value) {
+    return Write(key, value);
+}
+bool PreferenceStore::SetFloat(const std::string& key, float value) {
+    return Write(key, value);
+}
+bool PreferenceStore::SetString(const std::string& key, const std::string& value) {
+    return Write(key, value);
+}
 
-bool PreferenceStore::HasKey(const std::string& key) { return TheStore().values.count(key) != 0; }
+bool PreferenceStore::HasKey(const std::string& key) {
+    return TheStore().values.count(key) != 0;
+}
 
 bool PreferenceStore::DeleteKey(const std::string& key) {
     Store& s = TheStore();
@@ -403,7 +442,9 @@ bool PreferenceStore::DeleteAll() {
     return SaveTable(s);
 }
 
-PreferenceStore::Batch::Batch() { ++TheStore().batchDepth; }
+PreferenceStore::Batch::Batch() {
+    ++TheStore().batchDepth;
+}
 
 PreferenceStore::Batch::~Batch() {
     Store& s = TheStore();
@@ -415,10 +456,18 @@ PreferenceStore::Batch::~Batch() {
     for (const auto& [key, value] : writes) s.written.Emit(key, value);
 }
 
-const std::string& PreferenceStore::LastSaveError() { return TheStore().lastError; }
+const std::string& PreferenceStore::LastSaveError() {
+    return TheStore().lastError;
+}
 
-Signal<const std::string&, const PrefValue&>& PreferenceStore::onWrite() { return TheStore().written; }
-Signal<const std::string&>& PreferenceStore::onSaveFailed() { return TheStore().saveFailed; }
-void PreferenceStore::ReportFailure(const std::string& where) { TheStore().saveFailed.Emit(where); }
+Signal<const std::string&, const PrefValue&>& PreferenceStore::onWrite() {
+    return TheStore().written;
+}
+Signal<const std::string&>& PreferenceStore::onSaveFailed() {
+    return TheStore().saveFailed;
+}
+void PreferenceStore::ReportFailure(const std::string& where) {
+    TheStore().saveFailed.Emit(where);
+}
 
 }  // namespace sw

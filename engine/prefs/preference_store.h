@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
-#include "engine/io/file_ops.h"
 #include "engine/core/signal.h"
+#include "engine/io/file_ops.h"
 
 namespace sw {
 
@@ -67,7 +67,7 @@ public:
     bool Save(const std::map<std::string, PrefValue>& values, std::string& error) override;
     const std::string& path() const { return path_; }
     bool readOnly() const { return readOnly_; }  // another process holds the lock
-    static std::string DefaultPath();  // UserDataDir() + "/prefs.json"
+    static std::string DefaultPath();            // UserDataDir() + "/prefs.json"
 
 private:
     bool Lock();

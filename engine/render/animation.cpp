@@ -12,7 +12,9 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-float Hop(float phase) { return 4 * phase * (1 - phase); }  // 0..1..0 over phase 0..1
+float Hop(float phase) {
+    return 4 * phase * (1 - phase);
+}  // 0..1..0 over phase 0..1
 float SmoothStep(float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     return t * t * (3 - 2 * t);
@@ -22,10 +24,10 @@ struct MotionName {
     const char* name;
     MotionKind kind;
 };
-constexpr MotionName kMotions[] = {{"rest", MotionKind::Rest},   {"hold", MotionKind::Hold},
+constexpr MotionName kMotions[] = {{"rest", MotionKind::Rest},       {"hold", MotionKind::Hold},
                                    {"breathe", MotionKind::Breathe}, {"bob", MotionKind::Bob},
-                                   {"hops", MotionKind::Hops},   {"spin", MotionKind::Spin},
-                                   {"rock", MotionKind::Rock},   {"slump", MotionKind::Slump}};
+                                   {"hops", MotionKind::Hops},       {"spin", MotionKind::Spin},
+                                   {"rock", MotionKind::Rock},       {"slump", MotionKind::Slump}};
 
 // An authored number and the member it fills.
 template <class T>
@@ -56,9 +58,9 @@ bool ReadNumber(const Json& j, const std::string& field, float& out, LoadError& 
 
 bool ReadPose(const Json& j, const std::string& field, Pose& p, LoadError& e) {
     if (!j.is_object()) return Fail(e, field, "expected an object of pose channels");
-    static constexpr FloatField<Pose> kChannels[] = {{"offsetY", &Pose::offsetY}, {"spin", &Pose::spin},
-                                            {"lean", &Pose::lean},       {"tilt", &Pose::tilt},
-                                            {"scaleY", &Pose::scaleY},   {"scaleXZ", &Pose::scaleXZ}};
+    static constexpr FloatField<Pose> kChannels[] = {
+        {"offsetY", &Pose::offsetY}, {"spin", &Pose::spin},     {"lean", &Pose::lean},
+        {"tilt", &Pose::tilt},       {"scaleY", &Pose::scaleY}, {"scaleXZ", &Pose::scaleXZ}};
     for (auto& [key, value] : j.items()) {
         const auto* c = Named(kChannels, key);
         if (!c) return Fail(e, field + "." + key, "unknown pose channel");
@@ -69,11 +71,11 @@ bool ReadPose(const Json& j, const std::string& field, Pose& p, LoadError& e) {
 
 bool ReadState(const Json& j, const std::string& field, AnimatorController::State& s, LoadError& e) {
     if (!j.is_object()) return Fail(e, field, "expected a state object");
-    static constexpr FloatField<Motion> kNumbers[] = {{"period", &Motion::period}, {"length", &Motion::length},
-                                          {"height", &Motion::height}, {"tilt", &Motion::tilt},
-                                          {"lean", &Motion::lean},     {"squash", &Motion::squash},
-                                          {"widen", &Motion::widen},   {"turn", &Motion::turn},
-                                          {"depth", &Motion::depth},   {"settle", &Motion::settle}};
+    static constexpr FloatField<Motion> kNumbers[] = {
+        {"period", &Motion::period}, {"length", &Motion::length}, {"height", &Motion::height},
+        {"tilt", &Motion::tilt},     {"lean", &Motion::lean},     {"squash", &Motion::squash},
+        {"widen", &Motion::widen},   {"turn", &Motion::turn},     {"depth", &Motion::depth},
+        {"settle", &Motion::settle}};
     for (auto& [key, value] : j.items()) {
         const std::string f = field + "." + key;
         if (key == "name") {
@@ -92,7 +94,8 @@ bool ReadState(const Json& j, const std::string& field, AnimatorController::Stat
         } else if (key == "pose") {
             if (!ReadPose(value, f, s.motion.pose, e)) return false;
         } else if (key == "count") {
-            if (!value.is_number_integer() || value.get<int>() < 1) return Fail(e, f, "expected a whole number of at least 1");
+            if (!value.is_number_integer() || value.get<int>() < 1)
+                return Fail(e, f, "expected a whole number of at least 1");
             s.motion.count = value.get<int>();
         } else if (const auto* n = Named(kNumbers, key)) {
             if (!ReadNumber(value, f, s.motion.*(n->value), e)) return false;
@@ -101,7 +104,8 @@ bool ReadState(const Json& j, const std::string& field, AnimatorController::Stat
         }
     }
     if (s.parameter.empty()) return Fail(e, field, "a state needs a \"bool\" or a \"trigger\"");
-    if (s.motion.period <= 0 || s.motion.length <= 0) return Fail(e, field, "period and length must be above 0");
+    if (s.motion.period <= 0 || s.motion.length <= 0)
+        return Fail(e, field, "period and length must be above 0");
     return true;
 }
 
@@ -121,19 +125,21 @@ std::shared_ptr<Asset> LoadController(const Json& j, LoadError& e) {
 }  // namespace
 
 Mat4 Pose::Matrix() const {
-    return Mat4::Translate({0, offsetY, 0}) * Mat4::AxisAngle({0, 1, 0}, spin) * Mat4::AxisAngle({1, 0, 0}, lean) *
-           Mat4::AxisAngle({0, 0, 1}, tilt) * Mat4::Scale({scaleXZ, scaleY, scaleXZ});
+    return Mat4::Translate({0, offsetY, 0}) * Mat4::AxisAngle({0, 1, 0}, spin) *
+           Mat4::AxisAngle({1, 0, 0}, lean) * Mat4::AxisAngle({0, 0, 1}, tilt) *
+           Mat4::Scale({scaleXZ, scaleY, scaleXZ});
 }
 
 Pose Pose::Lerp(const Pose& a, const Pose& b, float t) {
     auto l = [t](float x, float y) { return x + (y - x) * t; };
-    return {l(a.offsetY, b.offsetY), l(a.spin, b.spin), l(a.lean, b.lean), l(a.tilt, b.tilt), l(a.scaleY, b.scaleY),
-            l(a.scaleXZ, b.scaleXZ)};
+    return {l(a.offsetY, b.offsetY), l(a.spin, b.spin),     l(a.lean, b.lean),
+            l(a.tilt, b.tilt),       l(a.scaleY, b.scaleY), l(a.scaleXZ, b.scaleXZ)};
 }
 
 float Pose::DistanceTo(const Pose& o) const {
-    return std::fabs(offsetY - o.offsetY) * 10 + std::fabs(spin - o.spin) / 30 + std::fabs(lean - o.lean) / 30 +
-           std::fabs(tilt - o.tilt) / 30 + std::fabs(scaleY - o.scaleY) * 10 + std::fabs(scaleXZ - o.scaleXZ) * 10;
+    return std::fabs(offsetY - o.offsetY) * 10 + std::fabs(spin - o.spin) / 30 +
+           std::fabs(lean - o.lean) / 30 + std::fabs(tilt - o.tilt) / 30 + std::fabs(scaleY - o.scaleY) * 10 +
+           std::fabs(scaleXZ - o.scaleXZ) * 10;
 }
 
 Pose Motion::Sample(double seconds, bool& moving) const {
@@ -141,72 +147,72 @@ Pose Motion::Sample(double seconds, bool& moving) const {
     Pose p;
     moving = false;
     switch (kind) {
-    case MotionKind::Rest:
-        break;
-    case MotionKind::Hold:
-        p = pose;
-        break;
-    case MotionKind::Breathe: {
-        // Fades out over the last breath: a still board draws no frames.
-        const float total = period * static_cast<float>(count);
-        if (t < total) {
-            float fade = 1 - SmoothStep((t - total + period) / period);
-            float b = std::sin(2 * kPi * t / period) * depth * fade;
-            p.scaleY = 1 + b;
-            p.scaleXZ = 1 - b * 0.5f;
-            moving = true;
-        }
-        break;
-    }
-    case MotionKind::Bob: {
-        const float total = period * static_cast<float>(count);
-        if (t < total) {
-            float fade = 1 - SmoothStep((t - total + period) / period);
-            p.offsetY = height * (0.5f - 0.5f * std::cos(2 * kPi * t / period)) * fade;
-            p.tilt = tilt * std::sin(kPi * t / period) * fade;
-            moving = true;
-        }
-        break;
-    }
-    case MotionKind::Hops: {
-        const float total = period * static_cast<float>(count);
-        if (t < total + settle) {
-            float ph = std::fmod(t, period) / period;
+        case MotionKind::Rest:
+            break;
+        case MotionKind::Hold:
+            p = pose;
+            break;
+        case MotionKind::Breathe: {
+            // Fades out over the last breath: a still board draws no frames.
+            const float total = period * static_cast<float>(count);
             if (t < total) {
-                p.offsetY = height * Hop(ph);
-                float land = std::max(0.0f, 1 - std::min(ph, 1 - ph) * 8);
-                p.scaleY = 1 - squash * land;
-                p.scaleXZ = 1 + widen * land;
+                float fade = 1 - SmoothStep((t - total + period) / period);
+                float b = std::sin(2 * kPi * t / period) * depth * fade;
+                p.scaleY = 1 + b;
+                p.scaleXZ = 1 - b * 0.5f;
+                moving = true;
             }
-            moving = true;
+            break;
         }
-        break;
-    }
-    case MotionKind::Spin:
-        if (t < length) {
-            float k = t / length;
-            p.spin = turn * SmoothStep(k);
-            p.offsetY = height * Hop(k);
-            moving = true;
+        case MotionKind::Bob: {
+            const float total = period * static_cast<float>(count);
+            if (t < total) {
+                float fade = 1 - SmoothStep((t - total + period) / period);
+                p.offsetY = height * (0.5f - 0.5f * std::cos(2 * kPi * t / period)) * fade;
+                p.tilt = tilt * std::sin(kPi * t / period) * fade;
+                moving = true;
+            }
+            break;
         }
-        break;
-    case MotionKind::Rock:
-        if (t < length) {
-            float fade = 1 - t / length;
-            p.tilt = tilt * std::sin(2 * kPi * t / period) * fade;
-            p.offsetY = height * std::fabs(std::sin(2 * kPi * t / period)) * fade;
-            moving = true;
+        case MotionKind::Hops: {
+            const float total = period * static_cast<float>(count);
+            if (t < total + settle) {
+                float ph = std::fmod(t, period) / period;
+                if (t < total) {
+                    p.offsetY = height * Hop(ph);
+                    float land = std::max(0.0f, 1 - std::min(ph, 1 - ph) * 8);
+                    p.scaleY = 1 - squash * land;
+                    p.scaleXZ = 1 + widen * land;
+                }
+                moving = true;
+            }
+            break;
         }
-        break;
-    case MotionKind::Slump: {
-        float k = SmoothStep(t / length);
-        p.scaleY = 1 - squash * k;
-        p.scaleXZ = 1 + widen * k;
-        p.lean = lean * k;
-        p.tilt = tilt * k;
-        moving = t < length;
-        break;
-    }
+        case MotionKind::Spin:
+            if (t < length) {
+                float k = t / length;
+                p.spin = turn * SmoothStep(k);
+                p.offsetY = height * Hop(k);
+                moving = true;
+            }
+            break;
+        case MotionKind::Rock:
+            if (t < length) {
+                float fade = 1 - t / length;
+                p.tilt = tilt * std::sin(2 * kPi * t / period) * fade;
+                p.offsetY = height * std::fabs(std::sin(2 * kPi * t / period)) * fade;
+                moving = true;
+            }
+            break;
+        case MotionKind::Slump: {
+            float k = SmoothStep(t / length);
+            p.scaleY = 1 - squash * k;
+            p.scaleXZ = 1 + widen * k;
+            p.lean = lean * k;
+            p.tilt = tilt * k;
+            moving = t < length;
+            break;
+        }
     }
     return p;
 }
@@ -217,6 +223,8 @@ const AnimatorController::State* AnimatorController::ForTrigger(const std::strin
     return nullptr;
 }
 
-void RegisterAnimation() { Resources::RegisterAssetType<AnimatorController>(LoadController); }
+void RegisterAnimation() {
+    Resources::RegisterAssetType<AnimatorController>(LoadController);
+}
 
 }  // namespace sw

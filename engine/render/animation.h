@@ -36,7 +36,8 @@ enum class MotionKind {
 struct Motion {
     MotionKind kind = MotionKind::Rest;
     Pose pose;  // Hold, Slump: where it ends
-    float period = 1, length = 1, height = 0, tilt = 0, lean = 0, squash = 0, widen = 0, turn = 0, depth = 0, settle = 0;
+    float period = 1, length = 1, height = 0, tilt = 0, lean = 0, squash = 0, widen = 0, turn = 0, depth = 0,
+          settle = 0;
     int count = 1;
     // The pose `seconds` into the motion; `moving` while it is still under way.
     Pose Sample(double seconds, bool& moving) const;

@@ -3,8 +3,8 @@
 // transform (position, rotation: forward is local +z) or, when `frameScene`
 // is set, only borrows its angles and margins for the automatic framing.
 #pragma once
-#include "engine/render/render_component.h"
 #include "engine/core/math.h"
+#include "engine/render/render_component.h"
 
 namespace sw {
 
@@ -12,10 +12,10 @@ class Camera : public RenderComponent {
     SW_COMPONENT(Camera)
 public:
     Camera() : RenderComponent(RenderRole::Camera) {}
-    float fieldOfView = 40;    // vertical, degrees
-    bool frameScene = true;    // fit the scene's bounds instead of using the transform
-    float pitch = 57;          // degrees below the horizon, for framing
-    float margin = 0.05f;      // fraction of the view left free on each side, for framing
+    float fieldOfView = 40;  // vertical, degrees
+    bool frameScene = true;  // fit the scene's bounds instead of using the transform
+    float pitch = 57;        // degrees below the horizon, for framing
+    float margin = 0.05f;    // fraction of the view left free on each side, for framing
     Color backgroundTop{0.62f, 0.80f, 0.96f, 1};
     Color backgroundBottom{0.98f, 0.86f, 0.90f, 1};
 };

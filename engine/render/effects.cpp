@@ -9,7 +9,8 @@ namespace sw {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-// Room for a trail at full length (a point per 0.04 units at the avatar's speed): a growing trail reallocates no frame.
+// Room for a trail at full length (a point per 0.04 units at the avatar's speed): a growing trail reallocates
+// no frame.
 constexpr size_t kTrailRoom = 256;
 
 const Color kConfetti[] = {{1.00f, 0.55f, 0.62f, 1}, {1.00f, 0.82f, 0.36f, 1}, {0.50f, 0.85f, 0.72f, 1},
@@ -21,7 +22,9 @@ Color Mix(Color a, Color b, float t) {
 
 }  // namespace
 
-float ParticleSystem::Particle::Alpha() const { return std::clamp((life - age) / 0.3f, 0.0f, 1.0f); }
+float ParticleSystem::Particle::Alpha() const {
+    return std::clamp((life - age) / 0.3f, 0.0f, 1.0f);
+}
 
 void Effects::Begin(double now) {
     ++frame_;
@@ -52,8 +55,9 @@ Mat4 Effects::Pose(Animator& a) {
         s.stateStart = now_;
     }
     bool moving = false;
-    const sw::Pose target = s.state >= 0 ? c->states[static_cast<size_t>(s.state)].motion.Sample(now_ - s.stateStart, moving)
-                                         : sw::Pose{};
+    const sw::Pose target =
+        s.state >= 0 ? c->states[static_cast<size_t>(s.state)].motion.Sample(now_ - s.stateStart, moving)
+                     : sw::Pose{};
     if (fresh) {
         s.current = target;
     } else {

@@ -3,26 +3,31 @@
 // registration of these types with the loaders.
 #include "engine/render/render.h"
 
-#include "engine/core/services.h"
-#include "engine/render/camera.h"
-#include "engine/ui/ui.h"
-
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/services.h"
+#include "engine/render/camera.h"
 #include "engine/render/model_view.h"
+#include "engine/ui/ui.h"
 
 namespace sw {
 namespace {
 
-double Now() { return Engine::HasCurrent() ? Engine::Current().time().unscaledTime : 0.0; }
+double Now() {
+    return Engine::HasCurrent() ? Engine::Current().time().unscaledTime : 0.0;
+}
 
 struct Audio {
     std::shared_ptr<AudioOutput> output;
     Signal<const AudioSource&> played;
 };
-std::shared_ptr<AudioOutput>& Output() { return Services::Current().Get<Audio>().output; }
-Signal<const AudioSource&>& Played() { return Services::Current().Get<Audio>().played; }
+std::shared_ptr<AudioOutput>& Output() {
+    return Services::Current().Get<Audio>().output;
+}
+Signal<const AudioSource&>& Played() {
+    return Services::Current().Get<Audio>().played;
+}
 
 // A field reader without a template around it: errors land in a LoadError.
 class AssetFieldContext : public FieldContext {
@@ -53,7 +58,8 @@ std::shared_ptr<Asset> LoadMaterial(const Json& j, LoadError& e) {
         if (key == "color") {
             if (!ReadColor(value, m->color, ctx)) return nullptr;
         } else if (key == "shader") {
-            if (!value.is_string() || (value != "lit" && value != "unlit" && value != "glow" && value != "rim")) {
+            if (!value.is_string() ||
+                (value != "lit" && value != "unlit" && value != "glow" && value != "rim")) {
                 ctx.Fail("expected \"lit\", \"unlit\", \"glow\" or \"rim\"");
                 return nullptr;
             }
@@ -108,12 +114,20 @@ void ParticleSystem::Play() {
     ++playCount;
 }
 
-void ParticleSystem::Stop() { playStartTime = -1; }
+void ParticleSystem::Stop() {
+    playStartTime = -1;
+}
 
-bool ParticleSystem::isPlaying() const { return playStartTime >= 0 && Now() - playStartTime < duration; }
+bool ParticleSystem::isPlaying() const {
+    return playStartTime >= 0 && Now() - playStartTime < duration;
+}
 
-void AudioOutput::Install(std::shared_ptr<AudioOutput> out) { Output() = std::move(out); }
-AudioOutput* AudioOutput::Current() { return Output().get(); }
+void AudioOutput::Install(std::shared_ptr<AudioOutput> out) {
+    Output() = std::move(out);
+}
+AudioOutput* AudioOutput::Current() {
+    return Output().get();
+}
 
 void AudioSource::Play() {
     playing_ = true;
@@ -138,9 +152,13 @@ void AudioSource::Awake() {
     if (playOnAwake) Play();
 }
 
-void AudioSource::OnDestroy() { Stop(); }
+void AudioSource::OnDestroy() {
+    Stop();
+}
 
-Signal<const AudioSource&>& AudioSource::onPlay() { return Played(); }
+Signal<const AudioSource&>& AudioSource::onPlay() {
+    return Played();
+}
 
 void RegisterEngineTypes() {
     Resources::RegisterAssetType<Material>(LoadMaterial);

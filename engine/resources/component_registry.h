@@ -20,11 +20,11 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
@@ -67,8 +67,10 @@ public:
 
 template <class T>
 const char* RegisteredTypeName() {
-    if constexpr (requires { T::kTypeName; }) return T::kTypeName;
-    else return typeid(T).name();
+    if constexpr (requires { T::kTypeName; })
+        return T::kTypeName;
+    else
+        return typeid(T).name();
 }
 
 // How a member type is read from JSON and copied. locate() finds the member
@@ -77,19 +79,20 @@ const char* RegisteredTypeName() {
 template <class T, class = void>
 struct FieldCodec;
 
-#define SW_SCALAR_CODEC(Type, test, expected)                                            \
-    template <>                                                                          \
-    struct FieldCodec<Type> {                                                            \
+#define SW_SCALAR_CODEC(Type, test, expected)                                                   \
+    template <>                                                                                 \
+    struct FieldCodec<Type> {                                                                   \
         static bool Read(const Json& j, Type& dst, FieldContext& ctx, std::function<Type*()>) { \
-            if (!(test)) return ctx.Fail("expected " expected);                          \
-            dst = j.get<Type>();                                                         \
-            return true;                                                                 \
-        }                                                                                \
-        static void Copy(const Type& src, Type& dst, const CloneMap&) { dst = src; }     \
+            if (!(test)) return ctx.Fail("expected " expected);                                 \
+            dst = j.get<Type>();                                                                \
+            return true;                                                                        \
+        }                                                                                       \
+        static void Copy(const Type& src, Type& dst, const CloneMap&) { dst = src; }            \
     };
 SW_SCALAR_CODEC(int,
-                j.is_number_unsigned() ? j.get<uint64_t>() <= INT32_MAX
-                                       : j.is_number_integer() && j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX,
+                j.is_number_unsigned()
+                    ? j.get<uint64_t>() <= INT32_MAX
+                    : j.is_number_integer() && j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX,
                 "an integer")
 SW_SCALAR_CODEC(float, j.is_number(), "a number")
 SW_SCALAR_CODEC(double, j.is_number(), "a number")
@@ -132,7 +135,9 @@ struct FieldCodec<Vec3> {
 };
 template <>
 struct FieldCodec<Color> {
-    static bool Read(const Json& j, Color& dst, FieldContext& ctx, std::function<Color*()>) { return ReadColor(j, dst, ctx); }
+    static bool Read(const Json& j, Color& dst, FieldContext& ctx, std::function<Color*()>) {
+        return ReadColor(j, dst, ctx);
+    }
     static void Copy(const Color& src, Color& dst, const CloneMap&) { dst = src; }
 };
 
@@ -165,19 +170,24 @@ struct FieldCodec<Handle<T>> {
                 *slot = go;
             } else {
                 T* c = go->GetComponent<T>();
-                if (!c) return ctx->Fail("object \"" + go->Name() + "\" has no " + RegisteredTypeName<T>() + " component");
+                if (!c)
+                    return ctx->Fail("object \"" + go->Name() + "\" has no " + RegisteredTypeName<T>() +
+                                     " component");
                 *slot = c;
             }
             return true;
         }
     };
-    static void Copy(const Handle<T>& src, Handle<T>& dst, const CloneMap& map) { dst = Remap(src.Get(), map); }
+    static void Copy(const Handle<T>& src, Handle<T>& dst, const CloneMap& map) {
+        dst = Remap(src.Get(), map);
+    }
 };
 
 // Assets by path: loaded (and shared) through Resources.
 template <class A>
 struct FieldCodec<std::shared_ptr<A>> {
-    static bool Read(const Json& j, std::shared_ptr<A>& dst, FieldContext& ctx, std::function<std::shared_ptr<A>*()>) {
+    static bool Read(const Json& j, std::shared_ptr<A>& dst, FieldContext& ctx,
+                     std::function<std::shared_ptr<A>*()>) {
         dst.reset();
         if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) return true;
         if (!j.is_string()) return ctx.Fail("expected an asset path or null");
@@ -192,7 +202,8 @@ struct FieldCodec<std::shared_ptr<A>> {
 
 template <class T>
 struct FieldCodec<std::vector<T>> {
-    static bool Read(const Json& j, std::vector<T>& dst, FieldContext& ctx, std::function<std::vector<T>*()> locate) {
+    static bool Read(const Json& j, std::vector<T>& dst, FieldContext& ctx,
+                     std::function<std::vector<T>*()> locate) {
         if (!j.is_array()) return ctx.Fail("expected an array");
         dst.assign(j.size(), T{});
         for (size_t i = 0; i < j.size(); ++i) {
@@ -206,7 +217,8 @@ struct FieldCodec<std::vector<T>> {
         }
         return true;
     }
-    // The list's element found again by index (the list may have grown meanwhile); named for the reason above.
+    // The list's element found again by index (the list may have grown meanwhile); named for the reason
+    // above.
     struct Element {
         std::function<std::vector<T>*()> locate;
         size_t i;
@@ -223,7 +235,8 @@ struct FieldCodec<std::vector<T>> {
 
 template <>
 struct FieldCodec<MethodBinding> {
-    static bool Read(const Json& j, MethodBinding& dst, FieldContext& ctx, std::function<MethodBinding*()> locate);
+    static bool Read(const Json& j, MethodBinding& dst, FieldContext& ctx,
+                     std::function<MethodBinding*()> locate);
     static void Copy(const MethodBinding& src, MethodBinding& dst, const CloneMap& map) {
         dst.target = Remap(src.target.Get(), map);
         dst.method = src.method;
@@ -261,7 +274,9 @@ struct FieldInfo {
     alignas(std::max_align_t) unsigned char member[sizeof(void*) * 2] = {};  // the M B::* pointer
 
     bool read(Component& c, const Json& j, FieldContext& ctx) const { return readFn(*this, c, j, ctx); }
-    void copy(const Component& src, Component& dst, const CloneMap& map) const { copyFn(*this, src, dst, map); }
+    void copy(const Component& src, Component& dst, const CloneMap& map) const {
+        copyFn(*this, src, dst, map);
+    }
 
     // Set for object and component references (and lists of them): refs(c, out).
     struct Refs {
@@ -345,8 +360,7 @@ public:
 
     // M may be declared on a base of C.
     template <class M, class B>
-        requires std::is_base_of_v<B, C>
-    ComponentType& Field(const char* name, M B::*member) {
+    requires std::is_base_of_v<B, C> ComponentType& Field(const char* name, M B::*member) {
         FieldInfo f;
         f.name = name;
         f.readFn = &Detail::ReadField<C, M, B>;
@@ -362,8 +376,7 @@ public:
     }
 
     template <class B>
-        requires std::is_base_of_v<B, C>
-    ComponentType& Method(const char* name, void (B::*fn)()) {
+    requires std::is_base_of_v<B, C> ComponentType& Method(const char* name, void (B::*fn)()) {
         MethodInfo m;
         m.name = name;
         m.callFn = &Detail::CallMethod<C, B>;
@@ -376,8 +389,7 @@ public:
     // component is authored like its base without repeating the list. B must be
     // registered first; false (nothing taken) when it is not.
     template <class B>
-        requires std::is_base_of_v<B, C> && (!std::is_same_v<B, C>)
-    bool Inherit();
+    requires std::is_base_of_v<B, C> &&(!std::is_same_v<B, C>)bool Inherit();
 
 private:
     ComponentTypeInfo* info_;
@@ -402,8 +414,7 @@ private:
 
 template <class C>
 template <class B>
-    requires std::is_base_of_v<B, C> && (!std::is_same_v<B, C>)
-bool ComponentType<C>::Inherit() {
+requires std::is_base_of_v<B, C> &&(!std::is_same_v<B, C>)bool ComponentType<C>::Inherit() {
     // The base's readers cast the component to B, which a C is.
     const ComponentTypeInfo* base = ComponentRegistry::Find(RegisteredTypeName<B>());
     if (!base || base == info_) return false;

@@ -47,7 +47,9 @@ std::map<std::string, Resources::AssetFactory>& Factories() {
     return f;
 }
 
-Loader& L() { return Services::Current().Get<Loader>(); }
+Loader& L() {
+    return Services::Current().Get<Loader>();
+}
 
 bool ReadText(const std::string& file, std::string& out) {
     std::FILE* f = std::fopen(file.c_str(), "rb");
@@ -92,7 +94,9 @@ void Resources::SetRoot(const std::string& dir) {
     L().cache.clear();
 }
 
-const std::string& Resources::Root() { return L().root; }
+const std::string& Resources::Root() {
+    return L().root;
+}
 
 std::string Resources::FilePath(const std::string& assetPath, const std::string& ext) {
     return L().root + "/" + assetPath + ext;
@@ -123,8 +127,8 @@ bool Resources::ReadJsonFile(const std::string& file, OJson& out, LoadError& err
         std::string what = p.what;
         auto at = what.find("syntax error");
         error.message = "malformed JSON at line " + std::to_string(line) + ", column " +
-                        std::to_string(end > lineStart ? end - lineStart : 1) + " (byte " + std::to_string(end) +
-                        "): " + (at == std::string::npos ? what : what.substr(at));
+                        std::to_string(end > lineStart ? end - lineStart : 1) + " (byte " +
+                        std::to_string(end) + "): " + (at == std::string::npos ? what : what.substr(at));
         return false;
     }
     out = std::move(j);
@@ -146,8 +150,10 @@ std::shared_ptr<Asset> Resources::LoadAny(const std::string& path, const char* t
     } else if (std::string(typeKey) == typeid(TextAsset).name()) {
         e.file = FilePath(path, ".txt");
         auto t = std::make_shared<TextAsset>();
-        if (ReadText(e.file, t->text)) asset = t;
-        else e.message = "cannot read the file (missing or unreadable)";
+        if (ReadText(e.file, t->text))
+            asset = t;
+        else
+            e.message = "cannot read the file (missing or unreadable)";
     } else {
         auto f = Factories().find(typeKey);
         if (f == Factories().end()) {
@@ -173,7 +179,9 @@ std::shared_ptr<Asset> Resources::LoadAny(const std::string& path, const char* t
     return asset;
 }
 
-const LoadError* Resources::LastError() { return L().hasError ? &L().lastError : nullptr; }
+const LoadError* Resources::LastError() {
+    return L().hasError ? &L().lastError : nullptr;
+}
 
 void Resources::SetLastError(const LoadError& e) {
     L().lastError = e;
@@ -181,7 +189,9 @@ void Resources::SetLastError(const LoadError& e) {
     Log::Error("{0}", e.ToString());
 }
 
-void Resources::ClearCache() { L().cache.clear(); }
+void Resources::ClearCache() {
+    L().cache.clear();
+}
 
 void Resources::RegisterAssetTypeKey(const char* typeKey, AssetFactory f) {
     Factories()[typeKey] = std::move(f);

@@ -7,8 +7,8 @@
 #pragma once
 #include <functional>
 #include <memory>
-#include <string>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/core/math.h"
 #include "engine/io/json_depth.h"
@@ -73,7 +73,9 @@ public:
     // A typed asset: a JSON file read into a record by a loader function.
     using AssetFactory = std::function<std::shared_ptr<Asset>(const nlohmann::ordered_json&, LoadError&)>;
     template <class T>
-    static void RegisterAssetType(AssetFactory f) { RegisterAssetTypeKey(typeid(T).name(), std::move(f)); }
+    static void RegisterAssetType(AssetFactory f) {
+        RegisterAssetTypeKey(typeid(T).name(), std::move(f));
+    }
     static void RegisterAssetTypeKey(const char* typeKey, AssetFactory f);
 };
 
@@ -83,7 +85,8 @@ public:
 // Awake/OnEnable of the copy run before any of its Start. On error nothing
 // of the copy is left in the scene; the result is null and the error logged.
 GameObject* Instantiate(const Template& t, Transform* parent = nullptr, LoadError* error = nullptr);
-GameObject* Instantiate(const std::shared_ptr<Template>& t, Transform* parent = nullptr, LoadError* error = nullptr);
+GameObject* Instantiate(const std::shared_ptr<Template>& t, Transform* parent = nullptr,
+                        LoadError* error = nullptr);
 // Copies a live object with its hierarchy and every registered field of its
 // registered components (unregistered ones are skipped with a warning);
 // references into the copied hierarchy point into the copy, others are kept.

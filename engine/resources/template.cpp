@@ -50,8 +50,10 @@ bool ReadColor(const Json& j, Color& out, FieldContext& ctx) {
     for (size_t i = 0; i + 1 < s.size(); i += 2) {
         int byte = 0;
         for (char ch : {s[i + 1], s[i + 2]}) {
-            int d = (ch >= '0' && ch <= '9') ? ch - '0' : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
-                  : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10 : -1;
+            int d = (ch >= '0' && ch <= '9')   ? ch - '0'
+                    : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
+                    : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10
+                                               : -1;
             if (d < 0) return ctx.Fail(kExpected);
             byte = byte * 16 + d;
         }
@@ -128,14 +130,16 @@ const ComponentTypeInfo* ComponentRegistry::Find(const std::string& name) {
     return it == Types().end() ? nullptr : it->second.get();
 }
 
-const ComponentTypeInfo* ComponentRegistry::FindFor(const Component& c) { return Find(c.TypeName()); }
+const ComponentTypeInfo* ComponentRegistry::FindFor(const Component& c) {
+    return Find(c.TypeName());
+}
 
 // [SECTION] Builder
 
 namespace {
 
-const std::set<std::string> kObjectMembers = {"name", "active", "position", "rotation", "scale",
-                                              "components", "children", "template"};
+const std::set<std::string> kObjectMembers = {"name",  "active",     "position", "rotation",
+                                              "scale", "components", "children", "template"};
 
 // One file being read: where its references resolve from.
 struct Frame {
@@ -183,9 +187,9 @@ GameObject* Resolve(const std::string& path, const Frame& frame) {
     }
 }
 
-constexpr long kMaxDepth = 64;         // within one file
-constexpr long kMaxTotalDepth = 512;   // through nested template files
-constexpr long kMaxObjects = 100000;   // in one build, all files together
+constexpr long kMaxDepth = 64;        // within one file
+constexpr long kMaxTotalDepth = 512;  // through nested template files
+constexpr long kMaxObjects = 100000;  // in one build, all files together
 
 class Builder : public FieldContext {
 public:
@@ -208,7 +212,8 @@ public:
         auto a = Resources::LoadAny(path, typeKey);
         if (!a) {
             const LoadError* inner = Resources::LastError();
-            Fail("cannot load asset \"" + path + "\"" + (inner ? " (" + inner->ToString() + ")" : std::string()));
+            Fail("cannot load asset \"" + path + "\"" +
+                 (inner ? " (" + inner->ToString() + ")" : std::string()));
         }
         return a;
     }
@@ -253,7 +258,8 @@ private:
         std::string savedPath;
         std::vector<std::string> savedField;
         size_t firstPending;
-        Enter(Builder& b_, Frame& f) : b(b_), savedFrame(b_.frame_), savedPath(b_.objectPath_), firstPending(b_.pending_.size()) {
+        Enter(Builder& b_, Frame& f)
+            : b(b_), savedFrame(b_.frame_), savedPath(b_.objectPath_), firstPending(b_.pending_.size()) {
             b.frame_ = &f;
             b.objectPath_.clear();
             b.field_.swap(savedField);
@@ -284,8 +290,10 @@ private:
             frame_ = p.frame;
             objectPath_ = p.objectPath;
             fieldOverride_ = p.field;
-            if (GameObject* target = Resolve(p.path, *p.frame)) p.apply(target);
-            else Fail("reference \"" + p.path + "\" does not resolve");
+            if (GameObject* target = Resolve(p.path, *p.frame))
+                p.apply(target);
+            else
+                Fail("reference \"" + p.path + "\" does not resolve");
             fieldOverride_.clear();
             frame_ = saved;
         }
@@ -338,11 +346,13 @@ private:
             FieldScope index(*this, "[" + std::to_string(i) + "]");
             const Json& entry = list[i];
             if (!entry.is_object()) return Fail("expected an object with a \"type\"");
-            std::string type = entry.contains("type") && entry["type"].is_string() ? entry["type"].get<std::string>() : "";
+            std::string type =
+                entry.contains("type") && entry["type"].is_string() ? entry["type"].get<std::string>() : "";
             const ComponentTypeInfo* info = type.empty() ? nullptr : ComponentRegistry::Find(type);
             if (!info) {
                 FieldScope t(*this, "type");
-                return Fail(type.empty() ? "expected a component type name" : "unknown component type \"" + type + "\"");
+                return Fail(type.empty() ? "expected a component type name"
+                                         : "unknown component type \"" + type + "\"");
             }
             Component* c = nullptr;
             if (patch) {
@@ -379,10 +389,12 @@ private:
 
     // Counts the nesting and the objects across every file of the build, so
     // templates that include templates are bounded as one file is.
-    GameObject* BuildObject(const Json& node, Transform* parent, const std::string& parentPath, bool outermost) {
+    GameObject* BuildObject(const Json& node, Transform* parent, const std::string& parentPath,
+                            bool outermost) {
         if (depth_ >= kMaxTotalDepth) {
             objectPath_ = parentPath;
-            Fail("objects nested deeper than " + std::to_string(kMaxTotalDepth) + " levels across template files");
+            Fail("objects nested deeper than " + std::to_string(kMaxTotalDepth) +
+                 " levels across template files");
             return nullptr;
         }
         if (++objects_ > kMaxObjects) {
@@ -395,7 +407,8 @@ private:
         --depth_;
         return go;
     }
-    GameObject* BuildOneObject(const Json& node, Transform* parent, const std::string& parentPath, bool outermost);
+    GameObject* BuildOneObject(const Json& node, Transform* parent, const std::string& parentPath,
+                               bool outermost);
 
     Scene& scene_;
     long depth_ = 0;
@@ -409,7 +422,8 @@ private:
     bool failed_ = false;
 };
 
-GameObject* Builder::BuildOneObject(const Json& node, Transform* parent, const std::string& parentPath, bool outermost) {
+GameObject* Builder::BuildOneObject(const Json& node, Transform* parent, const std::string& parentPath,
+                                    bool outermost) {
     objectPath_ = parentPath;
     if (!node.is_object()) {
         Fail("expected an object");
@@ -469,8 +483,10 @@ GameObject* Builder::BuildOneObject(const Json& node, Transform* parent, const s
         } else {
             active = go->activeSelf();
         }
-        if (name.empty()) path = parentPath.empty() ? go->Name() : parentPath + "/" + go->Name();
-        else go->SetName(name);
+        if (name.empty())
+            path = parentPath.empty() ? go->Name() : parentPath + "/" + go->Name();
+        else
+            go->SetName(name);
         objectPath_ = path;
     } else {
         if (name.empty()) {
@@ -493,8 +509,10 @@ GameObject* Builder::BuildOneObject(const Json& node, Transform* parent, const s
         }
         active = node["active"].get<bool>();
     }
-    if (outermost) activation.emplace_back(go, active);
-    else go->SetActive(active);
+    if (outermost)
+        activation.emplace_back(go, active);
+    else
+        go->SetActive(active);
     if (!ReadTransform(node, go)) return nullptr;
     if (!ReadComponents(node, go, nested)) return nullptr;
     if (!ReadChildren(node, go, path)) return nullptr;
@@ -556,8 +574,10 @@ bool BuildScene(Scene& scene, const std::string& scenePath, LoadError* error) {
     }
     const Json& j = asset->json;
     LoadError shape{file, "", "", ""};
-    if (!j.is_object()) shape.message = "a scene must be a JSON object";
-    else if (!j.contains("objects") || !j["objects"].is_array()) shape = {file, "", "objects", "expected an array of objects"};
+    if (!j.is_object())
+        shape.message = "a scene must be a JSON object";
+    else if (!j.contains("objects") || !j["objects"].is_array())
+        shape = {file, "", "objects", "expected an array of objects"};
     if (!shape.message.empty()) {
         Resources::SetLastError(shape);
         if (error) *error = shape;
@@ -588,10 +608,12 @@ bool RegisterBuildScenes(const std::string& buildSettingsPath) {
     for (size_t i = 0; i < scenes.size(); ++i) {
         std::string path = scenes[i].get<std::string>();
         std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-        if (auto scene = Resources::Load<JsonAsset>(path); scene && scene->json.is_object() && scene->json.contains("name") &&
+        if (auto scene = Resources::Load<JsonAsset>(path); scene && scene->json.is_object() &&
+                                                           scene->json.contains("name") &&
                                                            scene->json["name"].is_string())
             name = scene->json["name"].get<std::string>();
-        Engine::Current().SetSceneBuilder(static_cast<int>(i), name, [path](Scene& s) { BuildScene(s, path); }, path);
+        Engine::Current().SetSceneBuilder(
+            static_cast<int>(i), name, [path](Scene& s) { BuildScene(s, path); }, path);
     }
     return true;
 }
@@ -622,7 +644,8 @@ GameObject* CloneTree(GameObject* original, Transform* parent, Scene& scene, boo
         pairs.emplace_back(c.get(), copy);
     }
     for (Transform* child : from->children())
-        if (child->gameObject()->IsAlive()) CloneTree(child->gameObject(), go->transform(), scene, false, map, pairs);
+        if (child->gameObject()->IsAlive())
+            CloneTree(child->gameObject(), go->transform(), scene, false, map, pairs);
     return go;
 }
 
@@ -650,6 +673,8 @@ GameObject* Engine::Instantiate(GameObject* original, Transform* parent) {
     return root;
 }
 
-GameObject* Instantiate(GameObject* original, Transform* parent) { return Engine::Current().Instantiate(original, parent); }
+GameObject* Instantiate(GameObject* original, Transform* parent) {
+    return Engine::Current().Instantiate(original, parent);
+}
 
 }  // namespace sw

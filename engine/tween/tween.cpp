@@ -52,7 +52,9 @@ struct TweenWorld {
 constexpr size_t kMaxSpare = 512;
 TweenWorld world;
 
-bool TargetAlive(const TweenState& s) { return !s.target || s.target->object != nullptr; }
+bool TargetAlive(const TweenState& s) {
+    return !s.target || s.target->object != nullptr;
+}
 
 void Advance(const std::shared_ptr<TweenState>& s);
 
@@ -97,7 +99,10 @@ void Begin(TweenState& s) {
     s.started = true;
     float distance = 0;
     switch (s.kind) {
-        case TweenState::Kind::Move: s.from = s.transform->position(); distance = (s.to - s.from).Magnitude(); break;
+        case TweenState::Kind::Move:
+            s.from = s.transform->position();
+            distance = (s.to - s.from).Magnitude();
+            break;
         case TweenState::Kind::LocalMove:
             s.from = s.transform->localPosition();
             distance = (s.to - s.from).Magnitude();
@@ -110,8 +115,13 @@ void Begin(TweenState& s) {
             s.fromF = s.transform->localPosition().y;
             distance = std::fabs(s.toF - s.fromF);
             break;
-        case TweenState::Kind::Scale: s.from = s.transform->localScale(); distance = (s.to - s.from).Magnitude(); break;
-        case TweenState::Kind::Float: distance = std::fabs(s.toF - s.fromF); break;
+        case TweenState::Kind::Scale:
+            s.from = s.transform->localScale();
+            distance = (s.to - s.from).Magnitude();
+            break;
+        case TweenState::Kind::Float:
+            distance = std::fabs(s.toF - s.fromF);
+            break;
         case TweenState::Kind::Shake: {
             s.startRotation = s.transform->localRotation();
             int n = std::max(2, static_cast<int>(std::lround(s.vibrato * s.duration)));
@@ -124,11 +134,13 @@ void Begin(TweenState& s) {
                     float jitter = Random::Range(-s.randomness, s.randomness) * kDeg2Rad;
                     return strength * decay * sign * std::cos(jitter);
                 };
-                s.points[static_cast<size_t>(k)] = {axis(s.strength.x), axis(s.strength.y), axis(s.strength.z)};
+                s.points[static_cast<size_t>(k)] = {axis(s.strength.x), axis(s.strength.y),
+                                                    axis(s.strength.z)};
             }
             break;
         }
-        case TweenState::Kind::Delay: break;
+        case TweenState::Kind::Delay:
+            break;
     }
     if (s.speedBased) {
         s.effectiveDuration = s.duration > 0 ? distance / s.duration : 0;
@@ -137,14 +149,20 @@ void Begin(TweenState& s) {
     }
 }
 
-float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 // p is the eased progress; end == true writes the exact end value.
 void Apply(TweenState& s, float p, float linear, bool end) {
     Transform* t = s.transform;
     switch (s.kind) {
-        case TweenState::Kind::Move: t->SetPosition(end ? s.to : Vec3::Lerp(s.from, s.to, p)); break;
-        case TweenState::Kind::LocalMove: t->SetLocalPosition(end ? s.to : Vec3::Lerp(s.from, s.to, p)); break;
+        case TweenState::Kind::Move:
+            t->SetPosition(end ? s.to : Vec3::Lerp(s.from, s.to, p));
+            break;
+        case TweenState::Kind::LocalMove:
+            t->SetLocalPosition(end ? s.to : Vec3::Lerp(s.from, s.to, p));
+            break;
         case TweenState::Kind::MoveY: {
             Vec3 pos = t->position();
             pos.y = end ? s.toF : Lerp(s.fromF, s.toF, p);
@@ -157,8 +175,12 @@ void Apply(TweenState& s, float p, float linear, bool end) {
             t->SetLocalPosition(pos);
             break;
         }
-        case TweenState::Kind::Scale: t->SetLocalScale(end ? s.to : Vec3::Lerp(s.from, s.to, p)); break;
-        case TweenState::Kind::Float: s.setter(end ? s.toF : Lerp(s.fromF, s.toF, p)); break;
+        case TweenState::Kind::Scale:
+            t->SetLocalScale(end ? s.to : Vec3::Lerp(s.from, s.to, p));
+            break;
+        case TweenState::Kind::Float:
+            s.setter(end ? s.toF : Lerp(s.fromF, s.toF, p));
+            break;
         case TweenState::Kind::Shake: {
             if (end) {
                 t->SetLocalRotation(s.startRotation);
@@ -171,7 +193,8 @@ void Apply(TweenState& s, float p, float linear, bool end) {
             t->SetLocalRotation(s.startRotation * Quat::Euler(off));
             break;
         }
-        case TweenState::Kind::Delay: break;
+        case TweenState::Kind::Delay:
+            break;
     }
 }
 
@@ -190,7 +213,9 @@ void Advance(const std::shared_ptr<TweenState>& s) {
         return;
     }
     const Time& time = Engine::Current().time();
-    double dt = (s->fresh && s->createdInFrame) ? 0.0 : (s->ignoreTimeScale ? time.unscaledDeltaTime : time.deltaTime);
+    double dt = (s->fresh && s->createdInFrame)
+                    ? 0.0
+                    : (s->ignoreTimeScale ? time.unscaledDeltaTime : time.deltaTime);
     s->fresh = false;
     s->elapsed += dt;
     if (!s->started) {
@@ -231,12 +256,17 @@ std::shared_ptr<TweenState> Make(TweenState::Kind kind, Transform* t, float dura
 float EvaluateEase(Ease e, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     switch (e) {
-        case Ease::Linear: return t;
-        case Ease::OutCirc: return std::sqrt(1 - (t - 1) * (t - 1));
-        case Ease::InExpo: return t == 0 ? 0 : std::pow(2.0f, 10 * (t - 1));
+        case Ease::Linear:
+            return t;
+        case Ease::OutCirc:
+            return std::sqrt(1 - (t - 1) * (t - 1));
+        case Ease::InExpo:
+            return t == 0 ? 0 : std::pow(2.0f, 10 * (t - 1));
         case Ease::Default:
-        case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+        case Ease::OutQuad:
+            return 1 - (1 - t) * (1 - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
         case Ease::OutBack: {
             const float s = 1.70158f;
             float u = t - 1;
@@ -276,14 +306,20 @@ void Tween::Kill(bool complete) {
     s_->active = false;
 }
 
-bool Tween::IsActive() const { return s_ && s_->active; }
-bool Tween::IsPlaying() const { return s_ && s_->active && s_->started; }
+bool Tween::IsActive() const {
+    return s_ && s_->active;
+}
+bool Tween::IsPlaying() const {
+    return s_ && s_->active && s_->started;
+}
 float Tween::Duration() const {
     if (!s_) return 0;
     if (s_->started) return s_->effectiveDuration;
     return s_->speedBased ? 0 : s_->duration;
 }
-float Tween::Elapsed() const { return s_ ? static_cast<float>(s_->elapsed) : 0; }
+float Tween::Elapsed() const {
+    return s_ ? static_cast<float>(s_->elapsed) : 0;
+}
 
 namespace Tweens {
 
@@ -301,18 +337,27 @@ Tween ToHeight(TweenState::Kind kind, Transform* t, float endY, float duration) 
 }
 }  // namespace
 
-Tween Move(Transform* t, Vec3 end, float duration) { return ToVector(TweenState::Kind::Move, t, end, duration); }
+Tween Move(Transform* t, Vec3 end, float duration) {
+    return ToVector(TweenState::Kind::Move, t, end, duration);
+}
 Tween LocalMove(Transform* t, Vec3 end, float duration) {
     return ToVector(TweenState::Kind::LocalMove, t, end, duration);
 }
-Tween MoveY(Transform* t, float endY, float duration) { return ToHeight(TweenState::Kind::MoveY, t, endY, duration); }
+Tween MoveY(Transform* t, float endY, float duration) {
+    return ToHeight(TweenState::Kind::MoveY, t, endY, duration);
+}
 Tween LocalMoveY(Transform* t, float endY, float duration) {
     return ToHeight(TweenState::Kind::LocalMoveY, t, endY, duration);
 }
-Tween Scale(Transform* t, Vec3 end, float duration) { return ToVector(TweenState::Kind::Scale, t, end, duration); }
-Tween Scale(Transform* t, float end, float duration) { return Scale(t, Vec3{end, end, end}, duration); }
+Tween Scale(Transform* t, Vec3 end, float duration) {
+    return ToVector(TweenState::Kind::Scale, t, end, duration);
+}
+Tween Scale(Transform* t, float end, float duration) {
+    return Scale(t, Vec3{end, end, end}, duration);
+}
 
-Tween ShakeRotation(Transform* t, float duration, Vec3 strength, int vibrato, float randomness, bool fadeOut) {
+Tween ShakeRotation(Transform* t, float duration, Vec3 strength, int vibrato, float randomness,
+                    bool fadeOut) {
     auto s = Make(TweenState::Kind::Shake, t, duration);
     // Still a tween of the same length: what waits on it keeps its timing.
     s->strength = Application::reduceMotion() ? Vec3{} : strength;
@@ -366,7 +411,8 @@ int KillTarget(Object* target, bool complete) {
 
 int ActiveCount() {
     if (!Engine::HasCurrent()) return 0;
-    return static_cast<int>(std::count_if(World().list.begin(), World().list.end(), [](auto& s) { return s->active; }));
+    return static_cast<int>(
+        std::count_if(World().list.begin(), World().list.end(), [](auto& s) { return s->active; }));
 }
 
 }  // namespace Tweens

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/services.h"
@@ -17,7 +17,9 @@ namespace {
 struct InstalledFace {
     std::shared_ptr<FontFace> face;
 };
-std::shared_ptr<FontFace>& Installed() { return Services::Current().Get<InstalledFace>().face; }
+std::shared_ptr<FontFace>& Installed() {
+    return Services::Current().Get<InstalledFace>().face;
+}
 
 uint32_t Be32(const std::vector<unsigned char>& b, size_t at) {
     return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
@@ -108,9 +110,12 @@ std::shared_ptr<FontFace> FontFace::Approximate() {
     for (int i = 0; i < kCount; ++i) {
         const char c = static_cast<char>(kFirst + i);
         float adv = 0.8f;
-        if (c == ' ') adv = 0.35f;
-        else if (std::string_view("il.,;:'!|`").find(c) != std::string_view::npos) adv = 0.38f;
-        else if (std::string_view("mwMW@").find(c) != std::string_view::npos) adv = 1.15f;
+        if (c == ' ')
+            adv = 0.35f;
+        else if (std::string_view("il.,;:'!|`").find(c) != std::string_view::npos)
+            adv = 0.38f;
+        else if (std::string_view("mwMW@").find(c) != std::string_view::npos)
+            adv = 1.15f;
         FontGlyph& g = face->glyphs[i];
         g.advance = adv;
         if (c != ' ') {
@@ -127,7 +132,9 @@ const FontFace& FontFace::Current() {
     return *Installed();
 }
 
-void FontFace::Install(std::shared_ptr<FontFace> face) { Installed() = std::move(face); }
+void FontFace::Install(std::shared_ptr<FontFace> face) {
+    Installed() = std::move(face);
+}
 
 std::string FindFontFile(const std::string& exeDir) {
     auto exists = [](const std::string& p) { return !p.empty() && std::ifstream(p).good(); };
@@ -137,7 +144,8 @@ std::string FindFontFile(const std::string& exeDir) {
             std::string p = exeDir + rel + "Comfortaa-Bold.ttf";
             if (exists(p)) return p;
         }
-    for (const char* p : {"/fonts/Comfortaa-Bold.ttf", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf"})
+    for (const char* p :
+         {"/fonts/Comfortaa-Bold.ttf", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf"})
         if (exists(p)) return p;
     return "";
 }

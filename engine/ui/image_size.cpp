@@ -5,7 +5,6 @@
 
 #include "engine/core/services.h"
 #include "engine/resources/resources.h"
-
 #include "stb_image.h"
 
 namespace sw {
@@ -29,4 +28,3 @@ ImageSize ImageSizeOf(const std::string& path) {
 }
 
 }  // namespace sw
-

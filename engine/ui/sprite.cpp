@@ -22,11 +22,16 @@ bool IsReadableFile(const std::string& path) {
     return ok;
 }
 
-
 constexpr std::array<std::pair<Sprite::Shape, const char*>, 10> kShapes{{
-    {Sprite::Shape::Image, "image"},     {Sprite::Shape::Circle, "circle"}, {Sprite::Shape::Rounded, "rounded"},
-    {Sprite::Shape::Square, "square"},   {Sprite::Shape::Diamond, "diamond"}, {Sprite::Shape::Hexagon, "hexagon"},
-    {Sprite::Shape::Star, "star"},       {Sprite::Shape::Heart, "heart"},   {Sprite::Shape::Drop, "drop"},
+    {Sprite::Shape::Image, "image"},
+    {Sprite::Shape::Circle, "circle"},
+    {Sprite::Shape::Rounded, "rounded"},
+    {Sprite::Shape::Square, "square"},
+    {Sprite::Shape::Diamond, "diamond"},
+    {Sprite::Shape::Hexagon, "hexagon"},
+    {Sprite::Shape::Star, "star"},
+    {Sprite::Shape::Heart, "heart"},
+    {Sprite::Shape::Drop, "drop"},
     {Sprite::Shape::Shield, "shield"},
 }};
 
@@ -72,7 +77,8 @@ std::shared_ptr<Sprite> Sprite::FromJson(const nlohmann::ordered_json& json, Loa
             key == "color" || key == "accent") {
             if (!value.is_string()) return Fail(error, key, "expected a string");
         } else {
-            return Fail(error, key, "unknown member (expected shape, color, accent, glyph, image, name, look)");
+            return Fail(error, key,
+                        "unknown member (expected shape, color, accent, glyph, image, name, look)");
         }
         const std::string text = value.get<std::string>();
         if (key == "shape") {
@@ -83,8 +89,9 @@ std::shared_ptr<Sprite> Sprite::FromJson(const nlohmann::ordered_json& json, Loa
                     hasShape = true;
                 }
             if (!hasShape)
-                return Fail(error, key, "unknown shape \"" + text +
-                                            "\" (circle, rounded, square, diamond, hexagon, star, heart, drop, shield)");
+                return Fail(error, key,
+                            "unknown shape \"" + text +
+                                "\" (circle, rounded, square, diamond, hexagon, star, heart, drop, shield)");
         } else if (key == "color" || key == "accent") {
             if (!ParseHexColor(text, key == "color" ? sprite->color : sprite->accent))
                 return Fail(error, key, "expected \"#rrggbb\" or \"#rrggbbaa\", got \"" + text + "\"");
@@ -102,7 +109,8 @@ std::shared_ptr<Sprite> Sprite::FromJson(const nlohmann::ordered_json& json, Loa
         }
     }
     if (hasShape == !sprite->image.empty())
-        return Fail(error, hasShape ? "image" : "shape", "a sprite has either a shape or an image, not both or neither");
+        return Fail(error, hasShape ? "image" : "shape",
+                    "a sprite has either a shape or an image, not both or neither");
     if (!hasShape) {
         if (!IsReadableFile(Resources::FilePath(sprite->image, "")))
             return Fail(error, "image", "no image file \"" + Resources::FilePath(sprite->image, "") + "\"");
@@ -115,9 +123,10 @@ void Sprite::RegisterAssetType() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    Resources::RegisterAssetType<Sprite>([](const nlohmann::ordered_json& json, LoadError& error) -> std::shared_ptr<Asset> {
-        return FromJson(json, error);
-    });
+    Resources::RegisterAssetType<Sprite>(
+        [](const nlohmann::ordered_json& json, LoadError& error) -> std::shared_ptr<Asset> {
+            return FromJson(json, error);
+        });
 }
 
 }  // namespace sw

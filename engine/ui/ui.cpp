@@ -61,7 +61,9 @@ void ScrollRect::Drag(Vec2 d) {
     frameDrag_ = frameDrag_ + d;
 }
 
-void ScrollRect::EndDrag() { dragging_ = false; }
+void ScrollRect::EndDrag() {
+    dragging_ = false;
+}
 
 void ScrollRect::Update() {
     const float dt = GetTime().unscaledDeltaTime;
@@ -87,7 +89,9 @@ namespace {
 struct EnabledList {
     std::vector<Handle<EventSystem>> systems;
 };
-std::vector<Handle<EventSystem>>& EnabledSystems() { return Services::Current().Get<EnabledList>().systems; }
+std::vector<Handle<EventSystem>>& EnabledSystems() {
+    return Services::Current().Get<EnabledList>().systems;
+}
 }  // namespace
 
 EventSystem* EventSystem::current() {
@@ -107,7 +111,8 @@ void EventSystem::OnDisable() {
 
 // Draw list ------------------------------------------------------------------
 
-void UIDrawList::AddQuad(const UIVertex v[4], const std::string& texture, UIMaterial material, const Rect& clip) {
+void UIDrawList::AddQuad(const UIVertex v[4], const std::string& texture, UIMaterial material,
+                         const Rect& clip) {
     UIDrawCommand* cmd = commands.empty() ? nullptr : &commands.back();
     const auto base = static_cast<uint32_t>(vertices.size());
     // 16-bit indices: a command spans at most 65536 vertices from its offset.
@@ -149,8 +154,8 @@ bool ReadEnumName(const Json& j, E& dst, FieldContext& ctx, const char* const (&
     return ctx.Fail("expected one of " + all);
 }
 
-constexpr const char* kAnchors[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                    "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+constexpr const char* kAnchors[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                    "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
 constexpr const char* kImageTypes[] = {"Simple", "Sliced", "Filled"};
 constexpr const char* kScaleModes[] = {"ConstantPixelSize", "ScaleWithScreenSize"};
 constexpr const char* kMatchModes[] = {"MatchWidthOrHeight", "Expand", "Shrink"};
@@ -158,13 +163,13 @@ constexpr const char* kRenderModes[] = {"ScreenSpaceOverlay"};
 
 }  // namespace
 
-#define SW_NAMED_ENUM_CODEC(Type, names)                                                             \
-    template <>                                                                                      \
-    struct FieldCodec<Type> {                                                                        \
-        static bool Read(const Json& j, Type& dst, FieldContext& ctx, std::function<Type*()>) {     \
-            return ReadEnumName(j, dst, ctx, names);                                                 \
-        }                                                                                            \
-        static void Copy(const Type& src, Type& dst, const CloneMap&) { dst = src; }                 \
+#define SW_NAMED_ENUM_CODEC(Type, names)                                                        \
+    template <>                                                                                 \
+    struct FieldCodec<Type> {                                                                   \
+        static bool Read(const Json& j, Type& dst, FieldContext& ctx, std::function<Type*()>) { \
+            return ReadEnumName(j, dst, ctx, names);                                            \
+        }                                                                                       \
+        static void Copy(const Type& src, Type& dst, const CloneMap&) { dst = src; }            \
     };
 SW_NAMED_ENUM_CODEC(Text::Anchor, kAnchors)
 SW_NAMED_ENUM_CODEC(Image::Type, kImageTypes)

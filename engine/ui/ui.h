@@ -133,10 +133,10 @@ public:
 };
 
 // A rectangle: a sprite (image file, or a described shape drawn filling the
-// rect in its colour, ringed in its accent) or a plain colour, tinted by color. Simple draws the sprite stretched over the rect; Sliced keeps
-// `border` (left, bottom, right, top, in image pixels) unstretched (nine-slice);
-// Filled draws the left fillAmount of it. cornerRadius (canvas units) rounds
-// the corners of any type. overrideSprite, when set, is drawn instead of sprite.
+// rect in its colour, ringed in its accent) or a plain colour, tinted by color. Simple draws the sprite
+// stretched over the rect; Sliced keeps `border` (left, bottom, right, top, in image pixels) unstretched
+// (nine-slice); Filled draws the left fillAmount of it. cornerRadius (canvas units) rounds the corners of any
+// type. overrideSprite, when set, is drawn instead of sprite.
 class Image : public Graphic {
     SW_COMPONENT(Image)
 public:
@@ -158,7 +158,17 @@ public:
 class Text : public Graphic {
     SW_COMPONENT(Text)
 public:
-    enum class Anchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+    enum class Anchor {
+        UpperLeft,
+        UpperCenter,
+        UpperRight,
+        MiddleLeft,
+        MiddleCenter,
+        MiddleRight,
+        LowerLeft,
+        LowerCenter,
+        LowerRight
+    };
     Text() { raycastTarget = false; }
     std::string text;
     float fontSize = 40;

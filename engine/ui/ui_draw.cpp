@@ -20,7 +20,8 @@ struct DrawContext {
     const FontFace& font;
 };
 
-void Corner(UIVertex& v, float x, float y, float u, float t, Color c, const Rect& box, float radius, UIVertexMode mode) {
+void Corner(UIVertex& v, float x, float y, float u, float t, Color c, const Rect& box, float radius,
+            UIVertexMode mode) {
     v.pos = {x, y};
     v.uv = {u, t};
     v.color = c;
@@ -34,8 +35,8 @@ void Corner(UIVertex& v, float x, float y, float u, float t, Color c, const Rect
 }
 
 // A quad covering q with uvs uv (u0, v0, u1, v1), masked by the rounded `box`.
-void BoxQuad(DrawContext& d, const Rect& q, const float uv[4], Color c, const Rect& box, float radius, UIVertexMode mode,
-             const std::string& texture, const Rect& clip) {
+void BoxQuad(DrawContext& d, const Rect& q, const float uv[4], Color c, const Rect& box, float radius,
+             UIVertexMode mode, const std::string& texture, const Rect& clip) {
     if (q.Empty()) return;
     UIVertex v[4];
     Corner(v[0], q.x, q.y, uv[0], uv[1], c, box, radius, mode);
@@ -67,7 +68,8 @@ void DrawImage(DrawContext& d, const Image& img, const Rect& rect, Vec2 s, float
         const float xs[4] = {rect.x, rect.x + rect.w, rect.x + rect.w, rect.x};
         const float ys[4] = {rect.y, rect.y, rect.y + rect.h, rect.y + rect.h};
         for (int k = 0; k < 4; ++k) {
-            Corner(v[k], xs[k], ys[k], uv[0], uv[1], c, rect, std::min(rect.w, rect.h) * 0.06f, UIVertexMode::Shape);
+            Corner(v[k], xs[k], ys[k], uv[0], uv[1], c, rect, std::min(rect.w, rect.h) * 0.06f,
+                   UIVertexMode::Shape);
             v[k].outline = accent;
         }
         d.list.AddQuad(v, "", UIMaterial::Default, clip);
@@ -85,18 +87,25 @@ void DrawImage(DrawContext& d, const Image& img, const Rect& rect, Vec2 s, float
         const ImageSize size = ImageSizeOf(*image);
         if (size.width > 0 && size.height > 0) {
             // Border widths on screen: image pixels times the canvas scale, shrunk to fit a small rect.
-            float l = img.border[0] * s.x, b = img.border[1] * s.y, r = img.border[2] * s.x, t = img.border[3] * s.y;
-            const float fx = (l + r) > rect.w ? rect.w / (l + r) : 1, fy = (t + b) > rect.h ? rect.h / (t + b) : 1;
-            l *= fx; r *= fx; t *= fy; b *= fy;
+            float l = img.border[0] * s.x, b = img.border[1] * s.y, r = img.border[2] * s.x,
+                  t = img.border[3] * s.y;
+            const float fx = (l + r) > rect.w ? rect.w / (l + r) : 1,
+                        fy = (t + b) > rect.h ? rect.h / (t + b) : 1;
+            l *= fx;
+            r *= fx;
+            t *= fy;
+            b *= fy;
             const float xs[4] = {rect.x, rect.x + l, rect.x + rect.w - r, rect.x + rect.w};
             const float ys[4] = {rect.y, rect.y + t, rect.y + rect.h - b, rect.y + rect.h};
-            const float us[4] = {0, img.border[0] / static_cast<float>(size.width), 1 - img.border[2] / static_cast<float>(size.width), 1};
-            const float vs[4] = {0, img.border[3] / static_cast<float>(size.height), 1 - img.border[1] / static_cast<float>(size.height), 1};
+            const float us[4] = {0, img.border[0] / static_cast<float>(size.width),
+                                 1 - img.border[2] / static_cast<float>(size.width), 1};
+            const float vs[4] = {0, img.border[3] / static_cast<float>(size.height),
+                                 1 - img.border[1] / static_cast<float>(size.height), 1};
             for (int row = 0; row < 3; ++row)
                 for (int col = 0; col < 3; ++col) {
                     const float q[4] = {us[col], vs[row], us[col + 1], vs[row + 1]};
-                    BoxQuad(d, {xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]}, q, c, rect, radius, mode,
-                            *image, clip);
+                    BoxQuad(d, {xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]}, q, c, rect,
+                            radius, mode, *image, clip);
                 }
             return;
         }
@@ -177,7 +186,8 @@ void DrawText(DrawContext& d, const Text& t, const Rect& rect, Vec2 s, float alp
             const FontGlyph& g = font.glyphs[i];
             if (g.x1 > g.x0) {
                 UIVertex v[4];
-                const float x0 = pen + g.x0 * cap, x1 = pen + g.x1 * cap, y0 = baseline - g.y1 * cap, y1 = baseline - g.y0 * cap;
+                const float x0 = pen + g.x0 * cap, x1 = pen + g.x1 * cap, y0 = baseline - g.y1 * cap,
+                            y1 = baseline - g.y0 * cap;
                 const float xy[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
                 const float uv[4][2] = {{g.u0, g.v0}, {g.u1, g.v0}, {g.u1, g.v1}, {g.u0, g.v1}};
                 for (int k = 0; k < 4; ++k) {
@@ -204,8 +214,8 @@ struct Walk {
     float screenH;
 };
 
-void Visit(Walk& w, GameObject* go, const Box& parent, Vec2 s, float alpha, Rect clip, bool interactable, bool blocks,
-           bool canvasRoot) {
+void Visit(Walk& w, GameObject* go, const Box& parent, Vec2 s, float alpha, Rect clip, bool interactable,
+           bool blocks, bool canvasRoot) {
     if (!go->IsAlive() || !go->activeSelf()) return;
     const Box box = canvasRoot ? parent : Place(go, parent, s);
     if (const CanvasGroup* g = EnabledComponent<CanvasGroup>(go)) {
@@ -246,7 +256,9 @@ void Visit(Walk& w, GameObject* go, const Box& parent, Vec2 s, float alpha, Rect
     w.out.elements[at].drawEnd = static_cast<uint32_t>(w.out.draw.indices.size());
 }
 
-UIFrame& Shared() { return Services::Current().Get<UIFrame>(); }
+UIFrame& Shared() {
+    return Services::Current().Get<UIFrame>();
+}
 
 }  // namespace
 
@@ -278,6 +290,8 @@ const UIFrame& UI::Refresh() {
     return Shared();
 }
 
-const UIFrame& UI::Latest() { return Shared(); }
+const UIFrame& UI::Latest() {
+    return Shared();
+}
 
 }  // namespace sw

@@ -40,9 +40,10 @@ struct UIVertex {
 enum class UIMaterial : uint8_t { Default };
 
 struct UIDrawCommand {
-    std::string texture;   // "" the font atlas (fills ignore it); otherwise an image under the asset root ("Sprites/Coin.png")
+    std::string texture;  // "" the font atlas (fills ignore it); otherwise an image under the asset root
+                          // ("Sprites/Coin.png")
     UIMaterial material = UIMaterial::Default;
-    Rect clip;             // scissor, pixels
+    Rect clip;                  // scissor, pixels
     uint32_t vertexOffset = 0;  // indices count from this vertex (they are 16-bit)
     uint32_t indexOffset = 0;
     uint32_t indexCount = 0;

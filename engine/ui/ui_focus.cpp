@@ -19,9 +19,13 @@ struct FocusState {
     bool shown = false;     // the ring is drawn: a key moved or pressed since the last pointer press
     bool byPlayer = false;  // a key chose it (else it follows the FocusDefault widget)
 };
-FocusState& Fo() { return Services::Current().Get<FocusState>(); }
+FocusState& Fo() {
+    return Services::Current().Get<FocusState>();
+}
 
-Rect VisiblePart(const UIElement& e) { return e.rect.Intersect(e.clip); }
+Rect VisiblePart(const UIElement& e) {
+    return e.rect.Intersect(e.clip);
+}
 
 // A tappable button in front: its own click target, reached by a press at its centre.
 bool Focusable(const UIFrame& f, const UIElement& e) {
@@ -83,8 +87,10 @@ const UIElement* Nearest(const UIFrame& f, const UIElement& from, SwipeDirection
         if (&e == &from || !Focusable(f, e)) continue;
         const Vec2 p = VisiblePart(e).Center() - c;
         const bool vertical = d == SwipeDirection::Up || d == SwipeDirection::Down;
-        const float ahead = d == SwipeDirection::Up ? -p.y : d == SwipeDirection::Down ? p.y
-                          : d == SwipeDirection::Left ? -p.x : p.x;
+        const float ahead = d == SwipeDirection::Up     ? -p.y
+                            : d == SwipeDirection::Down ? p.y
+                            : d == SwipeDirection::Left ? -p.x
+                                                        : p.x;
         const float aside = std::abs(vertical ? p.x : p.y);
         if (ahead <= 1) continue;
         const float score = ahead + 2 * aside;
@@ -96,7 +102,9 @@ const UIElement* Nearest(const UIFrame& f, const UIElement& from, SwipeDirection
     return best;
 }
 
-void PressFocused(const UIElement& e) { PressWidget(e.object, VisiblePart(e).Center()); }
+void PressFocused(const UIElement& e) {
+    PressWidget(e.object, VisiblePart(e).Center());
+}
 
 }  // namespace
 
@@ -115,7 +123,8 @@ void detail::FocusKeys() {
     const UIElement* current = ChooseFocus(f);
     if (!current) return;
     // Nothing over the middle of the screen: the board is in play and owns the arrows.
-    const bool overBoard = f.Raycast({static_cast<float>(f.width) * 0.5f, static_cast<float>(f.height) * 0.5f});
+    const bool overBoard =
+        f.Raycast({static_cast<float>(f.width) * 0.5f, static_cast<float>(f.height) * 0.5f});
     const bool wasShown = st.shown;
     if (tab || (arrow && overBoard)) st.shown = true;
     if (tab) {
@@ -140,8 +149,9 @@ void detail::FocusKeys() {
     if (!press) return;
     // In a panel Enter presses what the ring shows (or the panel's main way on);
     // on the board only a button the player moved to: Space there is no shortcut.
-    const bool pressable =
-        overBoard ? (wasShown || st.byPlayer || EnabledComponent<FocusDefault>(current->object)) : st.byPlayer;
+    const bool pressable = overBoard
+                               ? (wasShown || st.byPlayer || EnabledComponent<FocusDefault>(current->object))
+                               : st.byPlayer;
     st.shown = true;
     if (!pressable) return;
     const UIFrame& now = UI::Refresh();
@@ -153,7 +163,9 @@ void detail::FocusRing(UIFrame& out) {
     const UIElement* e = ChooseFocus(out);
     if (!e) return;
     // On the open board a ring the player did not put there would promise an Enter that does nothing.
-    if (!Fo().byPlayer && !out.Raycast({static_cast<float>(out.width) * 0.5f, static_cast<float>(out.height) * 0.5f})) return;
+    if (!Fo().byPlayer &&
+        !out.Raycast({static_cast<float>(out.width) * 0.5f, static_cast<float>(out.height) * 0.5f}))
+        return;
     const float t = 5 * std::max(1.0f, Screen::pixelRatio), gap = t;
     const Rect r = e->rect;
     const Rect ring{r.x - gap - t, r.y - gap - t, r.w + 2 * (gap + t), r.h + 2 * (gap + t)};
@@ -171,10 +183,18 @@ void detail::FocusRing(UIFrame& out) {
     }
 }
 
-void detail::HideFocusRing() { Fo().shown = false; }
-void detail::ResetFocus() { Fo() = FocusState{}; }
+void detail::HideFocusRing() {
+    Fo().shown = false;
+}
+void detail::ResetFocus() {
+    Fo() = FocusState{};
+}
 
-GameObject* UI::Focused() { return Fo().shown ? Fo().focused.Get() : nullptr; }
-bool UI::FocusShown() { return Fo().shown && Fo().focused; }
+GameObject* UI::Focused() {
+    return Fo().shown ? Fo().focused.Get() : nullptr;
+}
+bool UI::FocusShown() {
+    return Fo().shown && Fo().focused;
+}
 
 }  // namespace sw

@@ -16,7 +16,9 @@ struct Box {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
-inline Rect ToScreen(const Box& b, float screenH) { return {b.x0, screenH - b.y1, b.x1 - b.x0, b.y1 - b.y0}; }
+inline Rect ToScreen(const Box& b, float screenH) {
+    return {b.x0, screenH - b.y1, b.x1 - b.x0, b.y1 - b.y0};
+}
 
 // Places `go` inside `parent`; `s` is pixels per unit there, updated for the children.
 Box Place(const GameObject* go, const Box& parent, Vec2& s);

@@ -56,7 +56,8 @@ void Canvases(std::vector<std::pair<GameObject*, int>>& found) {
             if (go->transform()->parent() == nullptr) CollectCanvases(go.get(), found);
     // Stable insertion sort: a handful of canvases, and std::stable_sort would allocate every frame.
     for (size_t i = 1; i < found.size(); ++i)
-        for (size_t j = i; j > 0 && found[j - 1].second > found[j].second; --j) std::swap(found[j - 1], found[j]);
+        for (size_t j = i; j > 0 && found[j - 1].second > found[j].second; --j)
+            std::swap(found[j - 1], found[j]);
 }
 
 namespace {
@@ -65,7 +66,9 @@ struct CanvasList {
 };
 }  // namespace
 
-std::vector<std::pair<GameObject*, int>>& CanvasScratch() { return Services::Current().Get<CanvasList>().canvases; }
+std::vector<std::pair<GameObject*, int>>& CanvasScratch() {
+    return Services::Current().Get<CanvasList>().canvases;
+}
 
 GameObject* TopCanvasOf(GameObject* go) {
     GameObject* top = nullptr;

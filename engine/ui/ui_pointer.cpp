@@ -31,8 +31,9 @@ struct InputState {
     ScopedConnection inputPhase;  // to the current engine's input phase
     std::map<int, Vec2> lastPos;  // per pointer, for move deltas across frames
 };
-InputState& In() { return Services::Current().Get<InputState>(); }
-
+InputState& In() {
+    return Services::Current().Get<InputState>();
+}
 
 template <class I, class F>
 void Deliver(GameObject* target, F&& call) {
@@ -85,7 +86,8 @@ void OnUp(const UIFrame& f, const PointerEvent& e) {
     p = PressState{};
     if (done.dragging && done.scroll) done.scroll->EndDrag();
     if (!done.interactable) return;
-    PointerEventData data{e.position, done.pressPos, e.id, done.downTarget ? done.downTarget : done.clickTarget};
+    PointerEventData data{e.position, done.pressPos, e.id,
+                          done.downTarget ? done.downTarget : done.clickTarget};
     Deliver<IPointerUpHandler>(done.downTarget.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
     if (done.dragging || !done.clickTarget || e.kind == PointerEvent::Kind::Cancel) return;
     const UIElement* over = f.Raycast(e.position);
@@ -101,7 +103,8 @@ void OnWheel(const UIFrame& f, const WheelEvent& w) {
     if (const UIElement* hit = f.Raycast(w.position)) sr = ScrollFor(hit->object);
     if (!sr)
         for (auto it = f.elements.rbegin(); it != f.elements.rend() && !sr; ++it)
-            if (it->visible && it->rect.Intersect(it->clip).Contains(w.position)) sr = EnabledComponent<ScrollRect>(it->object);
+            if (it->visible && it->rect.Intersect(it->clip).Contains(w.position))
+                sr = EnabledComponent<ScrollRect>(it->object);
     if (!sr) return;
     Rect r;
     Vec2 s{1, 1};
@@ -133,12 +136,18 @@ void ProcessInput() {
                 HideFocusRing();
                 OnDown(f, e);
                 break;
-            case PointerEvent::Kind::Move: OnMove(e, e.position - last); break;
+            case PointerEvent::Kind::Move:
+                OnMove(e, e.position - last);
+                break;
             case PointerEvent::Kind::Up:
-            case PointerEvent::Kind::Cancel: OnUp(f, e); break;
+            case PointerEvent::Kind::Cancel:
+                OnUp(f, e);
+                break;
         }
-        if (e.kind == PointerEvent::Kind::Up || e.kind == PointerEvent::Kind::Cancel) lastPos.erase(e.id);
-        else lastPos[e.id] = e.position;
+        if (e.kind == PointerEvent::Kind::Up || e.kind == PointerEvent::Kind::Cancel)
+            lastPos.erase(e.id);
+        else
+            lastPos[e.id] = e.position;
     }
     for (const WheelEvent& w : wheels) OnWheel(UI::Refresh(), w);
 }
@@ -147,14 +156,18 @@ void ProcessInput() {
 
 void detail::PressWidget(GameObject* target, Vec2 at) {
     PointerEventData data{at, at, -1, target};
-    Deliver<IPointerDownHandler>(HandlerFor<IPointerDownHandler>(target, nullptr), [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
-    Deliver<IPointerUpHandler>(HandlerFor<IPointerUpHandler>(target, nullptr), [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+    Deliver<IPointerDownHandler>(HandlerFor<IPointerDownHandler>(target, nullptr),
+                                 [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+    Deliver<IPointerUpHandler>(HandlerFor<IPointerUpHandler>(target, nullptr),
+                               [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
     if (!target->IsAlive()) return;
     Deliver<IPointerClickHandler>(target, [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
     if (target->IsAlive()) In().clicked.Emit(target);
 }
 
-Signal<GameObject*>& UI::onClick() { return In().clicked; }
+Signal<GameObject*>& UI::onClick() {
+    return In().clicked;
+}
 
 void UI::Attach() {
     InputState& in = In();
@@ -175,4 +188,3 @@ void UI::Attach() {
 }
 
 }  // namespace sw
-

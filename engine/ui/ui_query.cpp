@@ -65,7 +65,8 @@ WidgetState UI::Query(const UIFrame& frame, GameObject* go) {
     }
     const UIElement* hit = frame.Raycast(st.center);
     if (!hit) {
-        st.reason = "nothing at its centre takes presses (no raycast target, or a canvas group lets them through)";
+        st.reason =
+            "nothing at its centre takes presses (no raycast target, or a canvas group lets them through)";
         return st;
     }
     st.topmost = IsSelfOrBelow(hit->object, go);
@@ -85,7 +86,8 @@ WidgetState UI::Query(const UIFrame& frame, GameObject* go) {
 std::string UI::PathOf(const GameObject* go) {
     if (!go) return "";
     std::string path = go->Name();
-    for (const Transform* t = go->transform()->parent(); t; t = t->parent()) path = t->gameObject()->Name() + "/" + path;
+    for (const Transform* t = go->transform()->parent(); t; t = t->parent())
+        path = t->gameObject()->Name() + "/" + path;
     return path;
 }
 

@@ -20,14 +20,14 @@ namespace sw {
 // frame right after building it.
 struct UIElement {
     GameObject* object = nullptr;
-    Rect rect;          // screen pixels
-    Rect clip;          // the part of the screen it may show in (scroll views, the screen)
-    float alpha = 1;    // canvas groups multiplied down
-    Vec2 scale{1, 1};   // screen pixels per canvas unit here
-    bool raycast = false;       // takes presses: a raycast target, blocking, not transparent
-    bool interactable = true;   // presses deliver events (canvas groups)
-    bool visible = false;       // something of it shows: alpha > 0 and not clipped away
-    uint32_t drawEnd = 0;       // draw.indices up to here draw it and everything below it
+    Rect rect;                 // screen pixels
+    Rect clip;                 // the part of the screen it may show in (scroll views, the screen)
+    float alpha = 1;           // canvas groups multiplied down
+    Vec2 scale{1, 1};          // screen pixels per canvas unit here
+    bool raycast = false;      // takes presses: a raycast target, blocking, not transparent
+    bool interactable = true;  // presses deliver events (canvas groups)
+    bool visible = false;      // something of it shows: alpha > 0 and not clipped away
+    uint32_t drawEnd = 0;      // draw.indices up to here draw it and everything below it
 };
 
 struct UIFrame {
@@ -42,7 +42,7 @@ struct UIFrame {
 
 // What would be on screen for one widget, for tests and scripts.
 struct WidgetState {
-    bool laidOut = false;   // under an active canvas and active itself
+    bool laidOut = false;  // under an active canvas and active itself
     bool visible = false;
     bool topmost = false;   // a press at `center` lands on it or on something inside it
     bool tappable = false;  // topmost and interactable

@@ -64,8 +64,8 @@ sw::Image* Fill(sw::GameObject* go, sw::Color c, float radius = 0, bool raycast 
     return img;
 }
 
-sw::Text* Label(sw::GameObject* parent, const char* name, const Anchors& a, const std::string& text, float size,
-                sw::Color c, sw::Text::Anchor align = sw::Text::Anchor::MiddleCenter) {
+sw::Text* Label(sw::GameObject* parent, const char* name, const Anchors& a, const std::string& text,
+                float size, sw::Color c, sw::Text::Anchor align = sw::Text::Anchor::MiddleCenter) {
     auto* t = Node(parent, name, a)->AddComponent<sw::Text>();
     t->text = text;
     t->fontSize = size;
@@ -74,8 +74,8 @@ sw::Text* Label(sw::GameObject* parent, const char* name, const Anchors& a, cons
     return t;
 }
 
-sw::GameObject* Button(sw::GameObject* parent, const char* name, const Anchors& a, const std::string& text, sw::Color c,
-                       float radius, std::function<void()> onClick) {
+sw::GameObject* Button(sw::GameObject* parent, const char* name, const Anchors& a, const std::string& text,
+                       sw::Color c, float radius, std::function<void()> onClick) {
     sw::GameObject* go = Node(parent, name, a);
     Fill(go, c, radius, true);
     go->AddComponent<AdOverlayButton>()->onClick = std::move(onClick);
@@ -104,7 +104,9 @@ AdOverlay* AdOverlay::Install() {
     return Installed().Get();
 }
 
-bool AdOverlay::covering() { return AdMediation::Showing().kind != ShowState::Kind::None; }
+bool AdOverlay::covering() {
+    return AdMediation::Showing().kind != ShowState::Kind::None;
+}
 
 float AdOverlay::BannerHeight() const {
     if (!banner_ || !banner_->activeSelf()) return 0;
@@ -118,7 +120,9 @@ void AdOverlay::Awake() {
     Refresh();
 }
 
-void AdOverlay::Update() { Refresh(); }
+void AdOverlay::Update() {
+    Refresh();
+}
 
 void AdOverlay::Build() {
     sw::GameObject* root = gameObject();
@@ -164,12 +168,14 @@ void AdOverlay::Build() {
     sw::GameObject* screen = Node(video, "Art", {{0.06f, 0.36f}, {0.94f, 0.8f}});
     Fill(screen, kAccent, 36);
     videoCaption_ = Label(screen, "Text", {}, "Watch to the end", 80, kWhite);
-    sw::GameObject* track = Node(video, "Progress", {{0.1f, 0.24f}, {0.9f, 0.24f}, {0.5f, 0.5f}, {0, 28}, {0, 0}});
+    sw::GameObject* track =
+        Node(video, "Progress", {{0.1f, 0.24f}, {0.9f, 0.24f}, {0.5f, 0.5f}, {0, 28}, {0, 0}});
     Fill(track, kTrack, 14);
     videoFill_ = Fill(Node(track, "Fill", {}), kWhite, 14);
     videoFill_->type = sw::Image::Type::Filled;
     videoLeft_ = Label(video, "Left", {{0, 0.14f}, {1, 0.2f}}, "", 52, kWhite);
-    Button(video, "Close", {{1, 1}, {1, 1}, {1, 1}, {120, 120}, {-40, -40}}, "X", kButton, 60, [this] { OnClose(); });
+    Button(video, "Close", {{1, 1}, {1, 1}, {1, 1}, {120, 120}, {-40, -40}}, "X", kButton, 60,
+           [this] { OnClose(); });
     video_ = video;
 
     sw::GameObject* confirm = Node(root, "Confirm", {});
@@ -178,7 +184,8 @@ void AdOverlay::Build() {
     Fill(box, kCard, 40, true);
     Label(box, "Title", {{0, 0.66f}, {1, 0.92f}}, "Close the video?", 64, kInk);
     Label(box, "Body", {{0, 0.46f}, {1, 0.64f}}, "Closing now earns no reward.", 44, kMuted);
-    Button(box, "Keep", {{0.06f, 0.1f}, {0.47f, 0.38f}}, "Keep watching", kAccent, 28, [this] { confirm_ = false; });
+    Button(box, "Keep", {{0.06f, 0.1f}, {0.47f, 0.38f}}, "Keep watching", kAccent, 28,
+           [this] { confirm_ = false; });
     Button(box, "Close", {{0.53f, 0.1f}, {0.94f, 0.38f}}, "Close", kButton, 28, [this] {
         confirm_ = false;
         AdMediation::Close();  // early: no reward
@@ -217,7 +224,8 @@ void AdOverlay::Refresh() {
     }
     if (video) {
         videoCaption_->text = show.finished ? "Reward earned!" : "Watch to the end";
-        videoFill_->fillAmount = show.length > 0 ? std::clamp(static_cast<float>(show.elapsed / show.length), 0.0f, 1.0f) : 1;
+        videoFill_->fillAmount =
+            show.length > 0 ? std::clamp(static_cast<float>(show.elapsed / show.length), 0.0f, 1.0f) : 1;
         const int left = std::max(0, static_cast<int>(std::ceil(show.remaining - 1e-6)));
         videoLeft_->text = show.finished ? "Done" : std::to_string(left) + " s left";
     }

@@ -14,7 +14,9 @@ AdsManager* AdsManager::Instance() {
     return instance_.Get();
 }
 
-bool AdsManager::Initialized() { return instance_.Get() != nullptr; }
+bool AdsManager::Initialized() {
+    return instance_.Get() != nullptr;
+}
 
 void AdsManager::Awake() {
     if (!instance_) {
@@ -27,19 +29,24 @@ void AdsManager::Awake() {
     AdsNetworkAdapter* adapter = gameObject()->AddComponent<AdsNetworkAdapter>();
     adapter_ = adapter;
     sw::Log::Info("{0}", adapter->gameObject()->Name());
-    adapter->OnRewardVideoAdLoaded.Subscribe(this, "OnRewardItemAvailable", [self = sw::Handle<AdsManager>(this)] {
-        if (self) self->OnRewardItemAvailable();
-    });
+    adapter->OnRewardVideoAdLoaded.Subscribe(this, "OnRewardItemAvailable",
+                                             [self = sw::Handle<AdsManager>(this)] {
+                                                 if (self) self->OnRewardItemAvailable();
+                                             });
 }
 
-bool AdsManager::IsRemovedAds() const { return sw::PreferenceStore::HasKey(RemoveAdsKey); }
+bool AdsManager::IsRemovedAds() const {
+    return sw::PreferenceStore::HasKey(RemoveAdsKey);
+}
 
 void AdsManager::SetRemovedAds() {
     sw::PreferenceStore::SetInt(RemoveAdsKey, 1);
     DestroyBanner();
 }
 
-void AdsManager::Preload(sw::Transform* parent) { transform()->SetParent(parent); }
+void AdsManager::Preload(sw::Transform* parent) {
+    transform()->SetParent(parent);
+}
 
 bool AdsManager::HasInters() {
     if (IsRemovedAds() || !useAdNetwork) return false;

@@ -86,7 +86,8 @@ void AdsNetworkAdapter::Subscribe(sw::admediation::AdUnit unit) {
         Hears{AdUnit::Interstitial, &E::interstitialClosed, &A::InterstitialAdClosedEvent},
         Hears{AdUnit::RewardedVideo, &E::rewardedOpened, &A::RewardedVideoAdOpenedEvent},
         Hears{AdUnit::RewardedVideo, &E::rewardedClosed, &A::RewardedVideoAdClosedEvent},
-        Hears{AdUnit::RewardedVideo, &E::rewardedAvailabilityChanged, &A::RewardedVideoAvailabilityChangedEvent},
+        Hears{AdUnit::RewardedVideo, &E::rewardedAvailabilityChanged,
+              &A::RewardedVideoAvailabilityChangedEvent},
         Hears{AdUnit::RewardedVideo, &E::rewardedStarted, &A::RewardedVideoAdStartedEvent},
         Hears{AdUnit::RewardedVideo, &E::rewardedEnded, &A::RewardedVideoAdEndedEvent},
         Hears{AdUnit::RewardedVideo, &E::rewardedRewarded, &A::RewardedVideoAdRewardedEvent},
@@ -101,9 +102,15 @@ void AdsNetworkAdapter::Subscribe(sw::admediation::AdUnit unit) {
         kHandlers);
 }
 
-void AdsNetworkAdapter::ShowBanner() { AdMediation::DisplayBanner(); }
-void AdsNetworkAdapter::HideBanner() { AdMediation::HideBanner(); }
-void AdsNetworkAdapter::DestroyBanner() { AdMediation::DestroyBanner(); }
+void AdsNetworkAdapter::ShowBanner() {
+    AdMediation::DisplayBanner();
+}
+void AdsNetworkAdapter::HideBanner() {
+    AdMediation::HideBanner();
+}
+void AdsNetworkAdapter::DestroyBanner() {
+    AdMediation::DestroyBanner();
+}
 
 void AdsNetworkAdapter::DoRequestInterstitial() {
     Subscribe(sw::admediation::AdUnit::Interstitial);
@@ -191,7 +198,9 @@ void AdsNetworkAdapter::IEDelayCallback(float delay, Callback callback) {
     });
 }
 
-void AdsNetworkAdapter::OnApplicationPause(bool paused) { AdMediation::OnApplicationPause(paused); }
+void AdsNetworkAdapter::OnApplicationPause(bool paused) {
+    AdMediation::OnApplicationPause(paused);
+}
 
 // SDK thread from here on: the handlers only queue and request.
 void AdsNetworkAdapter::BannerAdLoadedEvent() {}

@@ -7,17 +7,17 @@
 #include "engine/render/render.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
+#include "game/ads/ad_overlay.h"
+#include "game/ads/ads_manager.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/gameplay_host.h"
 #include "game/gameplay/gameplay_observer.h"
-#include "game/gameplay/rules/level_model.h"
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/player.h"
+#include "game/gameplay/rules/level_model.h"
 #include "game/gameplay/swipe_control.h"
 #include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"
-#include "game/ads/ad_overlay.h"
-#include "game/ads/ads_manager.h"
 #include "game/shell/analytics_manager.h"
 #include "game/shell/bootstrap.h"
 #include "game/shell/logo_scene.h"
@@ -50,9 +50,15 @@ public:
         auto* s = SoundManager::Instance();
         if (!s) return;
         switch (sound) {
-            case Sound::Place: s->PlaceSound(); break;
-            case Sound::Lose: s->LoseSound(); break;
-            case Sound::Win: s->PlayWinSound(); break;
+            case Sound::Place:
+                s->PlaceSound();
+                break;
+            case Sound::Lose:
+                s->LoseSound();
+                break;
+            case Sound::Win:
+                s->PlayWinSound();
+                break;
         }
     }
 };

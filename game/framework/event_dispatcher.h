@@ -21,7 +21,7 @@ namespace Tarn {
 class EventDispatcher : public Singleton<EventDispatcher> {
 public:
     template <EventRecord T, class C, class M>
-        requires std::is_member_function_pointer_v<M>
+    requires std::is_member_function_pointer_v<M>
     void AddListener(C* receiver, M method) { ParamsEventObserver().AddListener<T>(receiver, method); }
     template <EventRecord T>
     void AddListener(int32_t identity, std::function<void(T)> callback) {
@@ -33,16 +33,22 @@ public:
     }
 
     template <EventRecord T, class C, class M>
-        requires std::is_member_function_pointer_v<M>
+    requires std::is_member_function_pointer_v<M>
     void RemoveListener(C* receiver, M method) { ParamsEventObserver().RemoveListener<T>(receiver, method); }
     template <EventRecord T>
-    void RemoveListener(int32_t identity) { ParamsEventObserver().RemoveListener<T>(identity); }
+    void RemoveListener(int32_t identity) {
+        ParamsEventObserver().RemoveListener<T>(identity);
+    }
 
     template <EventRecord T>
-    void Dispatch(T eventParams) { ParamsEventObserver().Dispatch<T>(std::move(eventParams)); }
+    void Dispatch(T eventParams) {
+        ParamsEventObserver().Dispatch<T>(std::move(eventParams));
+    }
 
     template <EventRecord T>
-    std::size_t ListenerCount() { return ParamsEventObserver().ListenerCount<T>(); }
+    std::size_t ListenerCount() {
+        return ParamsEventObserver().ListenerCount<T>();
+    }
 
 private:
     Observer::ParamsEventObserver& ParamsEventObserver() {

@@ -17,26 +17,32 @@ public:
     // A later SetListener replaces the switch without calling the old one: what
     // the old one subscribed stays subscribed.
     template <EventRecord T, class C, class M>
-        requires std::is_member_function_pointer_v<M>
+    requires std::is_member_function_pointer_v<M>
     void SetListener(C* receiver, M method) {
         Bind([receiver, method](bool on) {
-            if (on) EventDispatcher::Instance()->AddListener<T>(receiver, method);
-            else EventDispatcher::Instance()->RemoveListener<T>(receiver, method);
+            if (on)
+                EventDispatcher::Instance()->AddListener<T>(receiver, method);
+            else
+                EventDispatcher::Instance()->RemoveListener<T>(receiver, method);
         });
     }
     // A callback with an identity of the caller's choosing: ListenerIdentity::Of, or a constant >= 0.
     template <EventRecord T>
     void SetListener(int32_t identity, std::function<void(T)> callback) {
         Bind([identity, callback = std::move(callback)](bool on) {
-            if (on) EventDispatcher::Instance()->AddListener<T>(identity, callback);
-            else EventDispatcher::Instance()->RemoveListener<T>(identity);
+            if (on)
+                EventDispatcher::Instance()->AddListener<T>(identity, callback);
+            else
+                EventDispatcher::Instance()->RemoveListener<T>(identity);
         });
     }
     template <EventRecord T>
     void SetListener(int32_t identity, std::function<void()> callback) {
         Bind([identity, callback = std::move(callback)](bool on) {
-            if (on) EventDispatcher::Instance()->AddListener<T>(identity, callback);
-            else EventDispatcher::Instance()->RemoveListener<T>(identity);
+            if (on)
+                EventDispatcher::Instance()->AddListener<T>(identity, callback);
+            else
+                EventDispatcher::Instance()->RemoveListener<T>(identity);
         });
     }
 

@@ -36,7 +36,7 @@ namespace Tarn::Observer {
 namespace Detail {
 template <class X>
 std::string DebugText(const X& x) {
-    if constexpr (requires(std::ostream& os) { os << x; }) {
+    if constexpr (requires(std::ostream & os) { os << x; }) {
         std::ostringstream s;
         s << x;
         return s.str();
@@ -70,8 +70,9 @@ public:
             return;
         }
         if (EnableDebugLog())
-            DebugLog(sw::FormatComposite("Dispatch total_events={0}, key={1}, action=[{2}])",
-                                         {std::to_string(it->second.Count()), Detail::DebugText(key), Detail::DebugText(obj)}));
+            DebugLog(sw::FormatComposite(
+                "Dispatch total_events={0}, key={1}, action=[{2}])",
+                {std::to_string(it->second.Count()), Detail::DebugText(key), Detail::DebugText(obj)}));
         it->second.Call(obj);
     }
 
@@ -91,7 +92,8 @@ protected:
     // An absent code, or a key without a table, is ignored; an emptied table stays.
     void RemoveByHashCode(const K& key, int32_t hashCode) {
         if (EnableDebugLog()) DebugLog(sw::FormatComposite("UnRegister Key: {0}", {Detail::DebugText(key)}));
-        if (auto it = observerDictionary.find(key); it != observerDictionary.end()) it->second.Remove(hashCode);
+        if (auto it = observerDictionary.find(key); it != observerDictionary.end())
+            it->second.Remove(hashCode);
     }
     // Diagnostic hook; debug logging is off and this writes nothing.
     void DebugLog(const std::string&) {}
@@ -134,7 +136,8 @@ protected:
                     if (--table.depth == 0 && table.holes) table.Compact();
                 }
             } guard(*this);
-            const std::size_t count = entries.size();  // entries added from here on wait for the next dispatch
+            const std::size_t count =
+                entries.size();  // entries added from here on wait for the next dispatch
             for (std::size_t i = 0; i < count; ++i) {
                 // A local owner keeps the callback alive if it removes or replaces itself.
                 std::shared_ptr<const Action> action = entries[i].action;
@@ -177,7 +180,7 @@ public:
 
     // A method taking one T (by value or reference: it gets a copy), or nothing.
     template <EventRecord T, class C, class M>
-        requires std::is_member_function_pointer_v<M>
+    requires std::is_member_function_pointer_v<M>
     void AddListener(C* receiver, M method) {
         SetLogPrefix(Private::TypeFullName<T>());
         AddByHashCode(typeid(T), ListenerIdentity::Of(receiver, method), Wrap<T>(receiver, method));
@@ -193,14 +196,13 @@ public:
     template <EventRecord T>
     void AddListener(int32_t identity, std::function<void()> callback) {
         SetLogPrefix(Private::TypeFullName<T>());
-        AddByHashCode(typeid(T), identity, [callback = std::move(callback)](const IEventParams&) { callback(); });
+        AddByHashCode(typeid(T), identity,
+                      [callback = std::move(callback)](const IEventParams&) { callback(); });
     }
 
     template <EventRecord T, class C, class M>
-        requires std::is_member_function_pointer_v<M>
-    void RemoveListener(C* receiver, M method) {
-        RemoveListener<T>(ListenerIdentity::Of(receiver, method));
-    }
+    requires std::is_member_function_pointer_v<M>
+    void RemoveListener(C* receiver, M method) { RemoveListener<T>(ListenerIdentity::Of(receiver, method)); }
     template <EventRecord T>
     void RemoveListener(int32_t identity) {
         SetLogPrefix(Private::TypeFullName<T>());
@@ -214,15 +216,20 @@ public:
     }
 
     template <EventRecord T>
-    bool HasTable() const { return EventObserver::HasTable(typeid(T)); }
+    bool HasTable() const {
+        return EventObserver::HasTable(typeid(T));
+    }
     template <EventRecord T>
-    std::size_t ListenerCount() const { return EventObserver::ListenerCount(typeid(T)); }
+    std::size_t ListenerCount() const {
+        return EventObserver::ListenerCount(typeid(T));
+    }
 
 private:
     template <class T, class C, class M>
     static Action Wrap(C* receiver, M method) {
         constexpr bool typed = std::is_invocable_v<M, C*, T&>;
-        static_assert(typed || std::is_invocable_v<M, C*>, "a listener method takes one event record or nothing");
+        static_assert(typed || std::is_invocable_v<M, C*>,
+                      "a listener method takes one event record or nothing");
         auto call = [method](C* target, const IEventParams& p) {
             if constexpr (typed) {
                 T copy = static_cast<const T&>(p);

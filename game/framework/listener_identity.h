@@ -17,10 +17,11 @@ public:
     // A method on an object. Polymorphic receivers are identified by their most
     // derived address, so the same object seen through any base gives one code.
     template <class C, class M>
-        requires std::is_member_function_pointer_v<M>
+    requires std::is_member_function_pointer_v<M>
     static int32_t Of(const C* receiver, M method) {
         const void* object = receiver;
-        if constexpr (std::is_polymorphic_v<C>) object = receiver ? dynamic_cast<const void*>(receiver) : nullptr;
+        if constexpr (std::is_polymorphic_v<C>)
+            object = receiver ? dynamic_cast<const void*>(receiver) : nullptr;
         return Code('m', &object, sizeof object, &method, sizeof method);
     }
     // A free function.

@@ -88,8 +88,10 @@ public:
     static T* Instance() {
         auto& instance = SingletonMono<T>::instance;
         if (T* t = Tarn::Private::FindRegisteredOrInScenes(instance)) return t;
-        sw::Log::Warning("[Singleton] Class {0} not found! Create empty instance", Tarn::Private::TypeFullName<T>());
-        sw::GameObject* go = sw::Engine::Current().activeScene().CreateGameObject(Tarn::Private::TypeShortName<T>());
+        sw::Log::Warning("[Singleton] Class {0} not found! Create empty instance",
+                         Tarn::Private::TypeFullName<T>());
+        sw::GameObject* go =
+            sw::Engine::Current().activeScene().CreateGameObject(Tarn::Private::TypeShortName<T>());
         instance = go->AddComponent<T>();
         return instance.Get();
     }
@@ -110,7 +112,9 @@ public:
     // Empty (with an error) when no T is in the scenes.
     static T* Instance() {
         T* t = Tarn::Private::FindRegisteredOrInScenes(SingletonMono<T>::instance);
-        if (!t) sw::Log::Error("[Singleton] Class {0} must be added to scene before run!", Tarn::Private::TypeFullName<T>());
+        if (!t)
+            sw::Log::Error("[Singleton] Class {0} must be added to scene before run!",
+                           Tarn::Private::TypeFullName<T>());
         return t;
     }
 
@@ -137,7 +141,8 @@ public:
         sw::GameObject* copy = nullptr;
         if (auto tpl = sw::Resources::Load<sw::Template>(path)) copy = sw::Instantiate(tpl);
         instance = copy ? copy->GetComponent<T>() : nullptr;
-        if (!instance) sw::Log::Error("[{0}] Wrong resources path: {1}!", Tarn::Private::TypeShortName<T>(), path);
+        if (!instance)
+            sw::Log::Error("[{0}] Wrong resources path: {1}!", Tarn::Private::TypeShortName<T>(), path);
         return instance.Get();
     }
 

@@ -28,7 +28,9 @@ constexpr float kArrowAhead = 0.25f;
 
 GameManager::GameManager() : rules(board, *this) {}
 
-void GameManager::SetSearchSettings(const rules::SearchSettings& settings) { Settings() = settings; }
+void GameManager::SetSearchSettings(const rules::SearchSettings& settings) {
+    Settings() = settings;
+}
 
 void GameManager::OnDestroy() {
     // Pending travels complete into this controller's board: never after it is gone.
@@ -36,7 +38,9 @@ void GameManager::OnDestroy() {
     SingletonFreeAlive<GameManager>::OnDestroy();
 }
 
-void GameManager::PlayGame() { SpawnBoard(PlayerData::LevelUnlock()); }
+void GameManager::PlayGame() {
+    SpawnBoard(PlayerData::LevelUnlock());
+}
 
 void GameManager::Move(rules::Direction d) {
     const bool accepted = !board.isFinish && !board.isMove;
@@ -184,8 +188,9 @@ void GameManager::Update() {
         BoardWatch().deadEnd.Emit();
     }
     if (answer.kind == rules::SearchAnswer::Kind::Unknown)
-        sw::Log::Warning("GameManager: the board was too large to search ({0} states); no hint or dead end this move",
-                         static_cast<long long>(answer.states));
+        sw::Log::Warning(
+            "GameManager: the board was too large to search ({0} states); no hint or dead end this move",
+            static_cast<long long>(answer.states));
     if (hintWanted) {
         hintWanted = false;
         ShowHint();
@@ -197,7 +202,9 @@ const std::optional<rules::SearchAnswer>& GameManager::SearchAnswer() const {
     return search ? search->Answer() : none;
 }
 
-bool GameManager::SearchPending() const { return search && search->Pending(); }
+bool GameManager::SearchPending() const {
+    return search && search->Pending();
+}
 
 bool GameManager::IsDeadEnd() const {
     const auto& a = SearchAnswer();
@@ -246,12 +253,15 @@ TileBoard* GameManager::TileAt(int tileIndex) const {
 
 void GameManager::PublishResultLater(bool isWin) {
     sw::Handle<GameManager> self(this);
-    resultCall = sw::Tweens::DelayedCall(kResultDelay, [self, isWin] {
-        auto* gm = self.Get();
-        if (!gm) return;
-        if (auto* m = gm->moveTxt.Get()) m->gameObject()->SetActive(false);
-        Tarn::EventDispatcher::Instance()->Dispatch(EventKey::ShowResult{isWin});
-    }, true);
+    resultCall = sw::Tweens::DelayedCall(
+        kResultDelay,
+        [self, isWin] {
+            auto* gm = self.Get();
+            if (!gm) return;
+            if (auto* m = gm->moveTxt.Get()) m->gameObject()->SetActive(false);
+            Tarn::EventDispatcher::Instance()->Dispatch(EventKey::ShowResult{isWin});
+        },
+        true);
 }
 
 // ---- presentation of a move ------------------------------------------------
@@ -260,7 +270,9 @@ void GameManager::HideTutorial() {
     if (auto* t = tutMove.Get()) t->SetActive(false);
 }
 
-void GameManager::PublishHasMove() { Tarn::EventDispatcher::Instance()->Dispatch(EventKey::HasMove{}); }
+void GameManager::PublishHasMove() {
+    Tarn::EventDispatcher::Instance()->Dispatch(EventKey::HasMove{});
+}
 
 void GameManager::OnAnimMove(sw::Vec3 euler) {
     if (auto* p = player.Get()) p->OnAnimMove(euler);
@@ -312,7 +324,9 @@ void GameManager::OnAnimLose() {
     if (auto* p = player.Get()) p->OnAnimLose();
 }
 
-void GameManager::DelayedLoseResult() { PublishResultLater(false); }
+void GameManager::DelayedLoseResult() {
+    PublishResultLater(false);
+}
 
 void GameManager::OnAnimIdle() {
     if (auto* p = player.Get()) p->OnAnimIdle();

@@ -40,11 +40,11 @@
 class GameManager : public SingletonFreeAlive<GameManager>, private sw::rules::MovePresenter {
     SW_COMPONENT(GameManager)
 public:
-    static constexpr float kSpawnHeight = -0.1f;      // tiles wait below the board until filled
-    static constexpr float kStartTileRise = 0.1f;     // seconds for the starting tile
-    static constexpr float kTravelSpeed = 10.0f;      // world units per second
-    static constexpr float kTravelLift = 0.1f;        // the avatar stands this far above a tile
-    static constexpr float kResultDelay = 1.0f;       // real seconds from the end of a level to its result
+    static constexpr float kSpawnHeight = -0.1f;   // tiles wait below the board until filled
+    static constexpr float kStartTileRise = 0.1f;  // seconds for the starting tile
+    static constexpr float kTravelSpeed = 10.0f;   // world units per second
+    static constexpr float kTravelLift = 0.1f;     // the avatar stands this far above a tile
+    static constexpr float kResultDelay = 1.0f;    // real seconds from the end of a level to its result
 
     GameManager();
 
@@ -53,7 +53,7 @@ public:
     std::shared_ptr<sw::Material> mateFill;      // shared by every filled tile; recoloured at each spawn
     sw::Handle<sw::Text> moveTxt;
     sw::Handle<sw::GameObject> tutMove;
-    std::vector<sw::Handle<LevelData>> levels;   // never read
+    std::vector<sw::Handle<LevelData>> levels;  // never read
     std::vector<sw::Color> colors;
     std::shared_ptr<sw::Template> hintTemplate;  // the hint's arrow, pointing along +z before it is turned
 

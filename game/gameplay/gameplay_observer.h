@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/core/services.h"
-#include "engine/core/services.h"
 #include "engine/core/signal.h"
 #include "game/gameplay/rules/board_rules.h"
 
@@ -30,4 +29,6 @@ struct BoardSignals {
 };
 
 // The set of the current services (one per run, or per test fixture).
-inline BoardSignals& BoardWatch() { return sw::Services::Current().Get<BoardSignals>(); }
+inline BoardSignals& BoardWatch() {
+    return sw::Services::Current().Get<BoardSignals>();
+}

@@ -33,7 +33,7 @@ public:
     static constexpr float kCubeSpacing = 0.1f;
     static constexpr float kLabelLift = 0.2f;
 
-    int stack = 1;                                // at least 1
+    int stack = 1;                                  // at least 1
     std::vector<sw::Handle<sw::GameObject>> cubes;  // at least `stack` entries
     sw::Vec2 pos;
     sw::Handle<sw::TextMesh> text;
@@ -57,7 +57,7 @@ class TileBoard : public sw::Behaviour {
 public:
     sw::Vec2 posTile;
     bool isFill = false;
-    int addStack = 0;                       // 0 when there is no pick-up or it has been taken
+    int addStack = 0;                         // 0 when there is no pick-up or it has been taken
     sw::Handle<sw::GameObject> squareAddObj;  // the pick-up shown on this tile, or none
 
     // Hides the pick-up object, if any, and returns addStack (left unchanged).

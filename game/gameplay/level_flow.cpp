@@ -8,8 +8,12 @@ namespace {
 GameplayHost* host = nullptr;
 }  // namespace
 
-GameplayHost* GameplayHost::Current() { return host; }
-void GameplayHost::Install(GameplayHost* h) { host = h; }
+GameplayHost* GameplayHost::Current() {
+    return host;
+}
+void GameplayHost::Install(GameplayHost* h) {
+    host = h;
+}
 
 void GameManager::SpawnAfterInterstitial() {
     sw::Handle<GameManager> self(this);
@@ -25,8 +29,10 @@ void GameManager::SpawnAfterInterstitial() {
 void GameManager::NextLevel(bool isWatch) {
     Clear();
     // A video was just watched: no interstitial on top of it.
-    if (isWatch) SpawnBoard(PlayerData::LevelUnlock());
-    else SpawnAfterInterstitial();
+    if (isWatch)
+        SpawnBoard(PlayerData::LevelUnlock());
+    else
+        SpawnAfterInterstitial();
     const int threshold = isWatch ? kRateAfterWatched : kRateAfterPlain;
     countPlay = SaturatingAdd(countPlay, 1);
     if (countPlay < threshold || hasShowRate || PlayerData::HasRateUs()) return;

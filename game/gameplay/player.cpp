@@ -9,7 +9,9 @@
 #include "game/progress/player_data.h"
 
 namespace {
-int ClampIndex(int i, size_t size) { return (i >= 0 && static_cast<size_t>(i) < size) ? i : 0; }
+int ClampIndex(int i, size_t size) {
+    return (i >= 0 && static_cast<size_t>(i) < size) ? i : 0;
+}
 }  // namespace
 
 void Player::Start() {
@@ -26,8 +28,12 @@ void Player::OnDestroy() {
     bus->RemoveListener<EventKey::ChangeTrail>(this, &Player::OnChangeTrail);
 }
 
-void Player::SetStart(int currentStack_) { ShowColumn(currentStack_); }
-void Player::AddStack(int stack) { ShowColumn(stack); }
+void Player::SetStart(int currentStack_) {
+    ShowColumn(currentStack_);
+}
+void Player::AddStack(int stack) {
+    ShowColumn(stack);
+}
 
 void Player::ShowColumn(int n) {
     currentStack = std::max(n, 0);
@@ -69,7 +75,8 @@ void Player::SetBodyHeight(float y) {
 }
 
 sw::GameObject* Player::ActiveSkinModel() const {
-    return charSkins.empty() ? nullptr : charSkins[static_cast<size_t>(ClampIndex(id, charSkins.size()))].Get();
+    return charSkins.empty() ? nullptr
+                             : charSkins[static_cast<size_t>(ClampIndex(id, charSkins.size()))].Get();
 }
 
 void Player::FaceCurrentDirection() {
@@ -85,7 +92,8 @@ void Player::SetPose(bool dash, bool idle1, bool idle2) {
 }
 
 void Player::OnAnimMove(sw::Vec3 direction) {
-    if (auto* body = playerObj.Get()) body->transform()->SetLocalPosition({0, body->transform()->localPosition().y, 0});
+    if (auto* body = playerObj.Get())
+        body->transform()->SetLocalPosition({0, body->transform()->localPosition().y, 0});
     if (auto* skin = ActiveSkinModel()) {
         skin->transform()->SetLocalPosition({0, 0, 0});
         skin->transform()->SetEulerAngles(direction);
@@ -95,7 +103,8 @@ void Player::OnAnimMove(sw::Vec3 direction) {
 }
 
 void Player::OnAnimIdle() {
-    if (auto* body = playerObj.Get()) body->transform()->SetLocalPosition({0, body->transform()->localPosition().y, 0});
+    if (auto* body = playerObj.Get())
+        body->transform()->SetLocalPosition({0, body->transform()->localPosition().y, 0});
     if (auto* skin = ActiveSkinModel()) {
         skin->transform()->SetEulerAngles(curDir);
         skin->transform()->SetLocalPosition({0, 0, 0});

@@ -20,9 +20,9 @@ public:
     static constexpr float kCubeSpacing = 0.1f;
 
     // Authored.
-    std::vector<sw::Handle<sw::GameObject>> cubes;  // bottom first
-    sw::Handle<sw::GameObject> playerObj;           // the body, standing on the column
-    sw::Handle<sw::ParticleSystem> particle;        // the win effect
+    std::vector<sw::Handle<sw::GameObject>> cubes;      // bottom first
+    sw::Handle<sw::GameObject> playerObj;               // the body, standing on the column
+    sw::Handle<sw::ParticleSystem> particle;            // the win effect
     std::vector<sw::Handle<sw::GameObject>> charSkins;  // one model per skin id
     std::vector<sw::Handle<sw::GameObject>> trails;     // one effect per trail id
 

@@ -39,9 +39,17 @@ void SwipeControl::Update() {
 
 void SwipeControl::Swipe(sw::SwipeDirection d) {
     switch (d) {
-        case sw::SwipeDirection::Up: onSwipeUp.Invoke(); break;
-        case sw::SwipeDirection::Down: onSwipeDown.Invoke(); break;
-        case sw::SwipeDirection::Left: onSwipeLeft.Invoke(); break;
-        case sw::SwipeDirection::Right: onSwipeRight.Invoke(); break;
+        case sw::SwipeDirection::Up:
+            onSwipeUp.Invoke();
+            break;
+        case sw::SwipeDirection::Down:
+            onSwipeDown.Invoke();
+            break;
+        case sw::SwipeDirection::Left:
+            onSwipeLeft.Invoke();
+            break;
+        case sw::SwipeDirection::Right:
+            onSwipeRight.Invoke();
+            break;
     }
 }

@@ -25,21 +25,33 @@ int PlayerData::LevelUnlock() {
     const std::string aside = levelUnlock + ".corrupt";
     if (!PreferenceStore::HasKey(aside)) PreferenceStore::SetInt(aside, level);
     PreferenceStore::SetInt(levelUnlock, 0);
-    sw::Log::Warning("[PlayerData] The saved \"{0}\" is {1}, below 0; playing from level 0. The value is kept under \"{2}\".",
-                     levelUnlock, level, aside);
+    sw::Log::Warning(
+        "[PlayerData] The saved \"{0}\" is {1}, below 0; playing from level 0. The value is kept under "
+        "\"{2}\".",
+        levelUnlock, level, aside);
     return 0;
 }
-void PlayerData::SetLevelUnlock(int value) { PreferenceStore::SetInt(levelUnlock, value); }
+void PlayerData::SetLevelUnlock(int value) {
+    PreferenceStore::SetInt(levelUnlock, value);
+}
 
-int PlayerData::Coin() { return PreferenceStore::GetInt(coin, 0); }
+int PlayerData::Coin() {
+    return PreferenceStore::GetInt(coin, 0);
+}
 void PlayerData::SetCoin(int value) {
     PreferenceStore::SetInt(coin, value);
     Tarn::EventDispatcher::Instance()->Dispatch(EventKey::CoinChange{value});
 }
-void PlayerData::AddCoin(int delta) { SetCoin(SaturatingAdd(Coin(), delta)); }
-void PlayerData::PublishCoin() { Tarn::EventDispatcher::Instance()->Dispatch(EventKey::CoinChange{Coin()}); }
+void PlayerData::AddCoin(int delta) {
+    SetCoin(SaturatingAdd(Coin(), delta));
+}
+void PlayerData::PublishCoin() {
+    Tarn::EventDispatcher::Instance()->Dispatch(EventKey::CoinChange{Coin()});
+}
 
-int PlayerData::PendingReward() { return std::max(0, PreferenceStore::GetInt(pendingReward, 0)); }
+int PlayerData::PendingReward() {
+    return std::max(0, PreferenceStore::GetInt(pendingReward, 0));
+}
 
 void PlayerData::WinLevel(int reward) {
     PreferenceStore::Batch batch;
@@ -68,21 +80,36 @@ float PlayerData::PercentGift() {
     const std::string aside = percentGift + ".corrupt";
     if (!PreferenceStore::HasKey(aside)) PreferenceStore::SetFloat(aside, value);
     PreferenceStore::SetFloat(percentGift, 0.0f);
-    sw::Log::Warning("[PlayerData] The saved \"{0}\" is {1}, not a filling from 0 up; starting the bar empty. "
-                     "The value is kept under \"{2}\".",
-                     percentGift, std::to_string(value), aside);
+    sw::Log::Warning(
+        "[PlayerData] The saved \"{0}\" is {1}, not a filling from 0 up; starting the bar empty. "
+        "The value is kept under \"{2}\".",
+        percentGift, std::to_string(value), aside);
     return 0.0f;
 }
-void PlayerData::SetPercentGift(float value) { PreferenceStore::SetFloat(percentGift, value); }
+void PlayerData::SetPercentGift(float value) {
+    PreferenceStore::SetFloat(percentGift, value);
+}
 
-bool PlayerData::IsSound() { return PreferenceStore::GetInt(isSound, 0) == 0; }
-void PlayerData::SetIsSound(bool value) { PreferenceStore::SetInt(isSound, value ? 0 : 1); }
+bool PlayerData::IsSound() {
+    return PreferenceStore::GetInt(isSound, 0) == 0;
+}
+void PlayerData::SetIsSound(bool value) {
+    PreferenceStore::SetInt(isSound, value ? 0 : 1);
+}
 
-int PlayerData::CountMaybeLater() { return PreferenceStore::GetInt(countMaybeLater, 0); }
-void PlayerData::SetCountMaybeLater(int value) { PreferenceStore::SetInt(countMaybeLater, value); }
+int PlayerData::CountMaybeLater() {
+    return PreferenceStore::GetInt(countMaybeLater, 0);
+}
+void PlayerData::SetCountMaybeLater(int value) {
+    PreferenceStore::SetInt(countMaybeLater, value);
+}
 
-bool PlayerData::HasRateUs() { return PreferenceStore::GetInt(hasRateUs, 0) != 0; }
-void PlayerData::SetHasRateUs(bool value) { PreferenceStore::SetInt(hasRateUs, value ? 1 : 0); }
+bool PlayerData::HasRateUs() {
+    return PreferenceStore::GetInt(hasRateUs, 0) != 0;
+}
+void PlayerData::SetHasRateUs(bool value) {
+    PreferenceStore::SetInt(hasRateUs, value ? 1 : 0);
+}
 
 void PlayerData::LoadPlayerData() {
     const std::string text = PreferenceStore::GetString(playerDataKey, "");
@@ -94,9 +121,10 @@ void PlayerData::LoadPlayerData() {
         if (!problems.empty()) {
             std::string what;
             for (const auto& p : problems) what += (what.empty() ? "" : "; ") + p;
-            sw::Log::Warning("[PlayerData] The saved record under \"{0}\" is unreadable ({1}); "
-                             "starting with the readable members, the rest as new. The text is kept under \"{2}\".",
-                             playerDataKey, what, corruptKey);
+            sw::Log::Warning(
+                "[PlayerData] The saved record under \"{0}\" is unreadable ({1}); "
+                "starting with the readable members, the rest as new. The text is kept under \"{2}\".",
+                playerDataKey, what, corruptKey);
             KeepUnreadable(text);
         }
     }
@@ -116,14 +144,18 @@ void PlayerData::KeepUnreadable(const std::string& text) {
     }
 }
 
-void PlayerData::SavePlayerData() { PreferenceStore::SetString(playerDataKey, Record().ToJson()); }
+void PlayerData::SavePlayerData() {
+    PreferenceStore::SetString(playerDataKey, Record().ToJson());
+}
 
 PlayerSoftData& PlayerData::Record() {
     if (!playerSoftData) LoadPlayerData();
     return *playerSoftData;
 }
 
-bool PlayerData::HasSkin(int idSkin) { return Record().SkinOwned(idSkin); }
+bool PlayerData::HasSkin(int idSkin) {
+    return Record().SkinOwned(idSkin);
+}
 
 bool PlayerData::BuySkin(int idSkin) {
     if (!Record().BuySkin(idSkin)) return false;
@@ -138,9 +170,13 @@ bool PlayerData::SetCurrentSkin(int idSkin) {
     return true;
 }
 
-int PlayerData::GetCurrentSkin() { return Record().GetCurrentSkin(); }
+int PlayerData::GetCurrentSkin() {
+    return Record().GetCurrentSkin();
+}
 
-bool PlayerData::HasTrail(int idTrail) { return Record().TrailOwned(idTrail); }
+bool PlayerData::HasTrail(int idTrail) {
+    return Record().TrailOwned(idTrail);
+}
 
 bool PlayerData::BuyTrail(int idTrail) {
     if (!Record().BuyTrail(idTrail)) return false;
@@ -155,4 +191,6 @@ bool PlayerData::SetCurrentTrail(int idTrail) {
     return true;
 }
 
-int PlayerData::GetCurrentTrail() { return Record().GetCurrentTrail(); }
+int PlayerData::GetCurrentTrail() {
+    return Record().GetCurrentTrail();
+}

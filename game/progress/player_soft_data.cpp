@@ -9,7 +9,9 @@
 
 namespace {
 
-bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool Contains(const std::vector<int>& ids, int id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 // Skins and trails follow the same two rules: an item is bought once, and only an owned one is worn.
 bool Acquire(std::vector<int>& owned, int id) {
@@ -25,7 +27,8 @@ bool Equip(const std::vector<int>& owned, int& current, int id) {
 }
 
 bool IsInt32(const nlohmann::ordered_json& v) {
-    if (v.is_number_unsigned()) return v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max());
+    if (v.is_number_unsigned())
+        return v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max());
     if (v.is_number_integer()) {
         const int64_t n = v.get<int64_t>();
         return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
@@ -34,7 +37,8 @@ bool IsInt32(const nlohmann::ordered_json& v) {
 }
 
 // True and the value, or false with the reason in problems.
-bool ReadInt(const nlohmann::ordered_json& doc, const char* name, int& out, std::vector<std::string>& problems) {
+bool ReadInt(const nlohmann::ordered_json& doc, const char* name, int& out,
+             std::vector<std::string>& problems) {
     auto it = doc.find(name);
     if (it == doc.end()) {
         problems.push_back(std::string(name) + ": missing");
@@ -48,7 +52,8 @@ bool ReadInt(const nlohmann::ordered_json& doc, const char* name, int& out, std:
     return true;
 }
 
-bool ReadIds(const nlohmann::ordered_json& doc, const char* name, std::vector<int>& out, std::vector<std::string>& problems) {
+bool ReadIds(const nlohmann::ordered_json& doc, const char* name, std::vector<int>& out,
+             std::vector<std::string>& problems) {
     auto it = doc.find(name);
     if (it == doc.end()) {
         problems.push_back(std::string(name) + ": missing");
@@ -70,17 +75,29 @@ PlayerSoftData::PlayerSoftData() : currentSkin(0), currentTrail(0) {
     listTrailsID = {currentTrail};
 }
 
-bool PlayerSoftData::SkinOwned(int idSkin) const { return Contains(listSkinsID, idSkin); }
+bool PlayerSoftData::SkinOwned(int idSkin) const {
+    return Contains(listSkinsID, idSkin);
+}
 
-bool PlayerSoftData::BuySkin(int idSkin) { return Acquire(listSkinsID, idSkin); }
+bool PlayerSoftData::BuySkin(int idSkin) {
+    return Acquire(listSkinsID, idSkin);
+}
 
-bool PlayerSoftData::SetCurrentSkin(int idSkin) { return Equip(listSkinsID, currentSkin, idSkin); }
+bool PlayerSoftData::SetCurrentSkin(int idSkin) {
+    return Equip(listSkinsID, currentSkin, idSkin);
+}
 
-bool PlayerSoftData::TrailOwned(int idTrail) const { return Contains(listTrailsID, idTrail); }
+bool PlayerSoftData::TrailOwned(int idTrail) const {
+    return Contains(listTrailsID, idTrail);
+}
 
-bool PlayerSoftData::BuyTrail(int idTrail) { return Acquire(listTrailsID, idTrail); }
+bool PlayerSoftData::BuyTrail(int idTrail) {
+    return Acquire(listTrailsID, idTrail);
+}
 
-bool PlayerSoftData::SetCurrentTrail(int idTrail) { return Equip(listTrailsID, currentTrail, idTrail); }
+bool PlayerSoftData::SetCurrentTrail(int idTrail) {
+    return Equip(listTrailsID, currentTrail, idTrail);
+}
 
 std::string PlayerSoftData::ToJson() const {
     nlohmann::ordered_json doc;
@@ -108,11 +125,15 @@ PlayerSoftData PlayerSoftData::FromJson(const std::string& text, std::vector<std
     ReadInt(doc, "currentTrail", record.currentTrail, problems);
     // What is worn is owned, so the equipped item stays usable (a lost list, or a list without it).
     if (!record.SkinOwned(record.currentSkin)) {
-        if (skins) problems.push_back("currentSkin: " + std::to_string(record.currentSkin) + " is not among the owned skins");
+        if (skins)
+            problems.push_back("currentSkin: " + std::to_string(record.currentSkin) +
+                               " is not among the owned skins");
         record.listSkinsID.push_back(record.currentSkin);
     }
     if (!record.TrailOwned(record.currentTrail)) {
-        if (trails) problems.push_back("currentTrail: " + std::to_string(record.currentTrail) + " is not among the owned trails");
+        if (trails)
+            problems.push_back("currentTrail: " + std::to_string(record.currentTrail) +
+                               " is not among the owned trails");
         record.listTrailsID.push_back(record.currentTrail);
     }
     return record;

@@ -15,7 +15,8 @@ bool Fail(sw::LoadError& error, std::string field, std::string message) {
 }
 
 bool IsInt32(const Json& v) {
-    if (v.is_number_unsigned()) return v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max());
+    if (v.is_number_unsigned())
+        return v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max());
     if (v.is_number_integer()) {
         const int64_t n = v.get<int64_t>();
         return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
@@ -24,22 +25,25 @@ bool IsInt32(const Json& v) {
 }
 
 // One of DataSkins / DataTrails: {costName: [int...], iconName: [path...]}.
-bool ReadList(const Json& doc, const std::string& listName, const std::string& costName, const std::string& iconName,
-              std::vector<int>& costs, std::vector<std::shared_ptr<sw::Sprite>>& icons, sw::LoadError& error) {
+bool ReadList(const Json& doc, const std::string& listName, const std::string& costName,
+              const std::string& iconName, std::vector<int>& costs,
+              std::vector<std::shared_ptr<sw::Sprite>>& icons, sw::LoadError& error) {
     auto it = doc.find(listName);
     if (it == doc.end()) return Fail(error, listName, "missing");
     if (!it->is_object()) return Fail(error, listName, "expected an object");
     for (const auto& [key, value] : it->items()) {
         (void)value;
         if (key != costName && key != iconName)
-            return Fail(error, listName + "." + key, "unknown member (expected " + costName + ", " + iconName + ")");
+            return Fail(error, listName + "." + key,
+                        "unknown member (expected " + costName + ", " + iconName + ")");
     }
     auto cost = it->find(costName);
     if (cost == it->end()) return Fail(error, listName + "." + costName, "missing");
     if (!cost->is_array()) return Fail(error, listName + "." + costName, "expected an array of prices");
     for (size_t i = 0; i < cost->size(); ++i) {
         if (!IsInt32((*cost)[i]))
-            return Fail(error, listName + "." + costName + "[" + std::to_string(i) + "]", "expected a 32-bit integer");
+            return Fail(error, listName + "." + costName + "[" + std::to_string(i) + "]",
+                        "expected a 32-bit integer");
         costs.push_back((*cost)[i].get<int>());
     }
     auto icon = it->find(iconName);
@@ -52,7 +56,9 @@ bool ReadList(const Json& doc, const std::string& listName, const std::string& c
         auto sprite = sw::Resources::Load<sw::Sprite>(path);
         if (!sprite) {
             const sw::LoadError* cause = sw::Resources::LastError();
-            return Fail(error, field, "the sprite \"" + path + "\" does not load" + (cause ? ": " + cause->ToString() : ""));
+            return Fail(
+                error, field,
+                "the sprite \"" + path + "\" does not load" + (cause ? ": " + cause->ToString() : ""));
         }
         icons.push_back(std::move(sprite));
     }
@@ -77,9 +83,10 @@ std::shared_ptr<ShopHardData> ShopHardData::FromJson(const Json& json, sw::LoadE
         }
     }
     auto data = std::make_shared<ShopHardData>();
-    if (!ReadList(json, "DataSkins", "CostSkins", "IconSkins", data->DataSkins.CostSkins, data->DataSkins.IconSkins, error) ||
-        !ReadList(json, "DataTrails", "CostTrails", "IconTrails", data->DataTrails.CostTrails, data->DataTrails.IconTrails,
-                  error))
+    if (!ReadList(json, "DataSkins", "CostSkins", "IconSkins", data->DataSkins.CostSkins,
+                  data->DataSkins.IconSkins, error) ||
+        !ReadList(json, "DataTrails", "CostTrails", "IconTrails", data->DataTrails.CostTrails,
+                  data->DataTrails.IconTrails, error))
         return nullptr;
     return data;
 }
@@ -91,5 +98,7 @@ void ShopHardData::RegisterAssetType() {
     if (registered) return;
     registered = true;
     sw::Resources::RegisterAssetType<ShopHardData>(
-        [](const Json& json, sw::LoadError& error) -> std::shared_ptr<sw::Asset> { return FromJson(json, error); });
+        [](const Json& json, sw::LoadError& error) -> std::shared_ptr<sw::Asset> {
+            return FromJson(json, error);
+        });
 }

@@ -11,14 +11,16 @@ void AnalyticsManager::Awake() {
 }
 
 void AnalyticsManager::Start() {
-    sw::analytics::Analytics::CheckAndFixDependenciesAsync()->ContinueWith([](sw::analytics::DependencyStatus status) {
-        if (status == sw::analytics::DependencyStatus::Available) {
-            sw::analytics::Analytics::LogEvent(sw::analytics::kEventLevelStart);
-            sw::analytics::Analytics::DefaultInstance();
-        } else {
-            sw::Log::Error("Could not resolve all analytics dependencies: {0}", sw::analytics::DependencyStatusName(status));
-        }
-    });
+    sw::analytics::Analytics::CheckAndFixDependenciesAsync()->ContinueWith(
+        [](sw::analytics::DependencyStatus status) {
+            if (status == sw::analytics::DependencyStatus::Available) {
+                sw::analytics::Analytics::LogEvent(sw::analytics::kEventLevelStart);
+                sw::analytics::Analytics::DefaultInstance();
+            } else {
+                sw::Log::Error("Could not resolve all analytics dependencies: {0}",
+                               sw::analytics::DependencyStatusName(status));
+            }
+        });
 }
 
 // Not kept past its object: a dangling Instance would outlive the component.

@@ -12,4 +12,6 @@ void Bootstrap::Awake() {
 
 // Reading Instance creates the facade (and starts the SDK) unless it exists;
 // parented here, it survives with the boot object.
-void Bootstrap::PreloadAds() { AdsManager::Instance()->Preload(transform()); }
+void Bootstrap::PreloadAds() {
+    AdsManager::Instance()->Preload(transform());
+}

@@ -7,9 +7,12 @@
 #include "game/shell/scene_defined.h"
 
 void LogoScene::LoadScene() {
-    sw::Tweens::DelayedCall(kLogoSeconds, [] {
-        if (!sw::Engine::Current().LoadSceneAsync(static_cast<int>(SceneDefined::Index::Home)))
-            sw::Log::Error("[Scene] The home scene (build index {0}) is not in the build settings",
-                           static_cast<int>(SceneDefined::Index::Home));
-    }, true);
+    sw::Tweens::DelayedCall(
+        kLogoSeconds,
+        [] {
+            if (!sw::Engine::Current().LoadSceneAsync(static_cast<int>(SceneDefined::Index::Home)))
+                sw::Log::Error("[Scene] The home scene (build index {0}) is not in the build settings",
+                               static_cast<int>(SceneDefined::Index::Home));
+        },
+        true);
 }

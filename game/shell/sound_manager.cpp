@@ -17,12 +17,22 @@ void SoundManager::StopTheme() {
     if (auto* s = themeSound.Get()) s->SetVolume(0);
 }
 
-void SoundManager::PlayButtonSound() { PlayIfOn(buttonSound); }
-void SoundManager::PlaceSound() { PlayIfOn(placeSound); }
-void SoundManager::LoseSound() { PlayIfOn(loseSound); }
+void SoundManager::PlayButtonSound() {
+    PlayIfOn(buttonSound);
+}
+void SoundManager::PlaceSound() {
+    PlayIfOn(placeSound);
+}
+void SoundManager::LoseSound() {
+    PlayIfOn(loseSound);
+}
 void SoundManager::PlayWinSound() {
     PlayIfOn(clapSound);
     PlayIfOn(winSound);
 }
-void SoundManager::CoinSound() { PlayIfOn(coinSound); }
-void SoundManager::UnlockSound() { PlayIfOn(unlockSound); }
+void SoundManager::CoinSound() {
+    PlayIfOn(coinSound);
+}
+void SoundManager::UnlockSound() {
+    PlayIfOn(unlockSound);
+}

@@ -11,7 +11,7 @@ public:
     static constexpr float kThemeVolume = 0.3f;
 
     // Authored sources, one per sound; an unset source is skipped silently.
-    sw::Handle<sw::AudioSource> themeSound;   // plays continuously; only its volume is set here
+    sw::Handle<sw::AudioSource> themeSound;  // plays continuously; only its volume is set here
     sw::Handle<sw::AudioSource> buttonSound;
     sw::Handle<sw::AudioSource> placeSound;
     sw::Handle<sw::AudioSource> clapSound;

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "engine/prefs/preference_store.h"
 #include "game/ads/ads_manager.h"
 #include "game/framework/event_dispatcher.h"
-#include "engine/prefs/preference_store.h"
 #include "game/progress/player_data.h"
 
 namespace {
@@ -14,8 +14,8 @@ void SetActive(const sw::Handle<sw::GameObject>& go, bool active) {
 }
 }  // namespace
 
-void ItemShop::Initialized(std::shared_ptr<sw::Sprite> data, int idItem, int cost, std::function<void()> onClick,
-                           TypeShop typeShop_) {
+void ItemShop::Initialized(std::shared_ptr<sw::Sprite> data, int idItem, int cost,
+                           std::function<void()> onClick, TypeShop typeShop_) {
     typeShop = typeShop_;
     auto* action = buttonBuy.Get();
     if (action) action->onClick.RemoveAllListeners();
@@ -74,7 +74,9 @@ void ItemShop::Grant(TypeShop type, int id, const std::function<void()>& onActio
     if (onAction) onAction();
 }
 
-void ItemShop::OnPreview() { Tarn::EventDispatcher::Instance()->Dispatch(EventKey::PreviewChar(ID)); }
+void ItemShop::OnPreview() {
+    Tarn::EventDispatcher::Instance()->Dispatch(EventKey::PreviewChar(ID));
+}
 
 void ItemShop::OnBuy() {
     if (PlayerData::Coin() < costItem) {
@@ -96,7 +98,8 @@ void ItemShop::OnClaim() {
     AdsManager* ads = AdsManager::Instance();
     if (!ads || !ads->HasRewardVideo()) return;
     // By value: the reward comes later, when this cell may have been rebuilt or destroyed.
-    ads->ShowRewardVideo([type = typeShop, id = ID, refresh = onAction] { Grant(type, id, refresh); }, nullptr);
+    ads->ShowRewardVideo([type = typeShop, id = ID, refresh = onAction] { Grant(type, id, refresh); },
+                         nullptr);
 }
 
 void ItemShop::OnEquip() {
@@ -114,7 +117,9 @@ void CharShop::Awake() {
     bus->AddListener<EventKey::ChangeSkin>(this, &CharShop::OnChangeSkin);
 }
 
-void CharShop::OnEnable() { Preview(PlayerData::GetCurrentSkin()); }
+void CharShop::OnEnable() {
+    Preview(PlayerData::GetCurrentSkin());
+}
 
 void CharShop::OnDestroy() {
     auto bus = Tarn::EventDispatcher::Instance();

@@ -28,10 +28,10 @@ public:
     static constexpr const char* kEquiped = "Equiped";
 
     // Authored in the cell template.
-    sw::Handle<sw::Image> content;       // the item's icon
-    sw::Handle<ButtonBase> btnView;      // skin cells: preview this skin
-    sw::Handle<sw::GameObject> selected; // marker of the equipped item
-    sw::Handle<ButtonBase> buttonBuy;    // buy, equip or unlock, by state
+    sw::Handle<sw::Image> content;        // the item's icon
+    sw::Handle<ButtonBase> btnView;       // skin cells: preview this skin
+    sw::Handle<sw::GameObject> selected;  // marker of the equipped item
+    sw::Handle<ButtonBase> buttonBuy;     // buy, equip or unlock, by state
     sw::Handle<sw::Text> textCostBuy;
     sw::Handle<sw::Text> textEquip;
     sw::Handle<sw::GameObject> costGroup;

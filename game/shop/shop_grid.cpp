@@ -22,7 +22,8 @@ void ShopGrid::Layout() {
     if (!sw::UI::ScreenRect(gameObject(), rect, &scale) || scale.x <= 0) return;
     int cells = 0;
     for (sw::Transform* child : transform()->children())
-        if (child->gameObject()->activeSelf() && child->gameObject()->GetComponent<sw::RectTransform>()) ++cells;
+        if (child->gameObject()->activeSelf() && child->gameObject()->GetComponent<sw::RectTransform>())
+            ++cells;
     // A short list is centred as what it is, not as a row of empty places.
     const int columns = std::max(1, std::min(ColumnsFor(rect.w / scale.x), cells));
     const float gridWidth = columns * cellSize.x + (columns - 1) * spacing.x;
@@ -36,7 +37,8 @@ void ShopGrid::Layout() {
         rt->anchorMin = rt->anchorMax = {0, 1};
         rt->pivot = {0, 1};
         rt->sizeDelta = cellSize;
-        rt->anchoredPosition = {left + col * (cellSize.x + spacing.x), -(padding + row * (cellSize.y + spacing.y))};
+        rt->anchoredPosition = {left + col * (cellSize.x + spacing.x),
+                                -(padding + row * (cellSize.y + spacing.y))};
         ++n;
     }
     const int rows = (n + columns - 1) / columns;

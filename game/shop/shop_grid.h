@@ -11,7 +11,7 @@ class ShopGrid : public sw::Behaviour {
 public:
     sw::Vec2 cellSize{300, 380};  // canvas units
     sw::Vec2 spacing{24, 24};
-    float padding = 24;           // above the first row and below the last
+    float padding = 24;  // above the first row and below the last
 
     // Columns that fit a content `width` canvas units wide.
     int ColumnsFor(float width) const;

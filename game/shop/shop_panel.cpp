@@ -16,8 +16,12 @@ void ShopPanel::Start() {
         if (auto* b = tabShop[1].Get()) b->onClick.AddListener([this] { ClickTrail(); });
 }
 
-void ShopPanel::ClickSkin() { SelectTab(0); }
-void ShopPanel::ClickTrail() { SelectTab(1); }
+void ShopPanel::ClickSkin() {
+    SelectTab(0);
+}
+void ShopPanel::ClickTrail() {
+    SelectTab(1);
+}
 
 void ShopPanel::SelectTab(int active) {
     // Activate first: a list builds itself the first time its content shows.
@@ -31,10 +35,13 @@ void ShopPanel::SelectTab(int active) {
         if (image) image->overrideSprite = i == active ? nullptr : spriteDeactive;
     }
     // A skin only viewed on the skins tab goes with it.
-    if (active == 1) Tarn::EventDispatcher::Instance()->Dispatch(EventKey::PreviewChar(PlayerData::GetCurrentSkin()));
+    if (active == 1)
+        Tarn::EventDispatcher::Instance()->Dispatch(EventKey::PreviewChar(PlayerData::GetCurrentSkin()));
 }
 
-void ShopPanel::OnGoHome() { Panel::Hide(); }
+void ShopPanel::OnGoHome() {
+    Panel::Hide();
+}
 
 void ShopList::Awake() {
     if (auto* resources = ResourcesData::Instance()) shopData = resources->ShopData();
@@ -81,7 +88,9 @@ void ShopList::UpdateUIShop() {
 const std::vector<std::shared_ptr<sw::Sprite>>* ShopSkin::Icons() const {
     return shopData ? &shopData->DataSkins.IconSkins : nullptr;
 }
-const std::vector<int>* ShopSkin::Costs() const { return shopData ? &shopData->DataSkins.CostSkins : nullptr; }
+const std::vector<int>* ShopSkin::Costs() const {
+    return shopData ? &shopData->DataSkins.CostSkins : nullptr;
+}
 
 void ShopSkin::InitShopSkin() {
     BuildList();
@@ -111,4 +120,6 @@ void ShopSkin::Update() {
 const std::vector<std::shared_ptr<sw::Sprite>>* ShopTrails::Icons() const {
     return shopData ? &shopData->DataTrails.IconTrails : nullptr;
 }
-const std::vector<int>* ShopTrails::Costs() const { return shopData ? &shopData->DataTrails.CostTrails : nullptr; }
+const std::vector<int>* ShopTrails::Costs() const {
+    return shopData ? &shopData->DataTrails.CostTrails : nullptr;
+}

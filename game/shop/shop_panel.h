@@ -27,8 +27,8 @@ public:
 
     std::vector<sw::Handle<sw::GameObject>> contents;  // [0] skins, [1] trails
     sw::Handle<ButtonBase> buttonHome;
-    std::vector<sw::Handle<ButtonBase>> tabShop;       // [0] skins, [1] trails; each on an Image
-    std::shared_ptr<sw::Sprite> spriteDeactive;        // drawn over the inactive tab
+    std::vector<sw::Handle<ButtonBase>> tabShop;  // [0] skins, [1] trails; each on an Image
+    std::shared_ptr<sw::Sprite> spriteDeactive;   // drawn over the inactive tab
 
     void ClickSkin();
     void ClickTrail();
@@ -45,9 +45,9 @@ private:
 // What the two lists share: the cells, their parent and the catalogue.
 class ShopList : public sw::Behaviour {
 public:
-    std::shared_ptr<sw::Template> itemTemplate;  // carries ItemShop
-    std::vector<sw::Handle<ItemShop>> listItems; // cell of item id i at i
-    sw::Handle<sw::RectTransform> content;       // the scrolling area
+    std::shared_ptr<sw::Template> itemTemplate;   // carries ItemShop
+    std::vector<sw::Handle<ItemShop>> listItems;  // cell of item id i at i
+    sw::Handle<sw::RectTransform> content;        // the scrolling area
     std::shared_ptr<ShopHardData> shopData;
 
     // Re-initialises every cell from the catalogue and the player record;

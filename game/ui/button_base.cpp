@@ -17,7 +17,9 @@ void ClickEvent::Invoke() const {
         if (l.call) l.call();
 }
 
-void ButtonBase::Start() { baseScale = transform()->localScale(); }
+void ButtonBase::Start() {
+    baseScale = transform()->localScale();
+}
 
 void ButtonBase::OnPointerDown(const sw::PointerEventData&) {
     if (!interactable) return;

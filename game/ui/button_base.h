@@ -76,7 +76,7 @@ public:
     bool interactable = true;   // false: neither animates nor fires
     bool playSoundClick = true;
     ClickEvent onClick;
-    bool invoked = false;       // set by every click that fires
+    bool invoked = false;         // set by every click that fires
     sw::Vec3 baseScale{1, 1, 1};  // rest scale, taken before the first frame
 
     void OnPointerDown(const sw::PointerEventData& e) override;

@@ -3,8 +3,8 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
-#include "engine/prefs/preference_store.h"
 #include "engine/core/transform.h"
+#include "engine/prefs/preference_store.h"
 #include "engine/resources/resources.h"
 #include "engine/tween/tween.h"
 #include "game/ads/ads_manager.h"
@@ -19,8 +19,10 @@ void SetShown(sw::GameObject* go, bool shown) {
 }
 template <class C>
 sw::GameObject* ObjectOf(const sw::Handle<C>& h) {
-    if constexpr (std::is_same_v<C, sw::GameObject>) return h.Get();
-    else return h ? h->gameObject() : nullptr;
+    if constexpr (std::is_same_v<C, sw::GameObject>)
+        return h.Get();
+    else
+        return h ? h->gameObject() : nullptr;
 }
 }  // namespace
 
@@ -36,7 +38,9 @@ void GiftPanel::Start() {
         });
 }
 
-void GiftPanel::OnEnable() { InitGift(); }
+void GiftPanel::OnEnable() {
+    InitGift();
+}
 
 void GiftPanel::InitGift() {
     ++showing;
@@ -54,7 +58,8 @@ void GiftPanel::InitGift() {
     if (skins > kFirstGiftSkin) {
         value = sw::Random::Range(kFirstGiftSkin, skins);
         if (!PlayerData::HasSkin(value)) {
-            if (auto* image = contentChar.Get()) image->sprite = shopData->DataSkins.IconSkins[static_cast<size_t>(value)];
+            if (auto* image = contentChar.Get())
+                image->sprite = shopData->DataSkins.IconSkins[static_cast<size_t>(value)];
             giftType = GiftType::Char;
             ShowSkinModel();
             GiftAnim(ObjectOf(contentChar));
@@ -96,10 +101,13 @@ void GiftPanel::GiftAnim(sw::GameObject* gift) {
             label->gameObject()->SetActive(true);
         }
         SetShown(ObjectOf(p->buttonClaim), true);
-        sw::Tweens::DelayedCall(kLoseItDelay, [self, at] {
-            auto* panel = self.Get();
-            if (panel && panel->showing == at) SetShown(ObjectOf(panel->buttonLoseIt), true);
-        }, true);
+        sw::Tweens::DelayedCall(
+            kLoseItDelay,
+            [self, at] {
+                auto* panel = self.Get();
+                if (panel && panel->showing == at) SetShown(ObjectOf(panel->buttonLoseIt), true);
+            },
+            true);
     };
     auto* box = giftBox.Get();
     if (!box) {
@@ -107,7 +115,8 @@ void GiftPanel::GiftAnim(sw::GameObject* gift) {
         return;
     }
     sw::Tweens::Kill(box->transform());
-    sw::Tweens::ShakeRotation(box->transform(), kShakeTime, sw::Vec3{60, 60, 60}, 30, 30, true).OnComplete(reveal);
+    sw::Tweens::ShakeRotation(box->transform(), kShakeTime, sw::Vec3{60, 60, 60}, 30, 30, true)
+        .OnComplete(reveal);
 }
 
 void GiftPanel::ShowSkinModel() {
@@ -117,7 +126,8 @@ void GiftPanel::ShowSkinModel() {
     for (auto* old : view->children()) sw::Destroy(old->gameObject());
     const Player* avatar = sw::FindObjectOfType<Player>();
     const auto index = static_cast<size_t>(value);
-    sw::GameObject* model = avatar && index < avatar->charSkins.size() ? avatar->charSkins[index].Get() : nullptr;
+    sw::GameObject* model =
+        avatar && index < avatar->charSkins.size() ? avatar->charSkins[index].Get() : nullptr;
     sw::GameObject* copy = model ? sw::Instantiate(model, view) : nullptr;
     if (copy) {
         copy->SetActive(true);
@@ -144,31 +154,38 @@ void GiftPanel::Claim() {
     if (!ads || !ads->HasRewardVideo()) return;
     sw::Handle<GiftPanel> self(this);
     const int at = showing;
-    ads->ShowRewardVideo([self, at] {
-        auto* p = self.Get();
-        // Paid once per showing, however many rewards arrive.
-        if (!p || p->showing != at) return;
-        ++p->showing;
-        SetShown(ObjectOf(p->buttonClaim), false);
-        SetShown(ObjectOf(p->buttonLoseIt), false);
-        // The bar emptied and the gift granted in one save.
-        sw::PreferenceStore::Batch batch;
-        PlayerData::SetPercentGift(0);
-        switch (p->giftType) {
-        case GiftType::Trail:
-            PlayerData::BuyTrail(p->value);
-            PlayerData::SetCurrentTrail(p->value);
-            break;
-        case GiftType::Money: PlayerData::AddCoin(p->value); break;
-        case GiftType::Char:
-            PlayerData::BuySkin(p->value);
-            PlayerData::SetCurrentSkin(p->value);
-            break;
-        }
-        sw::Tweens::DelayedCall(kCloseDelay, [self] {
-            if (auto* panel = self.Get()) panel->Hide();
-        }, true);
-    }, {});
+    ads->ShowRewardVideo(
+        [self, at] {
+            auto* p = self.Get();
+            // Paid once per showing, however many rewards arrive.
+            if (!p || p->showing != at) return;
+            ++p->showing;
+            SetShown(ObjectOf(p->buttonClaim), false);
+            SetShown(ObjectOf(p->buttonLoseIt), false);
+            // The bar emptied and the gift granted in one save.
+            sw::PreferenceStore::Batch batch;
+            PlayerData::SetPercentGift(0);
+            switch (p->giftType) {
+                case GiftType::Trail:
+                    PlayerData::BuyTrail(p->value);
+                    PlayerData::SetCurrentTrail(p->value);
+                    break;
+                case GiftType::Money:
+                    PlayerData::AddCoin(p->value);
+                    break;
+                case GiftType::Char:
+                    PlayerData::BuySkin(p->value);
+                    PlayerData::SetCurrentSkin(p->value);
+                    break;
+            }
+            sw::Tweens::DelayedCall(
+                kCloseDelay,
+                [self] {
+                    if (auto* panel = self.Get()) panel->Hide();
+                },
+                true);
+        },
+        {});
 }
 
 void GiftPanel::LoseIt() {

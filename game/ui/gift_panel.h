@@ -16,7 +16,9 @@
 class GiftPanel : public Panel {
     SW_COMPONENT(GiftPanel)
 public:
-    sw::GameObject* WayOn() const override { return buttonLoseIt.Get() ? buttonLoseIt->gameObject() : nullptr; }
+    sw::GameObject* WayOn() const override {
+        return buttonLoseIt.Get() ? buttonLoseIt->gameObject() : nullptr;
+    }
     enum class GiftType { Char = 0, Trail = 1, Money = 2 };
     static constexpr int kFirstGiftSkin = 3;   // skins 0 to 2 are never gifts
     static constexpr int kFirstGiftTrail = 1;  // nor trail 0

@@ -11,7 +11,9 @@
 namespace {
 // Shown by name: the shop's class lives with the shop, above this module.
 constexpr const char* kShopPanel = "ShopPanel";
-bool AnyPanel(const Panel&) { return true; }
+bool AnyPanel(const Panel&) {
+    return true;
+}
 }  // namespace
 
 void HUDSystem::Awake() {
@@ -61,7 +63,8 @@ void HUDSystem::OnStartNewLevel(EventKey::StartNewLevel e) {
     // interstitial played) leaves that panel in front: the board's buttons must
     // not sit above a prompt's backdrop.
     for (const auto& h : activing)
-        if (Panel* other = h.Get(); other && other != panel && other->gameObject()->activeSelf()) ToFront(other);
+        if (Panel* other = h.Get(); other && other != panel && other->gameObject()->activeSelf())
+            ToFront(other);
 }
 
 void HUDSystem::OnShowResult(EventKey::ShowResult e) {
@@ -71,7 +74,15 @@ void HUDSystem::OnShowResult(EventKey::ShowResult e) {
     ToFront(panel);
 }
 
-void HUDSystem::OnNotEnoughGold() { ToFront(Show<EnoughGoldPopup>({}, ShowType::KeepCurrent)); }
-void HUDSystem::OnAdNotReady() { ToFront(Show<AdNotReady>({}, ShowType::KeepCurrent)); }
-void HUDSystem::ShowGift() { ToFront(Show<GiftPanel>({}, ShowType::KeepCurrent)); }
-void HUDSystem::ShowShop() { ToFront(ShowPanel(kShopPanel, &AnyPanel, {}, ShowType::KeepCurrent)); }
+void HUDSystem::OnNotEnoughGold() {
+    ToFront(Show<EnoughGoldPopup>({}, ShowType::KeepCurrent));
+}
+void HUDSystem::OnAdNotReady() {
+    ToFront(Show<AdNotReady>({}, ShowType::KeepCurrent));
+}
+void HUDSystem::ShowGift() {
+    ToFront(Show<GiftPanel>({}, ShowType::KeepCurrent));
+}
+void HUDSystem::ShowShop() {
+    ToFront(ShowPanel(kShopPanel, &AnyPanel, {}, ShowType::KeepCurrent));
+}

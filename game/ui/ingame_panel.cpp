@@ -39,7 +39,9 @@ void IngamePanel::Awake() {
     Bind(buttonDeadEndReplay, call(&IngamePanel::OnReplay));
 }
 
-void IngamePanel::OnEnable() { UpdateUISound(PlayerData::IsSound()); }
+void IngamePanel::OnEnable() {
+    UpdateUISound(PlayerData::IsSound());
+}
 
 void IngamePanel::Update() {
     UpdateHint();
@@ -54,7 +56,8 @@ void IngamePanel::Update() {
 }
 
 void IngamePanel::OnDestroy() {
-    if (listening) Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::HasMove>(this, &IngamePanel::HasMove);
+    if (listening)
+        Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::HasMove>(this, &IngamePanel::HasMove);
 }
 
 void IngamePanel::StartNewLevel(int level) {
@@ -66,7 +69,8 @@ void IngamePanel::StartNewLevel(int level) {
 void IngamePanel::UpdateHint() {
     auto* gm = GameManager::Instance();
     const bool deadEnd = gm && gm->IsDeadEnd() && !gm->IsFinish();
-    if (auto* notice = deadEndNotice.Get(); notice && notice->activeSelf() != deadEnd) notice->SetActive(deadEnd);
+    if (auto* notice = deadEndNotice.Get(); notice && notice->activeSelf() != deadEnd)
+        notice->SetActive(deadEnd);
     if (hintAsked && gm && !gm->SearchPending()) {
         hintAsked = false;
         OnHint();
@@ -89,12 +93,14 @@ void IngamePanel::OnHint() {
     if (gm->HintPaid()) return gm->ShowHint();
     auto* ads = AdsManager::Instance();
     if (ads && ads->HasRewardVideo()) {
-        ads->ShowRewardVideo([] {
-            if (auto* g = GameManager::Instance()) {
-                g->PayHint();
-                g->ShowHint();
-            }
-        }, {});
+        ads->ShowRewardVideo(
+            [] {
+                if (auto* g = GameManager::Instance()) {
+                    g->PayHint();
+                    g->ShowHint();
+                }
+            },
+            {});
         return;
     }
     if (PlayerData::Coin() < GameManager::kHintPrice) {
@@ -106,7 +112,9 @@ void IngamePanel::OnHint() {
     gm->ShowHint();
 }
 
-void IngamePanel::HasMove() { SetShown(buttonShop, false); }
+void IngamePanel::HasMove() {
+    SetShown(buttonShop, false);
+}
 
 void IngamePanel::OpenShop() {
     if (auto* hud = HUDSystem::Instance()) hud->ShowShop();
@@ -121,8 +129,10 @@ void IngamePanel::OnClickSound() {
     UpdateUISound(!was);
     auto* sound = SoundManager::Instance();
     if (!sound) return;
-    if (was) sound->StopTheme();
-    else sound->PlayTheme();
+    if (was)
+        sound->StopTheme();
+    else
+        sound->PlayTheme();
 }
 
 void IngamePanel::UpdateUISound(bool isActive) {
@@ -148,17 +158,20 @@ void CurencyInfo::Start() {
 }
 
 void CurencyInfo::OnDestroy() {
-    Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::CoinChange>(this, &CurencyInfo::OnValueChange);
+    Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::CoinChange>(this,
+                                                                            &CurencyInfo::OnValueChange);
 }
 
 void CurencyInfo::AttachListener() {
     if (!hasAssign)
-        Tarn::EventDispatcher::Instance()->AddListener<EventKey::CoinChange>(this, &CurencyInfo::OnValueChange);
+        Tarn::EventDispatcher::Instance()->AddListener<EventKey::CoinChange>(this,
+                                                                             &CurencyInfo::OnValueChange);
 }
 
 void CurencyInfo::DetachListener() {
     if (!hasAssign)
-        Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::CoinChange>(this, &CurencyInfo::OnValueChange);
+        Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::CoinChange>(this,
+                                                                                &CurencyInfo::OnValueChange);
 }
 
 void CurencyInfo::OnValueChange(EventKey::CoinChange record) {
@@ -176,22 +189,22 @@ void CurencyInfo::OnValueChange(EventKey::CoinChange record) {
 void CurencyInfo::IETextCounter(sw::Handle<sw::Text> text, int currentCoin, int target) {
     const int start = currentCoin;
     // In 64 bits: a count across the whole int range must not overflow.
-    const float duration =
-        static_cast<long long>(target) - start > kLongCountStep ? kLongCount : kShortCount;
+    const float duration = static_cast<long long>(target) - start > kLongCountStep ? kLongCount : kShortCount;
     auto show = [text](int value) {
         if (auto* t = text.Get()) t->text = std::to_string(value);
     };
-    sw::StartRoutine(this, [this, text, show, start, target, duration, timer = 0.0f, first = true]() mutable -> sw::Wait {
-        if (!first) timer += sw::GetTime().deltaTime;
-        first = false;
-        if (timer < duration) {
-            const float c = std::clamp(timer / duration, 0.0f, 1.0f);
-            const float span = static_cast<float>(target) - static_cast<float>(start);
-            show(static_cast<int>(static_cast<float>(start) + span * c));
-            return sw::Wait::Frame();
-        }
-        show(target);
-        lastValue = target;
-        return sw::Wait::Done();
-    });
+    sw::StartRoutine(
+        this, [this, text, show, start, target, duration, timer = 0.0f, first = true]() mutable -> sw::Wait {
+            if (!first) timer += sw::GetTime().deltaTime;
+            first = false;
+            if (timer < duration) {
+                const float c = std::clamp(timer / duration, 0.0f, 1.0f);
+                const float span = static_cast<float>(target) - static_cast<float>(start);
+                show(static_cast<int>(static_cast<float>(start) + span * c));
+                return sw::Wait::Frame();
+            }
+            show(target);
+            lastValue = target;
+            return sw::Wait::Done();
+        });
 }

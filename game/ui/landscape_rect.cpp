@@ -6,8 +6,8 @@
 
 void LandscapeRect::Awake() {
     if (auto* rt = gameObject()->GetComponent<sw::RectTransform>())
-        upright_[0] = rt->anchorMin, upright_[1] = rt->anchorMax, upright_[2] = rt->pivot, upright_[3] = rt->sizeDelta,
-        upright_[4] = rt->anchoredPosition;
+        upright_[0] = rt->anchorMin, upright_[1] = rt->anchorMax, upright_[2] = rt->pivot,
+        upright_[3] = rt->sizeDelta, upright_[4] = rt->anchoredPosition;
 }
 
 void LandscapeRect::Refresh() {

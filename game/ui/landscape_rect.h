@@ -8,7 +8,8 @@
 class LandscapeRect : public sw::Behaviour {
     SW_COMPONENT(LandscapeRect)
 public:
-    sw::Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f}, sizeDelta{100, 100}, anchoredPosition{0, 0};
+    sw::Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f}, sizeDelta{100, 100},
+        anchoredPosition{0, 0};
 
     void Awake() override;
     void Start() override { Refresh(); }

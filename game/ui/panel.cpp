@@ -13,8 +13,10 @@ void Panel::Show(const PanelData&, bool duplicatedCopy) {
 
 void Panel::Hide(const PanelData&) {
     if (PanelStack* stack = stack_.Get()) stack->Left(*this);
-    if (duplicated) sw::Destroy(gameObject());
-    else gameObject()->SetActive(false);
+    if (duplicated)
+        sw::Destroy(gameObject());
+    else
+        gameObject()->SetActive(false);
     PanelSignal::Emit(*this, PanelSignal::Change::Hidden);
 }
 

@@ -10,7 +10,9 @@ namespace {
 const PanelDim* DimOf(const sw::GameObject* panel) {
     if (!panel->activeInHierarchy()) return nullptr;
     for (auto* child : panel->transform()->children())
-        if (auto* dim = child->gameObject()->GetComponent<PanelDim>(); dim && child->gameObject()->activeSelf()) return dim;
+        if (auto* dim = child->gameObject()->GetComponent<PanelDim>();
+            dim && child->gameObject()->activeSelf())
+            return dim;
     return nullptr;
 }
 
@@ -26,6 +28,7 @@ void PanelDim::Refresh() {
     if (!image || !panel || !panel->parent()) return;
     const PanelDim* front = nullptr;
     const auto& siblings = panel->parent()->children();
-    for (auto it = siblings.rbegin(); it != siblings.rend() && !front; ++it) front = DimOf((*it)->gameObject());
+    for (auto it = siblings.rbegin(); it != siblings.rend() && !front; ++it)
+        front = DimOf((*it)->gameObject());
     image->color.a = front == this ? alpha_ : 0;
 }

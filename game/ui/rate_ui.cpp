@@ -51,8 +51,10 @@ void RateUI::ButtonStarClicked() {
     }
     starCount = count;
     rated = true;
-    if (starCount >= kHighFrom) HighStar();
-    else LowStar();
+    if (starCount >= kHighFrom)
+        HighStar();
+    else
+        LowStar();
 }
 
 void RateUI::LowStar() {
@@ -60,10 +62,13 @@ void RateUI::LowStar() {
     SetShown(rate2, true);
     FillStars(starsFrame2, starCount);
     sw::Handle<RateUI> self(this);
-    sw::Tweens::DelayedCall(kLowClose, [self] {
-        PlayerData::SetHasRateUs(true);
-        if (auto* p = self.Get()) p->Hide();
-    }, true);
+    sw::Tweens::DelayedCall(
+        kLowClose,
+        [self] {
+            PlayerData::SetHasRateUs(true);
+            if (auto* p = self.Get()) p->Hide();
+        },
+        true);
 }
 
 void RateUI::HighStar() {
@@ -72,13 +77,16 @@ void RateUI::HighStar() {
     SetShown(rate2, false);
     FillStars(stars, starCount);
     sw::Handle<RateUI> self(this);
-    sw::Tweens::DelayedCall(kHighClose, [self] {
-        PlayerData::SetHasRateUs(true);
-        auto* p = self.Get();
-        if (!p) return;
-        p->Hide();
-        sw::Application::OpenURL(p->link);
-    }, true);
+    sw::Tweens::DelayedCall(
+        kHighClose,
+        [self] {
+            PlayerData::SetHasRateUs(true);
+            auto* p = self.Get();
+            if (!p) return;
+            p->Hide();
+            sw::Application::OpenURL(p->link);
+        },
+        true);
 }
 
 void RateUI::MaybeLater() {
@@ -100,11 +108,15 @@ void EnoughGoldPopup::WatchAd() {
     auto* ads = AdsManager::Instance();
     if (!ads || !ads->HasRewardVideo()) return;
     sw::Handle<EnoughGoldPopup> self(this);
-    ads->ShowRewardVideo([self] {
-        PlayerData::AddCoin(kVideoCoins);
-        auto* p = self.Get();
-        if (p && p->gameObject()->activeSelf()) p->Hide();
-    }, {});
+    ads->ShowRewardVideo(
+        [self] {
+            PlayerData::AddCoin(kVideoCoins);
+            auto* p = self.Get();
+            if (p && p->gameObject()->activeSelf()) p->Hide();
+        },
+        {});
 }
 
-void AdNotReady::Start() { BindHide(this, buttonOk); }
+void AdNotReady::Start() {
+    BindHide(this, buttonOk);
+}

@@ -16,14 +16,14 @@ class RateUI : public Panel {
 public:
     sw::GameObject* WayOn() const override { return maybe.Get() ? maybe->gameObject() : nullptr; }
     static constexpr const char* kPackageId = "com.stackway.game";
-    static constexpr int kHighFrom = 4;          // ratings from here open the store
-    static constexpr int kMaybeLaterLimit = 3;   // put off this often, the prompt is done with
+    static constexpr int kHighFrom = 4;         // ratings from here open the store
+    static constexpr int kMaybeLaterLimit = 3;  // put off this often, the prompt is done with
     static constexpr float kLowClose = 1.5f;
     static constexpr float kHighClose = 0.75f;
 
     // Authored.
-    sw::Handle<sw::GameObject> rate1;  // the view after a high rating
-    sw::Handle<sw::GameObject> rate2;  // the view after a low one
+    sw::Handle<sw::GameObject> rate1;                     // the view after a high rating
+    sw::Handle<sw::GameObject> rate2;                     // the view after a low one
     std::vector<sw::Handle<sw::GameObject>> stars;        // filled stars of rate1, in star order
     std::vector<sw::Handle<sw::GameObject>> starsFrame2;  // filled stars of rate2
     sw::Handle<ButtonBase> maybe;

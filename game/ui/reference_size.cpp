@@ -9,9 +9,11 @@
 
 void ReferenceSize::Refresh() {
     const sw::CanvasScaler* scaler = nullptr;
-    for (sw::Transform* t = transform()->parent(); t && !scaler; t = t->parent()) scaler = t->gameObject()->GetComponent<sw::CanvasScaler>();
+    for (sw::Transform* t = transform()->parent(); t && !scaler; t = t->parent())
+        scaler = t->gameObject()->GetComponent<sw::CanvasScaler>();
     if (!scaler || scaler->uiScaleMode != sw::CanvasScaler::ScaleMode::ScaleWithScreenSize ||
-        scaler->screenMatchMode != sw::CanvasScaler::ScreenMatchMode::Expand || scaler->referenceResolution.y <= 0)
+        scaler->screenMatchMode != sw::CanvasScaler::ScreenMatchMode::Expand ||
+        scaler->referenceResolution.y <= 0)
         return;
     const float w = static_cast<float>(sw::Screen::width), h = static_cast<float>(sw::Screen::height);
     const float now = scaler->ScaleFor(w, h, 1);

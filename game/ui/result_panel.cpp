@@ -63,17 +63,23 @@ void ResultPanel::InitResult(bool win) {
 void ResultPanel::ShowLater(const sw::Handle<ButtonBase>& button, float delay) {
     sw::Handle<ResultPanel> self(this);
     const int at = showing;
-    sw::Tweens::DelayedCall(delay, [self, button, at] {
-        auto* p = self.Get();
-        if (p && p->showing == at) SetShown(button, true);
-    }, true);
+    sw::Tweens::DelayedCall(
+        delay,
+        [self, button, at] {
+            auto* p = self.Get();
+            if (p && p->showing == at) SetShown(button, true);
+        },
+        true);
 }
 
 void ResultPanel::Later(float delay, void (*fn)(ResultPanel&)) {
     sw::Handle<ResultPanel> self(this);
-    sw::Tweens::DelayedCall(delay, [self, fn] {
-        if (auto* p = self.Get()) fn(*p);
-    }, true);
+    sw::Tweens::DelayedCall(
+        delay,
+        [self, fn] {
+            if (auto* p = self.Get()) fn(*p);
+        },
+        true);
 }
 
 void ResultPanel::ActiveGift() {
@@ -91,9 +97,13 @@ void ResultPanel::ActiveGift() {
         return;
     }
     sw::Handle<sw::Slider> s(slider);
-    sw::Tweens::Float(slider, old, next, kGiftFill, [s](float v) {
-        if (auto* sl = s.Get()) sl->value = v;
-    }).SetEase(sw::Ease::Linear).SetUpdate(true).OnComplete(open);
+    sw::Tweens::Float(slider, old, next, kGiftFill,
+                      [s](float v) {
+                          if (auto* sl = s.Get()) sl->value = v;
+                      })
+        .SetEase(sw::Ease::Linear)
+        .SetUpdate(true)
+        .OnComplete(open);
 }
 
 template <bool afterVideo>
@@ -123,14 +133,16 @@ void ResultPanel::AfterVideo(void (*step)(ResultPanel&)) {
     if (!ads || !ads->HasRewardVideo() || watching) return;
     sw::Handle<ResultPanel> self(this);
     watching = true;
-    ads->ShowRewardVideo([self, step] {
-        auto* p = self.Get();
-        if (!p || p->leaving) return;
-        p->leaving = true;
-        step(*p);
-    }, [self] {
-        if (auto* p = self.Get()) p->watching = false;
-    });
+    ads->ShowRewardVideo(
+        [self, step] {
+            auto* p = self.Get();
+            if (!p || p->leaving) return;
+            p->leaving = true;
+            step(*p);
+        },
+        [self] {
+            if (auto* p = self.Get()) p->watching = false;
+        });
 }
 
 void ResultPanel::X5Reward() {

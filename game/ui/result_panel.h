@@ -24,9 +24,9 @@ public:
     static constexpr int kPlainCoins = 7;        // coins that fly for the plain reward
     static constexpr float kButtonDelay = 1.0f;  // the second button of each outcome
     static constexpr float kPayDelay = 0.5f;
-    static constexpr float kLeaveDelay = 1.5f;   // from a reward to the next level
+    static constexpr float kLeaveDelay = 1.5f;  // from a reward to the next level
     static constexpr float kSkipDelay = 0.5f;
-    static constexpr float kGiftFill = 0.5f;     // the bar's tween
+    static constexpr float kGiftFill = 0.5f;  // the bar's tween
 
     // Authored.
     sw::Handle<sw::GameObject> winContent;

@@ -31,11 +31,14 @@ void SaveFailedNotice::TellPending() {
     told = true;
     // After this frame's starts: the first level's panel, shown from the board's Start, stays behind it.
     sw::Handle<HUDSystem> h(hud);
-    sw::Tweens::DelayedCall(0, [h] {
-        if (auto* live = h.Get())
-            if (auto* notice = live->Show<SaveFailedNotice>({}, HUDSystem::ShowType::KeepCurrent))
-                notice->transform()->SetAsLastSibling();
-    }, true);
+    sw::Tweens::DelayedCall(
+        0,
+        [h] {
+            if (auto* live = h.Get())
+                if (auto* notice = live->Show<SaveFailedNotice>({}, HUDSystem::ShowType::KeepCurrent))
+                    notice->transform()->SetAsLastSibling();
+        },
+        true);
 }
 
 void SaveFailedNotice::Reset() {

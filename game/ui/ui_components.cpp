@@ -5,8 +5,8 @@
 #include "game/ui/button_base.h"
 #include "game/ui/hud_panels.h"
 #include "game/ui/hud_system.h"
-#include "game/ui/panel.h"
 #include "game/ui/landscape_rect.h"
+#include "game/ui/panel.h"
 #include "game/ui/panel_dim.h"
 #include "game/ui/reference_size.h"
 #include "game/ui/save_notice.h"
@@ -92,5 +92,7 @@ void RegisterUIComponents() {
         .Field("link", &RateUI::link)
         .Method("ButtonStarClicked", &RateUI::ButtonStarClicked)
         .Method("MaybeLater", &RateUI::MaybeLater);
-    ComponentRegistry::Register<HUDSystem>().Method("ShowGift", &HUDSystem::ShowGift).Method("ShowShop", &HUDSystem::ShowShop);
+    ComponentRegistry::Register<HUDSystem>()
+        .Method("ShowGift", &HUDSystem::ShowGift)
+        .Method("ShowShop", &HUDSystem::ShowShop);
 }

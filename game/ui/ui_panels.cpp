@@ -31,8 +31,9 @@ Panel* PanelStack::GetPanel(const std::string& className, TypeTest isType) {
     if (std::filesystem::exists(sw::Resources::FilePath(path))) tpl = sw::Resources::Load<sw::Template>(path);
     sw::GameObject* copy = tpl ? sw::Instantiate(tpl, transform()) : nullptr;
     if (!copy) {
-        sw::Log::Error("[Menu] Panel template not found: {0}",
-                       sw::FormatComposite("{0}/{1}/{2}", {sw::Resources::Root(), TemplateFolder, className}));
+        sw::Log::Error(
+            "[Menu] Panel template not found: {0}",
+            sw::FormatComposite("{0}/{1}/{2}", {sw::Resources::Root(), TemplateFolder, className}));
         return nullptr;
     }
     Panel* panel = PanelOn(*copy, className, isType);
@@ -65,7 +66,8 @@ bool PanelStack::Activing(const Panel* panel) const {
                        [panel](const sw::Handle<Panel>& h) { return h.Get() == panel; });
 }
 
-Panel* PanelStack::ShowPanel(const std::string& className, TypeTest isType, const PanelData& data, ShowType showType) {
+Panel* PanelStack::ShowPanel(const std::string& className, TypeTest isType, const PanelData& data,
+                             ShowType showType) {
     Panel* target = GetPanel(className, isType);
     if (!target) return nullptr;
     DropDestroyed();

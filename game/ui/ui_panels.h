@@ -86,7 +86,8 @@ public:
         go->AddComponent<sw::Canvas>()->renderMode = sw::Canvas::RenderMode::ScreenSpaceOverlay;
         auto* scaler = go->AddComponent<sw::CanvasScaler>();
         scaler->uiScaleMode = sw::CanvasScaler::ScaleMode::ScaleWithScreenSize;
-        scaler->referenceResolution = {static_cast<float>(sw::Screen::width), static_cast<float>(sw::Screen::height)};
+        scaler->referenceResolution = {static_cast<float>(sw::Screen::width),
+                                       static_cast<float>(sw::Screen::height)};
         return instance.Get();
     }
 
@@ -124,10 +125,13 @@ protected:
 
 private:
     template <class P>
-    static bool IsA(const Panel& p) { return dynamic_cast<const P*>(&p) != nullptr; }
+    static bool IsA(const Panel& p) {
+        return dynamic_cast<const P*>(&p) != nullptr;
+    }
     // A class that inherits its name would be taken for its base.
     template <class P>
     static constexpr bool DeclaresOwnName() {
-        return std::is_base_of_v<Panel, P> && std::is_same_v<decltype(&P::TypeName), const char* (P::*)() const>;
+        return std::is_base_of_v<Panel, P> &&
+               std::is_same_v<decltype(&P::TypeName), const char* (P::*)() const>;
     }
 };

@@ -14,7 +14,9 @@ using sw::Transform;
 namespace {
 Handle<PoolManager> registered;
 
-bool Usable(const GameObject* go) { return go && go->IsAlive() && !go->IsDestroying() && !go->IsDestroyPending(); }
+bool Usable(const GameObject* go) {
+    return go && go->IsAlive() && !go->IsDestroying() && !go->IsDestroyPending();
+}
 
 // Tweens outlive deactivation; left running they would move a free copy, or the
 // next user's copy right after its spawn.
@@ -24,7 +26,9 @@ void KillTweens(GameObject* go) {
     for (Transform* child : go->transform()->children()) KillTweens(child->gameObject());
 }
 
-std::string TemplateName(const sw::Template& t) { return t.path.empty() ? std::string("(unnamed template)") : t.path; }
+std::string TemplateName(const sw::Template& t) {
+    return t.path.empty() ? std::string("(unnamed template)") : t.path;
+}
 }  // namespace
 
 // The pools are private to the manager; the extension operations reach them here.
@@ -48,7 +52,9 @@ struct PoolAccess {
     }
 };
 
-PoolManager* PoolManager::Existing() { return registered.Get(); }
+PoolManager* PoolManager::Existing() {
+    return registered.Get();
+}
 
 PoolManager* PoolManager::Instance() {
     if (PoolManager* m = registered.Get()) return m;
@@ -237,7 +243,8 @@ bool FieldCodec<StartupPool>::Read(const Json& j, StartupPool& dst, FieldContext
                                    std::function<StartupPool*()> locate) {
     if (!j.is_object()) return ctx.Fail("expected {\"prefab\": a template path, \"size\": a count}");
     for (auto& [key, value] : j.items())
-        if (key != "prefab" && key != "size") return ctx.Fail("unknown member \"" + key + "\" (expected prefab, size)");
+        if (key != "prefab" && key != "size")
+            return ctx.Fail("unknown member \"" + key + "\" (expected prefab, size)");
     if (!j.contains("prefab")) return ctx.Fail("a start-up pool needs a \"prefab\"");
     ctx.PushField("prefab");
     bool ok = FieldCodec<std::shared_ptr<Template>>::Read(j["prefab"], dst.prefab, ctx, [locate] {

@@ -49,9 +49,9 @@ public:
 private:
     friend struct PoolAccess;
     struct Pool {
-        std::string name;                           // for the log
-        std::shared_ptr<sw::Template> prefab;       // keeps the template alive while pooled
-        sw::Vec3 scale{1, 1, 1};                    // the template's own root scale
+        std::string name;                      // for the log
+        std::shared_ptr<sw::Template> prefab;  // keeps the template alive while pooled
+        sw::Vec3 scale{1, 1, 1};               // the template's own root scale
         std::vector<sw::Handle<sw::GameObject>> free;
         std::unordered_map<uint64_t, sw::Handle<sw::GameObject>> inUse;  // by InstanceId
     };
@@ -91,7 +91,8 @@ void DestroyAll(const std::shared_ptr<sw::Template>& prefab);
 namespace sw {
 template <>
 struct FieldCodec<StartupPool> {
-    static bool Read(const Json& j, StartupPool& dst, FieldContext& ctx, std::function<StartupPool*()> locate);
+    static bool Read(const Json& j, StartupPool& dst, FieldContext& ctx,
+                     std::function<StartupPool*()> locate);
     static void Copy(const StartupPool& src, StartupPool& dst, const CloneMap&) { dst = src; }
 };
 }  // namespace sw

@@ -15,7 +15,8 @@ constexpr uint32_t kExponentMask = 0x7F800000u;
 
 // A float that holds a whole number 0..max, or nothing.
 std::optional<int64_t> WholeNumber(float packed, int64_t max, const char* op) {
-    if (!std::isfinite(packed) || packed < 0 || packed > static_cast<float>(max) || std::floor(packed) != packed) {
+    if (!std::isfinite(packed) || packed < 0 || packed > static_cast<float>(max) ||
+        std::floor(packed) != packed) {
         sw::Log::Warning("[Packer] {0}: {1} is not a packed value (a whole number 0..{2})", op, packed, max);
         return std::nullopt;
     }
@@ -37,7 +38,9 @@ std::optional<float> PackInt24(int64_t value) {
     return static_cast<float>(value);
 }
 
-std::optional<int64_t> UnpackInt24(float packed) { return WholeNumber(packed, kMaxInt24, "UnpackInt24"); }
+std::optional<int64_t> UnpackInt24(float packed) {
+    return WholeNumber(packed, kMaxInt24, "UnpackInt24");
+}
 
 std::optional<float> Pack12(int64_t first, int64_t second) {
     if (first < 0 || first > kMax12 || second < 0 || second > kMax12) {
@@ -56,8 +59,9 @@ std::optional<Pair12> Unpack12(float packed) {
 std::optional<float> PackColor(Color32 c) {
     uint32_t bits = (uint32_t{c.a} << 24 | uint32_t{c.b} << 16 | uint32_t{c.g} << 8 | c.r) ^ kAlphaOffset;
     if ((bits & kExponentMask) == kExponentMask) {
-        sw::Log::Warning("[Packer] PackColor: ({0}, {1}, {2}, {3}) has no float that keeps it exactly; refused", int{c.r},
-                         int{c.g}, int{c.b}, int{c.a});
+        sw::Log::Warning(
+            "[Packer] PackColor: ({0}, {1}, {2}, {3}) has no float that keeps it exactly; refused", int{c.r},
+            int{c.g}, int{c.b}, int{c.a});
         return std::nullopt;
     }
     float f;
@@ -73,8 +77,8 @@ std::optional<Color32> UnpackColor(float packed) {
         return std::nullopt;
     }
     bits ^= kAlphaOffset;
-    return Color32{static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
-                   static_cast<uint8_t>(bits >> 24)};
+    return Color32{static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                   static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
 }
 
 std::optional<float> PackColor(sw::Color c) {
@@ -89,6 +93,8 @@ std::optional<float> PackColor(sw::Color c) {
     return PackColor(bytes);
 }
 
-sw::Color ToColor(Color32 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
+sw::Color ToColor(Color32 c) {
+    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+}
 
 }  // namespace Packer

@@ -42,8 +42,9 @@ sw::GameObject* RippleButton::Holder() {
     if (!clip) clip = h->AddComponent<sw::ScrollRect>();
     clip->content.Reset();
     clip->horizontal = clip->vertical = clip->inertia = false;
-    sw::GameObject* discObj = h->transform()->childCount() > 0 ? h->transform()->GetChild(0)->gameObject()
-                                                               : gameObject()->scene()->CreateGameObject("Disc", h->transform());
+    sw::GameObject* discObj = h->transform()->childCount() > 0
+                                  ? h->transform()->GetChild(0)->gameObject()
+                                  : gameObject()->scene()->CreateGameObject("Disc", h->transform());
     auto* rt = discObj->GetComponent<sw::RectTransform>();
     if (!rt) rt = discObj->AddComponent<sw::RectTransform>();
     rt->anchorMin = rt->anchorMax = {0, 0};  // positioned from the button's lower-left corner
@@ -79,14 +80,15 @@ void RippleButton::StartRipple(sw::Vec2 p) {
     sw::Handle<sw::Image> d(disc);
     const sw::Color c = rippleColor;
     sw::Handle<sw::RectTransform> place(rt);
-    tween_ = sw::Tweens::Float(disc, 0, 1, std::max(rippleTime, 0.0f), [d, place, c, reach](float t) {
-                 sw::RectTransform* rt = place.Get();
-                 if (!d || !rt) return;
-                 const float diameter = 2 * reach * t;
-                 rt->sizeDelta = {diameter, diameter};
-                 d->cornerRadius = diameter / 2;
-                 d->color = {c.r, c.g, c.b, c.a * (1 - t)};
-             })
+    tween_ = sw::Tweens::Float(disc, 0, 1, std::max(rippleTime, 0.0f),
+                               [d, place, c, reach](float t) {
+                                   sw::RectTransform* rt = place.Get();
+                                   if (!d || !rt) return;
+                                   const float diameter = 2 * reach * t;
+                                   rt->sizeDelta = {diameter, diameter};
+                                   d->cornerRadius = diameter / 2;
+                                   d->color = {c.r, c.g, c.b, c.a * (1 - t)};
+                               })
                  .SetEase(sw::Ease::OutQuad)
                  .SetUpdate(true)
                  .OnComplete([this, self = sw::Handle<RippleButton>(this)] {

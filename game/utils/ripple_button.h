@@ -17,7 +17,7 @@ class RippleButton : public ButtonBase {
     SW_COMPONENT(RippleButton)
 public:
     sw::Color rippleColor{1, 1, 1, 0.35f};  // at the start; the alpha fades to 0
-    float rippleTime = 0.4f;                 // seconds to spread over the button and fade
+    float rippleTime = 0.4f;                // seconds to spread over the button and fade
 
     void OnPointerDown(const sw::PointerEventData& e) override;
     void OnDisable() override;

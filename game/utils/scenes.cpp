@@ -40,7 +40,8 @@ bool Scenes::ReloadScene() {
     sw::Engine& e = sw::Engine::Current();
     int index = e.activeScene().buildIndex();
     if (!e.HasScene(index)) {
-        sw::Log::Error("[Scenes] ReloadScene: the current scene '{0}' is not in the build settings", e.activeScene().name());
+        sw::Log::Error("[Scenes] ReloadScene: the current scene '{0}' is not in the build settings",
+                       e.activeScene().name());
         return false;
     }
     return LoadScene(index);
@@ -71,10 +72,12 @@ bool Scenes::LoadSceneAsync(int buildIndex, std::function<void()> onLoaded) {
         const sw::Scene& now = engine.activeScene();
         if (&now == before) {
             if (engine.isLoadingScene()) return sw::Wait::Frame();
-            sw::Log::Warning("[Scenes] LoadSceneAsync: the load of scene {0} was dropped; no callback", buildIndex);
+            sw::Log::Warning("[Scenes] LoadSceneAsync: the load of scene {0} was dropped; no callback",
+                             buildIndex);
         } else if (now.buildIndex() != buildIndex) {
-            sw::Log::Warning("[Scenes] LoadSceneAsync: scene {0} was replaced by '{1}' before it loaded; no callback",
-                             buildIndex, now.name());
+            sw::Log::Warning(
+                "[Scenes] LoadSceneAsync: scene {0} was replaced by '{1}' before it loaded; no callback",
+                buildIndex, now.name());
         } else if (onLoaded) {
             onLoaded();
         }

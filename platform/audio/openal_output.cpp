@@ -46,8 +46,8 @@ unsigned OpenAlOutput::Buffer(const AudioClip& clip) {
     ALuint b = 0;
     if (Synthesize(clip.json, clip.path.empty() ? "(clip)" : clip.path, pcm, error)) {
         alGenBuffers(1, &b);
-        alBufferData(b, AL_FORMAT_MONO16, pcm.samples.data(), static_cast<ALsizei>(pcm.samples.size() * sizeof(int16_t)),
-                     pcm.sampleRate);
+        alBufferData(b, AL_FORMAT_MONO16, pcm.samples.data(),
+                     static_cast<ALsizei>(pcm.samples.size() * sizeof(int16_t)), pcm.sampleRate);
     } else {
         std::fprintf(stderr, "audio: %s\n", error.c_str());
     }

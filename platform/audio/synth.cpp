@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstdint>
+#include <limits>
 
 namespace sw::audio {
 namespace {
@@ -17,8 +17,8 @@ struct Voice {
     float volume = 0.6f, attack = 0.005f, release = 0.05f;
 };
 
-bool ReadNumber(const nlohmann::ordered_json& j, const char* key, float& out, bool positive, const std::string& where,
-                std::string& error) {
+bool ReadNumber(const nlohmann::ordered_json& j, const char* key, float& out, bool positive,
+                const std::string& where, std::string& error) {
     if (!j.contains(key)) return true;
     const auto& v = j[key];
     // Beyond a float's range the value would not convert at all.
@@ -33,7 +33,10 @@ bool ReadNumber(const nlohmann::ordered_json& j, const char* key, float& out, bo
 
 bool ReadVoice(const nlohmann::ordered_json& j, Voice& v, const std::string& where, std::string& error) {
     if (j.contains("wave")) {
-        if (!j["wave"].is_string()) { error = where + ".wave: expected a string"; return false; }
+        if (!j["wave"].is_string()) {
+            error = where + ".wave: expected a string";
+            return false;
+        }
         v.wave = j["wave"].get<std::string>();
         static const char* waves[] = {"sine", "square", "triangle", "saw", "noise"};
         if (std::none_of(std::begin(waves), std::end(waves), [&](const char* w) { return v.wave == w; })) {
@@ -41,7 +44,8 @@ bool ReadVoice(const nlohmann::ordered_json& j, Voice& v, const std::string& whe
             return false;
         }
     }
-    return ReadNumber(j, "volume", v.volume, true, where, error) && ReadNumber(j, "attack", v.attack, true, where, error) &&
+    return ReadNumber(j, "volume", v.volume, true, where, error) &&
+           ReadNumber(j, "attack", v.attack, true, where, error) &&
            ReadNumber(j, "release", v.release, true, where, error);
 }
 
@@ -62,7 +66,13 @@ bool NoteFrequency(const std::string& n, float& hz) {
     if (n.size() < 2 || n[0] < 'A' || n[0] > 'G') return false;
     int s = semis[n[0] - 'A'];
     size_t i = 1;
-    if (n[i] == '#') { ++s; ++i; } else if (n[i] == 'b') { --s; ++i; }
+    if (n[i] == '#') {
+        ++s;
+        ++i;
+    } else if (n[i] == 'b') {
+        --s;
+        ++i;
+    }
     if (i + 1 != n.size() || n[i] < '0' || n[i] > '8') return false;
     int octave = n[i] - '0';
     int midi = 12 * (octave + 1) + s;
@@ -72,17 +82,26 @@ bool NoteFrequency(const std::string& n, float& hz) {
 
 bool Synthesize(const nlohmann::ordered_json& d, const std::string& name, Pcm& out, std::string& error) {
     out = Pcm{};
-    if (!d.is_object()) { error = name + ": expected a JSON object"; return false; }
+    if (!d.is_object()) {
+        error = name + ": expected a JSON object";
+        return false;
+    }
     Voice top;
     if (!ReadVoice(d, top, name, error)) return false;
     std::vector<std::pair<Voice, const nlohmann::ordered_json*>> voices;
     std::vector<std::string> wheres;
     if (d.contains("voices")) {
-        if (!d["voices"].is_array()) { error = name + ".voices: expected an array"; return false; }
+        if (!d["voices"].is_array()) {
+            error = name + ".voices: expected an array";
+            return false;
+        }
         for (size_t i = 0; i < d["voices"].size(); ++i) {
             std::string where = name + ".voices[" + std::to_string(i) + "]";
             Voice v = top;
-            if (!d["voices"][i].is_object()) { error = where + ": expected an object"; return false; }
+            if (!d["voices"][i].is_object()) {
+                error = where + ": expected an object";
+                return false;
+            }
             if (!ReadVoice(d["voices"][i], v, where, error)) return false;
             voices.push_back({v, &d["voices"][i]});
             wheres.push_back(where);
@@ -91,7 +110,9 @@ bool Synthesize(const nlohmann::ordered_json& d, const std::string& name, Pcm& o
         voices.push_back({top, &d});
         wheres.push_back(name);
     }
-    struct Note { float f, to, t, d, v; };
+    struct Note {
+        float f, to, t, d, v;
+    };
     std::vector<std::vector<Note>> notes(voices.size());
     float length = 0;
     float noteSeconds = 0;
@@ -104,7 +125,10 @@ bool Synthesize(const nlohmann::ordered_json& d, const std::string& name, Pcm& o
         for (size_t i = 0; i < j["notes"].size(); ++i) {
             const auto& nj = j["notes"][i];
             std::string where = wheres[vi] + ".notes[" + std::to_string(i) + "]";
-            if (!nj.is_object()) { error = where + ": expected an object"; return false; }
+            if (!nj.is_object()) {
+                error = where + ": expected an object";
+                return false;
+            }
             Note n{0, 0, 0, 0.1f, 1};
             if (nj.contains("n")) {
                 if (!nj["n"].is_string() || !NoteFrequency(nj["n"].get<std::string>(), n.f)) {
@@ -115,12 +139,17 @@ bool Synthesize(const nlohmann::ordered_json& d, const std::string& name, Pcm& o
                 error = where + ": needs \"f\" (Hz) or \"n\" (a note name)";
                 return false;
             }
-            if (!ReadNumber(nj, "f", n.f, true, where, error) || !ReadNumber(nj, "t", n.t, true, where, error) ||
-                !ReadNumber(nj, "d", n.d, true, where, error) || !ReadNumber(nj, "v", n.v, true, where, error))
+            if (!ReadNumber(nj, "f", n.f, true, where, error) ||
+                !ReadNumber(nj, "t", n.t, true, where, error) ||
+                !ReadNumber(nj, "d", n.d, true, where, error) ||
+                !ReadNumber(nj, "v", n.v, true, where, error))
                 return false;
             n.to = n.f;
             if (!ReadNumber(nj, "to", n.to, true, where, error)) return false;
-            if (n.d <= 0) { error = where + ".d: expected a length above 0"; return false; }
+            if (n.d <= 0) {
+                error = where + ".d: expected a length above 0";
+                return false;
+            }
             // A loop wraps its notes rather than growing, so "length" alone does not bound the work.
             const float span = n.d + voices[vi].first.release;
             if (n.t + span > kMaxSeconds) {
@@ -142,7 +171,10 @@ bool Synthesize(const nlohmann::ordered_json& d, const std::string& name, Pcm& o
         if (!ReadNumber(d, "length", l, true, name, error)) return false;
         if (l > 0) length = l;
     }
-    if (length > kMaxSeconds) { error = name + ": longer than 120 seconds"; return false; }
+    if (length > kMaxSeconds) {
+        error = name + ": longer than 120 seconds";
+        return false;
+    }
     size_t total = static_cast<size_t>(std::ceil(length * kSampleRate));
     std::vector<float> mix(total, 0.0f);
     uint32_t noise = 22222;

@@ -36,7 +36,8 @@ void SetAppPaused(bool paused, const char* why) {
     if (audio) audio->SetPaused(paused);
     auto sound = [&] {
         if (!audio) return std::string("none");
-        return std::string(paused ? "paused" : "resumed") + " (audible before: " + (audibleBefore ? "yes" : "no") +
+        return std::string(paused ? "paused" : "resumed") +
+               " (audible before: " + (audibleBefore ? "yes" : "no") +
                ", now: " + (audio->Audible() ? "yes" : "no") + ")";
     };
     const double gameTime = Engine::HasCurrent() ? GetTime().time : 0.0;
@@ -45,12 +46,14 @@ void SetAppPaused(bool paused, const char* why) {
         s.gameTimeAtPause = gameTime;
         Log::Info("paused ({0}): game time {1} s, sound {2}", why, gameTime, sound());
     } else {
-        Log::Info("resumed ({0}): game time advanced {1} s while paused, sound {2}", why, gameTime - s.gameTimeAtPause,
-                  sound());
+        Log::Info("resumed ({0}): game time advanced {1} s while paused, sound {2}", why,
+                  gameTime - s.gameTimeAtPause, sound());
     }
     Application::NotifyPause(paused);
 }
 
-bool AppPaused() { return State().paused; }
+bool AppPaused() {
+    return State().paused;
+}
 
 }  // namespace sw

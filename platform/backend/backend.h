@@ -106,7 +106,7 @@ public:
 
 // What Boot needs beyond the flags.
 struct BootSettings {
-    std::string exeDir;         // for FindAssets when --assets is absent
+    std::string exeDir;           // for FindAssets when --assets is absent
     std::ostream* err = nullptr;  // where boot messages go (stderr)
     // Where the trace goes when set (the browser's console), whatever --trace says.
     std::ostream* traceOut = nullptr;

@@ -95,7 +95,8 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
         game->temporaryStore = true;
         const std::string why = o.level ? "--level " + std::to_string(*o.level) : settings.temporaryStoreFor;
         err << "stackway: " << why << " without --data: playing in a fresh temporary store"
-            << (game->dataDir.empty() ? std::string(" in memory") : " at \"" + game->dataDir + "\" (removed at the end)")
+            << (game->dataDir.empty() ? std::string(" in memory")
+                                      : " at \"" + game->dataDir + "\" (removed at the end)")
             << "; your own progress is untouched\n";
     }
     if (!game->dataDir.empty()) SetUserDataDir(game->dataDir);
@@ -103,12 +104,15 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     // 2. the asset root: everything (scenes too) loads from it, wherever the process started
     std::string assets = o.assets.empty() ? FindAssets(settings.exeDir) : o.assets;
     if (assets.empty() || !fs::is_directory(assets, ec)) {
-        error = o.assets.empty() ? std::string("no asset folder found in the working folder or beside the executable; pass --assets DIR")
+        error = o.assets.empty() ? std::string(
+                                       "no asset folder found in the working folder or beside the "
+                                       "executable; pass --assets DIR")
                                  : "--assets: no asset folder at \"" + o.assets + "\"";
         return nullptr;
     }
     if (!fs::is_regular_file(fs::path(assets) / "Scenes" / "BuildSettings.json", ec)) {
-        error = "--assets: \"" + assets + "\" has no Scenes/BuildSettings.json; is it the game's asset folder?";
+        error =
+            "--assets: \"" + assets + "\" has no Scenes/BuildSettings.json; is it the game's asset folder?";
         return nullptr;
     }
     Resources::SetRoot(assets);
@@ -121,8 +125,10 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     game->audio_ = backend.OpenAudio();
     AudioOutput::Install(game->audio_);
     Application::SetUrlOpener([&backend](const std::string& url) {
-        if (AllowedUrl(url)) backend.OpenUrl(url);
-        else Log::Warning("OpenURL: not opening \"{0}\": only web links and the store link are opened", url);
+        if (AllowedUrl(url))
+            backend.OpenUrl(url);
+        else
+            Log::Warning("OpenURL: not opening \"{0}\": only web links and the store link are opened", url);
     });
 
     // 7. random numbers
@@ -167,9 +173,8 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     if (o.level) {
         SetStartLevel(*o.level);
         // Past the authored levels the template is drawn at spawn: say which one it was.
-        game->templateNote_ = NoteDrawnTemplate(*o.level, [&err](const std::string& note) {
-            err << "stackway: " << note << "\n";
-        });
+        game->templateNote_ = NoteDrawnTemplate(
+            *o.level, [&err](const std::string& note) { err << "stackway: " << note << "\n"; });
     }
 
     // 11. the game

@@ -22,14 +22,17 @@ bool ParseWhole(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
 
 const char* SharedUsage() {
     return "  --assets DIR       asset root (default: ./assets, else the one beside the executable)\n"
-           "  --data DIR         folder of the player's store (created when missing; default: the user's own)\n"
+           "  --data DIR         folder of the player's store (created when missing; default: the user's "
+           "own)\n"
            "  --level N          start at level N; without --data, in a fresh temporary store\n"
            "  --trace FILE       JSON-lines trace of what happens; - for stdout\n"
            "  --frames N         quit after N frames\n"
            "  --seed N           seed of the game's random generator\n"
            "  --ads SETTINGS     the simulated ad network: off, or fill=0.9,latency=1.5,fail=0.02,video=15,\n"
-           "                     inter=5,close=2,retry=5,pacing=45,grace=60,reward=before|after,autoclose=0|1\n"
-           "                     (pacing: seconds between two interstitials; grace: none so early in a first run)\n"
+           "                     "
+           "inter=5,close=2,retry=5,pacing=45,grace=60,reward=before|after,autoclose=0|1\n"
+           "                     (pacing: seconds between two interstitials; grace: none so early in a first "
+           "run)\n"
            "  --help             this text\n";
 }
 
@@ -56,7 +59,8 @@ bool ParseStartOptions(const std::vector<std::string>& args, StartOptions& o, st
             o.help = true;
             continue;
         }
-        static const char* const kShared[] = {"--assets", "--data", "--level", "--trace", "--frames", "--seed", "--ads"};
+        static const char* const kShared[] = {"--assets", "--data", "--level", "--trace",
+                                              "--frames", "--seed", "--ads"};
         bool shared = false;
         for (const char* k : kShared) shared = shared || flag == k;
         if (!shared) {
@@ -99,7 +103,9 @@ std::string FindAssets(const std::string& exeDir) {
     namespace fs = std::filesystem;
     std::error_code ec;
     // BuildSettings marks a real asset root, not any folder of that name.
-    auto isRoot = [&ec](const fs::path& p) { return fs::is_regular_file(p / "Scenes" / "BuildSettings.json", ec); };
+    auto isRoot = [&ec](const fs::path& p) {
+        return fs::is_regular_file(p / "Scenes" / "BuildSettings.json", ec);
+    };
     if (isRoot("assets")) return "assets";
     if (exeDir.empty()) return "";
     fs::path dir = exeDir;

@@ -11,10 +11,10 @@
 namespace sw {
 
 struct StartOptions {
-    std::string assets;             // asset root; empty: FindAssets()
-    std::string data;               // folder of the player's store (created when missing); empty: the user's own
-    std::optional<int> level;       // start at this level (written into the store before the home scene spawns)
-    std::string trace;              // JSON-lines trace: a file, "-" for stdout; empty: none
+    std::string assets;        // asset root; empty: FindAssets()
+    std::string data;          // folder of the player's store (created when missing); empty: the user's own
+    std::optional<int> level;  // start at this level (written into the store before the home scene spawns)
+    std::string trace;         // JSON-lines trace: a file, "-" for stdout; empty: none
     std::optional<int64_t> frames;  // quit after this many frames
     std::optional<uint64_t> seed;   // the game's random generator
     std::string ads;                // the simulated ad network's settings, as given (read by the ads layer)

@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
-#include <nlohmann/json.hpp>
 
 namespace sw {
 
@@ -20,14 +20,15 @@ public:
     // never traces into a stream (the web game) links no stream code.
     Trace(std::ostream* out, Clock clock)
         : Trace(out ? LineSink([out](const std::string& line) {
-                        *out << line << '\n';
-                        out->flush();
-                    })
+                    *out << line << '\n';
+                    out->flush();
+                })
                     : LineSink(),
                 std::move(clock)) {}
 
     // Writes {"t":..,"f":..,"type":type, ...fields} and flushes the line; from any thread.
-    void Record(const std::string& type, const nlohmann::ordered_json& fields = nlohmann::ordered_json::object());
+    void Record(const std::string& type,
+                const nlohmann::ordered_json& fields = nlohmann::ordered_json::object());
     int64_t records() const { return records_; }
 
 private:

@@ -24,17 +24,20 @@ TraceHooks::TraceHooks(Trace& trace)
     : trace_(trace),
       game_(kTraceListener, GameWatch::All,
             [this](const char* type, const nlohmann::ordered_json& fields) { trace_.Record(type, fields); }) {
-    connections_[0] = PreferenceStore::onWrite().Connect([this](const std::string& key, const PrefValue& value) {
-        Fields f;
-        f["key"] = key;
-        std::visit([&f](const auto& v) { f["value"] = v; }, value);
-        trace_.Record("pref", f);
-    });
+    connections_[0] =
+        PreferenceStore::onWrite().Connect([this](const std::string& key, const PrefValue& value) {
+            Fields f;
+            f["key"] = key;
+            std::visit([&f](const auto& v) { f["value"] = v; }, value);
+            trace_.Record("pref", f);
+        });
     connections_[1] = Log::onLine().Connect([this](LogLevel level, const std::string& message) {
         trace_.Record("log", {{"level", LogLevelName(level)}, {"message", message}});
     });
     // Every ad request and SDK event, from whichever thread makes it.
-    sw::admediation::AdMediation::SetHook([this](const std::string& what) { trace_.Record("ad", {{"what", what}}); });
+    sw::admediation::AdMediation::SetHook([this](const std::string& what) {
+        trace_.Record("ad", {{"what", what}});
+    });
     connections_[2] = AudioSource::onPlay().Connect([this](const AudioSource& source) {
         trace_.Record("sound", {{"clip", source.clip ? source.clip->path : std::string()}});
     });

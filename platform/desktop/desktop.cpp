@@ -9,12 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -23,9 +23,9 @@
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/input/input.h"
-#include "engine/ui/ui.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/resources/resources.h"
+#include "engine/ui/ui.h"
 #include "platform/audio/openal_output.h"
 #include "platform/backend/backend.h"
 #include "platform/desktop/window_icons.h"
@@ -33,7 +33,6 @@
 #include "platform/gl/renderer.h"
 #include "sdk/admediation/admediation.h"
 #include "sdk/analytics/analytics.h"
-
 #include "stb_image_write.h"
 
 extern char** environ;
@@ -45,7 +44,7 @@ struct WindowState {
     bool dragging = false;
     bool exposed = true;
     bool focused = true, iconified = false;
-    float scaleX = 1, scaleY = 1;  // framebuffer pixels per screen coordinate
+    float scaleX = 1, scaleY = 1;    // framebuffer pixels per screen coordinate
     int windowed[4] = {0, 0, 0, 0};  // x, y, width, height to return to from fullscreen
 };
 
@@ -56,21 +55,37 @@ WindowState& State() {
 
 Key KeyFor(int key) {
     switch (key) {
-        case GLFW_KEY_UP: return Key::Up;
-        case GLFW_KEY_DOWN: return Key::Down;
-        case GLFW_KEY_LEFT: return Key::Left;
-        case GLFW_KEY_RIGHT: return Key::Right;
-        case GLFW_KEY_W: return Key::W;
-        case GLFW_KEY_A: return Key::A;
-        case GLFW_KEY_S: return Key::S;
-        case GLFW_KEY_D: return Key::D;
-        case GLFW_KEY_SPACE: return Key::Space;
-        case GLFW_KEY_ENTER: case GLFW_KEY_KP_ENTER: return Key::Enter;
-        case GLFW_KEY_ESCAPE: return Key::Escape;
-        case GLFW_KEY_R: return Key::R;
-        case GLFW_KEY_M: return Key::M;
-        case GLFW_KEY_TAB: return Key::Tab;
-        default: return Key::None;
+        case GLFW_KEY_UP:
+            return Key::Up;
+        case GLFW_KEY_DOWN:
+            return Key::Down;
+        case GLFW_KEY_LEFT:
+            return Key::Left;
+        case GLFW_KEY_RIGHT:
+            return Key::Right;
+        case GLFW_KEY_W:
+            return Key::W;
+        case GLFW_KEY_A:
+            return Key::A;
+        case GLFW_KEY_S:
+            return Key::S;
+        case GLFW_KEY_D:
+            return Key::D;
+        case GLFW_KEY_SPACE:
+            return Key::Space;
+        case GLFW_KEY_ENTER:
+        case GLFW_KEY_KP_ENTER:
+            return Key::Enter;
+        case GLFW_KEY_ESCAPE:
+            return Key::Escape;
+        case GLFW_KEY_R:
+            return Key::R;
+        case GLFW_KEY_M:
+            return Key::M;
+        case GLFW_KEY_TAB:
+            return Key::Tab;
+        default:
+            return Key::None;
     }
 }
 
@@ -92,7 +107,8 @@ void ToggleFullscreen(GLFWwindow* w) {
 
 void OnKey(GLFWwindow* w, int key, int, int action, int mods) {
     // F11 and Alt+Enter are the desktop's fullscreen keys; the game never sees them.
-    if (key == GLFW_KEY_F11 || ((key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) && (mods & GLFW_MOD_ALT))) {
+    if (key == GLFW_KEY_F11 ||
+        ((key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) && (mods & GLFW_MOD_ALT))) {
         if (action == GLFW_PRESS) ToggleFullscreen(w);
         return;
     }
@@ -127,7 +143,9 @@ void OnCursor(GLFWwindow* w, double, double) {
     if (State().dragging) Input::Pointer({PointerEvent::Kind::Move, CursorPixels(w), 0});
 }
 
-void OnScroll(GLFWwindow* w, double, double dy) { Input::Wheel({CursorPixels(w), static_cast<float>(dy)}); }
+void OnScroll(GLFWwindow* w, double, double dy) {
+    Input::Wheel({CursorPixels(w), static_cast<float>(dy)});
+}
 
 // Away while iconified or unfocused: the game stands still until the player is back.
 void UpdatePause(const char* why) {
@@ -143,7 +161,9 @@ void OnIconify(GLFWwindow*, int iconified) {
     State().iconified = iconified == GLFW_TRUE;
     UpdatePause(iconified ? "window iconified" : "window restored");
 }
-void OnRefresh(GLFWwindow*) { State().exposed = true; }
+void OnRefresh(GLFWwindow*) {
+    State().exposed = true;
+}
 
 // xdg-open without a shell: the URL is one argument, never parsed (Boot lets
 // only web links and the store link through).
@@ -250,7 +270,8 @@ public:
         return s;
     }
     void ConfigureSdks(const sw::admediation::NetworkSettings& network, uint64_t) override {
-        sw::admediation::AdMediation::Configure(network, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Real, 0, false});
+        sw::admediation::AdMediation::Configure(
+            network, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Real, 0, false});
         sw::analytics::Settings settings;
         settings.eventsFile = UserDataDir() + "/analytics.jsonl";
         sw::analytics::Analytics::Configure(settings);
@@ -330,7 +351,8 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
     while (!Application::quitRequested()) {
         // A gamepad sends no events: with one plugged in, idle waits stay short enough to poll it.
         if (!first && !screenshotMode && !step.WantsFrames())
-            glfwWaitEventsTimeout(backend.GamepadPresent() ? std::min(step.IdleSeconds(), 1.0 / 30) : step.IdleSeconds());
+            glfwWaitEventsTimeout(backend.GamepadPresent() ? std::min(step.IdleSeconds(), 1.0 / 30)
+                                                           : step.IdleSeconds());
         const double begin = glfwGetTime();
         backend.presentedThisFrame = false;
         step.Run(first || screenshotMode || State().exposed);
@@ -338,7 +360,8 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
         const bool drew = backend.presentedThisFrame;
         if (drew && first) {
             const Surface s = backend.surface();
-            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
             std::fprintf(stderr, "stackway: first frame %dx%d after %.0f ms (%s)\n", s.width, s.height, ms,
                          reinterpret_cast<const char*>(glGetString(GL_VERSION)));
             first = false;
@@ -346,8 +369,10 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
         if (screenshotMode && step.frames() >= maxFrames) {
             const Surface s = backend.surface();
             auto px = backend.front.renderer().ReadPixels(s.width, s.height);
-            if (!stbi_write_png(options.screenshotPath.c_str(), s.width, s.height, 4, px.data(), s.width * 4)) {
-                std::fprintf(stderr, "stackway: --screenshot %s: cannot write the file\n", options.screenshotPath.c_str());
+            if (!stbi_write_png(options.screenshotPath.c_str(), s.width, s.height, 4, px.data(),
+                                s.width * 4)) {
+                std::fprintf(stderr, "stackway: --screenshot %s: cannot write the file\n",
+                             options.screenshotPath.c_str());
                 return 1;
             }
             std::fprintf(stderr, "stackway: wrote %s after %lld frames\n", options.screenshotPath.c_str(),
@@ -364,12 +389,15 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
         if (maxFrames > 0 && step.frames() >= maxFrames) break;
         // Without vsync (Xvfb), keep to about 60 frames a second.
         const double spent = glfwGetTime() - begin;
-        if (step.WantsFrames() && spent < 1.0 / 60) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 60 - spent));
+        if (step.WantsFrames() && spent < 1.0 / 60)
+            std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 60 - spent));
     }
     if (drawnFrames > 0 && maxFrames > 0) {
-        std::fprintf(stderr, "stackway: %lld frames drawn, %.2f ms per frame\n", static_cast<long long>(drawnFrames),
+        std::fprintf(stderr, "stackway: %lld frames drawn, %.2f ms per frame\n",
+                     static_cast<long long>(drawnFrames),
                      workSeconds * 1000.0 / static_cast<double>(drawnFrames));
-        std::fprintf(stderr, "stackway: draw calls per frame: %d in the last, %d at most\n", lastDrawCalls, mostDrawCalls);
+        std::fprintf(stderr, "stackway: draw calls per frame: %d in the last, %d at most\n", lastDrawCalls,
+                     mostDrawCalls);
     }
     return 0;
 }
@@ -378,7 +406,8 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
 
 WindowSize FitWindow(int width, int height, float scale, int workWidth, int workHeight) {
     double w = width * static_cast<double>(scale), h = height * static_cast<double>(scale);
-    const double shrink = std::min({1.0, workWidth > 0 ? 0.9 * workWidth / w : 1.0, workHeight > 0 ? 0.9 * workHeight / h : 1.0});
+    const double shrink = std::min(
+        {1.0, workWidth > 0 ? 0.9 * workWidth / w : 1.0, workHeight > 0 ? 0.9 * workHeight / h : 1.0});
     w *= shrink;
     h *= shrink;
     const double grow = std::max({1.0, kMinWindowWidth / w, kMinWindowHeight / h});
@@ -388,9 +417,11 @@ WindowSize FitWindow(int width, int height, float scale, int workWidth, int work
 std::string DesktopUsage(const std::string& program) {
     return "usage: " + program +
            " [options]            the game in a window\n"
-           "       " + program + " --headless --help  the game without a window\n" + SharedUsage() +
+           "       " +
+           program + " --headless --help  the game without a window\n" + SharedUsage() +
            "  --prefs FILE       the preference store file itself\n"
-           "  --size WxH         window size in screen coordinates (default 540x960, within 90 % of the screen;\n"
+           "  --size WxH         window size in screen coordinates (default 540x960, within 90 % of the "
+           "screen;\n"
            "                     at least 270x480); F11 or Alt+Enter toggles fullscreen\n"
            "  --screenshot FILE  write a PNG after --frames frames (default 60), then quit\n"
            "  --font FILE        TrueType font for the board's labels\n"
@@ -418,8 +449,9 @@ bool ParseDesktopArgs(const std::vector<std::string>& args, DesktopOptions& o, s
             o.fontPath = v;
         } else if (a == "--size") {
             size_t x = v.find('x');
-            if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width) || !ParseInt(v.substr(x + 1), o.height) ||
-                o.width < kMinWindowWidth || o.height < kMinWindowHeight) {
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width) ||
+                !ParseInt(v.substr(x + 1), o.height) || o.width < kMinWindowWidth ||
+                o.height < kMinWindowHeight) {
                 error = "--size needs WIDTHxHEIGHT of at least " + std::to_string(kMinWindowWidth) + "x" +
                         std::to_string(kMinWindowHeight) + ", got \"" + v + "\"";
                 return false;
@@ -453,7 +485,8 @@ int RunDesktop(const DesktopOptions& options) {
     if (!window) {
         const char* desc = nullptr;
         glfwGetError(&desc);
-        std::fprintf(stderr, "stackway: cannot create an OpenGL ES 2 or OpenGL 2.1 window: %s\n", desc ? desc : "unknown error");
+        std::fprintf(stderr, "stackway: cannot create an OpenGL ES 2 or OpenGL 2.1 window: %s\n",
+                     desc ? desc : "unknown error");
         glfwTerminate();
         return kExitRendererFailed;
     }

@@ -29,7 +29,8 @@ struct WindowSize {
 
 // The window's size in screen coordinates: the asked size times the monitor's content
 // scale, shrunk keeping its shape to at most 90 % of the work area's height and width,
-// then grown keeping its shape to the minimum if it fell below. A work area of 0 x 0 (none known) caps nothing.
+// then grown keeping its shape to the minimum if it fell below. A work area of 0 x 0 (none known) caps
+// nothing.
 WindowSize FitWindow(int width, int height, float scale, int workWidth, int workHeight);
 
 // Exit codes of RunDesktop besides 0, 1 (the game could not start) and 2 (a bad flag).

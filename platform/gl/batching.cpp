@@ -17,8 +17,9 @@ void Renderer::Impl::GroupBatches(const FrameView& v, const FrameData& frame) {
         }
         const float mode = ShaderMode(m.shader);
         auto same = [&](const Batch& b) {
-            return b.mode == mode && b.castShadows == m.castShadows && b.color.r == m.color.r && b.color.g == m.color.g &&
-                   b.color.b == m.color.b && b.color.a == m.color.a && b.mesh == m.mesh;
+            return b.mode == mode && b.castShadows == m.castShadows && b.color.r == m.color.r &&
+                   b.color.g == m.color.g && b.color.b == m.color.b && b.color.a == m.color.a &&
+                   b.mesh == m.mesh;
         };
         auto it = std::find_if(batches.begin(), batches.end(), same);
         if (it == batches.end()) {
@@ -35,14 +36,16 @@ void Renderer::Impl::GroupBatches(const FrameView& v, const FrameData& frame) {
     // Groups gone from the frame give their buffers back.
     for (Batch& b : batches)
         if (b.members.empty()) FreeBatch(b);
-    batches.erase(std::remove_if(batches.begin(), batches.end(), [](const Batch& b) { return b.members.empty(); }),
-                  batches.end());
+    batches.erase(
+        std::remove_if(batches.begin(), batches.end(), [](const Batch& b) { return b.members.empty(); }),
+        batches.end());
     for (Batch& b : batches) {
         if (b.members.size() < 2) continue;
         b.models.clear();
         for (const MeshDraw* m : b.members) b.models.push_back(v.ModelOf(*m));
         bool unchanged = b.builtFrom.size() == b.models.size();
-        for (size_t i = 0; unchanged && i < b.models.size(); ++i) unchanged = b.builtFrom[i].m == b.models[i].m;
+        for (size_t i = 0; unchanged && i < b.models.size(); ++i)
+            unchanged = b.builtFrom[i].m == b.models[i].m;
         if (!unchanged) BuildBatch(b);
     }
 }
@@ -67,9 +70,10 @@ void Renderer::Impl::BuildBatch(Batch& b) {
             for (size_t i = 0; i < nv; ++i) {
                 const float* v = &d->vertices[i * 6];
                 const Vec3 p = model.Point({v[0], v[1], v[2]});
-                batchVertices.insert(batchVertices.end(), {p.x, p.y, p.z, n[0] * v[3] + n[3] * v[4] + n[6] * v[5],
-                                                           n[1] * v[3] + n[4] * v[4] + n[7] * v[5],
-                                                           n[2] * v[3] + n[5] * v[4] + n[8] * v[5]});
+                batchVertices.insert(
+                    batchVertices.end(),
+                    {p.x, p.y, p.z, n[0] * v[3] + n[3] * v[4] + n[6] * v[5],
+                     n[1] * v[3] + n[4] * v[4] + n[7] * v[5], n[2] * v[3] + n[5] * v[4] + n[8] * v[5]});
             }
             for (uint16_t i : d->indices) batchIndices.push_back(static_cast<uint16_t>(base + i));
         }
@@ -77,8 +81,8 @@ void Renderer::Impl::BuildBatch(Batch& b) {
         glGenBuffers(1, &c.vbo);
         glGenBuffers(1, &c.ibo);
         glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchVertices.size() * sizeof(float)), batchVertices.data(),
-                     GL_DYNAMIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchVertices.size() * sizeof(float)),
+                     batchVertices.data(), GL_DYNAMIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchIndices.size() * sizeof(uint16_t)),
                      batchIndices.data(), GL_DYNAMIC_DRAW);

@@ -38,7 +38,10 @@ FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, f
         }
     }
     bool empty = lo.x > hi.x;
-    if (empty) { lo = {-2, -0.5f, -2}; hi = {2, 0.5f, 2}; }
+    if (empty) {
+        lo = {-2, -0.5f, -2};
+        hi = {2, 0.5f, 2};
+    }
 
     const CameraDraw& cam = frame.camera;
     float fov = cam.present ? cam.fieldOfView : 40.0f;
@@ -99,7 +102,9 @@ FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, f
     v.lightDir = lightDir;
     v.llo = llo;
     v.lhi = lhi;
-    v.lightVP = M4::Ortho(llo.x - 0.3f, lhi.x + 0.3f, llo.y - 0.3f, lhi.y + 0.3f, llo.z - 1.0f, lhi.z + 1.0f) * lightView;
+    v.lightVP =
+        M4::Ortho(llo.x - 0.3f, lhi.x + 0.3f, llo.y - 0.3f, lhi.y + 0.3f, llo.z - 1.0f, lhi.z + 1.0f) *
+        lightView;
     v.ortho = M4::Ortho(0, static_cast<float>(width), static_cast<float>(height), 0, -1, 1);
     return v;
 }

@@ -52,14 +52,16 @@ void Renderer::Impl::TrailPass(const FrameView& v, const FrameData& frame) {
         if (t.points.size() < 2) continue;
         verts.clear();
         const size_t n = t.points.size();
-        const bool specks = t.style == "puffs" || t.style == "sparkle" || t.style == "bubbles" || t.style == "snow";
+        const bool specks =
+            t.style == "puffs" || t.style == "sparkle" || t.style == "bubbles" || t.style == "snow";
         for (size_t i = 0; i < n; ++i) {
             float life = i < t.life.size() ? t.life[i] : 1.0f;
             Color k = t.color;
             if (t.style == "rainbow") {
                 // Hue walks along the trail, so the colours seem to flow behind the avatar.
                 float h = std::fmod(static_cast<float>(i) * 0.09f, 1.0f) * 6.0f;
-                k = {std::clamp(std::fabs(h - 3) - 1, 0.0f, 1.0f), std::clamp(2 - std::fabs(h - 2), 0.0f, 1.0f),
+                k = {std::clamp(std::fabs(h - 3) - 1, 0.0f, 1.0f),
+                     std::clamp(2 - std::fabs(h - 2), 0.0f, 1.0f),
                      std::clamp(2 - std::fabs(h - 4), 0.0f, 1.0f), t.color.a};
             } else if (t.style == "flame") {
                 k = Lerp(Color{1.0f, 0.85f, 0.2f, t.color.a}, t.color, life);
@@ -69,7 +71,8 @@ void Renderer::Impl::TrailPass(const FrameView& v, const FrameData& frame) {
                 // Specks every few centimetres along the path, however fast the avatar went.
                 const Vec3 next = i + 1 < n ? t.points[i + 1] : p;
                 const float nextLife = i + 1 < t.life.size() ? t.life[i + 1] : life;
-                const int steps = i + 1 < n ? std::clamp(static_cast<int>((next - p).Magnitude() / 0.12f), 1, 16) : 1;
+                const int steps =
+                    i + 1 < n ? std::clamp(static_cast<int>((next - p).Magnitude() / 0.12f), 1, 16) : 1;
                 for (int j = 0; j < steps; ++j) {
                     const float f = static_cast<float>(j) / static_cast<float>(steps);
                     const float l = life + (nextLife - life) * f;
@@ -85,9 +88,15 @@ void Renderer::Impl::TrailPass(const FrameView& v, const FrameData& frame) {
                     // A diamond for sparks, a square for the rest, facing the camera.
                     Vec3 q[4];
                     if (t.style == "sparkle") {
-                        q[0] = c + uy; q[1] = c + rx; q[2] = c - uy; q[3] = c - rx;
+                        q[0] = c + uy;
+                        q[1] = c + rx;
+                        q[2] = c - uy;
+                        q[3] = c - rx;
                     } else {
-                        q[0] = c - rx + uy; q[1] = c + rx + uy; q[2] = c + rx - uy; q[3] = c - rx - uy;
+                        q[0] = c - rx + uy;
+                        q[1] = c + rx + uy;
+                        q[2] = c + rx - uy;
+                        q[3] = c - rx - uy;
                     }
                     for (int idx : {0, 1, 2, 0, 2, 3})
                         verts.insert(verts.end(), {q[idx].x, q[idx].y, q[idx].z, k.r, k.g, k.b, al});

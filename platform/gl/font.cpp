@@ -51,7 +51,10 @@ struct Reader {
 // The pixel predicted from its decoded neighbours, clamped to a byte.
 unsigned char Guess(const std::vector<unsigned char>& px, int w, int x, int y) {
     auto at = [&](int cx, int cy) {
-        return (cx < 0 || cy < 0) ? 0 : static_cast<int>(px[static_cast<size_t>(cy) * static_cast<size_t>(w) + static_cast<size_t>(cx)]);
+        return (cx < 0 || cy < 0)
+                   ? 0
+                   : static_cast<int>(
+                         px[static_cast<size_t>(cy) * static_cast<size_t>(w) + static_cast<size_t>(cx)]);
     };
     const int g = at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1);
     return static_cast<unsigned char>(g < 0 ? 0 : g > 255 ? 255 : g);
@@ -60,7 +63,8 @@ unsigned char Guess(const std::vector<unsigned char>& px, int w, int x, int y) {
 
 #if defined(__EMSCRIPTEN__) && !defined(STACKWAY_FONT_BAKER)
 // The web bundle carries only the baked atlas.
-bool Font::Bake(const std::vector<unsigned char>&, const std::string& name, std::string& error, const BakeOptions&) {
+bool Font::Bake(const std::vector<unsigned char>&, const std::string& name, std::string& error,
+                const BakeOptions&) {
     error = "font " + name + ": not a baked font atlas (run stackway-fontbake)";
     return false;
 }
@@ -116,11 +120,13 @@ bool Font::Deserialize(const std::vector<unsigned char>& data, const std::string
         return false;
     };
     if (!r.Get(w) || !r.Get(h) || !r.Get(spread)) return bad("the baked atlas is cut short");
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return bad("the baked atlas has an impossible size");
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+        return bad("the baked atlas has an impossible size");
     for (Glyph& g : glyphs_)
         for (float* v : {&g.u0, &g.v0, &g.u1, &g.v1, &g.x0, &g.y0, &g.x1, &g.y1, &g.advance})
             if (!r.Get(*v)) return bad("the baked atlas is cut short");
-    if (!r.Get(pairs) || pairs < 0 || pairs > kCount * kCount) return bad("the baked atlas has a bad kerning table");
+    if (!r.Get(pairs) || pairs < 0 || pairs > kCount * kCount)
+        return bad("the baked atlas has a bad kerning table");
     kern_.assign(kCount * kCount, 0);
     for (int32_t i = 0; i < pairs; ++i) {
         uint8_t a = 0, b = 0;

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "platform/gl/font.h"
-
 #include "stb_truetype.h"
 
 namespace sw::gl {
@@ -36,15 +35,21 @@ bool Font::Bake(const std::vector<unsigned char>& ttf, const std::string& name, 
     // pixel_dist_scale: 128 / kPad maps the padding onto the lower half of the byte range.
     const unsigned char onEdge = 128;
     const float distScale = 128.0f / kPad;
-    struct Bitmap { unsigned char* data; int w, h, xoff, yoff; };
+    struct Bitmap {
+        unsigned char* data;
+        int w, h, xoff, yoff;
+    };
     std::vector<Bitmap> bitmaps(kCount);
     atlasWidth = 1024;
     int x = 1, y = 1, shelf = 0;
     std::vector<std::pair<int, int>> places(kCount);
     for (int i = 0; i < kCount; ++i) {
         Bitmap& b = bitmaps[static_cast<size_t>(i)];
-        const bool inked = options.glyphs.empty() || options.glyphs.find(static_cast<char>(kFirst + i)) != std::string::npos;
-        b.data = !inked ? nullptr : stbtt_GetCodepointSDF(&info, scale, kFirst + i, kPad, onEdge, distScale, &b.w, &b.h, &b.xoff, &b.yoff);
+        const bool inked =
+            options.glyphs.empty() || options.glyphs.find(static_cast<char>(kFirst + i)) != std::string::npos;
+        b.data = !inked ? nullptr
+                        : stbtt_GetCodepointSDF(&info, scale, kFirst + i, kPad, onEdge, distScale, &b.w, &b.h,
+                                                &b.xoff, &b.yoff);
         if (!b.data) b.w = b.h = b.xoff = b.yoff = 0;
         if (x + b.w + 1 > atlasWidth) {
             x = 1;
@@ -82,7 +87,8 @@ bool Font::Bake(const std::vector<unsigned char>& ttf, const std::string& name, 
     for (int a = 0; a < kCount; ++a)
         for (int b = 0; b < kCount; ++b)
             kern_[static_cast<size_t>(a * kCount + b)] =
-                static_cast<float>(stbtt_GetCodepointKernAdvance(&info, kFirst + a, kFirst + b)) * scale * unit;
+                static_cast<float>(stbtt_GetCodepointKernAdvance(&info, kFirst + a, kFirst + b)) * scale *
+                unit;
     sdfSpread = kPad * unit;
     return true;
 }

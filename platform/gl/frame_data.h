@@ -11,12 +11,12 @@
 namespace sw::gl {
 
 struct MeshDraw {
-    std::string mesh;    // a built-in mesh name
+    std::string mesh;  // a built-in mesh name
     M4 model;
     Color color;
     std::string shader;  // "lit", "unlit", "glow", "rim"
     bool castShadows = true;
-    int minSize = -1;    // index into FrameData::minSizes of the group it grows with, or -1
+    int minSize = -1;  // index into FrameData::minSizes of the group it grows with, or -1
 };
 
 // A group of meshes kept readable on screen (MinScreenSize): grown about `origin`,
@@ -29,9 +29,9 @@ struct MinSizeDraw {
 
 struct TextDraw {
     std::string text;
-    M4 model;            // position, and orientation unless billboarded
+    M4 model;  // position, and orientation unless billboarded
     Color color;
-    float size = 0.5f;   // world height of a capital letter
+    float size = 0.5f;  // world height of a capital letter
     bool billboard = true;
 };
 
@@ -40,21 +40,22 @@ struct TrailDraw {
     std::vector<float> life;   // 1 = new, 0 = about to vanish
     Color color;
     float width = 0.3f;
-    std::string style = "ribbon";  // ribbon, flame, rainbow; puffs, sparkle, bubbles, snow are drawn as specks
+    std::string style =
+        "ribbon";  // ribbon, flame, rainbow; puffs, sparkle, bubbles, snow are drawn as specks
 };
 
 struct ParticleDraw {
     Vec3 position;
-    Vec3 axis;       // spin axis
-    float angle = 0; // degrees around axis
+    Vec3 axis;        // spin axis
+    float angle = 0;  // degrees around axis
     float size = 0.1f;
     Color color;
 };
 
 struct CameraDraw {
-    bool present = false;   // a Camera component was found
+    bool present = false;  // a Camera component was found
     bool frameScene = true;
-    M4 world;               // its transform, when not framing
+    M4 world;  // its transform, when not framing
     float fieldOfView = 40;
     float pitch = 57;
     float margin = 0.05f;
@@ -70,8 +71,8 @@ struct ViewDraw {
     Rect clip;                           // its visible part (scroll views, the screen)
     std::vector<MeshDraw> meshes;
     float distance = 2, focusHeight = 0.4f, pitch = 12, fieldOfView = 30;
-    bool covered = false;                // nothing of it shows: not drawn
-    uint32_t uiIndex = 0;                // drawn after the UI's indices up to here, under what follows
+    bool covered = false;  // nothing of it shows: not drawn
+    uint32_t uiIndex = 0;  // drawn after the UI's indices up to here, under what follows
 };
 
 struct FrameData {

@@ -14,7 +14,8 @@ bool SameFootprint(Vec3 aLo, Vec3 aHi, Vec3 bLo, Vec3 bHi) {
 }
 
 void Corners(Vec3 lo, Vec3 hi, Vec3 out[8]) {
-    for (int i = 0; i < 8; ++i) out[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+    for (int i = 0; i < 8; ++i)
+        out[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
 }
 
 }  // namespace
@@ -39,8 +40,10 @@ CameraFit FitCamera(Vec3 lo, Vec3 hi, float aspect, float fovYDeg, float pitchDe
         for (auto& c : corners) {
             Vec3 q = view.Point(c);
             float z = std::max(q.z, 1e-3f);
-            x0 = std::min(x0, q.x / (z * tx)); x1 = std::max(x1, q.x / (z * tx));
-            y0 = std::min(y0, q.y / (z * ty)); y1 = std::max(y1, q.y / (z * ty));
+            x0 = std::min(x0, q.x / (z * tx));
+            x1 = std::max(x1, q.x / (z * tx));
+            y0 = std::min(y0, q.y / (z * ty));
+            y1 = std::max(y1, q.y / (z * ty));
         }
     };
     for (int iter = 0; iter < 6; ++iter) {
@@ -121,7 +124,8 @@ std::vector<M4> MinSizeGrowth(const std::vector<MinSizeDraw>& groups, const M4& 
     // How many times taller the group must be drawn to reach its share, within its cap.
     auto need = [&viewProjection](const MinSizeDraw& g) {
         Vec3 a, b;
-        if (viewProjection.Project(g.origin, a) <= 0 || viewProjection.Project(g.origin + Vec3{0, g.height, 0}, b) <= 0)
+        if (viewProjection.Project(g.origin, a) <= 0 ||
+            viewProjection.Project(g.origin + Vec3{0, g.height, 0}, b) <= 0)
             return 1.0f;
         const float share = std::fabs(b.y - a.y) * 0.5f;
         if (share <= 1e-6f || share >= g.screenShare) return 1.0f;

@@ -22,14 +22,15 @@ struct CameraFit {
     Vec3 eye, target;
     float nearZ = 0.1f, farZ = 100;
 };
-CameraFit FitCamera(Vec3 boundsMin, Vec3 boundsMax, float aspect, float fovYDeg, float pitchDeg, float margin);
+CameraFit FitCamera(Vec3 boundsMin, Vec3 boundsMax, float aspect, float fovYDeg, float pitchDeg,
+                    float margin);
 
 struct FramingInput {
     Vec3 lo, hi;                        // bounds of the board's meshes
     float aspect = 9.0f / 16;           // width / height of the whole view
     float wantTop = 0, wantBottom = 0;  // shares of the height the labels shown now need
     float fieldOfView = 40, pitch = 57, margin = 0.03f;
-    float dt = 0;                       // real seconds since the last frame
+    float dt = 0;  // real seconds since the last frame
 };
 
 struct Framing {

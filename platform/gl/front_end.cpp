@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <fstream>
 
-
 namespace sw::gl {
 
 bool FrontEnd::Init(const FrontEndOptions& options, std::string& error) {
@@ -26,9 +25,12 @@ void PressGameKey(Key k) {
 
 void GamepadKeys::Feed(const GamepadState& pad) {
     constexpr float kTilt = 0.5f;
-    const bool now[6] = {pad.up || pad.stickY < -kTilt,   pad.down || pad.stickY > kTilt,
-                         pad.left || pad.stickX < -kTilt, pad.right || pad.stickX > kTilt,
-                         pad.a,                           pad.b};
+    const bool now[6] = {pad.up || pad.stickY < -kTilt,
+                         pad.down || pad.stickY > kTilt,
+                         pad.left || pad.stickX < -kTilt,
+                         pad.right || pad.stickX > kTilt,
+                         pad.a,
+                         pad.b};
     constexpr Key kKeys[6] = {Key::Up, Key::Down, Key::Left, Key::Right, Key::Enter, Key::Escape};
     for (int i = 0; i < 6; ++i) {
         if (now[i] && !held_[i]) PressGameKey(kKeys[i]);

@@ -21,9 +21,9 @@ void Renderer::Impl::BackgroundPass(const FrameView& v, const FrameData& frame) 
     {
         Color t = cam.backgroundTop, b = cam.backgroundBottom;
         Color mid = Lerp(t, b, 0.55f);
-        std::vector<float> quad = {-1, -1, 0, b.r, b.g, b.b, 1,   1, -1, 0, b.r, b.g, b.b, 1,
-                                -1, 0.1f, 0, mid.r, mid.g, mid.b, 1, 1, 0.1f, 0, mid.r, mid.g, mid.b, 1,
-                                -1, 1, 0, t.r, t.g, t.b, 1,   1, 1, 0, t.r, t.g, t.b, 1};
+        std::vector<float> quad = {-1, -1,   0, b.r,   b.g,   b.b,   1, 1, -1,   0, b.r,   b.g,   b.b,   1,
+                                   -1, 0.1f, 0, mid.r, mid.g, mid.b, 1, 1, 0.1f, 0, mid.r, mid.g, mid.b, 1,
+                                   -1, 1,    0, t.r,   t.g,   t.b,   1, 1, 1,    0, t.r,   t.g,   t.b,   1};
         r.Stream(quad);
         r.Layout(4);
         CountDraw();
@@ -60,8 +60,10 @@ void Renderer::Impl::OpaquePass(const FrameView& v, const FrameData&) {
     glUniform3f(r.lit.U("uGround"), 0.62f, 0.55f, 0.66f);
     glUniform1f(r.lit.U("uFloorY"), v.lo.y);
     // About two shadow texels in world units.
-    glUniform1f(r.lit.U("uShadowOffset"), 2.0f * std::max(v.lhi.x - v.llo.x, v.lhi.y - v.llo.y) / static_cast<float>(r.shadowSize));
-    glUniform2f(r.lit.U("uShadowTexel"), 1.0f / static_cast<float>(r.shadowSize), 1.0f / static_cast<float>(r.shadowSize));
+    glUniform1f(r.lit.U("uShadowOffset"),
+                2.0f * std::max(v.lhi.x - v.llo.x, v.lhi.y - v.llo.y) / static_cast<float>(r.shadowSize));
+    glUniform2f(r.lit.U("uShadowTexel"), 1.0f / static_cast<float>(r.shadowSize),
+                1.0f / static_cast<float>(r.shadowSize));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, r.shadowTex);
     glUniform1i(r.lit.U("uShadowMap"), 0);

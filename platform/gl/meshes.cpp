@@ -17,12 +17,17 @@ struct Builder {
         return static_cast<uint16_t>(d.vertices.size() / 6 - 1);
     }
     void Tri(uint16_t a, uint16_t b, uint16_t c) { d.indices.insert(d.indices.end(), {a, b, c}); }
-    void Quad(uint16_t a, uint16_t b, uint16_t c, uint16_t e) { Tri(a, b, c); Tri(a, c, e); }
+    void Quad(uint16_t a, uint16_t b, uint16_t c, uint16_t e) {
+        Tri(a, b, c);
+        Tri(a, c, e);
+    }
     MeshData Finish() {
         Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
         for (size_t i = 0; i < d.vertices.size(); i += 6) {
-            lo = {std::min(lo.x, d.vertices[i]), std::min(lo.y, d.vertices[i + 1]), std::min(lo.z, d.vertices[i + 2])};
-            hi = {std::max(hi.x, d.vertices[i]), std::max(hi.y, d.vertices[i + 1]), std::max(hi.z, d.vertices[i + 2])};
+            lo = {std::min(lo.x, d.vertices[i]), std::min(lo.y, d.vertices[i + 1]),
+                  std::min(lo.z, d.vertices[i + 2])};
+            hi = {std::max(hi.x, d.vertices[i]), std::max(hi.y, d.vertices[i + 1]),
+                  std::max(hi.z, d.vertices[i + 2])};
         }
         d.boundsMin = lo;
         d.boundsMax = hi;
@@ -43,7 +48,8 @@ MeshData Lathe(const std::vector<Vec2>& profile, const std::vector<Vec2>& normal
         for (int s = 0; s <= slices; ++s) {
             float a = 2 * kPi * static_cast<float>(s) / static_cast<float>(slices);
             float c = std::cos(a), sn = std::sin(a);
-            b.Add({profile[i].x * c, profile[i].y, profile[i].x * sn}, Norm({normals[i].x * c, normals[i].y, normals[i].x * sn}));
+            b.Add({profile[i].x * c, profile[i].y, profile[i].x * sn},
+                  Norm({normals[i].x * c, normals[i].y, normals[i].x * sn}));
         }
     for (int i = 0; i + 1 < rows; ++i)
         for (int s = 0; s < slices; ++s) {
@@ -80,14 +86,16 @@ MeshData Cylinder() {
 MeshData Cone() {
     float slope = 0.5f / std::sqrt(1.25f);  // normal of the side, (h, r) / len
     std::vector<Vec2> prof = {{0, -0.5f}, {0.5f, -0.5f}, {0.5f, -0.5f}, {0.0001f, 0.5f}};
-    std::vector<Vec2> nrm = {{0, -1}, {0, -1}, {1.0f / std::sqrt(1.25f), slope}, {1.0f / std::sqrt(1.25f), slope}};
+    std::vector<Vec2> nrm = {
+        {0, -1}, {0, -1}, {1.0f / std::sqrt(1.25f), slope}, {1.0f / std::sqrt(1.25f), slope}};
     return Lathe(prof, nrm, 32);
 }
 
 MeshData QuadMesh() {
     Builder b;
     Vec3 n{0, 0, -1};
-    b.Quad(b.Add({-0.5f, -0.5f, 0}, n), b.Add({-0.5f, 0.5f, 0}, n), b.Add({0.5f, 0.5f, 0}, n), b.Add({0.5f, -0.5f, 0}, n));
+    b.Quad(b.Add({-0.5f, -0.5f, 0}, n), b.Add({-0.5f, 0.5f, 0}, n), b.Add({0.5f, 0.5f, 0}, n),
+           b.Add({0.5f, -0.5f, 0}, n));
     return b.Finish();
 }
 
@@ -107,18 +115,22 @@ MeshData Star() {
         Vec3 n{0, 0, side == 0 ? -1.0f : 1.0f};
         uint16_t c = b.Add({0, 0, z}, n);
         std::vector<uint16_t> idx;
-        for (auto& p : ring) idx.push_back(b.Add({p.x, p.y, z * 0.35f}, Norm(Vec3{p.x * 0.6f, p.y * 0.6f, n.z})));
+        for (auto& p : ring)
+            idx.push_back(b.Add({p.x, p.y, z * 0.35f}, Norm(Vec3{p.x * 0.6f, p.y * 0.6f, n.z})));
         for (size_t i = 0; i < idx.size(); ++i) {
             uint16_t a = idx[i], e = idx[(i + 1) % idx.size()];
-            if (side == 0) b.Tri(c, a, e); else b.Tri(c, e, a);
+            if (side == 0)
+                b.Tri(c, a, e);
+            else
+                b.Tri(c, e, a);
         }
     }
     // Rim.
     for (size_t i = 0; i < ring.size(); ++i) {
         Vec3 p = ring[i], q = ring[(i + 1) % ring.size()];
         Vec3 n = Norm(Vec3::Cross(q - p, {0, 0, 1}));
-        b.Quad(b.Add({p.x, p.y, -half * 0.35f}, n), b.Add({q.x, q.y, -half * 0.35f}, n), b.Add({q.x, q.y, half * 0.35f}, n),
-               b.Add({p.x, p.y, half * 0.35f}, n));
+        b.Quad(b.Add({p.x, p.y, -half * 0.35f}, n), b.Add({q.x, q.y, -half * 0.35f}, n),
+               b.Add({q.x, q.y, half * 0.35f}, n), b.Add({p.x, p.y, half * 0.35f}, n));
     }
     return b.Finish();
 }
@@ -132,16 +144,25 @@ MeshData RoundedBox(Vec3 size, float radius, int segments) {
     // Grid coordinates along one axis: dense in the rounded bands, one span across the flat middle.
     auto coords = [&](float half, float in) {
         std::vector<float> v;
-        for (int i = 0; i <= segments; ++i) v.push_back(-in - (half - in) * std::cos(kPi / 2 * static_cast<float>(i) / static_cast<float>(segments)));
-        for (int i = 0; i <= segments; ++i) v.push_back(in + (half - in) * std::sin(kPi / 2 * static_cast<float>(i) / static_cast<float>(segments)));
-        v.erase(std::unique(v.begin(), v.end(), [](float a, float b) { return std::fabs(a - b) < 1e-6f; }), v.end());
+        for (int i = 0; i <= segments; ++i)
+            v.push_back(-in - (half - in) *
+                                  std::cos(kPi / 2 * static_cast<float>(i) / static_cast<float>(segments)));
+        for (int i = 0; i <= segments; ++i)
+            v.push_back(in + (half - in) *
+                                 std::sin(kPi / 2 * static_cast<float>(i) / static_cast<float>(segments)));
+        v.erase(std::unique(v.begin(), v.end(), [](float a, float b) { return std::fabs(a - b) < 1e-6f; }),
+                v.end());
         return v;
     };
     std::vector<float> cx = coords(h.x, inner.x), cy = coords(h.y, inner.y), cz = coords(h.z, inner.z);
     Builder b;
     // Each face: axis k fixed at +-h[k]; (u, v) span the other two, ordered so triangles face outwards.
-    struct Face { int k, u, v; float sign; };
-    const Face faces[] = {{0, 1, 2, 1}, {0, 2, 1, -1}, {1, 2, 0, 1}, {1, 0, 2, -1}, {2, 0, 1, 1}, {2, 1, 0, -1}};
+    struct Face {
+        int k, u, v;
+        float sign;
+    };
+    const Face faces[] = {{0, 1, 2, 1},  {0, 2, 1, -1}, {1, 2, 0, 1},
+                          {1, 0, 2, -1}, {2, 0, 1, 1},  {2, 1, 0, -1}};
     auto comp = [](Vec3& p, int i) -> float& { return i == 0 ? p.x : (i == 1 ? p.y : p.z); };
     const std::vector<float>* grid[3] = {&cx, &cy, &cz};
     for (const Face& f : faces) {
@@ -155,7 +176,8 @@ MeshData RoundedBox(Vec3 size, float radius, int segments) {
                 comp(p, f.k) = f.sign * comp(hh, f.k);
                 comp(p, f.u) = u;
                 comp(p, f.v) = v;
-                Vec3 c{std::clamp(p.x, -inner.x, inner.x), std::clamp(p.y, -inner.y, inner.y), std::clamp(p.z, -inner.z, inner.z)};
+                Vec3 c{std::clamp(p.x, -inner.x, inner.x), std::clamp(p.y, -inner.y, inner.y),
+                       std::clamp(p.z, -inner.z, inner.z)};
                 Vec3 n = Norm(p - c);
                 b.Add(c + n * radius, n);
             }
@@ -170,7 +192,8 @@ MeshData RoundedBox(Vec3 size, float radius, int segments) {
 }
 
 const std::vector<std::string>& BuiltinMeshNames() {
-    static const std::vector<std::string> names = {"cube", "tile", "sphere", "quad", "capsule", "cylinder", "cone", "star"};
+    static const std::vector<std::string> names = {"cube",    "tile",     "sphere", "quad",
+                                                   "capsule", "cylinder", "cone",   "star"};
     return names;
 }
 

@@ -18,8 +18,8 @@
 namespace sw::gl {
 
 struct MeshData {
-    std::vector<float> vertices;   // x, y, z, nx, ny, nz per vertex
-    std::vector<uint16_t> indices; // triangles
+    std::vector<float> vertices;    // x, y, z, nx, ny, nz per vertex
+    std::vector<uint16_t> indices;  // triangles
     Vec3 boundsMin, boundsMax;
     size_t VertexCount() const { return vertices.size() / 6; }
 };

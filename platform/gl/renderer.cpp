@@ -10,18 +10,23 @@
 #include "engine/ui/font_face.h"
 #include "platform/gl/meshes.h"
 #include "platform/gl/renderer_internal.h"
-
 #include "stb_image.h"
 
 namespace sw::gl {
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
-int Renderer::drawCalls() const { return impl_->drawCalls; }
+int Renderer::drawCalls() const {
+    return impl_->drawCalls;
+}
 Renderer::~Renderer() = default;
 
-void Renderer::SnapCamera() { framing_.Snap(); }
+void Renderer::SnapCamera() {
+    framing_.Snap();
+}
 
-void Renderer::ContextLost() { lost_ = true; }
+void Renderer::ContextLost() {
+    lost_ = true;
+}
 
 bool Renderer::ContextRestored(std::string& error) {
     // The old names died with the context: the old state is dropped, never deleted.
@@ -40,7 +45,8 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
 #ifdef __EMSCRIPTEN__
     es = true;
 #endif
-    std::string prelude = es ? "#version 100\n#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n"
+    std::string prelude = es ? "#version 100\n#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp "
+                               "float;\n#else\nprecision mediump float;\n#endif\n"
                              : "#version 120\n";
     if (!LinkPrograms(prelude, r.lit, r.depth, r.color, r.tex, r.ui, error)) return false;
 
@@ -50,9 +56,11 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
         glGenBuffers(1, &g.vbo);
         glGenBuffers(1, &g.ibo);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d->vertices.size() * sizeof(float)), d->vertices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d->vertices.size() * sizeof(float)),
+                     d->vertices.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d->indices.size() * sizeof(uint16_t)), d->indices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d->indices.size() * sizeof(uint16_t)),
+                     d->indices.data(), GL_STATIC_DRAW);
         g.count = static_cast<GLsizei>(d->indices.size());
         g.lo = d->boundsMin;
         g.hi = d->boundsMax;
@@ -64,7 +72,8 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
     r.shadowSize = options.shadowMapSize;
     glGenTextures(1, &r.shadowTex);
     glBindTexture(GL_TEXTURE_2D, r.shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, r.shadowSize, r.shadowSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, r.shadowSize, r.shadowSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -96,8 +105,8 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
         glGenTextures(1, &r.fontTex);
         glBindTexture(GL_TEXTURE_2D, r.fontTex);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, r.font.atlasWidth, r.font.atlasHeight, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
-                     r.font.pixels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, r.font.atlasWidth, r.font.atlasHeight, 0, GL_ALPHA,
+                     GL_UNSIGNED_BYTE, r.font.pixels.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -176,7 +185,8 @@ std::vector<uint8_t> Renderer::ReadPixels(int width, int height) const {
     std::vector<uint8_t> flipped(px.size());
     size_t row = static_cast<size_t>(width * 4);
     for (int y = 0; y < height; ++y)
-        std::memcpy(&flipped[static_cast<size_t>(y) * row], &px[static_cast<size_t>(height - 1 - y) * row], row);
+        std::memcpy(&flipped[static_cast<size_t>(y) * row], &px[static_cast<size_t>(height - 1 - y) * row],
+                    row);
     return flipped;
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/gl/font.h"
-#include "platform/gl/framing.h"
 #include "platform/gl/frame_data.h"
+#include "platform/gl/framing.h"
 
 namespace sw::gl {
 

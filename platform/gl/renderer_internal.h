@@ -35,8 +35,8 @@ struct Program {
 
 // Links the renderer's programs for the context's GLSL dialect (`prelude`);
 // false with the failing program and its log in `error`.
-bool LinkPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex, Program& ui,
-                  std::string& error);
+bool LinkPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex,
+                  Program& ui, std::string& error);
 
 // The lit program's uMode for a material's shader name.
 inline float ShaderMode(const std::string& shader) {
@@ -52,13 +52,20 @@ struct GpuMesh {
     Vec3 lo, hi;
 };
 
-inline void UniformColor(GLint loc, Color c) { glUniform4f(loc, c.r, c.g, c.b, c.a); }
+inline void UniformColor(GLint loc, Color c) {
+    glUniform4f(loc, c.r, c.g, c.b, c.a);
+}
 
-inline Vec3 Min3(Vec3 a, Vec3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
-inline Vec3 Max3(Vec3 a, Vec3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
+inline Vec3 Min3(Vec3 a, Vec3 b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+}
+inline Vec3 Max3(Vec3 a, Vec3 b) {
+    return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+}
 
 inline void Corners(Vec3 lo, Vec3 hi, Vec3 out[8]) {
-    for (int i = 0; i < 8; ++i) out[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+    for (int i = 0; i < 8; ++i)
+        out[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
 }
 
 // What the passes of one frame share: the viewport, the camera and the light.
@@ -68,13 +75,14 @@ struct FrameView {
     Vec3 eye, lightDir, camRight, camUp;
     Vec3 llo, lhi;  // the bounds in light space
     M4 view, proj, viewProj, lightVP;
-    M4 ortho;  // pixels, origin top-left
+    M4 ortho;                // pixels, origin top-left
     std::vector<M4> growth;  // per MinScreenSize group of the frame
 
     // Where a mesh is drawn: its own matrix, grown with its group.
     M4 ModelOf(const MeshDraw& m) const {
-        return m.minSize >= 0 && static_cast<size_t>(m.minSize) < growth.size() ? growth[static_cast<size_t>(m.minSize)] * m.model
-                                                                              : m.model;
+        return m.minSize >= 0 && static_cast<size_t>(m.minSize) < growth.size()
+                   ? growth[static_cast<size_t>(m.minSize)] * m.model
+                   : m.model;
     }
 };
 
@@ -94,7 +102,8 @@ struct Renderer::Impl {
 
     void Stream(const std::vector<float>& data) {
         glBindBuffer(GL_ARRAY_BUFFER, stream);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                     GL_STREAM_DRAW);
     }
     // Attribute 0: xyz; attribute 1: `extra` floats, interleaved.
     void Layout(int extra) {
@@ -103,7 +112,8 @@ struct Renderer::Impl {
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
         if (extra > 0) {
             glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, extra, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+            glVertexAttribPointer(1, extra, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(3 * sizeof(float)));
         } else {
             glDisableVertexAttribArray(1);
         }
@@ -153,7 +163,8 @@ struct Renderer::Impl {
     void GlyphVertices(const std::string& s, const M4& place, float size, float align, Vec3 right, Vec3 up,
                        std::vector<float>& out);
     float GlyphSmoothing(float size, float pixelsPerUnit) const;
-    void DrawTextRun(const std::vector<float>& v, const std::vector<float>& shadow, float smooth, Color color, Color outline);
+    void DrawTextRun(const std::vector<float>& v, const std::vector<float>& shadow, float smooth, Color color,
+                     Color outline);
 
     void ShadowPass(const FrameView& v, const FrameData& frame);
     void BackgroundPass(const FrameView& v, const FrameData& frame);

@@ -65,15 +65,18 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
     for (const auto& c : go->components()) {
         auto* r = dynamic_cast<RenderComponent*>(c.get());
         if (!r || !r->IsAlive()) continue;
-        if (r->role() == RenderRole::MinSize && !group) group = static_cast<const MinScreenSize*>(r);
-        else if (r->role() == RenderRole::Pose && !animator) animator = static_cast<Animator*>(r);
-        else if (r->role() == RenderRole::View && !view) view = static_cast<const ModelView*>(r);
+        if (r->role() == RenderRole::MinSize && !group)
+            group = static_cast<const MinScreenSize*>(r);
+        else if (r->role() == RenderRole::Pose && !animator)
+            animator = static_cast<Animator*>(r);
+        else if (r->role() == RenderRole::View && !view)
+            view = static_cast<const ModelView*>(r);
     }
     if (group && group->enabled()) {
         const int outer = minSize;
         minSize = static_cast<int>(out.minSizes.size());
-        out.minSizes.push_back(
-            {world.Point({0, 0, 0}), group->height, group->screenShare, group->maxScale, group->maxWiden, outer});
+        out.minSizes.push_back({world.Point({0, 0, 0}), group->height, group->screenShare, group->maxScale,
+                                group->maxWiden, outer});
     }
     if (animator && animator->enabled()) world = world * effects_.Pose(*animator);
     if (view && view->enabled()) {
@@ -85,76 +88,76 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
         auto* r = dynamic_cast<RenderComponent*>(c.get());
         if (!r || !r->IsAlive() || !r->enabled()) continue;
         switch (r->role()) {
-        case RenderRole::Mesh: {
-            const auto& mr = static_cast<const MeshRenderer&>(*r);
-            MeshDraw& d = out.meshes.emplace_back();
-            d.mesh = mr.mesh;
-            d.model = world;
-            d.color = mr.material ? mr.material->color : Color{0.85f, 0.85f, 0.88f, 1};
-            d.shader = mr.material ? mr.material->shader : "lit";
-            d.castShadows = mr.castShadows;
-            d.minSize = minSize;
-            break;
-        }
-        case RenderRole::Text: {
-            const auto& tm = static_cast<const TextMesh&>(*r);
-            TextDraw& d = out.texts.emplace_back();
-            d.text = tm.text;
-            d.model = world;
-            d.color = tm.color;
-            d.size = tm.size;
-            d.billboard = tm.billboard;
-            break;
-        }
-        case RenderRole::Trail: {
-            auto& trail = static_cast<TrailRenderer&>(*r);
-            effects_.Follow(trail, world.Point({0, 0, 0}));
-            if (trail.points().size() < 2) break;
-            TrailDraw d;
-            if (!spareTrails_.empty()) {
-                d = std::move(spareTrails_.back());
-                spareTrails_.pop_back();
+            case RenderRole::Mesh: {
+                const auto& mr = static_cast<const MeshRenderer&>(*r);
+                MeshDraw& d = out.meshes.emplace_back();
+                d.mesh = mr.mesh;
+                d.model = world;
+                d.color = mr.material ? mr.material->color : Color{0.85f, 0.85f, 0.88f, 1};
+                d.shader = mr.material ? mr.material->shader : "lit";
+                d.castShadows = mr.castShadows;
+                d.minSize = minSize;
+                break;
             }
-            // As much room as the trail keeps, so a growing trail's copy does not reallocate.
-            d.points.reserve(trail.points().capacity());
-            d.life.reserve(trail.life().capacity());
-            d.points.assign(trail.points().begin(), trail.points().end());
-            d.life.assign(trail.life().begin(), trail.life().end());
-            d.color = trail.color;
-            d.width = trail.width;
-            d.style = trail.style;
-            out.trails.push_back(std::move(d));
-            break;
-        }
-        case RenderRole::Particles: {
-            auto& ps = static_cast<ParticleSystem&>(*r);
-            effects_.Burst(ps, world.Point({0, 0, 0}));
-            for (const ParticleSystem::Particle& p : ps.particles()) {
-                Color c = p.color;
-                c.a = p.Alpha();
-                out.particles.push_back({p.position, p.axis, p.angle, p.size, c});
+            case RenderRole::Text: {
+                const auto& tm = static_cast<const TextMesh&>(*r);
+                TextDraw& d = out.texts.emplace_back();
+                d.text = tm.text;
+                d.model = world;
+                d.color = tm.color;
+                d.size = tm.size;
+                d.billboard = tm.billboard;
+                break;
             }
-            break;
-        }
-        case RenderRole::Camera: {
-            if (cameraFound_) break;
-            cameraFound_ = true;
-            const auto& cam = static_cast<const Camera&>(*r);
-            CameraDraw& d = out.camera;
-            d.present = true;
-            d.frameScene = cam.frameScene;
-            d.world = world;
-            d.fieldOfView = cam.fieldOfView;
-            d.pitch = cam.pitch;
-            d.margin = cam.margin;
-            d.backgroundTop = cam.backgroundTop;
-            d.backgroundBottom = cam.backgroundBottom;
-            break;
-        }
-        case RenderRole::Pose:
-        case RenderRole::MinSize:
-        case RenderRole::View:
-            break;
+            case RenderRole::Trail: {
+                auto& trail = static_cast<TrailRenderer&>(*r);
+                effects_.Follow(trail, world.Point({0, 0, 0}));
+                if (trail.points().size() < 2) break;
+                TrailDraw d;
+                if (!spareTrails_.empty()) {
+                    d = std::move(spareTrails_.back());
+                    spareTrails_.pop_back();
+                }
+                // As much room as the trail keeps, so a growing trail's copy does not reallocate.
+                d.points.reserve(trail.points().capacity());
+                d.life.reserve(trail.life().capacity());
+                d.points.assign(trail.points().begin(), trail.points().end());
+                d.life.assign(trail.life().begin(), trail.life().end());
+                d.color = trail.color;
+                d.width = trail.width;
+                d.style = trail.style;
+                out.trails.push_back(std::move(d));
+                break;
+            }
+            case RenderRole::Particles: {
+                auto& ps = static_cast<ParticleSystem&>(*r);
+                effects_.Burst(ps, world.Point({0, 0, 0}));
+                for (const ParticleSystem::Particle& p : ps.particles()) {
+                    Color c = p.color;
+                    c.a = p.Alpha();
+                    out.particles.push_back({p.position, p.axis, p.angle, p.size, c});
+                }
+                break;
+            }
+            case RenderRole::Camera: {
+                if (cameraFound_) break;
+                cameraFound_ = true;
+                const auto& cam = static_cast<const Camera&>(*r);
+                CameraDraw& d = out.camera;
+                d.present = true;
+                d.frameScene = cam.frameScene;
+                d.world = world;
+                d.fieldOfView = cam.fieldOfView;
+                d.pitch = cam.pitch;
+                d.margin = cam.margin;
+                d.backgroundTop = cam.backgroundTop;
+                d.backgroundBottom = cam.backgroundBottom;
+                break;
+            }
+            case RenderRole::Pose:
+            case RenderRole::MinSize:
+            case RenderRole::View:
+                break;
         }
     }
     for (Transform* child : tr->children()) Visit(child->gameObject(), world, minSize, out);
@@ -168,8 +171,10 @@ void ReadViewInsets(FrameData& f) {
         if (!e.visible || !e.object) continue;
         auto* inset = e.object->GetComponent<ViewInset>();
         if (!inset || !inset->enabled()) continue;
-        if (e.rect.Center().y < h * 0.5f) f.clearTop = std::max(f.clearTop, (e.rect.y + e.rect.h) / h);
-        else f.clearBottom = std::max(f.clearBottom, (h - e.rect.y) / h);
+        if (e.rect.Center().y < h * 0.5f)
+            f.clearTop = std::max(f.clearTop, (e.rect.y + e.rect.h) / h);
+        else
+            f.clearBottom = std::max(f.clearBottom, (h - e.rect.y) / h);
     }
 }
 

@@ -306,9 +306,15 @@ GLuint Compile(GLenum type, const std::string& src, std::string& error) {
 bool Link(Program& prog, const std::string& prelude, const char* vs, const char* fs,
           std::initializer_list<const char*> attributes, const std::string& name, std::string& error) {
     GLuint v = Compile(GL_VERTEX_SHADER, prelude + vs, error);
-    if (!v) { error = name + " " + error; return false; }
+    if (!v) {
+        error = name + " " + error;
+        return false;
+    }
     GLuint f = Compile(GL_FRAGMENT_SHADER, prelude + fs, error);
-    if (!f) { error = name + " " + error; return false; }
+    if (!f) {
+        error = name + " " + error;
+        return false;
+    }
     prog.id = glCreateProgram();
     glAttachShader(prog.id, v);
     glAttachShader(prog.id, f);
@@ -330,8 +336,8 @@ bool Link(Program& prog, const std::string& prelude, const char* vs, const char*
 
 }  // namespace
 
-bool LinkPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex, Program& ui,
-                  std::string& error) {
+bool LinkPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex,
+                  Program& ui, std::string& error) {
     return Link(lit, prelude, kLitVs, kLitFs, {"aPos", "aNormal"}, "lit", error) &&
            Link(depth, prelude, kDepthVs, kDepthFs, {"aPos"}, "depth", error) &&
            Link(color, prelude, kColorVs, kColorFs, {"aPos", "aColor"}, "color", error) &&

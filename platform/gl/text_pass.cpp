@@ -8,8 +8,8 @@
 namespace sw::gl {
 
 // A line of glyphs placed by `place` along right/up: a soft drop shadow, then the outlined glyphs.
-void Renderer::Impl::GlyphVertices(const std::string& s, const M4& place, float size, float align, Vec3 right, Vec3 up,
-                                   std::vector<float>& out) {
+void Renderer::Impl::GlyphVertices(const std::string& s, const M4& place, float size, float align, Vec3 right,
+                                   Vec3 up, std::vector<float>& out) {
     glyphQuads.clear();
     float width = font.Layout(s, glyphQuads);
     float ox = -width * align, oy = -0.5f;
@@ -31,7 +31,8 @@ float Renderer::Impl::GlyphSmoothing(float size, float pixelsPerUnit) const {
 
 namespace {
 // The soft drop shadow under text: its quads a tenth of the size down and a little right.
-void ShadowCopy(const std::vector<float>& v, size_t from, float size, Vec3 right, Vec3 up, std::vector<float>& out) {
+void ShadowCopy(const std::vector<float>& v, size_t from, float size, Vec3 right, Vec3 up,
+                std::vector<float>& out) {
     const M4 shifted = M4::Translate(up * (-0.09f * size) + right * (0.04f * size));
     for (size_t i = from; i < v.size(); i += 5) {
         Vec3 p = shifted.Point({v[i], v[i + 1], v[i + 2]});
@@ -40,8 +41,8 @@ void ShadowCopy(const std::vector<float>& v, size_t from, float size, Vec3 right
 }
 }  // namespace
 
-void Renderer::Impl::DrawTextRun(const std::vector<float>& v, const std::vector<float>& shadow, float smooth, Color color,
-                                 Color outline) {
+void Renderer::Impl::DrawTextRun(const std::vector<float>& v, const std::vector<float>& shadow, float smooth,
+                                 Color color, Color outline) {
     if (v.empty()) return;
     glUniform1f(tex.U("uSdf"), 1);
     if (outline.a > 0 && !shadow.empty()) {
@@ -83,9 +84,15 @@ void Renderer::Impl::WorldTextPass(const FrameView& v, const FrameData& frame) {
             right = t.model.Dir({1, 0, 0});
             up = t.model.Dir({0, 1, 0});
             float sx = right.Magnitude();
-            if (sx > 1e-6f) right = right * (1.0f / sx); else right = v.camRight;
+            if (sx > 1e-6f)
+                right = right * (1.0f / sx);
+            else
+                right = v.camRight;
             float sy = up.Magnitude();
-            if (sy > 1e-6f) up = up * (1.0f / sy); else up = v.camUp;
+            if (sy > 1e-6f)
+                up = up * (1.0f / sy);
+            else
+                up = v.camUp;
         }
         // Pixels per world unit at the text's distance.
         Vec3 vp = v.view.Point(pos);
@@ -97,7 +104,8 @@ void Renderer::Impl::WorldTextPass(const FrameView& v, const FrameData& frame) {
             return run.billboard == t.billboard && run.smoothStep == smoothStep && run.color.r == t.color.r &&
                    run.color.g == t.color.g && run.color.b == t.color.b && run.color.a == t.color.a;
         };
-        auto it = std::find_if(r.textRuns.begin(), r.textRuns.begin() + static_cast<std::ptrdiff_t>(used), same);
+        auto it =
+            std::find_if(r.textRuns.begin(), r.textRuns.begin() + static_cast<std::ptrdiff_t>(used), same);
         if (it == r.textRuns.begin() + static_cast<std::ptrdiff_t>(used)) {
             if (used == r.textRuns.size()) r.textRuns.emplace_back();
             it = r.textRuns.begin() + static_cast<std::ptrdiff_t>(used++);
@@ -114,7 +122,10 @@ void Renderer::Impl::WorldTextPass(const FrameView& v, const FrameData& frame) {
     }
     for (size_t i = 0; i < used; ++i) {
         const TextRun& run = r.textRuns[i];
-        if (run.billboard) glDisable(GL_DEPTH_TEST); else glEnable(GL_DEPTH_TEST);
+        if (run.billboard)
+            glDisable(GL_DEPTH_TEST);
+        else
+            glEnable(GL_DEPTH_TEST);
         r.DrawTextRun(run.vertices, run.shadow, run.smooth, run.color, outline);
     }
 }

@@ -38,7 +38,8 @@ void Renderer::Impl::ModelViewPass(const FrameView& v, const ViewDraw& view) {
     const int h = std::max(1, static_cast<int>(std::ceil(view.rect.h)));
     glViewport(x0, y0, w, h);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(view.clip.x), static_cast<GLint>(static_cast<float>(v.height) - (view.clip.y + view.clip.h)),
+    glScissor(static_cast<GLint>(view.clip.x),
+              static_cast<GLint>(static_cast<float>(v.height) - (view.clip.y + view.clip.h)),
               static_cast<GLsizei>(std::ceil(view.clip.w)), static_cast<GLsizei>(std::ceil(view.clip.h)));
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -47,8 +48,9 @@ void Renderer::Impl::ModelViewPass(const FrameView& v, const ViewDraw& view) {
     const float pitch = view.pitch * 3.14159265f / 180.0f;
     const Vec3 focus{0, view.focusHeight, 0};
     const Vec3 eye = focus + Vec3{0, std::sin(pitch), std::cos(pitch)} * view.distance;
-    const M4 viewProj = M4::Perspective(view.fieldOfView, static_cast<float>(w) / static_cast<float>(h), 0.05f, 50.0f) *
-                        M4::LookAt(eye, focus, {0, 1, 0});
+    const M4 viewProj =
+        M4::Perspective(view.fieldOfView, static_cast<float>(w) / static_cast<float>(h), 0.05f, 50.0f) *
+        M4::LookAt(eye, focus, {0, 1, 0});
     // Everything falls outside the shadow map: lit all over.
     const M4 noShadow = M4::Translate({100, 100, 100});
     glUseProgram(r.lit.id);
@@ -82,15 +84,16 @@ void Renderer::Impl::UIPass(const FrameView& v, const UIDrawList& list, uint32_t
     glBindBuffer(GL_ARRAY_BUFFER, stream);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIndices);
     if (from == 0) {  // one upload a frame, whatever runs follow
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UIVertex)), list.vertices.data(),
-                     GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UIVertex)),
+                     list.vertices.data(), GL_STREAM_DRAW);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(uint16_t)),
                      list.indices.data(), GL_STREAM_DRAW);
     }
     for (GLuint a = 0; a < 5; ++a) glEnableVertexAttribArray(a);
     const auto stride = static_cast<GLsizei>(sizeof(UIVertex));
     for (const UIDrawCommand& c : list.commands) {
-        const uint32_t first = std::max(c.indexOffset, from), last = std::min(c.indexOffset + c.indexCount, to);
+        const uint32_t first = std::max(c.indexOffset, from),
+                       last = std::min(c.indexOffset + c.indexCount, to);
         if (first >= last) continue;
         const size_t base = c.vertexOffset * sizeof(UIVertex);
         auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
@@ -99,12 +102,14 @@ void Renderer::Impl::UIPass(const FrameView& v, const UIDrawList& list, uint32_t
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(UIVertex, outline)));
         glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(UIVertex, box)));
         glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(UIVertex, radius)));
-        glBindTexture(GL_TEXTURE_2D, c.texture.empty() ? (fontTex ? fontTex : whiteTex) : ImageTexture(c.texture));
+        glBindTexture(GL_TEXTURE_2D,
+                      c.texture.empty() ? (fontTex ? fontTex : whiteTex) : ImageTexture(c.texture));
         // Scissor counts rows from the bottom; whole pixels that cover the clip.
         const float x0 = std::floor(c.clip.x), y0 = std::floor(c.clip.y);
         const float x1 = std::ceil(c.clip.x + c.clip.w), y1 = std::ceil(c.clip.y + c.clip.h);
         glScissor(static_cast<GLint>(x0), static_cast<GLint>(static_cast<float>(v.height) - y1),
-                  static_cast<GLsizei>(std::max(0.0f, x1 - x0)), static_cast<GLsizei>(std::max(0.0f, y1 - y0)));
+                  static_cast<GLsizei>(std::max(0.0f, x1 - x0)),
+                  static_cast<GLsizei>(std::max(0.0f, y1 - y0)));
         CountDraw();
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(last - first), GL_UNSIGNED_SHORT,
                        reinterpret_cast<const void*>(first * sizeof(uint16_t)));

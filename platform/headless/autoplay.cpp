@@ -20,10 +20,14 @@ constexpr int32_t kAutoplayListener = 0x4a07b07;
 
 SwipeDirection ToSwipe(rules::Direction d) {
     switch (d) {
-        case rules::Direction::Up: return SwipeDirection::Up;
-        case rules::Direction::Down: return SwipeDirection::Down;
-        case rules::Direction::Left: return SwipeDirection::Left;
-        case rules::Direction::Right: return SwipeDirection::Right;
+        case rules::Direction::Up:
+            return SwipeDirection::Up;
+        case rules::Direction::Down:
+            return SwipeDirection::Down;
+        case rules::Direction::Left:
+            return SwipeDirection::Left;
+        case rules::Direction::Right:
+            return SwipeDirection::Right;
     }
     return SwipeDirection::Up;
 }
@@ -32,7 +36,8 @@ SwipeDirection ToSwipe(rules::Direction d) {
 std::string BoardKey(const rules::BoardState& b) {
     std::ostringstream k;
     k << b.currentPos.x << ',' << b.currentPos.y << ';' << b.stack << ';';
-    for (const auto& t : b.tiles) k << t.posTile.x << ',' << t.posTile.y << ',' << t.addStack << ',' << t.isFill << ';';
+    for (const auto& t : b.tiles)
+        k << t.posTile.x << ',' << t.posTile.y << ',' << t.addStack << ',' << t.isFill << ';';
     return k.str();
 }
 
@@ -41,8 +46,9 @@ std::string BoardKey(const rules::BoardState& b) {
 Autoplay::Autoplay(AutoplayOptions options, std::ostream& report)
     : options_(std::move(options)),
       report_(report),
-      game_(std::make_unique<GameWatch>(kAutoplayListener, GameWatch::Events,
-                                        [this](const char*, const nlohmann::ordered_json& e) { OnEvent(e); })) {
+      game_(
+          std::make_unique<GameWatch>(kAutoplayListener, GameWatch::Events,
+                                      [this](const char*, const nlohmann::ordered_json& e) { OnEvent(e); })) {
     if (options_.hints)
         hinted_ = board_.OnHint([this](rules::Direction d) {
             hint_ = d;
@@ -54,9 +60,12 @@ Autoplay::~Autoplay() = default;
 
 void Autoplay::OnEvent(const nlohmann::ordered_json& e) {
     const std::string& name = e["name"].get_ref<const std::string&>();
-    if (name == "StartNewLevel") OnSpawn(e["levelStart"].get<int>());
-    else if (name == "HasMove") OnHasMove();
-    else if (name == "ShowResult") OnResult(e["isWin"].get<bool>());
+    if (name == "StartNewLevel")
+        OnSpawn(e["levelStart"].get<int>());
+    else if (name == "HasMove")
+        OnHasMove();
+    else if (name == "ShowResult")
+        OnResult(e["isWin"].get<bool>());
 }
 
 long Autoplay::ResidentKiB() {
@@ -93,18 +102,20 @@ void Autoplay::OnResult(bool isWin) {
     if (done_ || failed()) return;
     lastProgress_ = now_;
     if (!isWin) {
-        Fail(options_.hints ? "level " + std::to_string(level_) + " was lost after " + std::to_string(movesSent_) +
-                                  " hinted moves"
-                            : "level " + std::to_string(level_) + " was lost after " + std::to_string(nextMove_) +
-                                  " of the solver's " + std::to_string(plan_.size()) + " moves");
+        Fail(options_.hints
+                 ? "level " + std::to_string(level_) + " was lost after " + std::to_string(movesSent_) +
+                       " hinted moves"
+                 : "level " + std::to_string(level_) + " was lost after " + std::to_string(nextMove_) +
+                       " of the solver's " + std::to_string(plan_.size()) + " moves");
         return;
     }
     ++won_;
     phase_ = Phase::WaitSpawn;
     if (options_.reportEvery > 0 && won_ % options_.reportEvery == 0) {
         char line[160];
-        std::snprintf(line, sizeof line, "autoplay: %d levels won, %.0f virtual s, %zu swipes, resident %ld KiB", won_,
-                      now_, swipes_, ResidentKiB());
+        std::snprintf(line, sizeof line,
+                      "autoplay: %d levels won, %.0f virtual s, %zu swipes, resident %ld KiB", won_, now_,
+                      swipes_, ResidentKiB());
         report_ << line << std::endl;
     }
 }
@@ -127,12 +138,13 @@ void Autoplay::BeforeFrame(double now) {
         }
     }
     if (now - lastProgress_ > options_.stallSeconds) {
-        std::string what = phase_ == Phase::WaitSpawn  ? (won_ == 0 ? "no level was spawned" : "the next level never spawned")
-                         : phase_ == Phase::WaitResult ? "the result never came"
-                                                       : "a swipe was not taken";
+        std::string what = phase_ == Phase::WaitSpawn
+                               ? (won_ == 0 ? "no level was spawned" : "the next level never spawned")
+                           : phase_ == Phase::WaitResult ? "the result never came"
+                                                         : "a swipe was not taken";
         if (!panelsPending_.empty()) what += " (waiting to go on from " + panelsPending_.front() + ")";
-        Fail("level " + std::to_string(level_) + ": " + what + " within " + std::to_string(int(options_.stallSeconds)) +
-             " virtual seconds");
+        Fail("level " + std::to_string(level_) + ": " + what + " within " +
+             std::to_string(int(options_.stallSeconds)) + " virtual seconds");
         return;
     }
     if (phase_ != Phase::Plan && phase_ != Phase::Play) return;

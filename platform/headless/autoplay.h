@@ -30,8 +30,8 @@ namespace sw::headless {
 
 struct AutoplayOptions {
     int levels = 1;
-    int reportEvery = 1000;         // levels between memory reports
-    double stallSeconds = 30;       // virtual seconds without progress before giving up
+    int reportEvery = 1000;    // levels between memory reports
+    double stallSeconds = 30;  // virtual seconds without progress before giving up
     // Taps a widget; false when it cannot be pressed (yet).
     std::function<bool(GameObject* widget)> tap;
     bool hints = false;

@@ -40,7 +40,8 @@ public:
         if (!o.start.ads.empty()) flags += " --ads " + o.start.ads;
         if (o.start.level) flags += " --level " + std::to_string(*o.start.level);
         script_ << "# stackway --headless --explore " << *o.explore << flags << "\n"
-                << "# replays with: stackway --headless --data EMPTY_FOLDER" << flags << " --script THIS_FILE\n"
+                << "# replays with: stackway --headless --data EMPTY_FOLDER" << flags
+                << " --script THIS_FILE\n"
                 << "# (an empty data folder each time, the store is part of the run)\n";
         session.AddBeforeFrame([this](double t) { BeforeFrame(t); });
         session.OnStarted([this] { Started(); });
@@ -60,10 +61,11 @@ public:
         Absorb();
         if (now_ >= nextStuckCheck_) {
             nextStuckCheck_ = now_ + kStuckCheckEvery;
-            if (game_.Playable() || !UI::Pressables(UI::Refresh()).empty()) lastActionable_ = now_;
+            if (game_.Playable() || !UI::Pressables(UI::Refresh()).empty())
+                lastActionable_ = now_;
             else if (now_ - lastActionable_ > stuck_)
-                Fail("stuck: nothing to press and no playable board for " + std::to_string(static_cast<int>(stuck_)) +
-                     " virtual seconds");
+                Fail("stuck: nothing to press and no playable board for " +
+                     std::to_string(static_cast<int>(stuck_)) + " virtual seconds");
         }
     }
 
@@ -85,13 +87,15 @@ private:
         frame_ = session_.frames() + 1;
         if (t < nextAction_ || done()) return;
         nextAction_ = t + Pause();
-        const bool ad = sw::admediation::AdMediation::Showing().kind != sw::admediation::ShowState::Kind::None;
+        const bool ad =
+            sw::admediation::AdMediation::Showing().kind != sw::admediation::ShowState::Kind::None;
         const double r = Uniform(0, 100);
         if (r < 45) {
             if (!TapPressable()) Swipe();
         } else if (r < 50) {
             const float scale = UI::ReferenceScale();
-            Run(ScriptCommand::Kind::Tap, Point(Uniform(0, Screen::width / scale), Uniform(0, Screen::height / scale)));
+            Run(ScriptCommand::Kind::Tap,
+                Point(Uniform(0, Screen::width / scale), Uniform(0, Screen::height / scale)));
             ++result_.figures.misses;
         } else if (r < 72) {
             Swipe();
@@ -234,21 +238,26 @@ int RunExplore(const HeadlessOptions& o, const std::string& exeDir, std::ostream
     const ExploreFigures& f = r.figures;
     char line[300];
     std::snprintf(line, sizeof line,
-                  "seed %llu: %lld frames, %lld taps (+%lld at random points), %lld keys, %lld swipes, %lld ad actions, "
+                  "seed %llu: %lld frames, %lld taps (+%lld at random points), %lld keys, %lld swipes, %lld "
+                  "ad actions, "
                   "%lld resizes, %lld restarts, %lld ledger entries, %lld wins",
-                  static_cast<unsigned long long>(seed), static_cast<long long>(f.frames), static_cast<long long>(f.taps),
-                  static_cast<long long>(f.misses), static_cast<long long>(f.keys), static_cast<long long>(f.swipes),
-                  static_cast<long long>(f.adActions), static_cast<long long>(f.resizes), static_cast<long long>(f.restarts),
-                  static_cast<long long>(f.ledger), static_cast<long long>(f.wins));
+                  static_cast<unsigned long long>(seed), static_cast<long long>(f.frames),
+                  static_cast<long long>(f.taps), static_cast<long long>(f.misses),
+                  static_cast<long long>(f.keys), static_cast<long long>(f.swipes),
+                  static_cast<long long>(f.adActions), static_cast<long long>(f.resizes),
+                  static_cast<long long>(f.restarts), static_cast<long long>(f.ledger),
+                  static_cast<long long>(f.wins));
     err << "stackway: explore: " << line << "\n";
     if (!r.found) return 0;
-    err << "stackway: explore: seed " << seed << ", frame " << r.frame << " (" << r.time << " virtual s): " << r.finding
-        << "\n";
+    err << "stackway: explore: seed " << seed << ", frame " << r.frame << " (" << r.time
+        << " virtual s): " << r.finding << "\n";
     if (!o.replayOut.empty()) {
         std::ofstream out(o.replayOut, std::ios::binary | std::ios::trunc);
         out << r.script;
-        if (!out) err << "stackway: --replay: cannot write \"" << o.replayOut << "\"\n";
-        else err << "stackway: explore: the replay script is in " << o.replayOut << "\n";
+        if (!out)
+            err << "stackway: --replay: cannot write \"" << o.replayOut << "\"\n";
+        else
+            err << "stackway: explore: the replay script is in " << o.replayOut << "\n";
     } else {
         err << "stackway: explore: replay script:\n" << r.script;
     }

@@ -32,24 +32,24 @@ namespace sw::headless {
 
 struct ExploreFigures {
     int64_t frames = 0;
-    int64_t taps = 0;       // on pressable widgets
-    int64_t misses = 0;     // taps at random points
+    int64_t taps = 0;    // on pressable widgets
+    int64_t misses = 0;  // taps at random points
     int64_t keys = 0;
     int64_t swipes = 0;
     int64_t adActions = 0;  // ad watch / ad close
     int64_t resizes = 0;
     int64_t restarts = 0;
-    int64_t ledger = 0;     // coin changes and item grants accounted for
+    int64_t ledger = 0;  // coin changes and item grants accounted for
     int64_t wins = 0;
 };
 
 struct ExploreResult {
     ExploreFigures figures;
     bool found = false;
-    std::string finding;    // what broke
-    int64_t frame = 0;      // the frame it broke in, counted from the first start
-    double time = 0;        // its virtual time
-    std::string script;     // replays the run up to that frame
+    std::string finding;  // what broke
+    int64_t frame = 0;    // the frame it broke in, counted from the first start
+    double time = 0;      // its virtual time
+    std::string script;   // replays the run up to that frame
 };
 
 // Runs the explorer on the headless backend. The data folder is --data (created

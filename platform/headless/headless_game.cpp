@@ -13,16 +13,16 @@
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/input/input.h"
+#include "engine/ui/font_face.h"
+#include "engine/ui/ui_system.h"
 #include "game/assembly/game_watch.h"
+#include "platform/backend/backend.h"
 #include "platform/headless/autoplay.h"
 #include "platform/headless/explorer.h"
 #include "platform/headless/runner.h"
-#include "platform/headless/session.h"
 #include "platform/headless/script.h"
-#include "platform/backend/backend.h"
+#include "platform/headless/session.h"
 #include "platform/headless/ui_tap.h"
-#include "engine/ui/font_face.h"
-#include "engine/ui/ui_system.h"
 
 namespace sw::headless {
 namespace {
@@ -53,12 +53,20 @@ void Apply(const ScriptCommand& c) {
         case ScriptCommand::Kind::Tap:
         case ScriptCommand::Kind::Look:
         case ScriptCommand::Kind::Resize:
-        case ScriptCommand::Kind::Restart: break;  // the trace or the session acts: see RunHeadless
-        case ScriptCommand::Kind::Focus: Application::NotifyFocus(c.arg == "true"); break;
-        case ScriptCommand::Kind::Pause: SetAppPaused(c.arg == "true", "script"); break;
-        case ScriptCommand::Kind::TimeScale: GetTime().timeScale = std::stof(c.arg); break;
+        case ScriptCommand::Kind::Restart:
+            break;  // the trace or the session acts: see RunHeadless
+        case ScriptCommand::Kind::Focus:
+            Application::NotifyFocus(c.arg == "true");
+            break;
+        case ScriptCommand::Kind::Pause:
+            SetAppPaused(c.arg == "true", "script");
+            break;
+        case ScriptCommand::Kind::TimeScale:
+            GetTime().timeScale = std::stof(c.arg);
+            break;
         case ScriptCommand::Kind::Ad: {
-            const bool acted = c.arg == "watch" ? sw::admediation::AdMediation::Watch() : sw::admediation::AdMediation::Close();
+            const bool acted = c.arg == "watch" ? sw::admediation::AdMediation::Watch()
+                                                : sw::admediation::AdMediation::Close();
             if (!acted) Log::Warning("script line {0}: ad {1}: no ad is on screen", c.line, c.arg);
             break;
         }
@@ -68,7 +76,8 @@ void Apply(const ScriptCommand& c) {
 // Taps go through the hit-tester; the trace gets where and on what, or why not.
 void ApplyTap(const ScriptCommand& c, Trace& trace) {
     const TapOutcome t = Tap(c.arg);
-    nlohmann::ordered_json f{{"arg", c.arg}, {"line", c.line}, {"pressed", t.pressed}, {"x", t.point.x}, {"y", t.point.y}};
+    nlohmann::ordered_json f{
+        {"arg", c.arg}, {"line", c.line}, {"pressed", t.pressed}, {"x", t.point.x}, {"y", t.point.y}};
     if (!t.target.empty()) {
         f["target"] = t.target;
         f["rect"] = {t.rect.x, t.rect.y, t.rect.w, t.rect.h};
@@ -110,16 +119,23 @@ void RunCommand(const ScriptCommand& c, Session& session) {
     Trace& trace = session.trace();
     trace.Record("input", {{"kind", VerbOf(c.kind)}, {"arg", c.arg}, {"line", c.line}});
     switch (c.kind) {
-        case ScriptCommand::Kind::Tap: ApplyTap(c, trace); break;
-        case ScriptCommand::Kind::Look: ApplyLook(c, trace); break;
-        case ScriptCommand::Kind::Restart: session.RequestRestart(); break;
+        case ScriptCommand::Kind::Tap:
+            ApplyTap(c, trace);
+            break;
+        case ScriptCommand::Kind::Look:
+            ApplyLook(c, trace);
+            break;
+        case ScriptCommand::Kind::Restart:
+            session.RequestRestart();
+            break;
         case ScriptCommand::Kind::Resize: {
             int w = 0, h = 0;
             std::sscanf(c.arg.c_str(), "%d %d", &w, &h);
             session.Resize(w, h);
             break;
         }
-        default: Apply(c);
+        default:
+            Apply(c);
     }
 }
 
@@ -137,8 +153,9 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     }
     Session session(o.start, ExeDir(), err);
     if (o.autoplay) session.SetTemporaryStoreFor("--autoplay " + std::to_string(*o.autoplay));
-    if (script && std::any_of(script->commands().begin(), script->commands().end(),
-                              [](const ScriptCommand& c) { return c.kind == ScriptCommand::Kind::Restart; })) {
+    if (script &&
+        std::any_of(script->commands().begin(), script->commands().end(),
+                    [](const ScriptCommand& c) { return c.kind == ScriptCommand::Kind::Restart; })) {
         std::string error;
         if (!session.KeepDataAcrossStarts(error)) {
             err << "stackway: " << error << "\n";
@@ -177,7 +194,9 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     } else if (bot && !o.seconds) {
         frames = INT64_MAX;  // until the bot is done or stuck
     } else {
-        const double seconds = o.seconds ? *o.seconds : script ? script->duration() + kAfterScript : kDefaultSeconds;
+        const double seconds = o.seconds ? *o.seconds
+                               : script  ? script->duration() + kAfterScript
+                                         : kDefaultSeconds;
         frames = static_cast<int64_t>(std::ceil(seconds / session.step() - 1e-9));
     }
     // No layout per frame: taps, looks and the press filter lay the UI out when they need it.
@@ -190,10 +209,13 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     }
     session.trace().Record("end", {{"frames", session.frames()}});
     if (bot) {
-        if (!bot->done() && !bot->failed()) bot->Fail("the run ended before " + std::to_string(*o.autoplay) + " levels were won");
+        if (!bot->done() && !bot->failed())
+            bot->Fail("the run ended before " + std::to_string(*o.autoplay) + " levels were won");
         char line[200];
-        std::snprintf(line, sizeof line, "%d levels won in %.0f virtual s, %zu swipes; resident %ld KiB at start, %ld KiB at end",
-                      bot->levelsWon(), session.now(), bot->swipes(), residentAtStart, Autoplay::ResidentKiB());
+        std::snprintf(
+            line, sizeof line,
+            "%d levels won in %.0f virtual s, %zu swipes; resident %ld KiB at start, %ld KiB at end",
+            bot->levelsWon(), session.now(), bot->swipes(), residentAtStart, Autoplay::ResidentKiB());
         err << "stackway: autoplay: " << line << "\n";
         if (bot->failed()) {
             err << "stackway: autoplay: " << bot->failure() << "\n";

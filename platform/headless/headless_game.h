@@ -16,7 +16,8 @@
 //   {"type":"click","path":"Canvas/Result/Next"}       every UI click that fired
 //   {"type":"widget","arg":"ResultPanel.buttonNext","found":true,"target":"Canvas/Result/Next",
 //    "rect":[x,y,w,h],"visible":true,"topmost":true,"tappable":true,"label":"50"}
-//                                                     every look: what is on screen of it ("reason" when not tappable)
+//                                                     every look: what is on screen of it ("reason" when not
+//                                                     tappable)
 //   {"type":"spawn","level":3,"template":3}            every level spawn
 //   {"type":"move","dir":"up","steps":4}               every accepted move
 //   {"type":"panel","name":"ResultPanel","action":"show"}  every panel Show and Hide ("hide")

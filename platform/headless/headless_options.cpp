@@ -19,17 +19,18 @@ bool ParseDouble(const std::string& s, double& out) {
 }  // namespace
 
 std::string HeadlessUsage(const std::string& program) {
-    return "usage: " + program +
-           " --headless [options]\n" + SharedUsage() +
+    return "usage: " + program + " --headless [options]\n" + SharedUsage() +
            "  --script FILE      timed inputs: wait S, swipe up|down|left|right, key NAME, tap PATH,\n"
            "                     focus true|false, pause true|false, timescale X, ad watch|close\n"
            "  --seconds S        virtual seconds to run (default: the script's length + 3, or 5)\n"
            "                     (--frames N counts 60 frames per virtual second)\n"
            "  --autoplay N       play N levels by itself with the solver's swipes; exits 3 with the reason\n"
            "                     when it cannot go on\n"
-           "  --hints            with --autoplay: every move from the hint button instead (a video, else coins)\n"
+           "  --hints            with --autoplay: every move from the hint button instead (a video, else "
+           "coins)\n"
            "  --explore MINUTES  play that many virtual minutes as a careless player (random taps on what\n"
-           "                     can be pressed, keys, swipes, ad outcomes, restarts, resizes), checking the\n"
+           "                     can be pressed, keys, swipes, ad outcomes, restarts, resizes), checking "
+           "the\n"
            "                     game's invariants every frame; exits 3 with the seed, the frame and a\n"
            "                     replayable script when one breaks\n"
            "  --replay FILE      with --explore: write that script to FILE (default: only to stderr)\n";

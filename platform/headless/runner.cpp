@@ -11,11 +11,13 @@
 namespace sw::headless {
 
 std::shared_ptr<PrefsBackend> HeadlessBackend::OpenStorage(const std::string& dataDir, bool) {
-    return std::make_shared<FilePrefsBackend>(dataDir.empty() ? FilePrefsBackend::DefaultPath() : dataDir + "/prefs.json");
+    return std::make_shared<FilePrefsBackend>(dataDir.empty() ? FilePrefsBackend::DefaultPath()
+                                                              : dataDir + "/prefs.json");
 }
 
 void HeadlessBackend::ConfigureSdks(const sw::admediation::NetworkSettings& network, uint64_t seed) {
-    sw::admediation::AdMediation::Configure(network, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Virtual, seed + 1, true});
+    sw::admediation::AdMediation::Configure(
+        network, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Virtual, seed + 1, true});
     AddBeforeFrame([](double frameTime) { sw::admediation::AdMediation::AdvanceTo(frameTime); });
     sw::analytics::Settings settings;
     settings.eventsFile = UserDataDir() + "/analytics.jsonl";

@@ -21,22 +21,34 @@ bool ParseNumber(const std::string& s, double& out) {
     return errno == 0 && end && *end == '\0' && std::isfinite(out);
 }
 
-bool ParseBool(const std::string& s) { return s == "true" || s == "false"; }
+bool ParseBool(const std::string& s) {
+    return s == "true" || s == "false";
+}
 
 }  // namespace
 
 const char* VerbOf(ScriptCommand::Kind k) {
     switch (k) {
-        case ScriptCommand::Kind::Swipe: return "swipe";
-        case ScriptCommand::Kind::Key: return "key";
-        case ScriptCommand::Kind::Tap: return "tap";
-        case ScriptCommand::Kind::Look: return "look";
-        case ScriptCommand::Kind::Focus: return "focus";
-        case ScriptCommand::Kind::Pause: return "pause";
-        case ScriptCommand::Kind::TimeScale: return "timescale";
-        case ScriptCommand::Kind::Ad: return "ad";
-        case ScriptCommand::Kind::Resize: return "resize";
-        case ScriptCommand::Kind::Restart: return "restart";
+        case ScriptCommand::Kind::Swipe:
+            return "swipe";
+        case ScriptCommand::Kind::Key:
+            return "key";
+        case ScriptCommand::Kind::Tap:
+            return "tap";
+        case ScriptCommand::Kind::Look:
+            return "look";
+        case ScriptCommand::Kind::Focus:
+            return "focus";
+        case ScriptCommand::Kind::Pause:
+            return "pause";
+        case ScriptCommand::Kind::TimeScale:
+            return "timescale";
+        case ScriptCommand::Kind::Ad:
+            return "ad";
+        case ScriptCommand::Kind::Resize:
+            return "resize";
+        case ScriptCommand::Kind::Restart:
+            return "restart";
     }
     return "?";
 }
@@ -63,7 +75,8 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
             // tap X Y: a point in reference units; both must be numbers.
             double x, y;
             if (!ParseNumber(arg, x) || !ParseNumber(extra, y))
-                return fail("tap takes an object path, Type.field, or X Y in reference units, got \"" + arg + " " + extra + "\"");
+                return fail("tap takes an object path, Type.field, or X Y in reference units, got \"" + arg +
+                            " " + extra + "\"");
             arg += " " + extra;
             extra.clear();
         }
@@ -71,11 +84,13 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
             double w, h;
             if (!ParseNumber(arg, w) || !ParseNumber(extra, h) || w < 1 || h < 1 || w > 16384 || h > 16384 ||
                 w != std::floor(w) || h != std::floor(h))
-                return fail("resize takes a width and a height in whole pixels from 1 to 16384, got \"" + arg + " " + extra + "\"");
+                return fail("resize takes a width and a height in whole pixels from 1 to 16384, got \"" +
+                            arg + " " + extra + "\"");
             arg += " " + extra;
             extra.clear();
         }
-        if (words >> extra) return fail("unexpected text after \"" + verb + " " + arg + "\": \"" + extra + "\"");
+        if (words >> extra)
+            return fail("unexpected text after \"" + verb + " " + arg + "\": \"" + extra + "\"");
         if (verb == "restart") {
             if (!arg.empty()) return fail("restart takes no argument, got \"" + arg + "\"");
             script.commands_.push_back({ScriptCommand::Kind::Restart, clock, "", lineNo});
@@ -85,8 +100,10 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
         ScriptCommand cmd{ScriptCommand::Kind::Swipe, clock, arg, lineNo};
         if (verb == "wait") {
             double s;
-            if (!ParseNumber(arg, s) || s < 0) return fail("wait needs a number of seconds >= 0, got \"" + arg + "\"");
-            if (clock + s > kMaxRunSeconds) return fail("the script runs past 1e7 seconds at \"wait " + arg + "\"");
+            if (!ParseNumber(arg, s) || s < 0)
+                return fail("wait needs a number of seconds >= 0, got \"" + arg + "\"");
+            if (clock + s > kMaxRunSeconds)
+                return fail("the script runs past 1e7 seconds at \"wait " + arg + "\"");
             clock += s;
             continue;
         } else if (verb == "swipe") {
@@ -106,7 +123,8 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
             if (arg != "watch" && arg != "close") return fail("ad needs watch or close, got \"" + arg + "\"");
             cmd.kind = ScriptCommand::Kind::Ad;
         } else if (verb == "resize") {
-            if (arg.find(' ') == std::string::npos) return fail("resize takes a width and a height, got \"" + arg + "\"");
+            if (arg.find(' ') == std::string::npos)
+                return fail("resize takes a width and a height, got \"" + arg + "\"");
             cmd.kind = ScriptCommand::Kind::Resize;
         } else if (verb == "timescale") {
             double s;
@@ -115,7 +133,8 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
                 return fail("timescale needs 0 or a number from 0.000001 to 100, got \"" + arg + "\"");
             cmd.kind = ScriptCommand::Kind::TimeScale;
         } else {
-            return fail("unknown command \"" + verb + "\" (wait, swipe, key, tap, look, focus, pause, timescale, ad, resize, restart)");
+            return fail("unknown command \"" + verb +
+                        "\" (wait, swipe, key, tap, look, focus, pause, timescale, ad, resize, restart)");
         }
         script.commands_.push_back(cmd);
     }

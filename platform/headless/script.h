@@ -32,8 +32,8 @@ namespace sw::headless {
 struct ScriptCommand {
     enum class Kind { Swipe, Key, Tap, Look, Focus, Pause, TimeScale, Ad, Resize, Restart };
     Kind kind;
-    double at = 0;     // virtual time at which it fires
-    std::string arg;   // direction, key name, path, or the value
+    double at = 0;    // virtual time at which it fires
+    std::string arg;  // direction, key name, path, or the value
     int line = 0;
 };
 

@@ -70,7 +70,8 @@ GameObject* ResolveFieldPath(const std::string& chain, std::string& error) {
     size_t pos = dot;
     while (pos != std::string::npos && pos < chain.size()) {
         size_t next = chain.find('.', pos + 1);
-        std::string step = chain.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
+        std::string step =
+            chain.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
         pos = next;
         long index = -1;
         if (size_t br = step.find('['); br != std::string::npos) {
@@ -87,12 +88,14 @@ GameObject* ResolveFieldPath(const std::string& chain, std::string& error) {
         const FieldInfo* field = nullptr;
         if (!owner)
             for (const auto& c : static_cast<GameObject*>(current)->components())
-                if (const ComponentTypeInfo* info = ComponentRegistry::FindFor(*c); info && info->FindField(step)) {
+                if (const ComponentTypeInfo* info = ComponentRegistry::FindFor(*c);
+                    info && info->FindField(step)) {
                     owner = c.get();
                     break;
                 }
         if (owner)
-            if (const ComponentTypeInfo* info = ComponentRegistry::FindFor(*owner)) field = info->FindField(step);
+            if (const ComponentTypeInfo* info = ComponentRegistry::FindFor(*owner))
+                field = info->FindField(step);
         if (!field) {
             error = walked + " has no authored field \"" + step + "\"";
             return nullptr;
@@ -105,13 +108,15 @@ GameObject* ResolveFieldPath(const std::string& chain, std::string& error) {
         field->refs(*owner, refs);
         walked += "." + step;
         if (field->isList != (index >= 0)) {
-            error = walked + (field->isList ? " is a list: give an index, [0] to [" + std::to_string(refs.size()) + ")"
-                                            : " is not a list: drop the index");
+            error = walked + (field->isList
+                                  ? " is a list: give an index, [0] to [" + std::to_string(refs.size()) + ")"
+                                  : " is not a list: drop the index");
             return nullptr;
         }
         if (index >= 0) {
             if (static_cast<size_t>(index) >= refs.size()) {
-                error = walked + " has " + std::to_string(refs.size()) + " entries: [" + std::to_string(index) + "] is out of range";
+                error = walked + " has " + std::to_string(refs.size()) + " entries: [" +
+                        std::to_string(index) + "] is out of range";
                 return nullptr;
             }
             walked += "[" + std::to_string(index) + "]";
@@ -155,6 +160,8 @@ TapOutcome Tap(const std::string& arg) {
     return TapAt(frame, go);
 }
 
-TapOutcome Tap(GameObject* go) { return TapAt(UI::Refresh(), go); }
+TapOutcome Tap(GameObject* go) {
+    return TapAt(UI::Refresh(), go);
+}
 
 }  // namespace sw::headless

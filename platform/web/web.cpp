@@ -12,8 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 
@@ -21,8 +21,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
-#include "engine/ui/ui.h"
 #include "engine/render/render.h"
+#include "engine/ui/ui.h"
 #include "platform/audio/openal_output.h"
 #include "platform/backend/backend.h"
 #include "platform/gl/front_end.h"
@@ -145,9 +145,11 @@ std::map<std::string, PrefValue> LocalStoragePrefsBackend::Load() {
     std::string aside = key_ + ".corrupt-" + std::to_string(static_cast<long long>(emscripten_get_now()));
     bool kept = sw_storage_set(aside.c_str(), text.c_str());
     if (kept)
-        Log::Warning("Preferences localStorage[\"{0}\"] {1}; kept as \"{2}\", starting from defaults", key_, problem, aside);
+        Log::Warning("Preferences localStorage[\"{0}\"] {1}; kept as \"{2}\", starting from defaults", key_,
+                     problem, aside);
     else
-        Log::Warning("Preferences localStorage[\"{0}\"] {1}; could not keep a copy, starting from defaults", key_, problem);
+        Log::Warning("Preferences localStorage[\"{0}\"] {1}; could not keep a copy, starting from defaults",
+                     key_, problem);
     return out;
 }
 
@@ -238,8 +240,8 @@ public:
     std::shared_ptr<PrefsBackend> OpenStorage(const std::string& dataDir, bool temporary) override {
         if (temporary) return std::make_shared<MemoryPrefsBackend>();
         sw_storage_persist();
-        return std::make_shared<LocalStoragePrefsBackend>(dataDir.empty() ? options_.storageKey
-                                                                           : options_.storageKey + "." + dataDir);
+        return std::make_shared<LocalStoragePrefsBackend>(
+            dataDir.empty() ? options_.storageKey : options_.storageKey + "." + dataDir);
     }
     std::shared_ptr<AudioOutput> OpenAudio() override {
         auto out = std::make_shared<WebAudioOutput>();
@@ -261,7 +263,8 @@ public:
         return s;
     }
     void ConfigureSdks(const sw::admediation::NetworkSettings& network, uint64_t) override {
-        sw::admediation::AdMediation::Configure(network, {sw::admediation::Delivery::MainLoop, sw::admediation::ClockKind::Real, 0, false});
+        sw::admediation::AdMediation::Configure(
+            network, {sw::admediation::Delivery::MainLoop, sw::admediation::ClockKind::Real, 0, false});
         sw::analytics::Settings settings;
         settings.mainLoop = true;
         sw::analytics::Analytics::Configure(settings);
@@ -328,10 +331,10 @@ struct WebState {
     std::unique_ptr<BootedGame> game;
     bool first = true;
     bool gestured = false;
-    bool sleeping = false;   // the display-rate loop is paused
-    bool wakeDue = false;    // a wake-up timer is set
-    bool held = false;       // hidden: no frames at all until the page shows again
-    bool redraw = false;     // the next frame is presented whatever changed
+    bool sleeping = false;  // the display-rate loop is paused
+    bool wakeDue = false;   // a wake-up timer is set
+    bool held = false;      // hidden: no frames at all until the page shows again
+    bool redraw = false;    // the next frame is presented whatever changed
     int lastW = 0, lastH = 0;
     float dpr = 1;
 };
@@ -359,8 +362,10 @@ void OnWakeTimer(void*) {
     s.wakeDue = false;
     if (!s.sleeping || s.held) return;
     RunFrame();
-    if (s.step->WantsFrames()) Wake();
-    else Sleep();
+    if (s.step->WantsFrames())
+        Wake();
+    else
+        Sleep();
 }
 
 // Only a gesture may start audio; after it, a sound asked for resumes it.
@@ -401,8 +406,10 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
     Key k = KeyFor(e->code);
     if (k == Key::None) return EM_FALSE;
     Gesture();
-    if (type == EMSCRIPTEN_EVENT_KEYUP) Input::ReleaseKey(k);
-    else if (!e->repeat) gl::PressGameKey(k);
+    if (type == EMSCRIPTEN_EVENT_KEYUP)
+        Input::ReleaseKey(k);
+    else if (!e->repeat)
+        gl::PressGameKey(k);
     return EM_TRUE;  // arrows and space must not scroll the page
 }
 
@@ -524,7 +531,8 @@ void Sleep() {
     }
     if (!s.wakeDue && !s.held) {
         s.wakeDue = true;
-        const double idle = s.backend->gamepadPresent ? std::min(s.step->IdleSeconds(), 1.0 / 30) : s.step->IdleSeconds();
+        const double idle =
+            s.backend->gamepadPresent ? std::min(s.step->IdleSeconds(), 1.0 / 30) : s.step->IdleSeconds();
         emscripten_set_timeout(OnWakeTimer, idle * 1000.0, nullptr);
     }
 }
@@ -549,7 +557,9 @@ struct StartUp {
     StartOptions start;
 };
 
-void StartStep(void (*step)(void*), StartUp* up) { emscripten_async_call(step, up, 0); }
+void StartStep(void (*step)(void*), StartUp* up) {
+    emscripten_async_call(step, up, 0);
+}
 
 void Fail(StartUp* up, const char* shown) {
     sw_show_failure(shown);
@@ -610,8 +620,9 @@ void StartGame(void* arg) {
     if (!s.game) {
         std::printf("stackway: %s\n", failure.message.c_str());
         // A reload cannot mend a bad address: say what in it is wrong.
-        const std::string shown = failure.exitCode == 2 ? "The page address: " + AddressProblem(failure.message)
-                                                        : "The game could not start. Reload to try again.";
+        const std::string shown = failure.exitCode == 2
+                                      ? "The page address: " + AddressProblem(failure.message)
+                                      : "The game could not start. Reload to try again.";
         return Fail(up, shown.c_str());
     }
     StartStep(StartRenderer, up);
@@ -632,7 +643,8 @@ int RunWeb(const WebOptions& options) {
         std::printf("stackway: the page address: %s; starting without it\n", error.c_str());
         start = StartOptions{};
     }
-    for (const auto& a : start.rest) std::printf("stackway: the page address: \"%s\" is not a setting; ignored\n", a.c_str());
+    for (const auto& a : start.rest)
+        std::printf("stackway: the page address: \"%s\" is not a setting; ignored\n", a.c_str());
     start.assets = "/assets";  // mounted by --preload-file
     Application::SetReduceMotion(sw_reduced_motion() != 0);
 

@@ -119,7 +119,8 @@ struct Sdk {
     }
     // Events of a call are raised from the delivery side, never inside the call.
     void RaiseSoon(Outbox out) {
-        Schedule(NowLocked(), [out = std::move(out)](Outbox& o) { o.insert(o.end(), out.begin(), out.end()); });
+        Schedule(NowLocked(),
+                 [out = std::move(out)](Outbox& o) { o.insert(o.end(), out.begin(), out.end()); });
     }
 
     // Paced: the network holds interstitials back, so none is ready.
@@ -129,7 +130,9 @@ struct Sdk {
         return net.firstRun && now < initAt + net.grace;
     }
 
-    bool HasDue() const { return !paused && !schedule.empty() && schedule.begin()->first.first <= NowLocked(); }
+    bool HasDue() const {
+        return !paused && !schedule.empty() && schedule.begin()->first.first <= NowLocked();
+    }
 
     // Called with `lk` held; returns with it held.
     void DeliverDue(std::unique_lock<std::mutex>& lk) {
@@ -189,7 +192,9 @@ struct Sdk {
     }
 };
 
-Sdk& S() { return sw::Services::Current().Get<Sdk>(); }
+Sdk& S() {
+    return sw::Services::Current().Get<Sdk>();
+}
 
 void Note(const std::string& what) {
     AdMediation::Hook hook;
@@ -225,7 +230,8 @@ void ScheduleRewardedLoad(Sdk& s, double at) {
         s.rewardedLoading = false;
         if (s.Fills()) {
             s.rewardedReady = true;
-            o.push_back(Event("RewardedVideoAvailabilityChanged", s.events.rewardedAvailabilityChanged, true));
+            o.push_back(
+                Event("RewardedVideoAvailabilityChanged", s.events.rewardedAvailabilityChanged, true));
         } else {
             ScheduleRewardedLoad(s, s.NowLocked() + s.net.retry + s.net.latency);
         }
@@ -241,9 +247,11 @@ void CloseShow(Sdk& s, Outbox& o) {
         // The reward is told as the end card goes, never under it: the game
         // pays and moves on in view. `reward` only orders the two events.
         const bool rewarded = s.show->finished;
-        if (rewarded && !s.net.rewardAfterClose) o.push_back(Event("RewardedVideoRewarded", e.rewardedRewarded, Placement{}));
+        if (rewarded && !s.net.rewardAfterClose)
+            o.push_back(Event("RewardedVideoRewarded", e.rewardedRewarded, Placement{}));
         o.push_back(Event("RewardedVideoClosed", e.rewardedClosed));
-        if (rewarded && s.net.rewardAfterClose) o.push_back(Event("RewardedVideoRewarded", e.rewardedRewarded, Placement{}));
+        if (rewarded && s.net.rewardAfterClose)
+            o.push_back(Event("RewardedVideoRewarded", e.rewardedRewarded, Placement{}));
         if (!s.rewardedReady && !s.rewardedLoading) ScheduleRewardedLoad(s, s.NowLocked() + s.net.latency);
     }
     s.show.reset();
@@ -255,7 +263,8 @@ void CloseShow(Sdk& s, Outbox& o) {
 void PlayedOut(Sdk& s, uint64_t id, Outbox& o) {
     if (!s.show || s.show->id != id) return;
     s.show->finished = true;
-    if (s.show->kind == ShowState::Kind::RewardedVideo) o.push_back(Event("RewardedVideoEnded", s.events.rewardedEnded));
+    if (s.show->kind == ShowState::Kind::RewardedVideo)
+        o.push_back(Event("RewardedVideoEnded", s.events.rewardedEnded));
     if (s.rt.autoClose || s.show->watch) CloseShow(s, o);
 }
 
@@ -322,10 +331,14 @@ std::optional<NetworkSettings> ParseAdsSpec(const std::string& adsText, std::str
         if (key == "fill" || key == "fail") {
             if (!number || d < 0 || d > 1) return bad("a chance from 0 to 1");
             (key == "fill" ? n.fill : n.fail) = d;
-        } else if (key == "latency" || key == "retry" || key == "close" || key == "pacing" || key == "grace") {
+        } else if (key == "latency" || key == "retry" || key == "close" || key == "pacing" ||
+                   key == "grace") {
             if (!number || d < 0 || d > 3600) return bad("a number of seconds from 0 to 3600");
-            (key == "latency" ? n.latency : key == "retry" ? n.retry : key == "close" ? n.closeDelay
-                                                             : key == "pacing" ? n.pacing : n.grace) = d;
+            (key == "latency"  ? n.latency
+             : key == "retry"  ? n.retry
+             : key == "close"  ? n.closeDelay
+             : key == "pacing" ? n.pacing
+                               : n.grace) = d;
         } else if (key == "video" || key == "inter") {
             if (!number || d <= 0 || d > 3600) return bad("a number of seconds above 0, at most 3600");
             (key == "video" ? n.video : n.inter) = d;
@@ -337,7 +350,8 @@ std::optional<NetworkSettings> ParseAdsSpec(const std::string& adsText, std::str
             n.autoClose = value == "1";
         } else {
             error = "--ads: unknown setting \"" + key + "\" in \"" + adsText +
-                    "\" (off, or fill, latency, fail, video, inter, close, retry, pacing, grace, reward, autoclose)";
+                    "\" (off, or fill, latency, fail, video, inter, close, retry, pacing, grace, reward, "
+                    "autoclose)";
             return std::nullopt;
         }
     }
@@ -369,13 +383,19 @@ void AdMediation::Shutdown() {
     s.ResetState();
 }
 
-const NetworkSettings& AdMediation::settings() { return S().net; }
-Events& AdMediation::events() { return S().events; }
+const NetworkSettings& AdMediation::settings() {
+    return S().net;
+}
+Events& AdMediation::events() {
+    return S().events;
+}
 
 void AdMediation::ValidateIntegration() {
     EnsureConfigured();
     Note("ValidateIntegration");
-    sw::Log::Info("[AdMediation] Integration: simulated network, rewarded video, interstitial and banner units available");
+    sw::Log::Info(
+        "[AdMediation] Integration: simulated network, rewarded video, interstitial and banner units "
+        "available");
 }
 
 void AdMediation::Init(const std::string& appKey, const std::vector<AdUnit>& units) {
@@ -418,8 +438,9 @@ void AdMediation::LoadBanner(BannerSize, BannerPosition position) {
             s.Touched();
             o.push_back(Event("BannerLoaded", s.events.bannerLoaded));
         } else {
-            o.push_back(Event("BannerLoadFailed", s.events.bannerLoadFailed,
-                              AdError{s.initialized ? 509 : 510, s.initialized ? "No fill" : "Not initialised"}));
+            o.push_back(
+                Event("BannerLoadFailed", s.events.bannerLoadFailed,
+                      AdError{s.initialized ? 509 : 510, s.initialized ? "No fill" : "Not initialised"}));
         }
     });
 }
@@ -455,7 +476,8 @@ void AdMediation::LoadInterstitial() {
     std::lock_guard<std::mutex> lock(s.m);
     ++s.stats.interstitialLoads;
     if (!s.initialized) {
-        s.RaiseSoon({Event("InterstitialLoadFailed", s.events.interstitialLoadFailed, AdError{510, "Not initialised"})});
+        s.RaiseSoon({Event("InterstitialLoadFailed", s.events.interstitialLoadFailed,
+                           AdError{510, "Not initialised"})});
         return;
     }
     if (s.interReady || s.interLoading) return;  // one at a time
@@ -466,7 +488,8 @@ void AdMediation::LoadInterstitial() {
             s.interReady = true;
             o.push_back(Event("InterstitialReady", s.events.interstitialReady));
         } else {
-            o.push_back(Event("InterstitialLoadFailed", s.events.interstitialLoadFailed, AdError{509, "No fill"}));
+            o.push_back(
+                Event("InterstitialLoadFailed", s.events.interstitialLoadFailed, AdError{509, "No fill"}));
         }
     });
 }
@@ -545,7 +568,8 @@ void AdMediation::OnApplicationPause(bool paused) {
     // Every timer, the ad on screen included, resumes where it stood.
     const double d = s.NowLocked() - s.pausedAt;
     std::map<std::pair<double, uint64_t>, Step> shifted;
-    for (auto& [k, step] : s.schedule) shifted.emplace(std::make_pair(k.first + d, k.second), std::move(step));
+    for (auto& [k, step] : s.schedule)
+        shifted.emplace(std::make_pair(k.first + d, k.second), std::move(step));
     s.schedule.swap(shifted);
     if (s.show) {
         s.show->start += d;
@@ -612,7 +636,8 @@ BannerState AdMediation::Banner() {
 
 void AdMediation::AdvanceTo(double now) {
     Sdk& s = S();
-    if (now > s.virtualNow.load(std::memory_order_relaxed) && now < s.firstDue.load(std::memory_order_acquire)) {
+    if (now > s.virtualNow.load(std::memory_order_relaxed) &&
+        now < s.firstDue.load(std::memory_order_acquire)) {
         s.virtualNow.store(now, std::memory_order_release);
         return;
     }
@@ -633,7 +658,9 @@ void AdMediation::AdvanceTo(double now) {
                                                 : s.schedule.begin()->first.first;
 }
 
-uint64_t AdMediation::StateVersion() { return S().version.load(std::memory_order_acquire); }
+uint64_t AdMediation::StateVersion() {
+    return S().version.load(std::memory_order_acquire);
+}
 
 void AdMediation::Pump() {
     Sdk& s = S();

@@ -44,13 +44,13 @@ struct Placement {
 // What the network does. `off` never fills anything ("never ready").
 struct NetworkSettings {
     bool off = false;
-    double fill = 0.9;        // chance that a load fills, 0..1
-    double latency = 1.5;     // seconds a load takes
-    double fail = 0.02;       // chance that a show fails, 0..1
-    double video = 15;        // length of a rewarded video, seconds
-    double inter = 5;         // length of an interstitial, seconds
-    double closeDelay = 2;    // an interstitial offers its close button after this
-    double retry = 5;         // a rewarded video that did not fill is asked again after this
+    double fill = 0.9;      // chance that a load fills, 0..1
+    double latency = 1.5;   // seconds a load takes
+    double fail = 0.02;     // chance that a show fails, 0..1
+    double video = 15;      // length of a rewarded video, seconds
+    double inter = 5;       // length of an interstitial, seconds
+    double closeDelay = 2;  // an interstitial offers its close button after this
+    double retry = 5;       // a rewarded video that did not fill is asked again after this
     // Pacing, as mediation services do on their side: no interstitial is ready
     // until `pacing` seconds after the last one closed, nor in the first `grace`
     // seconds of a first run.
@@ -76,7 +76,7 @@ enum class ClockKind { Real, Virtual };
 struct Runtime {
     Delivery delivery = Delivery::Thread;
     ClockKind clock = ClockKind::Real;
-    uint64_t seed = 0;     // 0: a different run each time
+    uint64_t seed = 0;  // 0: a different run each time
     bool autoClose = false;
 };
 
@@ -192,7 +192,7 @@ static_assert(std::tuple_size_v<decltype(std::declval<Events&>().All())> == Even
 struct ShowState {
     enum class Kind { None, Interstitial, RewardedVideo };
     Kind kind = Kind::None;
-    double elapsed = 0;      // seconds played
+    double elapsed = 0;  // seconds played
     double length = 0;
     double remaining = 0;
     bool closeAllowed = false;  // the close button is offered
@@ -208,7 +208,7 @@ struct BannerState {
 
 // Counts of what was asked of the SDK, for tests and the trace.
 struct Stats {
-    int interstitialLoads = 0;   // LoadInterstitial calls
+    int interstitialLoads = 0;  // LoadInterstitial calls
     int interstitialShows = 0;
     int rewardedShows = 0;
     int showFailures = 0;

@@ -61,8 +61,8 @@ void AppendLine(State& s, const std::string& file, const std::string& line) {
     auto refuse = [&](const std::string& why) {
         if (s.refused == file) return;
         s.refused = file;
-        std::fprintf(stderr, "[warning] [Analytics] events file %s %s; events are not written to it\n", file.c_str(),
-                     why.c_str());
+        std::fprintf(stderr, "[warning] [Analytics] events file %s %s; events are not written to it\n",
+                     file.c_str(), why.c_str());
     };
     int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     struct stat st {};
@@ -101,17 +101,24 @@ void AppendLine(State& s, const std::string& file, const std::string& line) {
     ::close(fd);
 }
 
-State& S() { return sw::Services::Current().Get<State>(); }
+State& S() {
+    return sw::Services::Current().Get<State>();
+}
 
 }  // namespace
 
 const char* DependencyStatusName(DependencyStatus s) {
     switch (s) {
-        case DependencyStatus::Available: return "Available";
-        case DependencyStatus::Missing: return "Missing";
-        case DependencyStatus::Outdated: return "Outdated";
-        case DependencyStatus::Disabled: return "Disabled";
-        case DependencyStatus::Unknown: return "Unknown";
+        case DependencyStatus::Available:
+            return "Available";
+        case DependencyStatus::Missing:
+            return "Missing";
+        case DependencyStatus::Outdated:
+            return "Outdated";
+        case DependencyStatus::Disabled:
+            return "Disabled";
+        case DependencyStatus::Unknown:
+            return "Unknown";
     }
     return "Unknown";
 }
@@ -215,9 +222,10 @@ void Analytics::LogEvent(const std::string& name) {
     {
         std::lock_guard<std::mutex> lock(s.m);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch()).count();
-        nlohmann::ordered_json j{{"seq", ++s.seq}, {"time", ms}, {"event", name},
-                                 {"params", nlohmann::ordered_json::object()}};
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+        nlohmann::ordered_json j{
+            {"seq", ++s.seq}, {"time", ms}, {"event", name}, {"params", nlohmann::ordered_json::object()}};
         line = j.dump();
         s.logged.push_back(name);
         // POSIX calls, not a file stream: the web build then links no stream library.

@@ -26,10 +26,10 @@ inline constexpr const char* kEventLevelStart = "level_start";
 inline constexpr long kMaxEventsBytes = 1 << 20;
 
 struct Settings {
-    std::string eventsFile;                     // JSON lines appended here; empty: only the sink, if any
+    std::string eventsFile;                       // JSON lines appended here; empty: only the sink, if any
     std::optional<DependencyStatus> checkResult;  // what every check reports; unset: Available
-    bool mainLoop = false;                      // complete checks from Pump() instead of a worker thread
-    double checkSeconds = 0.05;                 // how long a check takes
+    bool mainLoop = false;                        // complete checks from Pump() instead of a worker thread
+    double checkSeconds = 0.05;                   // how long a check takes
 };
 
 // A check in progress. The continuation runs once, on the thread that completes

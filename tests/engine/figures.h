@@ -10,7 +10,8 @@ namespace sw::testing {
 
 inline void ReportFigures(const std::string& line) {
     std::cout << line << std::endl;
-    if (const char* f = std::getenv("STACKWAY_FIGURES"); f && *f) std::ofstream(f, std::ios::app) << line << "\n";
+    if (const char* f = std::getenv("STACKWAY_FIGURES"); f && *f)
+        std::ofstream(f, std::ios::app) << line << "\n";
 }
 
 // A long run asked for in the environment (`NAME=1`), else the short default.

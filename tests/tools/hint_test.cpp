@@ -48,7 +48,8 @@ void ExpectSameAnswer(const rules::BoardState& board, const std::string& where) 
     const rules::SearchAnswer hint = BoardSearch::Ask(board, kBound);
     if (tool.status == SolveResult::Status::Solved) {
         ASSERT_EQ(hint.kind, Kind::Win) << where;
-        EXPECT_EQ(hint.next, tool.solution.front()) << where << ": solve says " << SolutionText(tool.solution);
+        EXPECT_EQ(hint.next, tool.solution.front())
+            << where << ": solve says " << SolutionText(tool.solution);
         EXPECT_EQ(static_cast<size_t>(hint.moves), tool.solution.size()) << where;
     } else {
         ASSERT_EQ(tool.status, SolveResult::Status::Unsolvable) << where << ": " << tool.reason;
@@ -66,7 +67,8 @@ TEST_P(HintOnLevel, AgreesWithSolveFromTheStartAndFromARandomStateOnTheWay) {
     ExpectSameAnswer(start, level + " start");
     std::mt19937 rng(static_cast<unsigned>(n));
     const int moves = 1 + static_cast<int>(rng() % 12);
-    ExpectSameAnswer(RandomReachable(start, rng, moves), level + " after " + std::to_string(moves) + " random moves");
+    ExpectSameAnswer(RandomReachable(start, rng, moves),
+                     level + " after " + std::to_string(moves) + " random moves");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, HintOnLevel, ::testing::Range(0, rules::kTemplateCount));

@@ -1,7 +1,6 @@
 // The level tool: the solver on tiny boards, the template reader's refusals,
 // validate's atomic rewrite, and check over the shipped level set.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cmath>
@@ -9,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/game/search/text_board.h"
 #include "tools/level_file.h"
 #include "tools/level_set.h"
-#include "tests/game/search/text_board.h"
 #include "tools/solver.h"
 
 namespace sw::tools {
@@ -88,7 +87,9 @@ std::string ReadAll(const fs::path& p) {
 
 const std::string kFixture = std::string(STACKWAY_FIXTURES_DIR) + "/levels/Small.json";
 
-Json Fixture() { return Json::parse(ReadAll(kFixture)); }
+Json Fixture() {
+    return Json::parse(ReadAll(kFixture));
+}
 
 TEST(LevelFile, ReadsTheMarkersOfTheActiveHierarchy) {
     TemplateCache templates(STACKWAY_ASSETS_DIR);
@@ -118,27 +119,40 @@ TEST(LevelFile, RefusesBadInputNamingFileObjectAndField) {
         std::vector<std::string> parts;
     };
     const std::vector<Case> cases = {
-        {"/components/0/bogus", "1", {"object \"Small\"", "components[0].bogus", "unknown member of LevelData"}},
+        {"/components/0/bogus",
+         "1",
+         {"object \"Small\"", "components[0].bogus", "unknown member of LevelData"}},
         {"/components/0/startStack", "\"2\"", {"components[0].startStack", "expected an integer"}},
         {"/components/0/startStack", "0", {"startStack", "at least 1 cube"}},
-        {"/children/1/children/0/components/0/stack", "0",
+        {"/children/1/children/0/components/0/stack",
+         "0",
          {"Small/Pickups/Pick_0_3", "components[0].stack", "at least 1 cube"}},
         {"/children/1/children/0/components/0/stack", "11", {"components[0].stack", "cube models"}},
         {"/children/1/children/0/components/0/stack", "2.5", {"expected an integer"}},
         {"/children/1/children/0/components/0/pos", "[1, 1]", {"components[0].pos", "off the board"}},
         {"/children/1/children/0/components/0/pos", "[-1, 0]", {"off the board"}},
         {"/children/1/children/0/components/0/pos", "\"0,3\"", {"expected a Vec2"}},
-        {"/children/1/children/0/components/0", R"({"type": "Obtance", "posObtance": [0, 3]})",
+        {"/children/1/children/0/components/0",
+         R"({"type": "Obtance", "posObtance": [0, 3]})",
          {"components[0].type", "has no Obtance component"}},
-        {"/children/1/children/-", R"({"template": "Templates/SquareAdd", "name": "Again",
+        {"/children/1/children/-",
+         R"({"template": "Templates/SquareAdd", "name": "Again",
             "components": [{"type": "SquareAdd", "stack": 1, "pos": [0, 3]}]})",
          {"Small/Pickups/Again", "second pick-up", "Pickups/Pick_0_3"}},
-        {"/children/0/children/0/components/0/posObtance", "[2]", {"Small/Obstacles/Wall_2_0", "expected a Vec2"}},
-        {"/children/0/children/0/components/0/posObtance", "[1e10, 0]", {"Wall_2_0", "posObtance", "outside -200..200"}},
+        {"/children/0/children/0/components/0/posObtance",
+         "[2]",
+         {"Small/Obstacles/Wall_2_0", "expected a Vec2"}},
+        {"/children/0/children/0/components/0/posObtance",
+         "[1e10, 0]",
+         {"Wall_2_0", "posObtance", "outside -200..200"}},
         // One far obstacle would make a board of millions of cells.
         {"/children/0/children/0/components/0/posObtance", "[1000, 1000]", {"Wall_2_0", "outside -200..200"}},
-        {"/children/0/children/0/template", "\"Templates/Nope\"", {"field \"template\"", "Templates/Nope not found"}},
-        {"/children/0/children/0/template", "\"../outside/evil\"", {"field \"template\"", "leaves the asset root"}},
+        {"/children/0/children/0/template",
+         "\"Templates/Nope\"",
+         {"field \"template\"", "Templates/Nope not found"}},
+        {"/children/0/children/0/template",
+         "\"../outside/evil\"",
+         {"field \"template\"", "leaves the asset root"}},
         {"/children/0/children/0/template", "\"/etc/evil\"", {"field \"template\"", "leaves the asset root"}},
         {"/children/2/position", "[1, 0, 1]", {"Small/Player", "position", "(1, 1) is not walkable"}},
         {"/children/2", "DELETE", {"no avatar"}},
@@ -159,16 +173,19 @@ TEST(LevelFile, RefusesBadInputNamingFileObjectAndField) {
         EXPECT_FALSE(ParseLevel(doc.dump(), "Levels/Small.json", templates, level, error)) << c.pointer;
         EXPECT_EQ(error.rfind("Levels/Small.json: ", 0), 0u) << error;
         for (const std::string& part : c.parts)
-            EXPECT_NE(error.find(part), std::string::npos) << c.pointer << " -> " << error << "\n  missing: " << part;
+            EXPECT_NE(error.find(part), std::string::npos)
+                << c.pointer << " -> " << error << "\n  missing: " << part;
     }
     LevelFile level;
     std::string error;
     EXPECT_FALSE(ParseLevel("{\"name\": ", "Levels/Small.json", templates, level, error));
     EXPECT_EQ(error, "Levels/Small.json: not valid JSON");
     // Deep enough to exhaust the stack of the parser and of the walk over the document.
-    const std::string deep = R"({"name":"Small","children":)" + std::string(300000, '[') + std::string(300000, ']') + "}";
+    const std::string deep =
+        R"({"name":"Small","children":)" + std::string(300000, '[') + std::string(300000, ']') + "}";
     EXPECT_FALSE(ParseLevel(deep, "Levels/Small.json", templates, level, error));
-    EXPECT_NE(error.find("Levels/Small.json: arrays and objects nested deeper than"), std::string::npos) << error;
+    EXPECT_NE(error.find("Levels/Small.json: arrays and objects nested deeper than"), std::string::npos)
+        << error;
 }
 
 class TempDir : public ::testing::Test {
@@ -195,8 +212,8 @@ TEST_F(Validate, RewritesDerivedFieldsInPlaceAndIsIdempotent) {
     const Json& ld = doc["components"][0];
     std::vector<std::string> keys;
     for (auto it = ld.begin(); it != ld.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"type", "obtances", "sizeBoard", "posBoard", "posRoad", "squareAdds",
-                                              "player", "playerPos", "startStack"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"type", "obtances", "sizeBoard", "posBoard", "posRoad",
+                                              "squareAdds", "player", "playerPos", "startStack"}));
     EXPECT_EQ(ld["sizeBoard"], Json::parse("[3, 4]"));
     EXPECT_EQ(ld["posRoad"], Json::parse("[[0,0],[0,1],[0,2],[0,3],[1,0],[1,2],[1,3],[2,1],[2,2],[2,3]]"));
     EXPECT_EQ(ld["squareAdds"], Json::parse(R"(["Pickups/Pick_0_3"])"));
@@ -283,7 +300,8 @@ TEST(Check, ASearchCutShortIsUndecidedNotUnsolvable) {
 
 TEST(Check, ReportsAMissingOrBrokenSet) {
     TemplateCache templates(STACKWAY_ASSETS_DIR);
-    CheckReport report = CheckLevels(std::string(STACKWAY_FIXTURES_DIR) + "/levels", templates, SolveOptions{});
+    CheckReport report =
+        CheckLevels(std::string(STACKWAY_FIXTURES_DIR) + "/levels", templates, SolveOptions{});
     EXPECT_EQ(report.failures.size(), 75u);  // one line per missing template
     EXPECT_NE(report.failures[0].find("Level0.json: missing"), std::string::npos) << report.failures[0];
 }

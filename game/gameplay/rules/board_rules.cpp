@@ -7,7 +7,9 @@
 namespace sw::rules {
 
 namespace {
-bool Whole(float v) { return std::floor(v) == v && std::fabs(v) < 1e6f; }
+bool Whole(float v) {
+    return std::floor(v) == v && std::fabs(v) < 1e6f;
+}
 }  // namespace
 
 void BoardState::IndexTiles() {
@@ -60,30 +62,42 @@ int BoardState::FindTile(Vec2 cell) const {
 
 Vec2 DirectionStep(Direction d) {
     switch (d) {
-        case Direction::Up: return {0, 1};
-        case Direction::Down: return {0, -1};
-        case Direction::Left: return {-1, 0};
-        case Direction::Right: return {1, 0};
+        case Direction::Up:
+            return {0, 1};
+        case Direction::Down:
+            return {0, -1};
+        case Direction::Left:
+            return {-1, 0};
+        case Direction::Right:
+            return {1, 0};
     }
     return {};
 }
 
 Vec3 DirectionFacing(Direction d) {
     switch (d) {
-        case Direction::Up: return {0, 0, 0};
-        case Direction::Down: return {0, 180, 0};
-        case Direction::Left: return {0, -90, 0};
-        case Direction::Right: return {0, 90, 0};
+        case Direction::Up:
+            return {0, 0, 0};
+        case Direction::Down:
+            return {0, 180, 0};
+        case Direction::Left:
+            return {0, -90, 0};
+        case Direction::Right:
+            return {0, 90, 0};
     }
     return {};
 }
 
 char DirectionLetter(Direction d) {
     switch (d) {
-        case Direction::Up: return 'U';
-        case Direction::Down: return 'D';
-        case Direction::Left: return 'L';
-        case Direction::Right: return 'R';
+        case Direction::Up:
+            return 'U';
+        case Direction::Down:
+            return 'D';
+        case Direction::Left:
+            return 'L';
+        case Direction::Right:
+            return 'R';
     }
     return '?';
 }

@@ -12,13 +12,15 @@ namespace sw::rules {
 
 // Two cells are the same cell when they are closer than this (squared distance).
 inline constexpr float kSameCellSqr = 1e-10f;
-inline bool SameCell(Vec2 a, Vec2 b) { return (a - b).SqrMagnitude() < kSameCellSqr; }
+inline bool SameCell(Vec2 a, Vec2 b) {
+    return (a - b).SqrMagnitude() < kSameCellSqr;
+}
 
 // One walkable cell of the board (the model side of TileBoard).
 struct TileState {
     Vec2 posTile;
     bool isFill = false;
-    int addStack = 0;         // cubes of the pick-up on this tile; 0 once taken or when none
+    int addStack = 0;           // cubes of the pick-up on this tile; 0 once taken or when none
     bool hasPickupObj = false;  // a pick-up object is attached (squareAddObj is set)
 };
 
@@ -48,10 +50,11 @@ private:
 
 // The facings of the four directions, Euler angles in degrees.
 enum class Direction : std::uint8_t { Up, Down, Left, Right };
-inline constexpr Direction kDirections[4] = {Direction::Up, Direction::Down, Direction::Left, Direction::Right};
-Vec2 DirectionStep(Direction d);   // (0,1), (0,-1), (-1,0), (1,0)
-Vec3 DirectionFacing(Direction d); // (0,0,0), (0,180,0), (0,-90,0), (0,90,0)
-char DirectionLetter(Direction d); // 'U', 'D', 'L', 'R'
+inline constexpr Direction kDirections[4] = {Direction::Up, Direction::Down, Direction::Left,
+                                             Direction::Right};
+Vec2 DirectionStep(Direction d);    // (0,1), (0,-1), (-1,0), (1,0)
+Vec3 DirectionFacing(Direction d);  // (0,0,0), (0,180,0), (0,-90,0), (0,90,0)
+char DirectionLetter(Direction d);  // 'U', 'D', 'L', 'R'
 
 // What a move makes visible or audible. Every call comes from MoveRules, on the
 // caller's thread, in this order within a move:

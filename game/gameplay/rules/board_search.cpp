@@ -1,8 +1,8 @@
 // The board's standing question; see board_search.h.
 #include "game/gameplay/rules/board_search.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace sw::rules {

@@ -11,7 +11,9 @@ int TemplateNumber(int level, const IntRange& range) {
     return range(kRandomTemplateMin, kRandomTemplateMax);
 }
 
-std::string TemplatePath(int templateNumber) { return "Levels/Level" + std::to_string(templateNumber); }
+std::string TemplatePath(int templateNumber) {
+    return "Levels/Level" + std::to_string(templateNumber);
+}
 
 BoardLayout DeriveBoard(const std::vector<Vec2>& obstacleCells, const std::vector<Vec2>& pickupCells,
                         Vec3 avatarLocal) {
@@ -43,8 +45,8 @@ BoardLayout DeriveBoard(const std::vector<Vec2>& obstacleCells, const std::vecto
     return out;
 }
 
-BoardState SpawnState(const std::vector<Vec2>& posRoad, const std::vector<PickupCell>& pickups, Vec2 playerPos,
-                      int startStack) {
+BoardState SpawnState(const std::vector<Vec2>& posRoad, const std::vector<PickupCell>& pickups,
+                      Vec2 playerPos, int startStack) {
     BoardState s;
     s.stack = startStack;
     s.currentPos = playerPos;

@@ -12,9 +12,9 @@
 
 namespace sw::rules {
 
-inline constexpr int kTemplateCount = 75;     // templates 0..74 exist
-inline constexpr int kRandomTemplateMin = 5;  // from level 75 on: 5 (inclusive) ..
-inline constexpr int kRandomTemplateMax = 74; // .. 74 (exclusive)
+inline constexpr int kTemplateCount = 75;      // templates 0..74 exist
+inline constexpr int kRandomTemplateMin = 5;   // from level 75 on: 5 (inclusive) ..
+inline constexpr int kRandomTemplateMax = 74;  // .. 74 (exclusive)
 
 // An integer draw in [minInclusive, maxExclusive), e.g. the engine's Random.Range.
 using IntRange = std::function<int(int minInclusive, int maxExclusive)>;
@@ -48,7 +48,7 @@ struct PickupCell {
 // filled, each pick-up attached to the first tile on its cell (a later pick-up
 // on the same cell replaces an earlier one), numberCondition = tiles - 1.
 // The tile index is built.
-BoardState SpawnState(const std::vector<Vec2>& posRoad, const std::vector<PickupCell>& pickups, Vec2 playerPos,
-                      int startStack);
+BoardState SpawnState(const std::vector<Vec2>& posRoad, const std::vector<PickupCell>& pickups,
+                      Vec2 playerPos, int startStack);
 
 }  // namespace sw::rules

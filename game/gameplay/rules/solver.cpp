@@ -13,8 +13,12 @@ namespace {
 
 using Bits = std::array<std::uint64_t, 4>;
 
-bool Test(const Bits& b, int i) { return (b[static_cast<size_t>(i) >> 6] >> (i & 63)) & 1u; }
-void Set(Bits& b, int i) { b[static_cast<size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63); }
+bool Test(const Bits& b, int i) {
+    return (b[static_cast<size_t>(i) >> 6] >> (i & 63)) & 1u;
+}
+void Set(Bits& b, int i) {
+    b[static_cast<size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
+}
 
 // Runs travel completions after the swipe returns, as a tween would later.
 class QueuePresenter : public MovePresenter {
@@ -167,7 +171,8 @@ struct Search::Impl {
     void SyncTile(int i, const Bits& filled) {
         auto& t = board.tiles[static_cast<size_t>(i)];
         t.isFill = Test(filled, i);
-        t.addStack = t.isFill ? (i == startTile ? origAdd[static_cast<size_t>(i)] : 0) : origAdd[static_cast<size_t>(i)];
+        t.addStack = t.isFill ? (i == startTile ? origAdd[static_cast<size_t>(i)] : 0)
+                              : origAdd[static_cast<size_t>(i)];
     }
     void Begin(const BoardState& startIn);
     bool Expand();  // one state; false when the search ended
@@ -184,7 +189,8 @@ void Search::Impl::Begin(const BoardState& startIn) {
     if (n == 0) return void(r.reason = "the board has no tiles");
     if (n > kMaxSolverTiles) return void(r.reason = "the board has more than 256 tiles");
     startTile = board.FindTile(board.currentPos);
-    if (startTile < 0) return void(r.reason = "the starting cell " + CellText(board.currentPos) + " has no tile");
+    if (startTile < 0)
+        return void(r.reason = "the starting cell " + CellText(board.currentPos) + " has no tile");
     if (board.isFinish || board.isMove) return void(r.reason = "the board is not at rest");
 
     origAdd.resize(static_cast<size_t>(n));
@@ -204,15 +210,16 @@ void Search::Impl::Begin(const BoardState& startIn) {
     r.maxStack = board.stack;
     if (cubes < toFill) {
         r.status = SolveResult::Status::Unsolvable;
-        r.reason = "not enough cubes: the level holds " + std::to_string(cubes) + " (start and pick-ups) for " +
-                   std::to_string(toFill) + " tiles to fill";
+        r.reason = "not enough cubes: the level holds " + std::to_string(cubes) +
+                   " (start and pick-ups) for " + std::to_string(toFill) + " tiles to fill";
         return;
     }
     std::vector<bool> cover = SlideCover(board, startTile);
     for (int i = 0; i < n; ++i) {
         if (!cover[static_cast<size_t>(i)] && !board.tiles[static_cast<size_t>(i)].isFill) {
             r.status = SolveResult::Status::Unsolvable;
-            r.reason = "the tile " + CellText(board.tiles[static_cast<size_t>(i)].posTile) + " is crossed by no slide";
+            r.reason = "the tile " + CellText(board.tiles[static_cast<size_t>(i)].posTile) +
+                       " is crossed by no slide";
             return;
         }
     }
@@ -291,8 +298,8 @@ bool Search::Impl::Expand() {
                     return false;
                 }
                 found = static_cast<std::int32_t>(nodes.size());
-                nodes.push_back(Node{next, static_cast<std::uint16_t>(pos), static_cast<std::uint8_t>(d), board.stack,
-                                     static_cast<std::int32_t>(head), cur.depth + 1});
+                nodes.push_back(Node{next, static_cast<std::uint16_t>(pos), static_cast<std::uint8_t>(d),
+                                     board.stack, static_cast<std::int32_t>(head), cur.depth + 1});
                 if (full) {
                     paths.push_back(0);
                     succ.push_back({kNone, kNone, kNone, kNone});
@@ -326,7 +333,8 @@ void Search::Impl::CountAlive() {
         std::vector<std::int32_t> fill(revStart.begin(), revStart.end() - 1);
         for (size_t i = 0; i < count; ++i) {
             for (std::int32_t s : succ[i]) {
-                if (s >= 0) rev[static_cast<size_t>(fill[static_cast<size_t>(s)]++)] = static_cast<std::int32_t>(i);
+                if (s >= 0)
+                    rev[static_cast<size_t>(fill[static_cast<size_t>(s)]++)] = static_cast<std::int32_t>(i);
             }
         }
     }
@@ -343,7 +351,8 @@ void Search::Impl::CountAlive() {
     while (!stack.empty()) {
         std::int32_t v = stack.back();
         stack.pop_back();
-        for (std::int32_t k = revStart[static_cast<size_t>(v)]; k < revStart[static_cast<size_t>(v) + 1]; ++k) {
+        for (std::int32_t k = revStart[static_cast<size_t>(v)]; k < revStart[static_cast<size_t>(v) + 1];
+             ++k) {
             std::int32_t p = rev[static_cast<size_t>(k)];
             if (!alive[static_cast<size_t>(p)]) {
                 alive[static_cast<size_t>(p)] = true;
@@ -367,7 +376,8 @@ void Search::Impl::Finish() {
     }
     r.status = SolveResult::Status::Solved;
     std::vector<Direction> path{kDirections[winDir]};
-    for (std::int32_t v = winFrom; nodes[static_cast<size_t>(v)].parent >= 0; v = nodes[static_cast<size_t>(v)].parent)
+    for (std::int32_t v = winFrom; nodes[static_cast<size_t>(v)].parent >= 0;
+         v = nodes[static_cast<size_t>(v)].parent)
         path.push_back(kDirections[nodes[static_cast<size_t>(v)].dir]);
     r.solution.assign(path.rbegin(), path.rend());
 }
@@ -386,9 +396,13 @@ bool Search::Step(size_t count) {
     return impl->done;
 }
 
-bool Search::Done() const { return impl->done; }
+bool Search::Done() const {
+    return impl->done;
+}
 
-const SolveResult& Search::Result() const { return impl->r; }
+const SolveResult& Search::Result() const {
+    return impl->r;
+}
 
 size_t Search::MemoryBytes() const {
     return impl->nodes.capacity() * sizeof(Node) + impl->paths.capacity() * sizeof(double) +
@@ -438,8 +452,9 @@ std::string Replay(BoardState board, const std::vector<Direction>& moves) {
         PlayMove(board, moves[i]);
         if (board.isFinish) {
             if (board.stack < 0) return "lost at move " + std::to_string(i + 1);
-            return i + 1 == moves.size() ? "won" : "won at move " + std::to_string(i + 1) + " of " +
-                                                       std::to_string(moves.size());
+            return i + 1 == moves.size()
+                       ? "won"
+                       : "won at move " + std::to_string(i + 1) + " of " + std::to_string(moves.size());
         }
     }
     return "not finished";

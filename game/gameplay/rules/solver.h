@@ -27,13 +27,13 @@ struct SolveOptions {
 struct SolveResult {
     enum class Status { Solved, Unsolvable, GaveUp, Invalid };
     Status status = Status::Invalid;
-    std::string reason;                       // why not solved, in plain words
-    std::vector<Direction> solution;   // a shortest winning sequence
-    size_t states = 0;                        // distinct reachable states (the start and won ones included)
-    size_t deadStates = 0;                    // reachable states from which no win is reachable
-    size_t lossMoves = 0;                     // moves (state, direction) that lose
-    double shortestCount = 0;                 // distinct shortest winning sequences
-    int maxStack = 0;                         // the largest stack any reachable play shows
+    std::string reason;               // why not solved, in plain words
+    std::vector<Direction> solution;  // a shortest winning sequence
+    size_t states = 0;                // distinct reachable states (the start and won ones included)
+    size_t deadStates = 0;            // reachable states from which no win is reachable
+    size_t lossMoves = 0;             // moves (state, direction) that lose
+    double shortestCount = 0;         // distinct shortest winning sequences
+    int maxStack = 0;                 // the largest stack any reachable play shows
     double DeadShare() const { return states ? static_cast<double>(deadStates) / states : 0; }
 };
 

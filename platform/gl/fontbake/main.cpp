@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
                 char* end = nullptr;
                 options.emPixels = std::strtof(value.c_str(), &end);
                 if (end == value.c_str() || *end || options.emPixels < 8 || options.emPixels > 512) {
-                    std::fprintf(stderr, "stackway-fontbake: --em needs a pixel height from 8 to 512, got \"%s\"\n",
+                    std::fprintf(stderr,
+                                 "stackway-fontbake: --em needs a pixel height from 8 to 512, got \"%s\"\n",
                                  value.c_str());
                     return 2;
                 }

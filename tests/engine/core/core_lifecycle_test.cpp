@@ -30,7 +30,9 @@ struct OrderCase {
     std::vector<std::string> expected;
 };
 
-void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LifecycleOrder : public Lifecycle, public ::testing::WithParamInterface<OrderCase> {};
 
@@ -81,22 +83,25 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   1,
                   {"a.Awake", "F1"}},
-        OrderCase{"BatchRunsEveryAwakeBeforeAnyStart",
-                  [](Engine& e, Journal& j) {
-                      // A template built by hand: Awakes wait for the batch to close.
-                      auto* go = e.activeScene().CreateGameObject("A");
-                      go->AddComponent<Recorder>(&j, "spawner")->onStart = [&e, &j](Recorder& r) {
-                          sw::EngineInternal::BeginCreationBatch(e);
-                          auto* root = e.activeScene().CreateGameObject("T", r.transform());
-                          root->AddComponent<Recorder>(&j, "t1");
-                          e.activeScene().CreateGameObject("T2", root->transform())->AddComponent<Recorder>(&j, "t2");
-                          j.push_back("built");
-                          sw::EngineInternal::EndCreationBatch(e);
-                      };
-                  },
-                  1,
-                  {"spawner.Awake", "spawner.OnEnable", "F1", "spawner.Start", "built", "t1.Awake", "t1.OnEnable",
-                   "t2.Awake", "t2.OnEnable", "t1.Start", "t2.Start", "spawner.Update", "t1.Update", "t2.Update"}},
+        OrderCase{
+            "BatchRunsEveryAwakeBeforeAnyStart",
+            [](Engine& e, Journal& j) {
+                // A template built by hand: Awakes wait for the batch to close.
+                auto* go = e.activeScene().CreateGameObject("A");
+                go->AddComponent<Recorder>(&j, "spawner")->onStart = [&e, &j](Recorder& r) {
+                    sw::EngineInternal::BeginCreationBatch(e);
+                    auto* root = e.activeScene().CreateGameObject("T", r.transform());
+                    root->AddComponent<Recorder>(&j, "t1");
+                    e.activeScene()
+                        .CreateGameObject("T2", root->transform())
+                        ->AddComponent<Recorder>(&j, "t2");
+                    j.push_back("built");
+                    sw::EngineInternal::EndCreationBatch(e);
+                };
+            },
+            1,
+            {"spawner.Awake", "spawner.OnEnable", "F1", "spawner.Start", "built", "t1.Awake", "t1.OnEnable",
+             "t2.Awake", "t2.OnEnable", "t1.Start", "t2.Start", "spawner.Update", "t1.Update", "t2.Update"}},
         OrderCase{"AddedDuringUpdateStartsNextFrame",
                   [](Engine& e, Journal& j) {
                       auto* go = e.activeScene().CreateGameObject("A");
@@ -105,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                       };
                   },
                   2,
-                  {"a.Awake", "a.OnEnable", "F1", "a.Start", "a.Update", "b.Awake", "b.OnEnable", "F2", "b.Start",
-                   "a.Update", "b.Update"}},
+                  {"a.Awake", "a.OnEnable", "F1", "a.Start", "a.Update", "b.Awake", "b.OnEnable", "F2",
+                   "b.Start", "a.Update", "b.Update"}},
         OrderCase{"DestroyRunsDisableThenDestroyParentsFirst",
                   [](Engine& e, Journal& j) {
                       auto* p = e.activeScene().CreateGameObject("P");
@@ -124,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                       go->AddComponent<Recorder>(&j, "a");
                       e.DestroyImmediate(go);
                   },
-                  0, {}}),
+                  0,
+                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Lifecycle, SceneLoadAwakesEverythingBeforeAnyStartAndKeepsSurvivors) {
@@ -149,9 +155,10 @@ TEST_F(Lifecycle, SceneLoadAwakesEverythingBeforeAnyStartAndKeepsSurvivors) {
     Frames(1);
     journal.clear();
     Frames(3);
-    EXPECT_EQ(journal, (Journal{"F2", "old.Update", "keep.Update", "F3", "old.Update", "keep.Update",
-                                "old.OnDisable", "old.OnDestroy", "a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "F4",
-                                "a.Start", "b.Start", "keep.Update", "a.Update", "b.Update"}));
+    EXPECT_EQ(journal,
+              (Journal{"F2", "old.Update", "keep.Update", "F3", "old.Update", "keep.Update", "old.OnDisable",
+                       "old.OnDestroy", "a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "F4", "a.Start",
+                       "b.Start", "keep.Update", "a.Update", "b.Update"}));
     EXPECT_EQ(engine.activeScene().buildIndex(), 1);
     EXPECT_TRUE(keep->IsAlive());
     EXPECT_TRUE(keep->dontDestroyOnLoad());
@@ -199,9 +206,10 @@ TEST_F(Lifecycle, UpdatesKeepCreationOrderAmongBehavioursWithoutUpdate) {
     for (GameObject* go : still) Destroy(go);
     engine.activeScene().CreateGameObject("C")->AddComponent<Recorder>(&journal, "c");
     Frames(2);
-    std::erase_if(journal, [](const std::string& s) { return s.find("Update") == std::string::npos && s[0] != 'F'; });
-    EXPECT_EQ(journal, (Journal{"F1", "a.Update", "b.Update", "F2", "a.Update", "F3", "a.Update", "c.Update", "F4",
-                                "a.Update", "c.Update"}));
+    std::erase_if(journal,
+                  [](const std::string& s) { return s.find("Update") == std::string::npos && s[0] != 'F'; });
+    EXPECT_EQ(journal, (Journal{"F1", "a.Update", "b.Update", "F2", "a.Update", "F3", "a.Update", "c.Update",
+                                "F4", "a.Update", "c.Update"}));
 }
 
 TEST_F(Lifecycle, DestroyImmediateClearsHandlesAtOnceAndComponentAloneLeavesItsObject) {

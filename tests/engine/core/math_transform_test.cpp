@@ -32,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EulerOrder,
                                            RotateCase{{90, 0, 90}, {1, 0, 0}, {0, 0, 1}}));
 
 TEST(EulerAngles, RoundTripToTheSameRotation) {
-    for (Vec3 e : {Vec3{10, 20, 30}, Vec3{350, 270, 5}, Vec3{0, 180, 0}, Vec3{90, 30, 0}, Vec3{-30, -45, 400}}) {
+    for (Vec3 e :
+         {Vec3{10, 20, 30}, Vec3{350, 270, 5}, Vec3{0, 180, 0}, Vec3{90, 30, 0}, Vec3{-30, -45, 400}}) {
         Quat q = Quat::Euler(e);
         Vec3 back = q.EulerAngles();
         EXPECT_LT(Quat::Angle(q, Quat::Euler(back)), 1e-2f) << e.x << "," << e.y << "," << e.z;

@@ -19,12 +19,24 @@ public:
     std::string tag;
     std::function<void(Recorder&)> onAwake, onStart, onUpdate, onDestroy;
 
-    void Awake() override { Note("Awake"); if (onAwake) onAwake(*this); }
+    void Awake() override {
+        Note("Awake");
+        if (onAwake) onAwake(*this);
+    }
     void OnEnable() override { Note("OnEnable"); }
-    void Start() override { Note("Start"); if (onStart) onStart(*this); }
-    void Update() override { Note("Update"); if (onUpdate) onUpdate(*this); }
+    void Start() override {
+        Note("Start");
+        if (onStart) onStart(*this);
+    }
+    void Update() override {
+        Note("Update");
+        if (onUpdate) onUpdate(*this);
+    }
     void OnDisable() override { Note("OnDisable"); }
-    void OnDestroy() override { Note("OnDestroy"); if (onDestroy) onDestroy(*this); }
+    void OnDestroy() override {
+        Note("OnDestroy");
+        if (onDestroy) onDestroy(*this);
+    }
     void OnApplicationPause(bool p) override { Note(p ? "Pause:1" : "Pause:0"); }
     void OnApplicationFocus(bool f) override { Note(f ? "Focus:1" : "Focus:0"); }
 

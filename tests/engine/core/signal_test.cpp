@@ -1,12 +1,12 @@
 // Signals and scoped connections: disconnect on scope exit, and slots that
 // connect, disconnect or outlive things while an emission runs.
+#include "engine/core/signal.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "engine/core/signal.h"
 
 namespace sw::test {
 namespace {
@@ -15,8 +15,10 @@ TEST(Signal, AConnectionLastsAsLongAsItsScope) {
     Signal<int, const std::string&> s;
     std::vector<std::string> seen;
     {
-        ScopedConnection a = s.Connect([&](int n, const std::string& w) { seen.push_back("a" + std::to_string(n) + w); });
-        ScopedConnection b = s.Connect([&](int n, const std::string&) { seen.push_back("b" + std::to_string(n)); });
+        ScopedConnection a =
+            s.Connect([&](int n, const std::string& w) { seen.push_back("a" + std::to_string(n) + w); });
+        ScopedConnection b =
+            s.Connect([&](int n, const std::string&) { seen.push_back("b" + std::to_string(n)); });
         s.Emit(1, "x");
         ScopedConnection moved = std::move(b);
         EXPECT_FALSE(b.connected());
@@ -35,8 +37,8 @@ TEST(Signal, SlotsChangingTheListMidEmission) {
     ScopedConnection self, victim, late;
     self = s.Connect([&] {
         seen.push_back("self");
-        self.Reset();                                            // itself: runs to its end
-        victim.Reset();                                          // a later one: not called now
+        self.Reset();                                       // itself: runs to its end
+        victim.Reset();                                     // a later one: not called now
         late = s.Connect([&] { seen.push_back("late"); });  // first called by the next emission
     });
     victim = s.Connect([&] { seen.push_back("victim"); });

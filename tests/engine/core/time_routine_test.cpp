@@ -19,7 +19,9 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine.Frame(kStep);
     }
-    Recorder* Owner() { return engine.activeScene().CreateGameObject("Owner")->AddComponent<Recorder>(&journal, "o"); }
+    Recorder* Owner() {
+        return engine.activeScene().CreateGameObject("Owner")->AddComponent<Recorder>(&journal, "o");
+    }
     int Frame() const { return static_cast<int>(const_cast<Engine&>(engine).time().frameCount); }
     Journal journal;
     Engine engine;
@@ -42,7 +44,9 @@ struct WaitCase {
     int resumesAtFrame;  // 0: never within 180 frames
 };
 
-void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RoutineWaits : public Clocks, public ::testing::WithParamInterface<WaitCase> {};
 
@@ -112,8 +116,10 @@ TEST_F(Clocks, RoutineStopsWithItsOwner) {
 TEST_F(Clocks, DelayedCallsOnRealOrScaledTimeWithTimeScaleZero) {
     engine.time().timeScale = 0;
     int realAt = 0, scaledAt = 0;
-    Tweens::DelayedCall(1.0f, [&] { realAt = Frame(); }, true);
-    Tweens::DelayedCall(1.0f, [&] { scaledAt = Frame(); }, false);
+    Tweens::DelayedCall(
+        1.0f, [&] { realAt = Frame(); }, true);
+    Tweens::DelayedCall(
+        1.0f, [&] { scaledAt = Frame(); }, false);
     bool floatDone = false;
     Tweens::Float(nullptr, 0, 1, 0.5f, nullptr).SetUpdate(true).OnComplete([&] { floatDone = true; });
     Frames(120);

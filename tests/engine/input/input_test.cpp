@@ -1,11 +1,11 @@
 // Swipe recognition: one finger pressed and released, dominant axis, minimum
 // distance, screen y downwards; pinches and cancels are not swipes.
+#include "engine/input/input.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
-
-#include "engine/input/input.h"
 
 namespace sw::test {
 namespace {
@@ -17,12 +17,22 @@ struct GestureCase {
     std::optional<SwipeDirection> expected;
 };
 
-void PrintTo(const GestureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GestureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-PointerEvent D(float x, float y, int id = 0) { return {PointerEvent::Kind::Down, {x, y}, id}; }
-PointerEvent M(float x, float y, int id = 0) { return {PointerEvent::Kind::Move, {x, y}, id}; }
-PointerEvent U(float x, float y, int id = 0) { return {PointerEvent::Kind::Up, {x, y}, id}; }
-PointerEvent C(float x, float y, int id = 0) { return {PointerEvent::Kind::Cancel, {x, y}, id}; }
+PointerEvent D(float x, float y, int id = 0) {
+    return {PointerEvent::Kind::Down, {x, y}, id};
+}
+PointerEvent M(float x, float y, int id = 0) {
+    return {PointerEvent::Kind::Move, {x, y}, id};
+}
+PointerEvent U(float x, float y, int id = 0) {
+    return {PointerEvent::Kind::Up, {x, y}, id};
+}
+PointerEvent C(float x, float y, int id = 0) {
+    return {PointerEvent::Kind::Cancel, {x, y}, id};
+}
 
 class Swipes : public ::testing::TestWithParam<GestureCase> {};
 
@@ -58,16 +68,19 @@ INSTANTIATE_TEST_SUITE_P(
         // The release decides: out past the threshold and back is a tap, not a swipe.
         GestureCase{"OutAndBack", {D(100, 100), M(100, 20), U(105, 95)}, std::nullopt},
         GestureCase{"CancelledAfterTheThreshold", {D(100, 100), M(100, 20), C(100, 20)}, std::nullopt},
-        GestureCase{"PinchSecondFingerDown",
-                    {D(100, 100, 1), D(200, 200, 2), M(60, 40, 1), M(260, 300, 2), U(60, 40, 1), U(260, 300, 2)},
-                    std::nullopt},
+        GestureCase{
+            "PinchSecondFingerDown",
+            {D(100, 100, 1), D(200, 200, 2), M(60, 40, 1), M(260, 300, 2), U(60, 40, 1), U(260, 300, 2)},
+            std::nullopt},
         GestureCase{"PinchFirstFingerLiftsLast",
-                    {D(100, 100, 1), D(200, 200, 2), U(200, 200, 2), M(100, 20, 1), U(100, 20, 1)}, std::nullopt},
+                    {D(100, 100, 1), D(200, 200, 2), U(200, 200, 2), M(100, 20, 1), U(100, 20, 1)},
+                    std::nullopt},
         GestureCase{"UpWithoutDown", {U(100, 20)}, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Directions, OneTableNamesThemAll) {
-    for (SwipeDirection d : {SwipeDirection::Up, SwipeDirection::Down, SwipeDirection::Left, SwipeDirection::Right}) {
+    for (SwipeDirection d :
+         {SwipeDirection::Up, SwipeDirection::Down, SwipeDirection::Left, SwipeDirection::Right}) {
         SwipeDirection back = SwipeDirection::Up;
         ASSERT_TRUE(SwipeFromName(SwipeName(d), back));
         EXPECT_EQ(back, d);

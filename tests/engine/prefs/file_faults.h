@@ -46,7 +46,9 @@ public:
     int Rename(const std::string& a, const std::string& b) override {
         return Fails(FileOp::Rename) ? -1 : FileOps::Rename(a, b);
     }
-    int FsyncDir(const std::string& d) override { return Fails(FileOp::FsyncDir) ? -1 : FileOps::FsyncDir(d); }
+    int FsyncDir(const std::string& d) override {
+        return Fails(FileOp::FsyncDir) ? -1 : FileOps::FsyncDir(d);
+    }
 
 private:
     bool Fails(FileOp op) {
@@ -65,7 +67,8 @@ class PowerCutFileOps : public FileOps {
 public:
     explicit PowerCutFileOps(std::filesystem::path dir) : dir_(std::move(dir)) {
         for (auto& e : std::filesystem::directory_iterator(dir_))
-            if (e.is_regular_file()) live_[e.path().string()] = durable_[e.path().string()] = NewInode(ReadAll(e.path()));
+            if (e.is_regular_file())
+                live_[e.path().string()] = durable_[e.path().string()] = NewInode(ReadAll(e.path()));
     }
     std::optional<int> budget;
 
@@ -143,7 +146,7 @@ private:
     }
 
     std::filesystem::path dir_;
-    std::vector<std::string> synced_;        // per inode
+    std::vector<std::string> synced_;            // per inode
     std::map<std::string, int> live_, durable_;  // name -> inode
     std::map<int, int> fdInode_;
     std::map<int, std::string> fdPath_;

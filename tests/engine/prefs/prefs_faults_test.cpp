@@ -3,7 +3,6 @@
 // power cut never loses an acknowledged write. Also: things in the file's place
 // that are not files, and a second process on the same store.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,9 +29,8 @@ namespace {
 class PrefsFaultTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("stackway_faults_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("stackway_faults_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         path = (dir / "prefs.json").string();
@@ -78,8 +76,8 @@ TEST_F(PrefsFaultTest, EachFailingStepKeepsTheLastGoodFileAndIsReportedOnce) {
         FileOp op;
         int err;
         bool halfWrite;
-        const char* said;       // in the one error line
-        bool newFileInPlace;    // the failure came after the rename
+        const char* said;     // in the one error line
+        bool newFileInPlace;  // the failure came after the rename
     };
     const Case cases[] = {
         {"a write that stops half-way", FileOp::Write, ENOSPC, true, "cannot write", false},
@@ -167,8 +165,10 @@ TEST_F(PrefsFaultTest, PowerCutAtAnyStepLeavesTheOldOrTheNewTable) {
         warnings.clear();
         const int coin = Coin();
         EXPECT_TRUE(warnings.empty()) << warnings.front();  // never a damaged file to move aside
-        if (acknowledged) EXPECT_EQ(coin, 99);
-        else EXPECT_TRUE(coin == 50 || coin == 99) << coin;
+        if (acknowledged)
+            EXPECT_EQ(coin, 99);
+        else
+            EXPECT_TRUE(coin == 50 || coin == 99) << coin;
         sawNew = acknowledged;
         if (coin == 99) {
             std::string error;
@@ -192,7 +192,8 @@ TEST_F(PrefsFaultTest, ThingsInTheFilesPlaceAreMovedAsideWithoutHangingTheStart)
         {"fifo", fifo, "", "prefs.json is not a regular file"},
         {"directory", directory, "", "prefs.json is not a regular file"},
         {"fifo lock", fifo, ".lock", "prefs.json.lock is not a regular file; saving without it"},
-        {"directory lock", directory, ".lock", "prefs.json.lock cannot be opened: Is a directory; saving without it"},
+        {"directory lock", directory, ".lock",
+         "prefs.json.lock cannot be opened: Is a directory; saving without it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,7 +238,8 @@ TEST_F(PrefsFaultTest, SecondProcessReadsTheStoreButNeverWritesIt) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second process wrote or could not read";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the second process wrote or could not read";
     EXPECT_TRUE(PreferenceStore::SetInt("Coin", 11));
     EXPECT_EQ(Coin(), 11);
 }

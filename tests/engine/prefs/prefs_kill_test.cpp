@@ -3,9 +3,8 @@
 // random moment, the store is reopened, and it must read, hold every
 // acknowledged write, and start cleanly whatever temporary file was left.
 // STACKWAY_KILL_LONG=1 runs on to 10,000 acknowledged writes.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,8 +35,8 @@ struct Ack {
 };
 
 std::string Record(int n) {
-    return R"({"listSkinsID":[0,)" + std::to_string(n % 9 + 1) + R"(],"listTrailsID":[0],"currentSkin":0,"currentTrail":)" +
-           std::to_string(n) + "}";
+    return R"({"listSkinsID":[0,)" + std::to_string(n % 9 + 1) +
+           R"(],"listTrailsID":[0],"currentSkin":0,"currentTrail":)" + std::to_string(n) + "}";
 }
 
 // The value a key holds after write n, read back as n (-1: absent or unreadable).
@@ -61,10 +60,18 @@ int Decode(const std::map<std::string, PrefValue>& values, size_t key) {
         const size_t key = static_cast<size_t>(n) % kKeys.size();
         bool ok = false;
         switch (key) {
-            case 0: ok = PreferenceStore::SetInt(kKeys[0], n); break;
-            case 1: ok = PreferenceStore::SetInt(kKeys[1], n * 50); break;
-            case 2: ok = PreferenceStore::SetFloat(kKeys[2], static_cast<float>(n) / 8); break;
-            default: ok = PreferenceStore::SetString(kKeys[3], Record(n)); break;
+            case 0:
+                ok = PreferenceStore::SetInt(kKeys[0], n);
+                break;
+            case 1:
+                ok = PreferenceStore::SetInt(kKeys[1], n * 50);
+                break;
+            case 2:
+                ok = PreferenceStore::SetFloat(kKeys[2], static_cast<float>(n) / 8);
+                break;
+            default:
+                ok = PreferenceStore::SetString(kKeys[3], Record(n));
+                break;
         }
         if (!ok) ::_exit(3);
         const Ack ack{static_cast<int32_t>(key), n};
@@ -152,10 +159,11 @@ TEST(PrefsKill, NoAcknowledgedWriteIsLostToSigkill) {
     fs::remove_all(dir);
 
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "kill -9 harness: %d kills, %ld acknowledged writes, %ld unreadable stores, %ld lost writes, "
-                  "%ld unacknowledged writes found stored, %ld leftover temporary files swept, %.1f s",
-                  killed, writes, unreadable, lost, midWrite, leftovers, seconds);
+    std::snprintf(
+        line, sizeof line,
+        "kill -9 harness: %d kills, %ld acknowledged writes, %ld unreadable stores, %ld lost writes, "
+        "%ld unacknowledged writes found stored, %ld leftover temporary files swept, %.1f s",
+        killed, writes, unreadable, lost, midWrite, leftovers, seconds);
     sw::testing::ReportFigures(line);
     EXPECT_EQ(unreadable, 0);
     EXPECT_EQ(lost, 0);

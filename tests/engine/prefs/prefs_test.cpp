@@ -1,6 +1,7 @@
 // The preference store: typed round trips, durability across backend
 // instances, and recovery from a damaged store file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +9,6 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
-#include <unistd.h>
 
 #include "engine/core/log.h"
 #include "engine/prefs/preference_store.h"
@@ -21,9 +21,8 @@ namespace {
 class PrefsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("stackway_prefs_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("stackway_prefs_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         path = (dir / "prefs.json").string();
@@ -44,7 +43,9 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    static void WriteFile(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+    static void WriteFile(const std::string& p, const std::string& text) {
+        std::ofstream(p, std::ios::binary) << text;
+    }
     std::vector<fs::path> CorruptCopies() const {
         std::vector<fs::path> out;
         for (auto& e : fs::directory_iterator(dir))
@@ -62,7 +63,8 @@ TEST(Prefs, TypedRoundTripsInMemory) {
     auto mem = std::make_shared<MemoryPrefsBackend>();
     PreferenceStore::SetBackend(mem);
     std::vector<std::pair<std::string, PrefValue>> writes;
-    auto watch = PreferenceStore::onWrite().Connect([&](const std::string& k, const PrefValue& v) { writes.emplace_back(k, v); });
+    auto watch = PreferenceStore::onWrite().Connect(
+        [&](const std::string& k, const PrefValue& v) { writes.emplace_back(k, v); });
 
     EXPECT_FALSE(PreferenceStore::HasKey("Coin"));
     EXPECT_EQ(PreferenceStore::GetInt("Coin", 7), 7);
@@ -122,14 +124,22 @@ TEST(Prefs, BatchIsOneSave) {
 }
 
 TEST_F(PrefsFileTest, EveryWriteIsSeenByAFreshBackend) {
-    const float awkward[] = {0.1f, 1.0f / 3.0f, 3.4028235e38f, 1.17549435e-38f, -0.0f, 123456.789f,
-                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                             std::numeric_limits<float>::quiet_NaN(), 1e-45f};
+    const float awkward[] = {0.1f,
+                             1.0f / 3.0f,
+                             3.4028235e38f,
+                             1.17549435e-38f,
+                             -0.0f,
+                             123456.789f,
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(),
+                             1e-45f};
     PreferenceStore::SetBackend(std::make_shared<FilePrefsBackend>(path));
     PreferenceStore::SetInt("levelUnlock", 3);
     PreferenceStore::SetInt("min", INT32_MIN);
     PreferenceStore::SetString("PD", "quote \" and ünïcode\n");
-    for (size_t i = 0; i < std::size(awkward); ++i) PreferenceStore::SetFloat("f" + std::to_string(i), awkward[i]);
+    for (size_t i = 0; i < std::size(awkward); ++i)
+        PreferenceStore::SetFloat("f" + std::to_string(i), awkward[i]);
 
     // No flush or shutdown step: a second reader sees each value as written, bit for bit.
     auto values = FilePrefsBackend(path).Load();
@@ -228,8 +238,10 @@ TEST(Prefs, DataDirFollowsOverrideThenEnvironment) {
     ::unsetenv("STACKWAY_DATA_DIR");
     ::setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
     EXPECT_EQ(UserDataDir(), "/tmp/xdg/stackway");
-    if (oldXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
+    if (oldXdg)
+        ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // What moves by itself between drawn frames: an animator's pose chosen by its
 // authored controller, trails that follow and fade, confetti bursts; and the
 // controller file's errors.
+#include "engine/render/effects.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/render/effects.h"
 
 namespace sw {
 namespace {
@@ -161,11 +162,13 @@ TEST_F(ControllerErrorTest, ErrorsNameTheField) {
         const char* message;
     } cases[] = {
         {R"([])", "", "a controller is"},
-        {R"({"states": [{"name": "A", "motion": "hold"}]})", "states[0]", "needs a \"bool\" or a \"trigger\""},
+        {R"({"states": [{"name": "A", "motion": "hold"}]})", "states[0]",
+         "needs a \"bool\" or a \"trigger\""},
         {R"({"states": [{"bool": "A", "motion": "wobble"}]})", "states[0].motion", "expected rest, hold"},
         {R"({"states": [{"bool": "A", "trigger": "B"}]})", "states[0].trigger", "one bool or one trigger"},
         {R"({"states": [{"bool": "A"}, {"bool": "B", "count": 0}]})", "states[1].count", "at least 1"},
-        {R"({"states": [{"bool": "A", "pose": {"roll": 3}}]})", "states[0].pose.roll", "unknown pose channel"},
+        {R"({"states": [{"bool": "A", "pose": {"roll": 3}}]})", "states[0].pose.roll",
+         "unknown pose channel"},
         {R"({"states": [{"bool": "A", "speed": 3}]})", "states[0].speed", "unknown field of a state"},
         {R"({"states": [{"bool": "A", "period": 0}]})", "states[0]", "above 0"},
     };

@@ -4,7 +4,6 @@
 // leave the asset root.
 // Each is refused with an error naming the file (and the field), never a crash.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -27,7 +26,9 @@ struct Plain {
 };
 SW_JSON_RECORD(Plain, a)
 
-std::string Deep(size_t depth) { return R"({"name":"Deep","children":)" + std::string(depth, '[') + std::string(depth, ']') + "}"; }
+std::string Deep(size_t depth) {
+    return R"({"name":"Deep","children":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
 
 class HostileInputTest : public ::testing::Test {
 protected:
@@ -46,7 +47,9 @@ protected:
         fs::remove_all(top);
         Log::SetStderr(true);
     }
-    void Write(const std::string& assetPath, const std::string& text) { std::ofstream(root / (assetPath + ".json")) << text; }
+    void Write(const std::string& assetPath, const std::string& text) {
+        std::ofstream(root / (assetPath + ".json")) << text;
+    }
 
     fs::path top, root;
     Engine engine;
@@ -76,7 +79,8 @@ TEST_F(HostileInputTest, DocumentsNestedTooDeepAreRefusedBeforeParsing) {
 }
 
 TEST_F(HostileInputTest, AssetReferencesThatLeaveTheRootAreRefused) {
-    const std::string refs[] = {"../outside/evil", "Levels/../../outside/evil", (root.parent_path() / "outside/evil").string()};
+    const std::string refs[] = {"../outside/evil", "Levels/../../outside/evil",
+                                (root.parent_path() / "outside/evil").string()};
     for (const std::string& ref : refs) {
         SCOPED_TRACE(ref);
         Resources::ClearCache();
@@ -100,7 +104,8 @@ TEST_F(HostileInputTest, NestedTemplateFilesAreBoundedAcrossFiles) {
         for (int i = 0; i < files; ++i) {
             std::string inner;
             for (int k = 0; k < fan && i + 1 < files; ++k)
-                inner += std::string(k ? "," : "") + R"({"template":"T/)" + prefix + std::to_string(i + 1) + R"("})";
+                inner += std::string(k ? "," : "") + R"({"template":"T/)" + prefix + std::to_string(i + 1) +
+                         R"("})";
             std::string text = R"({"name":"o","children":[)" + inner + "]}";
             for (int d = 1; d < depth; ++d) text = R"({"name":"o","children":[)" + text + "]}";
             Write("T/" + prefix + std::to_string(i), text);

@@ -23,7 +23,8 @@ protected:
         fs::create_directories(root / "Materials");
         fs::create_directories(root / "Templates");
         Put("Materials/Bad", R"({"color": "#12345"})");
-        Put("Templates/Inner", R"({"name": "Inner", "children": [{"name": "Deep", "components": [{"type": "Probe", "count": true}]}]})");
+        Put("Templates/Inner",
+            R"({"name": "Inner", "children": [{"name": "Deep", "components": [{"type": "Probe", "count": true}]}]})");
         Put("Templates/Plain", R"({"name": "Plain"})");
         Put("Templates/Loop", R"({"name": "Loop", "children": [{"template": "Templates/Loop"}]})");
         Log::SetStderr(false);
@@ -51,8 +52,8 @@ protected:
 
 // A template wrapping one child "A/B" whose Probe carries the case's members.
 std::string WithProbe(const std::string& members) {
-    return R"({"name": "A", "children": [{"name": "Row"}, {"name": "B", "components": [{"type": "Probe", )" + members +
-           "}]}]}";
+    return R"({"name": "A", "children": [{"name": "Row"}, {"name": "B", "components": [{"type": "Probe", )" +
+           members + "}]}]}";
 }
 
 TEST_F(LoaderErrorTest, ErrorsNameFileObjectAndField) {
@@ -70,14 +71,18 @@ TEST_F(LoaderErrorTest, ErrorsNameFileObjectAndField) {
     for (int i = 0; i < 64; ++i) deepPath += "/A";
     const Case cases[] = {
         {"objects nested too deep", deep, "", deepPath, "", "nested deeper than 64 levels"},
-        {"malformed JSON", "{\"name\": \"A\",\n \"children\": [\n  {\"name\": }\n ]\n}", "", "", "", "malformed JSON at line 3, column 12"},
+        {"malformed JSON", "{\"name\": \"A\",\n \"children\": [\n  {\"name\": }\n ]\n}", "", "", "",
+         "malformed JSON at line 3, column 12"},
         {"missing name", R"({"children": []})", "", "", "name", "missing"},
         {"unknown object member", R"({"name": "A", "childs": []})", "", "A", "childs", "unknown member"},
-        {"unknown component type", R"({"name": "A", "components": [{"type": "Nope"}]})", "", "A", "components[0].type",
-         "unknown component type \"Nope\""},
-        {"unknown field", WithProbe(R"("speeed": 2)"), "", "A/B", "components[0].speeed", "unknown field of Probe"},
-        {"wrong type", WithProbe(R"("count": "three")"), "", "A/B", "components[0].count", "expected an integer"},
-        {"wrong vector size", WithProbe(R"("offset": [1, 2])"), "", "A/B", "components[0].offset", "expected [x, y, z]"},
+        {"unknown component type", R"({"name": "A", "components": [{"type": "Nope"}]})", "", "A",
+         "components[0].type", "unknown component type \"Nope\""},
+        {"unknown field", WithProbe(R"("speeed": 2)"), "", "A/B", "components[0].speeed",
+         "unknown field of Probe"},
+        {"wrong type", WithProbe(R"("count": "three")"), "", "A/B", "components[0].count",
+         "expected an integer"},
+        {"wrong vector size", WithProbe(R"("offset": [1, 2])"), "", "A/B", "components[0].offset",
+         "expected [x, y, z]"},
         {"wrong list element", WithProbe(R"("list": ["Row", 3])"), "", "A/B", "components[0].list[1]",
          "expected an object path"},
         {"missing asset", WithProbe(R"("material": "Materials/Nope")"), "", "A/B", "components[0].material",
@@ -86,21 +91,23 @@ TEST_F(LoaderErrorTest, ErrorsNameFileObjectAndField) {
          "Materials/Bad.json: field \"color\""},
         {"unresolved reference", WithProbe(R"("other": "Row/Missing")"), "", "A/B", "components[0].other",
          "reference \"Row/Missing\" does not resolve"},
-        {"unresolved list reference", WithProbe(R"("list": ["Row", "Nowhere"])"), "", "A/B", "components[0].list[1]",
-         "does not resolve"},
+        {"unresolved list reference", WithProbe(R"("list": ["Row", "Nowhere"])"), "", "A/B",
+         "components[0].list[1]", "does not resolve"},
         {"reference without the component", WithProbe(R"("peer": "Row")"), "", "A/B", "components[0].peer",
          "object \"Row\" has no Probe component"},
         {"method not registered", WithProbe(R"("action": {"target": "B", "method": "Nope"})"), "", "A/B",
          "components[0].action", "registered method \"Nope\""},
-        {"missing nested template", R"({"name": "A", "children": [{"template": "Templates/Nope", "name": "N"}]})", "",
-         "A/N", "template", "cannot load asset \"Templates/Nope\""},
+        {"missing nested template",
+         R"({"name": "A", "children": [{"template": "Templates/Nope", "name": "N"}]})", "", "A/N", "template",
+         "cannot load asset \"Templates/Nope\""},
         {"error inside a nested template", R"({"name": "A", "children": [{"template": "Templates/Inner"}]})",
          "Templates/Inner", "Inner/Deep", "components[0].count", "expected an integer"},
         {"patch of a missing component",
          R"({"name": "A", "children": [{"template": "Templates/Plain", "components": [{"type": "Probe", "count": 1}]}]})",
          "", "A/Plain", "components[0].type", "has no Probe component to patch"},
-        {"template containing itself", R"({"name": "A", "children": [{"template": "Templates/Loop", "name": "L"}]})",
-         "Templates/Loop", "Loop", "template", "contains itself"},
+        {"template containing itself",
+         R"({"name": "A", "children": [{"template": "Templates/Loop", "name": "L"}]})", "Templates/Loop",
+         "Loop", "template", "contains itself"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,7 +138,8 @@ TEST_F(LoaderErrorTest, MessageReadsFileObjectField) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(Instantiate(t), nullptr);
     EXPECT_EQ(Resources::LastError()->ToString(),
-              (root / "Levels.json").string() + ": object \"A/B\", field \"components[0].count\": expected an integer");
+              (root / "Levels.json").string() +
+                  ": object \"A/B\", field \"components[0].count\": expected an integer");
     // A missing file is named too, and a later success clears the error.
     EXPECT_EQ(Resources::Load<JsonAsset>("Nowhere/Nope"), nullptr);
     EXPECT_EQ(Resources::LastError()->file, (root / "Nowhere/Nope.json").string());
@@ -140,7 +148,8 @@ TEST_F(LoaderErrorTest, MessageReadsFileObjectField) {
 }
 
 TEST_F(LoaderErrorTest, FailedSceneBuildLeavesTheSceneEmpty) {
-    Put("Scene", R"({"name": "S", "objects": [{"name": "Ok"}, {"name": "Bad", "components": [{"type": "Probe", "other": "Ok/None"}]}]})");
+    Put("Scene",
+        R"({"name": "S", "objects": [{"name": "Ok"}, {"name": "Bad", "components": [{"type": "Probe", "other": "Ok/None"}]}]})");
     LoadError e;
     EXPECT_FALSE(BuildScene(engine.activeScene(), "Scene", &e));
     EXPECT_EQ(e.objectPath, "Bad");
@@ -169,7 +178,8 @@ TEST(JsonRecord, RoundTripKeepsDefaultsAndRejectsWrongTypes) {
     EXPECT_EQ(partial.currentSkin, 2);
     EXPECT_EQ(partial.listSkinsID, std::vector<int>{0});
 
-    for (const char* bad : {R"({"currentSkin": "two"})", R"({"listSkinsID": [1, "a"]})", "{\"currentSkin\": ", "[]"}) {
+    for (const char* bad :
+         {R"({"currentSkin": "two"})", R"({"listSkinsID": [1, "a"]})", "{\"currentSkin\": ", "[]"}) {
         SCOPED_TRACE(bad);
         Record kept = r;
         std::string error;

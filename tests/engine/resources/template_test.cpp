@@ -112,9 +112,9 @@ TEST_F(TemplateTest, CopyOfALiveObjectRemapsReferencesInsideIt) {
     GameObject* board = Instantiate(Resources::Load<Template>("Templates/Board"));
     ASSERT_NE(board, nullptr);
     auto* p = board->GetComponent<Probe>();
-    p->count = 42;           // live value, not the authored one
+    p->count = 42;  // live value, not the authored one
     p->list.push_back(outside);
-    p->hits = 5;             // unregistered: not copied
+    p->hits = 5;  // unregistered: not copied
 
     GameObject* copy = Instantiate(board, outside->transform());
     ASSERT_NE(copy, nullptr);

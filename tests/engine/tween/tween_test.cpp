@@ -1,11 +1,12 @@
 // Tween curves, durations counted in fixed steps, kills, shakes and chained completions.
+#include "engine/tween/tween.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/core/log.h"
 #include "engine/core/application.h"
-#include "engine/tween/tween.h"
+#include "engine/core/log.h"
 #include "tests/engine/core/recorder.h"
 
 namespace sw::test {
@@ -24,13 +25,14 @@ TEST_P(EaseCurve, MapsProgress) {
     EXPECT_NEAR(EvaluateEase(GetParam().ease, GetParam().t), GetParam().expected, 1e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Curves, EaseCurve,
-                         ::testing::Values(EaseCase{Ease::Linear, 0.25f, 0.25f}, EaseCase{Ease::Linear, 1, 1},
-                                           EaseCase{Ease::OutCirc, 0, 0}, EaseCase{Ease::OutCirc, 0.5f, 0.8660254f},
-                                           EaseCase{Ease::OutCirc, 0.2f, 0.6f}, EaseCase{Ease::OutCirc, 1, 1},
-                                           EaseCase{Ease::InExpo, 0, 0}, EaseCase{Ease::InExpo, 0.5f, 0.03125f},
-                                           EaseCase{Ease::InExpo, 0.9f, 0.5f}, EaseCase{Ease::InExpo, 1, 1},
-                                           EaseCase{Ease::Default, 0.5f, 0.75f}, EaseCase{Ease::OutQuad, 0.25f, 0.4375f}));
+INSTANTIATE_TEST_SUITE_P(
+    Curves, EaseCurve,
+    ::testing::Values(EaseCase{Ease::Linear, 0.25f, 0.25f}, EaseCase{Ease::Linear, 1, 1},
+                      EaseCase{Ease::OutCirc, 0, 0}, EaseCase{Ease::OutCirc, 0.5f, 0.8660254f},
+                      EaseCase{Ease::OutCirc, 0.2f, 0.6f}, EaseCase{Ease::OutCirc, 1, 1},
+                      EaseCase{Ease::InExpo, 0, 0}, EaseCase{Ease::InExpo, 0.5f, 0.03125f},
+                      EaseCase{Ease::InExpo, 0.9f, 0.5f}, EaseCase{Ease::InExpo, 1, 1},
+                      EaseCase{Ease::Default, 0.5f, 0.75f}, EaseCase{Ease::OutQuad, 0.25f, 0.4375f}));
 
 class Tweening : public ::testing::Test {
 protected:
@@ -67,10 +69,11 @@ TEST_F(Tweening, TimedMoveFollowsItsEaseAndCompletesOnTheLastStep) {
 TEST_F(Tweening, SpeedBasedDurationIsMeasuredWhenTheDelayEnds) {
     auto* go = Make("A");
     int completedAt = 0;
-    Tween tw = Tweens::Move(go->transform(), {10, 0, 0}, 5).SetSpeedBased().SetDelay(0.5f).SetEase(Ease::Linear);
+    Tween tw =
+        Tweens::Move(go->transform(), {10, 0, 0}, 5).SetSpeedBased().SetDelay(0.5f).SetEase(Ease::Linear);
     tw.OnComplete([&] { completedAt = static_cast<int>(engine.time().frameCount); });
     Frames(15);
-    EXPECT_EQ(tw.Duration(), 0);  // not started: the distance is not known yet
+    EXPECT_EQ(tw.Duration(), 0);              // not started: the distance is not known yet
     go->transform()->SetPosition({5, 0, 0});  // moved during the delay: 5 units left at 5 u/s
     Frames(16);
     EXPECT_FLOAT_EQ(tw.Duration(), 1.0f);

@@ -44,13 +44,13 @@ TEST_P(Taps, GoToTheTopmostTargetOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Points, Taps,
-    ::testing::Values(TapCase{"LabelPressesItsButton", {200, 200}, {"down:A", "up:A", "click:A"}},
-                      TapCase{"LaterSiblingCoversEarlier", {450, 200}, {"down:B", "up:B", "click:B"}},
-                      TapCase{"InactiveGetsNothing", {200, 500}, {}},
-                      TapCase{"TransparentGroupGetsNothing", {200, 800}, {}},
-                      TapCase{"NonBlockingGroupLetsThrough", {200, 1100}, {"down:Under", "up:Under", "click:Under"}},
-                      TapCase{"NotARaycastTarget", {200, 1500}, {}},
-                      TapCase{"EmptySpace", {900, 1800}, {}}),
+    ::testing::Values(
+        TapCase{"LabelPressesItsButton", {200, 200}, {"down:A", "up:A", "click:A"}},
+        TapCase{"LaterSiblingCoversEarlier", {450, 200}, {"down:B", "up:B", "click:B"}},
+        TapCase{"InactiveGetsNothing", {200, 500}, {}},
+        TapCase{"TransparentGroupGetsNothing", {200, 800}, {}},
+        TapCase{"NonBlockingGroupLetsThrough", {200, 1100}, {"down:Under", "up:Under", "click:Under"}},
+        TapCase{"NotARaycastTarget", {200, 1500}, {}}, TapCase{"EmptySpace", {900, 1800}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HitTest, QueryTellsWhatIsOnScreenAndWhyNot) {
@@ -75,7 +75,8 @@ TEST_F(HitTest, PressablesAreTheHandlersAPressAtTheirCentreReaches) {
         for (const Pressable& p : UI::Pressables(UI::Refresh())) out.push_back(UI::PathOf(p.object));
         return out;
     };
-    // Not the label inside A, the hidden, faded or veiled-over widgets, nor the veil that lets presses through.
+    // Not the label inside A, the hidden, faded or veiled-over widgets, nor the veil that lets presses
+    // through.
     EXPECT_EQ(paths(), (std::vector<std::string>{"Canvas/Under", "Canvas/A", "Canvas/B"}));
     b->GetComponent<RectTransform>()->anchoredPosition = {100, -100};
     EXPECT_EQ(paths(), (std::vector<std::string>{"Canvas/Under", "Canvas/B"}));
@@ -126,10 +127,11 @@ TEST_P(Gestures, AreClickOrSwipeNeverBoth) {
 
 INSTANTIATE_TEST_SUITE_P(
     Presses, Gestures,
-    ::testing::Values(GestureCase{"SmallWobbleIsStillAClick", {200, 200}, {{3, 2}, {-2, 3}}, true, 0},
-                      GestureCase{"DragFromAButtonIsNeitherClickNorSwipe", {200, 200}, {{0, -30}, {0, -60}}, false, 0},
-                      GestureCase{"DragOutAndBackIsNotAClick", {200, 200}, {{40, 0}, {-40, 0}}, false, 0},
-                      GestureCase{"DragOnTheBoardIsASwipe", {900, 1800}, {{0, -30}, {0, -60}}, false, 1}),
+    ::testing::Values(
+        GestureCase{"SmallWobbleIsStillAClick", {200, 200}, {{3, 2}, {-2, 3}}, true, 0},
+        GestureCase{"DragFromAButtonIsNeitherClickNorSwipe", {200, 200}, {{0, -30}, {0, -60}}, false, 0},
+        GestureCase{"DragOutAndBackIsNotAClick", {200, 200}, {{40, 0}, {-40, 0}}, false, 0},
+        GestureCase{"DragOnTheBoardIsASwipe", {900, 1800}, {{0, -30}, {0, -60}}, false, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A vertical list of ten 200-unit rows in a 400-unit viewport at y 400..800.
@@ -139,7 +141,8 @@ protected:
         UIFixture::SetUp();
         view = Widget("View", canvas, 100, 400, 600, 400);
         GameObject* content = Widget("Content", view, 0, 0, 600, 2000, false);
-        for (int i = 0; i < 10; ++i) rows.push_back(Widget("Row" + std::to_string(i), content, 0, i * 200.0f, 600, 200, true, true));
+        for (int i = 0; i < 10; ++i)
+            rows.push_back(Widget("Row" + std::to_string(i), content, 0, i * 200.0f, 600, 200, true, true));
         scroll = view->AddComponent<ScrollRect>();
         scroll->content = content->GetComponent<RectTransform>();
         engine.Frame(1.0 / 60);
@@ -206,8 +209,10 @@ public:
 TEST_F(HitTest, ATapInTheSameFrameSeesWhatTheLastClickDestroyed) {
     a->AddComponent<DestroyOnClick>()->victim = b;
     a->GetComponent<PointerRecorder>()->SetEnabled(false);
-    Frame({{PointerEvent::Kind::Down, {200, 200}, 0}, {PointerEvent::Kind::Up, {200, 200}, 0},
-           {PointerEvent::Kind::Down, {700, 200}, 0}, {PointerEvent::Kind::Up, {700, 200}, 0}});
+    Frame({{PointerEvent::Kind::Down, {200, 200}, 0},
+           {PointerEvent::Kind::Up, {200, 200}, 0},
+           {PointerEvent::Kind::Down, {700, 200}, 0},
+           {PointerEvent::Kind::Up, {700, 200}, 0}});
     EXPECT_TRUE(Journal().empty());  // B is gone: nothing there takes the second tap
 }
 
@@ -227,7 +232,8 @@ TEST_F(UIFixture, HigherSortingOrderCanvasIsOnTopWhateverItsSceneOrder) {
 }
 
 TEST_F(UIFixture, FillsAndTextBatchIntoOneCommandUntilAnImageTextureOrClipChanges) {
-    for (int i = 0; i < 10; ++i) Label(Widget("Button" + std::to_string(i), canvas, 0, i * 150.0f, 500, 120), "Buy");
+    for (int i = 0; i < 10; ++i)
+        Label(Widget("Button" + std::to_string(i), canvas, 0, i * 150.0f, 500, 120), "Buy");
     UIFrame f;
     UI::Build(f);
     ASSERT_EQ(f.draw.commands.size(), 1u);

@@ -16,7 +16,8 @@ protected:
     void SetUp() override {
         UIFixture::SetUp();
         // A top bar of three buttons over an open middle (the board).
-        for (float x : {40.0f, 400.0f, 760.0f}) bar.push_back(Widget("Bar" + std::to_string(bar.size()), canvas, x, 40, 280, 120, true, true));
+        for (float x : {40.0f, 400.0f, 760.0f})
+            bar.push_back(Widget("Bar" + std::to_string(bar.size()), canvas, x, 40, 280, 120, true, true));
     }
     // A panel with a full-screen backdrop, Later and Next side by side, Next the main way on.
     void OpenPanel() {

@@ -42,22 +42,58 @@ const ScreenCase kScreens[] = {
     {"TallExpand", 1080, 2400, 0.5f, 1.0f, CanvasScaler::ScreenMatchMode::Expand},
     // With a minimum height, a wide screen keeps only that much of the reference's
     // height in view; a tall one still fits the width.
-    {"LandscapeExpandMinimumHeight", 1920, 1080, 0.5f, 1080.0f / 1100, CanvasScaler::ScreenMatchMode::Expand, 1100},
+    {"LandscapeExpandMinimumHeight", 1920, 1080, 0.5f, 1080.0f / 1100, CanvasScaler::ScreenMatchMode::Expand,
+     1100},
     {"TallExpandMinimumHeight", 1080, 2400, 0.5f, 1.0f, CanvasScaler::ScreenMatchMode::Expand, 1100},
     {"LandscapeShrink", 1920, 1080, 0.5f, 1.7777778f, CanvasScaler::ScreenMatchMode::Shrink},
 };
 
 const RectCase kRects[] = {
-    {"Centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}, {0, 0},
-     [](float W, float H, float s) { return Rect{W / 2 - 100 * s, H / 2 - 50 * s, 200 * s, 100 * s}; }},
-    {"TopBarStretched", {0, 1}, {1, 1}, {0.5f, 1}, {0, 160}, {0, 0},
-     [](float W, float, float s) { return Rect{0, 0, W, 160 * s}; }},
-    {"BottomRightCorner", {1, 0}, {1, 0}, {1, 0}, {200, 100}, {-40, 60},
-     [](float W, float H, float s) { return Rect{W - 240 * s, H - 160 * s, 200 * s, 100 * s}; }},
-    {"FullWithMarginsRaised", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-80, -200}, {0, 50},
-     [](float W, float H, float s) { return Rect{40 * s, 100 * s - 50 * s, W - 80 * s, H - 200 * s}; }},
-    {"LeftHalfColumn", {0, 0}, {0.5f, 1}, {0, 0}, {0, 0}, {0, 0},
-     [](float W, float H, float) { return Rect{0, 0, W / 2, H}; }},
+    {"Centred",
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {200, 100},
+     {0, 0},
+     [](float W, float H, float s) {
+         return Rect{W / 2 - 100 * s, H / 2 - 50 * s, 200 * s, 100 * s};
+     }},
+    {"TopBarStretched",
+     {0, 1},
+     {1, 1},
+     {0.5f, 1},
+     {0, 160},
+     {0, 0},
+     [](float W, float, float s) {
+         return Rect{0, 0, W, 160 * s};
+     }},
+    {"BottomRightCorner",
+     {1, 0},
+     {1, 0},
+     {1, 0},
+     {200, 100},
+     {-40, 60},
+     [](float W, float H, float s) {
+         return Rect{W - 240 * s, H - 160 * s, 200 * s, 100 * s};
+     }},
+    {"FullWithMarginsRaised",
+     {0, 0},
+     {1, 1},
+     {0.5f, 0.5f},
+     {-80, -200},
+     {0, 50},
+     [](float W, float H, float s) {
+         return Rect{40 * s, 100 * s - 50 * s, W - 80 * s, H - 200 * s};
+     }},
+    {"LeftHalfColumn",
+     {0, 0},
+     {0.5f, 1},
+     {0, 0},
+     {0, 0},
+     {0, 0},
+     [](float W, float H, float) {
+         return Rect{0, 0, W / 2, H};
+     }},
 };
 
 class Layout : public UIFixture, public ::testing::WithParamInterface<std::tuple<ScreenCase, RectCase>> {};
@@ -79,7 +115,8 @@ TEST_P(Layout, ScreenRectFollowsAnchorsPivotAndScale) {
     rt->pivot = rc.pivot;
     rt->sizeDelta = rc.sizeDelta;
     rt->anchoredPosition = rc.anchoredPosition;
-    const Rect want = rc.expected(static_cast<float>(screen.width), static_cast<float>(screen.height), screen.scale);
+    const Rect want =
+        rc.expected(static_cast<float>(screen.width), static_cast<float>(screen.height), screen.scale);
     UIFrame frame;
     UI::Build(frame);
     const UIElement* e = frame.Find(go);
@@ -93,9 +130,11 @@ TEST_P(Layout, ScreenRectFollowsAnchorsPivotAndScale) {
     EXPECT_EQ(direct, e->rect);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Layout, ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::ValuesIn(kRects)),
+INSTANTIATE_TEST_SUITE_P(Screens, Layout,
+                         ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::ValuesIn(kRects)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
                          });
 
 TEST_F(UIFixture, ScaleAndPositionOfTheTransformCarryToChildren) {
@@ -167,12 +206,20 @@ TEST_P(Wrapping, BreaksAtSpacesToFitAndAligns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Labels, Wrapping,
-    ::testing::Values(WrapCase{"TwoWordsFitThenOne", "aaaa aaaa aaaa", true, Text::Anchor::UpperLeft, {8, 4}, 100 + 0.06f * 70},
-                      WrapCase{"NoWrapKeepsOneLine", "aaaa aaaa aaaa", false, Text::Anchor::UpperLeft, {12}, 100 + 0.06f * 70},
-                      WrapCase{"NewlineAlwaysBreaks", "aa\naa", false, Text::Anchor::UpperLeft, {2, 2}, 100 + 0.06f * 70},
-                      WrapCase{"LongWordStaysWhole", "aaaaaaaaaaa", true, Text::Anchor::UpperLeft, {11}, 100 + 0.06f * 70},
-                      WrapCase{"CentredLine", "aaaa", true, Text::Anchor::MiddleCenter, {4}, 100 + (500 - 224) / 2.0f + 0.06f * 70},
-                      WrapCase{"RightAligned", "aaaa", true, Text::Anchor::LowerRight, {4}, 600 - 224 + 0.06f * 70}),
+    ::testing::Values(
+        WrapCase{
+            "TwoWordsFitThenOne", "aaaa aaaa aaaa", true, Text::Anchor::UpperLeft, {8, 4}, 100 + 0.06f * 70},
+        WrapCase{
+            "NoWrapKeepsOneLine", "aaaa aaaa aaaa", false, Text::Anchor::UpperLeft, {12}, 100 + 0.06f * 70},
+        WrapCase{"NewlineAlwaysBreaks", "aa\naa", false, Text::Anchor::UpperLeft, {2, 2}, 100 + 0.06f * 70},
+        WrapCase{"LongWordStaysWhole", "aaaaaaaaaaa", true, Text::Anchor::UpperLeft, {11}, 100 + 0.06f * 70},
+        WrapCase{"CentredLine",
+                 "aaaa",
+                 true,
+                 Text::Anchor::MiddleCenter,
+                 {4},
+                 100 + (500 - 224) / 2.0f + 0.06f * 70},
+        WrapCase{"RightAligned", "aaaa", true, Text::Anchor::LowerRight, {4}, 600 - 224 + 0.06f * 70}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UIFixture, SlicedImageKeepsItsBordersAndFilledShowsItsShare) {
@@ -220,7 +267,8 @@ TEST_F(UITemplates, AuthoredWidgetsLoadWithNamedEnumsAndReferences) {
     ASSERT_NE(coins, nullptr);
     EXPECT_EQ(coins->gameObject()->GetComponent<Text>()->alignment, Text::Anchor::MiddleRight);
     auto* scroll = demo->transform()->Find("Shop")->gameObject()->GetComponent<ScrollRect>();
-    EXPECT_EQ(scroll->content.Get(), demo->transform()->Find("Shop/Content")->gameObject()->GetComponent<RectTransform>());
+    EXPECT_EQ(scroll->content.Get(),
+              demo->transform()->Find("Shop/Content")->gameObject()->GetComponent<RectTransform>());
     const WidgetState next = UI::Query(UI::Refresh(), demo->transform()->Find("Next")->gameObject());
     EXPECT_TRUE(next.visible);
     EXPECT_EQ(next.label, "NEXT");

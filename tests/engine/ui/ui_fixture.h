@@ -16,16 +16,23 @@
 
 namespace sw::test {
 
-class PointerRecorder : public Behaviour, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
+class PointerRecorder : public Behaviour,
+                        public IPointerDownHandler,
+                        public IPointerUpHandler,
+                        public IPointerClickHandler {
     SW_COMPONENT(PointerRecorder)
 public:
     static std::vector<std::string>& Journal() {
         static std::vector<std::string> j;
         return j;
     }
-    void OnPointerDown(const PointerEventData&) override { Journal().push_back("down:" + gameObject()->Name()); }
+    void OnPointerDown(const PointerEventData&) override {
+        Journal().push_back("down:" + gameObject()->Name());
+    }
     void OnPointerUp(const PointerEventData&) override { Journal().push_back("up:" + gameObject()->Name()); }
-    void OnPointerClick(const PointerEventData&) override { Journal().push_back("click:" + gameObject()->Name()); }
+    void OnPointerClick(const PointerEventData&) override {
+        Journal().push_back("click:" + gameObject()->Name());
+    }
 };
 
 class UIFixture : public ::testing::Test {

@@ -1,7 +1,8 @@
 // The ad overlay over the real facade and network: what shows when, that its
 // buttons act as the viewer, and that nothing of the input reaches the game.
-#include "engine/ui/ui_system.h"
 #include "game/ads/ad_overlay.h"
+
+#include "engine/ui/ui_system.h"
 #include "tests/game/ads/ads_fixture.h"
 
 using sw::admediation::AdMediation;

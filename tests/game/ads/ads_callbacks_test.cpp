@@ -28,21 +28,24 @@ public:
 TEST_F(AdsOrderings, EachOrderingRunsTheRightCallbacksOnceOnTheMainThread) {
     // Ad lengths 1 s (64 frames); an interstitial offers its close after 0.5 s.
     const Row rows[] = {
-        {"reward then close", "",
+        {"reward then close",
+         "",
          [](AdsFixture& f, AdsManager& m) {
              auto& t = static_cast<AdsOrderings&>(f);
              m.ShowRewardVideo(t.Rec("success"), t.Rec("closed"));
              t.Frames(80);
          },
          {{"success", 64}, {"closed", 64}}},
-        {"close then reward", "reward=after",
+        {"close then reward",
+         "reward=after",
          [](AdsFixture& f, AdsManager& m) {
              auto& t = static_cast<AdsOrderings&>(f);
              m.ShowRewardVideo(t.Rec("success"), t.Rec("closed"));
              t.Frames(80);
          },
          {{"closed", 64}, {"success", 64}}},
-        {"close without reward", "",
+        {"close without reward",
+         "",
          [](AdsFixture& f, AdsManager& m) {
              auto& t = static_cast<AdsOrderings&>(f);
              m.ShowRewardVideo(t.Rec("success"), t.Rec("closed"));
@@ -51,7 +54,8 @@ TEST_F(AdsOrderings, EachOrderingRunsTheRightCallbacksOnceOnTheMainThread) {
              t.Frames(80);
          },
          {{"closed", 33}}},
-        {"rewarded show failed", "fail=1",
+        {"rewarded show failed",
+         "fail=1",
          [](AdsFixture& f, AdsManager& m) {
              auto& t = static_cast<AdsOrderings&>(f);
              m.ShowRewardVideo(t.Rec("success"), t.Rec("closed"));
@@ -60,7 +64,8 @@ TEST_F(AdsOrderings, EachOrderingRunsTheRightCallbacksOnceOnTheMainThread) {
          {{"closed", 1}}},
         // One ad at a time: the second finds nothing available and closes at once,
         // inside its call; the first keeps its own callbacks.
-        {"a second show before the first closes", "",
+        {"a second show before the first closes",
+         "",
          [](AdsFixture& f, AdsManager& m) {
              auto& t = static_cast<AdsOrderings&>(f);
              m.ShowRewardVideo(t.Rec("success1"), t.Rec("closed1"));
@@ -69,7 +74,8 @@ TEST_F(AdsOrderings, EachOrderingRunsTheRightCallbacksOnceOnTheMainThread) {
              t.Frames(80);
          },
          {{"closed2", 16}, {"success1", 64}, {"closed1", 64}}},
-        {"interstitial closed", "",
+        {"interstitial closed",
+         "",
          [](AdsFixture& f, AdsManager& m) {
              auto& t = static_cast<AdsOrderings&>(f);
              m.ShowInterstitial(t.Rec("done"));
@@ -78,7 +84,8 @@ TEST_F(AdsOrderings, EachOrderingRunsTheRightCallbacksOnceOnTheMainThread) {
              t.Frames(80);
          },
          {{"done", 41}}},
-        {"interstitial show failed", "fail=1",
+        {"interstitial show failed",
+         "fail=1",
          [](AdsFixture& f, AdsManager& m) {
              auto& t = static_cast<AdsOrderings&>(f);
              const int loads = AdMediation::stats().interstitialLoads;
@@ -88,7 +95,8 @@ TEST_F(AdsOrderings, EachOrderingRunsTheRightCallbacksOnceOnTheMainThread) {
          },
          {{"done", 1}}},
         // Opened, started, ended, rewarded and closed all arrive before one frame.
-        {"several events between two frames", "",
+        {"several events between two frames",
+         "",
          [](AdsFixture& f, AdsManager& m) {
              auto& t = static_cast<AdsOrderings&>(f);
              m.ShowRewardVideo(t.Rec("success"), t.Rec("closed"));
@@ -181,9 +189,11 @@ TEST_F(AdsOrderings, SoakOfAThousandViewsPaysEachCompletedViewOnce) {
 // sanitizer build checks the locking here).
 TEST_F(AdsOrderings, OnTheRealClockEveryViewStillEndsOnceOnTheMainThread) {
     std::string error;
-    auto n = sw::admediation::ParseAdsSpec("fill=1,latency=0,fail=0.3,video=0.002,inter=0.002,close=0,retry=0,pacing=0", error);
+    auto n = sw::admediation::ParseAdsSpec(
+        "fill=1,latency=0,fail=0.3,video=0.002,inter=0.002,close=0,retry=0,pacing=0", error);
     ASSERT_TRUE(n) << error;
-    AdMediation::Configure(*n, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Real, 3, true});
+    AdMediation::Configure(*n,
+                           {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Real, 3, true});
     AdsManager* m = AdsManager::Instance();
     struct View {
         bool rewarded = false;
@@ -196,7 +206,8 @@ TEST_F(AdsOrderings, OnTheRealClockEveryViewStillEndsOnceOnTheMainThread) {
     // isAdShowing: a completed view's success callback clears it before its close
     // arrives, and on the real clock the two may come in different frames.
     auto over = [&] {
-        return next == 0 || (views[next - 1].closed > 0 && AdMediation::Showing().kind == ShowState::Kind::None);
+        return next == 0 ||
+               (views[next - 1].closed > 0 && AdMediation::Showing().kind == ShowState::Kind::None);
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {

@@ -31,7 +31,8 @@ TEST_F(AdsFacade, InstanceCreatesOneFacadeWithItsAdapterAndStartsTheSdk) {
     EXPECT_EQ(m->adapter()->app_key.size(), 9u);
 
     // A second facade or adapter removes its own object and starts nothing.
-    const int inits = static_cast<int>(std::count_if(hooked.begin(), hooked.end(), [](auto& h) { return h.first == "Init"; }));
+    const int inits = static_cast<int>(
+        std::count_if(hooked.begin(), hooked.end(), [](auto& h) { return h.first == "Init"; }));
     sw::GameObject* other = engine->activeScene().CreateGameObject("Other");
     sw::Handle<sw::GameObject> otherHandle(other);
     other->AddComponent<AdsManager>();

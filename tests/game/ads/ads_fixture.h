@@ -33,7 +33,8 @@ protected:
     void SetUp() override {
         services = std::make_unique<sw::Services>();
         sw::Log::SetStderr(getenv("SW_TEST_LOG") != nullptr);
-        logSink = sw::Log::onLine().Connect([this](sw::LogLevel, const std::string& m) { logs.push_back(m); });
+        logSink =
+            sw::Log::onLine().Connect([this](sw::LogLevel, const std::string& m) { logs.push_back(m); });
         prefs = std::make_shared<sw::MemoryPrefsBackend>();
         sw::PreferenceStore::SetBackend(prefs);
         engine = std::make_unique<sw::Engine>();
@@ -48,12 +49,13 @@ protected:
     // Starts the network with `adsText` (on top of quick, always-filling defaults) and the facade.
     AdsManager* Start(const std::string& adsText = "", bool autoClose = true, uint64_t seed = 5) {
         std::string error;
-        auto n = sw::admediation::ParseAdsSpec("fill=1,latency=0.25,fail=0,video=1,inter=1,close=0.5,retry=0.25,pacing=0" +
-                                               (adsText.empty() ? "" : "," + adsText),
-                                           error);
+        auto n = sw::admediation::ParseAdsSpec(
+            "fill=1,latency=0.25,fail=0,video=1,inter=1,close=0.5,retry=0.25,pacing=0" +
+                (adsText.empty() ? "" : "," + adsText),
+            error);
         EXPECT_TRUE(n) << error;
-        sw::admediation::AdMediation::Configure(*n, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Virtual,
-                                                 seed, autoClose});
+        sw::admediation::AdMediation::Configure(
+            *n, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Virtual, seed, autoClose});
         sw::admediation::AdMediation::SetHook([this](const std::string& what) {
             std::lock_guard<std::mutex> lock(hookMutex);
             hooked.push_back({what, sw::admediation::AdMediation::IsSdkThread()});
@@ -89,9 +91,19 @@ protected:
     }
     // SDK events seen so far that were raised on a thread other than the SDK's.
     std::vector<std::string> EventsOffTheSdkThread() {
-        static const std::vector<std::string> kOps = {
-            "ValidateIntegration", "Init", "LoadBanner", "DisplayBanner", "HideBanner", "DestroyBanner",
-            "LoadInterstitial", "ShowInterstitial", "ShowRewardedVideo", "Pause", "Resume", "Close", "Watch"};
+        static const std::vector<std::string> kOps = {"ValidateIntegration",
+                                                      "Init",
+                                                      "LoadBanner",
+                                                      "DisplayBanner",
+                                                      "HideBanner",
+                                                      "DestroyBanner",
+                                                      "LoadInterstitial",
+                                                      "ShowInterstitial",
+                                                      "ShowRewardedVideo",
+                                                      "Pause",
+                                                      "Resume",
+                                                      "Close",
+                                                      "Watch"};
         std::lock_guard<std::mutex> lock(hookMutex);
         std::vector<std::string> out;
         for (const auto& [what, sdkThread] : hooked)

@@ -21,7 +21,9 @@ struct Receiver {
     Calls* calls;
     void Plain() { calls->push_back(name + ".Plain"); }
     void Other() { calls->push_back(name + ".Other"); }
-    void Typed(EventKey::StartNewLevel e) { calls->push_back(name + ".Typed" + std::to_string(e.levelStart)); }
+    void Typed(EventKey::StartNewLevel e) {
+        calls->push_back(name + ".Typed" + std::to_string(e.levelStart));
+    }
 };
 
 // Registration sequences on one record type, then one dispatch.
@@ -51,12 +53,24 @@ TEST(EventBus, RegistrationTable) {
         ParamsEventObserver bus;
         for (Op op : c.ops) {
             switch (op) {
-                case AddA: bus.AddListener<EventKey::StartNewLevel>(&a, &Receiver::Plain); break;
-                case AddAOther: bus.AddListener<EventKey::StartNewLevel>(&a, &Receiver::Other); break;
-                case AddATyped: bus.AddListener<EventKey::StartNewLevel>(&a, &Receiver::Typed); break;
-                case AddB: bus.AddListener<EventKey::StartNewLevel>(&b, &Receiver::Plain); break;
-                case RemoveA: bus.RemoveListener<EventKey::StartNewLevel>(&a, &Receiver::Plain); break;
-                case RemoveB: bus.RemoveListener<EventKey::StartNewLevel>(&b, &Receiver::Plain); break;
+                case AddA:
+                    bus.AddListener<EventKey::StartNewLevel>(&a, &Receiver::Plain);
+                    break;
+                case AddAOther:
+                    bus.AddListener<EventKey::StartNewLevel>(&a, &Receiver::Other);
+                    break;
+                case AddATyped:
+                    bus.AddListener<EventKey::StartNewLevel>(&a, &Receiver::Typed);
+                    break;
+                case AddB:
+                    bus.AddListener<EventKey::StartNewLevel>(&b, &Receiver::Plain);
+                    break;
+                case RemoveA:
+                    bus.RemoveListener<EventKey::StartNewLevel>(&a, &Receiver::Plain);
+                    break;
+                case RemoveB:
+                    bus.RemoveListener<EventKey::StartNewLevel>(&b, &Receiver::Plain);
+                    break;
             }
         }
         bus.Dispatch(EventKey::StartNewLevel{7});
@@ -97,10 +111,11 @@ TEST(EventBus, IdentityCodesAreEqualForEqualPairsOnly) {
 TEST(EventBus, TypedListenersGetTheirOwnCopy) {
     ParamsEventObserver bus;
     std::vector<int> seen;
-    bus.AddListener<EventKey::PreviewChar>(1, std::function<void(EventKey::PreviewChar)>([&](EventKey::PreviewChar e) {
-        seen.push_back(e.id);
-        e.id = 99;
-    }));
+    bus.AddListener<EventKey::PreviewChar>(
+        1, std::function<void(EventKey::PreviewChar)>([&](EventKey::PreviewChar e) {
+            seen.push_back(e.id);
+            e.id = 99;
+        }));
     struct ByRef {
         std::vector<int>* seen;
         void On(EventKey::PreviewChar& e) {
@@ -109,9 +124,8 @@ TEST(EventBus, TypedListenersGetTheirOwnCopy) {
         }
     } byRef{&seen};
     bus.AddListener<EventKey::PreviewChar>(&byRef, &ByRef::On);
-    bus.AddListener<EventKey::PreviewChar>(2, std::function<void(EventKey::PreviewChar)>([&](EventKey::PreviewChar e) {
-        seen.push_back(e.id);
-    }));
+    bus.AddListener<EventKey::PreviewChar>(2, std::function<void(EventKey::PreviewChar)>(
+                                                  [&](EventKey::PreviewChar e) { seen.push_back(e.id); }));
     EventKey::PreviewChar record{5};
     bus.Dispatch(record);
     EXPECT_EQ(seen, (std::vector<int>{5, 5, 5}));
@@ -122,7 +136,8 @@ TEST(EventBus, AThrowingListenerStopsTheDispatchAndReachesThePublisher) {
     ParamsEventObserver bus;
     Calls calls;
     bus.AddListener<EventKey::HasMove>(1, std::function<void()>([&] { calls.push_back("first"); }));
-    bus.AddListener<EventKey::HasMove>(2, std::function<void()>([&] { throw std::runtime_error("listener failed"); }));
+    bus.AddListener<EventKey::HasMove>(
+        2, std::function<void()>([&] { throw std::runtime_error("listener failed"); }));
     bus.AddListener<EventKey::HasMove>(3, std::function<void()>([&] { calls.push_back("after"); }));
     EXPECT_THROW(bus.Dispatch(EventKey::HasMove{}), std::runtime_error);
     EXPECT_EQ(calls, Calls{"first"});
@@ -143,36 +158,58 @@ TEST(EventBus, ChangingTheTableDuringItsDispatch) {
         std::function<void(ParamsEventObserver&, Calls&)> duringA;  // run by listener 1 ("a")
         Calls first, second;
     };
-    auto plain = [](Calls& calls, std::string tag) { return std::function<void()>([&calls, tag] { calls.push_back(tag); }); };
+    auto plain = [](Calls& calls, std::string tag) {
+        return std::function<void()>([&calls, tag] { calls.push_back(tag); });
+    };
     const std::vector<Case> cases = {
-        {"removes a later one", [](ParamsEventObserver& bus, Calls&) { bus.RemoveListener<EventKey::HasMove>(2); },
-         {"a", "c"}, {"a", "c"}},
-        {"removes itself", [](ParamsEventObserver& bus, Calls&) { bus.RemoveListener<EventKey::HasMove>(1); },
-         {"a", "b", "c"}, {"b", "c"}},
-        {"adds one", [&](ParamsEventObserver& bus, Calls& calls) { bus.AddListener<EventKey::HasMove>(4, plain(calls, "d")); },
-         {"a", "b", "c"}, {"a", "b", "c", "d"}},
-        {"replaces a later one", [&](ParamsEventObserver& bus, Calls& calls) { bus.AddListener<EventKey::HasMove>(3, plain(calls, "c2")); },
-         {"a", "b", "c2"}, {"a", "b", "c2"}},
-        {"replaces itself", [&](ParamsEventObserver& bus, Calls& calls) { bus.AddListener<EventKey::HasMove>(1, plain(calls, "a2")); },
-         {"a", "b", "c"}, {"a2", "b", "c"}},
-        {"removes all and adds one back", [&](ParamsEventObserver& bus, Calls& calls) {
+        {"removes a later one",
+         [](ParamsEventObserver& bus, Calls&) { bus.RemoveListener<EventKey::HasMove>(2); },
+         {"a", "c"},
+         {"a", "c"}},
+        {"removes itself",
+         [](ParamsEventObserver& bus, Calls&) { bus.RemoveListener<EventKey::HasMove>(1); },
+         {"a", "b", "c"},
+         {"b", "c"}},
+        {"adds one",
+         [&](ParamsEventObserver& bus, Calls& calls) {
+             bus.AddListener<EventKey::HasMove>(4, plain(calls, "d"));
+         },
+         {"a", "b", "c"},
+         {"a", "b", "c", "d"}},
+        {"replaces a later one",
+         [&](ParamsEventObserver& bus, Calls& calls) {
+             bus.AddListener<EventKey::HasMove>(3, plain(calls, "c2"));
+         },
+         {"a", "b", "c2"},
+         {"a", "b", "c2"}},
+        {"replaces itself",
+         [&](ParamsEventObserver& bus, Calls& calls) {
+             bus.AddListener<EventKey::HasMove>(1, plain(calls, "a2"));
+         },
+         {"a", "b", "c"},
+         {"a2", "b", "c"}},
+        {"removes all and adds one back",
+         [&](ParamsEventObserver& bus, Calls& calls) {
              for (int id : {1, 2, 3}) bus.RemoveListener<EventKey::HasMove>(id);
              bus.AddListener<EventKey::HasMove>(2, plain(calls, "b2"));
          },
-         {"a"}, {"b2"}},
-        {"dispatches the same type again", [](ParamsEventObserver& bus, Calls& calls) {
+         {"a"},
+         {"b2"}},
+        {"dispatches the same type again",
+         [](ParamsEventObserver& bus, Calls& calls) {
              if (calls.size() == 1) bus.Dispatch(EventKey::HasMove{});
          },
-         {"a", "a", "b", "c", "b", "c"}, {"a", "b", "c"}},
+         {"a", "a", "b", "c", "b", "c"},
+         {"a", "b", "c"}},
     };
     for (const Case& c : cases) {
         ParamsEventObserver bus;
         Calls calls;
         int round = 0;
         bus.AddListener<EventKey::HasMove>(1, std::function<void()>([&] {
-            calls.push_back("a");
-            if (round == 0) c.duringA(bus, calls);
-        }));
+                                               calls.push_back("a");
+                                               if (round == 0) c.duringA(bus, calls);
+                                           }));
         bus.AddListener<EventKey::HasMove>(2, plain(calls, "b"));
         bus.AddListener<EventKey::HasMove>(3, plain(calls, "c"));
         bus.Dispatch(EventKey::HasMove{});

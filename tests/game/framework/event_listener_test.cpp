@@ -1,7 +1,8 @@
 // The listener components: subscriptions that follow enabling or destruction.
+#include "game/framework/event_listener.h"
+
 #include <gtest/gtest.h>
 
-#include "game/framework/event_listener.h"
 #include "tests/game/framework/framework_fixture.h"
 
 namespace {

@@ -19,7 +19,8 @@ class LogCapture {
 public:
     LogCapture() {
         sw::Log::SetStderr(false);
-        id = sw::Log::onLine().Connect([this](sw::LogLevel l, const std::string& m) { lines.emplace_back(l, m); });
+        id = sw::Log::onLine().Connect(
+            [this](sw::LogLevel l, const std::string& m) { lines.emplace_back(l, m); });
     }
     ~LogCapture() {
         id.Reset();
@@ -44,7 +45,9 @@ protected:
         engine.reset();
         Tarn::EventDispatcher::Instance()->Dispose();
     }
-    sw::GameObject* NewObject(const std::string& name) { return engine->activeScene().CreateGameObject(name); }
+    sw::GameObject* NewObject(const std::string& name) {
+        return engine->activeScene().CreateGameObject(name);
+    }
 
     LogCapture log;
     std::unique_ptr<sw::Engine> engine;

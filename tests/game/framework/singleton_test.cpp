@@ -1,23 +1,24 @@
 // The single-instance family: messages, the destroy-the-newcomer rule, the
 // kinds that survive scene loads, and the plain kinds.
+#include "game/framework/singleton.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
-#include "game/framework/singleton.h"
 #include "tests/game/framework/framework_fixture.h"
 
 using sw::LogLevel;
 
 // One probe per kind; each counts its OnRegistered calls.
-#define SW_PROBE(Name, Base)                                   \
-    class Name : public Base<Name> {                           \
-        SW_COMPONENT(Name)                                     \
-    public:                                                    \
-        int registered = 0;                                    \
-                                                               \
-    protected:                                                 \
-        void OnRegistered() override { ++registered; }         \
+#define SW_PROBE(Name, Base)                           \
+    class Name : public Base<Name> {                   \
+        SW_COMPONENT(Name)                             \
+    public:                                            \
+        int registered = 0;                            \
+                                                       \
+    protected:                                         \
+        void OnRegistered() override { ++registered; } \
     };
 
 SW_PROBE(FreeProbe, SingletonFree)
@@ -39,7 +40,9 @@ namespace {
 class SingletonTest : public fwtest::EngineTest {
 protected:
     template <class T>
-    T* Add(const std::string& name) { return NewObject(name)->AddComponent<T>(); }
+    T* Add(const std::string& name) {
+        return NewObject(name)->AddComponent<T>();
+    }
 };
 
 TEST_F(SingletonTest, FreeKindCreatesOneWhenNoneIsInTheScenes) {
@@ -48,10 +51,13 @@ TEST_F(SingletonTest, FreeKindCreatesOneWhenNoneIsInTheScenes) {
     EXPECT_EQ(made->gameObject()->Name(), "FreeAliveProbe");
     EXPECT_EQ(made->registered, 1);
     EXPECT_EQ(FreeAliveProbe::Instance(), made);
-    EXPECT_EQ(log.Count(LogLevel::Warning, "[Singleton] Class FreeAliveProbe not found! Create empty instance"), 1);
+    EXPECT_EQ(
+        log.Count(LogLevel::Warning, "[Singleton] Class FreeAliveProbe not found! Create empty instance"), 1);
     // Outside the global namespace the message names the namespace, the object does not.
     EXPECT_EQ(probes::NamedFree::Instance()->gameObject()->Name(), "NamedFree");
-    EXPECT_EQ(log.Count(LogLevel::Warning, "[Singleton] Class probes::NamedFree not found! Create empty instance"), 1);
+    EXPECT_EQ(
+        log.Count(LogLevel::Warning, "[Singleton] Class probes::NamedFree not found! Create empty instance"),
+        1);
 }
 
 TEST_F(SingletonTest, FreeAndBoundKindsFindTheOneInTheScene) {
@@ -64,7 +70,8 @@ TEST_F(SingletonTest, FreeAndBoundKindsFindTheOneInTheScene) {
 
 TEST_F(SingletonTest, BoundKindsStayEmptyWithoutOne) {
     EXPECT_EQ(BindProbe::Instance(), nullptr);
-    EXPECT_EQ(log.Count(LogLevel::Error, "[Singleton] Class BindProbe must be added to scene before run!"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error, "[Singleton] Class BindProbe must be added to scene before run!"),
+              1);
     EXPECT_FALSE(probes::TarnBindProbe::Initialized());
     EXPECT_EQ(probes::TarnBindProbe::Instance(), nullptr);
     EXPECT_EQ(log.lines.size(), 1u);  // the framework kind says nothing
@@ -97,9 +104,11 @@ void NewcomerIsDestroyed(fwtest::LogCapture& log, const std::string& warning) {
 TEST_F(SingletonTest, TheNewcomerIsDestroyed) {
     NewcomerIsDestroyed<FreeProbe>(log, "[MonoSingleton] Class FreeProbe is initialized multiple times");
     log.lines.clear();
-    NewcomerIsDestroyed<FreeAliveProbe>(log, "[MonoSingleton] Class FreeAliveProbe is initialized multiple times");
+    NewcomerIsDestroyed<FreeAliveProbe>(log,
+                                        "[MonoSingleton] Class FreeAliveProbe is initialized multiple times");
     log.lines.clear();
-    NewcomerIsDestroyed<BindAliveProbe>(log, "[MonoSingleton] Class BindAliveProbe is initialized multiple times");
+    NewcomerIsDestroyed<BindAliveProbe>(log,
+                                        "[MonoSingleton] Class BindAliveProbe is initialized multiple times");
     log.lines.clear();
     NewcomerIsDestroyed<probes::TarnBindProbe>(log, "");
 }
@@ -125,7 +134,9 @@ TEST_F(SingletonTest, SurvivingKindsOutliveASceneLoad) {
     auto* newcomer = Add<FreeAliveProbe>("FreeAlive");
     (void)newcomer;
     EXPECT_EQ(FreeAliveProbe::Instance(), freeAlive.Get());
-    EXPECT_EQ(log.Count(LogLevel::Warning, "[MonoSingleton] Class FreeAliveProbe is initialized multiple times"), 1);
+    EXPECT_EQ(
+        log.Count(LogLevel::Warning, "[MonoSingleton] Class FreeAliveProbe is initialized multiple times"),
+        1);
 }
 
 class SingletonResourcesTest : public SingletonTest {
@@ -151,7 +162,8 @@ TEST_F(SingletonResourcesTest, TemplateWithoutTheComponentOrMissing) {
     EXPECT_EQ(log.Count(LogLevel::Error, "[ResEmpty] Wrong resources path: Templates/ResEmpty/ResEmpty!"), 1);
     EXPECT_NE(engine->activeScene().Find("ResEmpty"), nullptr);  // the copy stays
     EXPECT_EQ(ResAbsent::Instance(), nullptr);
-    EXPECT_EQ(log.Count(LogLevel::Error, "[ResAbsent] Wrong resources path: Templates/ResAbsent/ResAbsent!"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error, "[ResAbsent] Wrong resources path: Templates/ResAbsent/ResAbsent!"),
+              1);
 }
 
 // Plain kinds.

@@ -1,8 +1,8 @@
 // Type names for log lines, cut out at compile time: the spelling must match
 // what a reader of the code writes, on either compiler.
-#include <gtest/gtest.h>
-
 #include "game/framework/type_name.h"
+
+#include <gtest/gtest.h>
 
 struct GlobalThing {};
 namespace outer::inner {
@@ -25,8 +25,10 @@ TEST(TypeName, FullAndShortNamesReadAsWritten) {
     };
     const Case cases[] = {
         {TypeFullName<GlobalThing>(), TypeShortName<GlobalThing>(), "GlobalThing", "GlobalThing"},
-        {TypeFullName<outer::inner::Nested>(), TypeShortName<outer::inner::Nested>(), "outer::inner::Nested", "Nested"},
-        {TypeFullName<outer::inner::Box<outer::inner::Nested, 3>>(), TypeShortName<outer::inner::Box<outer::inner::Nested, 3>>(),
+        {TypeFullName<outer::inner::Nested>(), TypeShortName<outer::inner::Nested>(), "outer::inner::Nested",
+         "Nested"},
+        {TypeFullName<outer::inner::Box<outer::inner::Nested, 3>>(),
+         TypeShortName<outer::inner::Box<outer::inner::Nested, 3>>(),
          "outer::inner::Box<outer::inner::Nested, 3>", "Box<outer::inner::Nested, 3>"},
         {TypeFullName<Hidden>(), TypeShortName<Hidden>(), "(anonymous namespace)::Hidden", "Hidden"},
     };

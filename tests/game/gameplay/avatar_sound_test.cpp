@@ -18,7 +18,9 @@ protected:
         for (auto& c : avatar->cubes) n += c->activeSelf();
         return n;
     }
-    float CubeHeight(int i) const { return avatar->cubes[static_cast<size_t>(i)]->transform()->localPosition().y; }
+    float CubeHeight(int i) const {
+        return avatar->cubes[static_cast<size_t>(i)]->transform()->localPosition().y;
+    }
     float BodyHeight() const { return avatar->playerObj->transform()->localPosition().y; }
     Player* avatar = nullptr;
 };
@@ -34,16 +36,19 @@ TEST_F(AvatarTest, ColumnHeightsFollowEveryOperation) {
         int shown, currentStack;
         int bodyOnCube;  // body height equals this cube's height; -1: at 0
     } cases[] = {
-        {"SetStart", 3, 3, 3, 2},  {"PlaceStack", 0, 2, 2, 2}, {"PlaceStack", 0, 1, 1, 1},
-        {"PlaceStack", 0, 0, 0, 0}, {"AddStack", 4, 4, 4, 3},   {"AddStack", 0, 0, 0, -1},
-        {"PlaceStack", 0, 0, 0, -1}, {"AddStack", 9, 6, 9, 5},  {"PlaceStack", 0, 6, 8, 5},
-        {"SetStart", 6, 6, 6, 5},   {"PlaceStack", 0, 5, 5, 5},
+        {"SetStart", 3, 3, 3, 2},    {"PlaceStack", 0, 2, 2, 2}, {"PlaceStack", 0, 1, 1, 1},
+        {"PlaceStack", 0, 0, 0, 0},  {"AddStack", 4, 4, 4, 3},   {"AddStack", 0, 0, 0, -1},
+        {"PlaceStack", 0, 0, 0, -1}, {"AddStack", 9, 6, 9, 5},   {"PlaceStack", 0, 6, 8, 5},
+        {"SetStart", 6, 6, 6, 5},    {"PlaceStack", 0, 5, 5, 5},
     };
     for (const auto& c : cases) {
         const std::string op = c.op;
-        if (op == "SetStart") avatar->SetStart(c.n);
-        else if (op == "AddStack") avatar->AddStack(c.n);
-        else avatar->PlaceStack();
+        if (op == "SetStart")
+            avatar->SetStart(c.n);
+        else if (op == "AddStack")
+            avatar->AddStack(c.n);
+        else
+            avatar->PlaceStack();
         SCOPED_TRACE(op + "(" + std::to_string(c.n) + ")");
         EXPECT_EQ(avatar->currentStack, c.currentStack);
         EXPECT_EQ(Shown(), c.shown);
@@ -64,7 +69,8 @@ TEST_F(AvatarTest, PosesFollowTheTable) {
     avatar->OnAnimMove({0, 90, 0});
     EXPECT_EQ(pose(), std::tuple(true, false, false));
     EXPECT_TRUE(avatar->curDir == (sw::Vec3{0, 90, 0}));
-    EXPECT_NEAR(sw::Quat::Angle(avatar->charSkins[0]->transform()->rotation(), sw::Quat::Euler({0, 90, 0})), 0, 0.01);
+    EXPECT_NEAR(sw::Quat::Angle(avatar->charSkins[0]->transform()->rotation(), sw::Quat::Euler({0, 90, 0})),
+                0, 0.01);
 
     std::set<std::tuple<bool, bool, bool>> idles;
     std::set<std::string> wins;
@@ -81,7 +87,8 @@ TEST_F(AvatarTest, PosesFollowTheTable) {
     avatar->OnAnimLose();
     EXPECT_EQ(pose(), std::tuple(false, true, false));
     EXPECT_EQ(a->lastTrigger, "Lose");
-    EXPECT_NEAR(sw::Quat::Angle(avatar->charSkins[0]->transform()->rotation(), sw::Quat::Euler({0, 90, 0})), 0, 0.01);
+    EXPECT_NEAR(sw::Quat::Angle(avatar->charSkins[0]->transform()->rotation(), sw::Quat::Euler({0, 90, 0})),
+                0, 0.01);
 }
 
 TEST_F(AvatarTest, EquippedSkinAndTrailAreShownAndUnknownIdsFallBackToTheDefault) {

@@ -9,7 +9,9 @@
 
 namespace {
 constexpr int kFramesPerSecond = 60;
-float Height(TileBoard* t) { return t->transform()->position().y; }
+float Height(TileBoard* t) {
+    return t->transform()->position().y;
+}
 }  // namespace
 
 // Level0: a column (0,0)..(0,3), avatar on (0,0) with 1 cube, a pick-up of 2 on (0,1).
@@ -30,7 +32,8 @@ TEST_F(GameplayFixture, SpawnRaisesOnlyTheStartingTileAndShowsTheStartingStack) 
     auto* start = gm->listTiles[0].Get();
     EXPECT_TRUE(start->isFill);
     EXPECT_EQ(start->GetComponent<sw::MeshRenderer>()->material, gm->mateFill);
-    EXPECT_TRUE(gm->mateFill->color == (sw::Color{1, 0, 0, 1}) || gm->mateFill->color == (sw::Color{0, 1, 0, 1}));
+    EXPECT_TRUE(gm->mateFill->color == (sw::Color{1, 0, 0, 1}) ||
+                gm->mateFill->color == (sw::Color{0, 1, 0, 1}));
     for (size_t i = 1; i < gm->listTiles.size(); ++i) {
         EXPECT_FALSE(gm->listTiles[i]->isFill);
         EXPECT_NE(gm->listTiles[i]->GetComponent<sw::MeshRenderer>()->material, gm->mateFill);
@@ -46,7 +49,8 @@ TEST_F(GameplayFixture, SpawnRaisesOnlyTheStartingTileAndShowsTheStartingStack) 
         stepped = s.frames;
         EXPECT_GE(Height(start), s.low - 1e-5f) << s.frames;
         EXPECT_LE(Height(start), s.high + 1e-5f) << s.frames;
-        for (size_t i = 1; i < gm->listTiles.size(); ++i) EXPECT_FLOAT_EQ(Height(gm->listTiles[i].Get()), -0.1f);
+        for (size_t i = 1; i < gm->listTiles.size(); ++i)
+            EXPECT_FLOAT_EQ(Height(gm->listTiles[i].Get()), -0.1f);
     }
 }
 
@@ -160,7 +164,8 @@ TEST_F(GameplayFixture, MoveRecordsCarryTheStackAfterEveryStep) {
         std::vector<Op> moves;
         std::vector<std::tuple<int, V, V>> records;  // steps, stacks, counter
     } cases[] = {
-        {"pick-up on the way, then filled tiles", 2,
+        {"pick-up on the way, then filled tiles",
+         2,
          {&GameManager::MoveUp, &GameManager::MoveDown, &GameManager::MoveLeft},
          {{4, {1, 0, 2, 1}, {1, 0, -1, 2, 1}}, {4, {1, 1, 1, 1}, {}}, {0, {}, {}}}},
         {"loss on the second step", 1, {&GameManager::MoveUp}, {{3, {0, -1}, {0, -1}}}},

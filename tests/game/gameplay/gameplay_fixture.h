@@ -17,9 +17,9 @@
 #include "engine/prefs/preference_store.h"
 #include "engine/render/render.h"
 #include "engine/resources/resources.h"
+#include "game/assembly/game_start.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/gameplay/game_manager.h"
-#include "game/assembly/game_start.h"
 #include "game/gameplay/swipe_control.h"
 #include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"
@@ -29,7 +29,7 @@
 struct Happening {
     std::string what;  // "StartNewLevel", "HasMove", "ShowResult", "sound"
     int64_t frame;
-    int value;         // levelStart, isWin; 0 otherwise
+    int value;  // levelStart, isWin; 0 otherwise
     std::string clip;
 };
 
@@ -47,11 +47,13 @@ protected:
         sw::PreferenceStore::SetBackend(prefs);
         sw::Random::InitState(7);
         auto bus = Tarn::EventDispatcher::Instance();
-        bus->AddListener<EventKey::StartNewLevel>(kListener, std::function<void(EventKey::StartNewLevel)>(
-            [this](EventKey::StartNewLevel e) { Note("StartNewLevel", e.levelStart); }));
+        bus->AddListener<EventKey::StartNewLevel>(
+            kListener, std::function<void(EventKey::StartNewLevel)>(
+                           [this](EventKey::StartNewLevel e) { Note("StartNewLevel", e.levelStart); }));
         bus->AddListener<EventKey::HasMove>(kListener, std::function<void()>([this] { Note("HasMove", 0); }));
-        bus->AddListener<EventKey::ShowResult>(kListener, std::function<void(EventKey::ShowResult)>(
-            [this](EventKey::ShowResult e) { Note("ShowResult", e.isWin ? 1 : 0); }));
+        bus->AddListener<EventKey::ShowResult>(
+            kListener, std::function<void(EventKey::ShowResult)>(
+                           [this](EventKey::ShowResult e) { Note("ShowResult", e.isWin ? 1 : 0); }));
         sounds = sw::AudioSource::onPlay().Connect([this](const sw::AudioSource& s) {
             happenings.push_back({"sound", Frame(), 0, s.gameObject()->Name()});
         });
@@ -75,11 +77,12 @@ protected:
         auto* soundObj = scene.CreateGameObject("SoundManager");
         sound = soundObj->AddComponent<SoundManager>();
         sw::Handle<sw::AudioSource>* slots[] = {&sound->themeSound, &sound->buttonSound, &sound->placeSound,
-                                               &sound->clapSound,  &sound->winSound,    &sound->unlockSound,
-                                               &sound->loseSound,  &sound->coinSound};
+                                                &sound->clapSound,  &sound->winSound,    &sound->unlockSound,
+                                                &sound->loseSound,  &sound->coinSound};
         const char* names[] = {"Theme", "Button", "Place", "Clap", "Win", "Unlock", "Lose", "Coin"};
         for (int i = 0; i < 8; ++i)
-            *slots[i] = scene.CreateGameObject(names[i], soundObj->transform())->AddComponent<sw::AudioSource>();
+            *slots[i] =
+                scene.CreateGameObject(names[i], soundObj->transform())->AddComponent<sw::AudioSource>();
         counter = scene.CreateGameObject("MoveCounter")->AddComponent<sw::Text>();
         hint = scene.CreateGameObject("TutMove");
         gm = scene.CreateGameObject("GameManager")->AddComponent<GameManager>();

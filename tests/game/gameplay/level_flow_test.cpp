@@ -2,8 +2,8 @@
 // and its once-a-run and rated rules, and a level left in the second before
 // its result. No interstitial is ready here (the ads are not started).
 #include "game/ui/hud_system.h"
-#include "game/ui/rate_ui.h"
 #include "game/ui/panel.h"
+#include "game/ui/rate_ui.h"
 #include "tests/game/gameplay/gameplay_fixture.h"
 
 namespace {
@@ -13,7 +13,8 @@ protected:
     void SetUp() override {
         GameplayFixture::SetUp();
         watch = PanelSignal::Connect([this](const Panel& p, PanelSignal::Change c) {
-            if (c == PanelSignal::Change::Shown && p.TypeName() == std::string("RateUI")) rateAt.push_back(gm->countPlay);
+            if (c == PanelSignal::Change::Shown && p.TypeName() == std::string("RateUI"))
+                rateAt.push_back(gm->countPlay);
         });
     }
     std::vector<int> Spawned() const {
@@ -32,14 +33,9 @@ TEST_F(LevelFlowTest, RatePromptOpensOncePerRunAtItsThreshold) {
         std::vector<int> rateAt;
         int countPlay;
     } cases[] = {
-        {"WW", false, {2}, 2},
-        {"NNNNN", false, {}, 5},
-        {"NNNNNN", false, {6}, 6},
-        {"NNNNNW", false, {6}, 6},
-        {"WWNNNNNNW", false, {2}, 9},
-        {"WWWWNNNNNN", true, {}, 10},
-        {"RSRSW", false, {}, 1},
-        {"RRSSNNNNN", false, {}, 5},
+        {"WW", false, {2}, 2},     {"NNNNN", false, {}, 5},      {"NNNNNN", false, {6}, 6},
+        {"NNNNNW", false, {6}, 6}, {"WWNNNNNNW", false, {2}, 9}, {"WWWWNNNNNN", true, {}, 10},
+        {"RSRSW", false, {}, 1},   {"RRSSNNNNN", false, {}, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.calls);
@@ -52,10 +48,18 @@ TEST_F(LevelFlowTest, RatePromptOpensOncePerRunAtItsThreshold) {
         sw::Engine::Current().activeScene().CreateGameObject("Hud")->AddComponent<HUDSystem>();
         for (const char* p = c.calls; *p; ++p) {
             switch (*p) {
-            case 'N': gm->NextLevel(false); break;
-            case 'W': gm->NextLevel(true); break;
-            case 'R': gm->Replay(); break;
-            case 'S': gm->SkipLevel(); break;
+                case 'N':
+                    gm->NextLevel(false);
+                    break;
+                case 'W':
+                    gm->NextLevel(true);
+                    break;
+                case 'R':
+                    gm->Replay();
+                    break;
+                case 'S':
+                    gm->SkipLevel();
+                    break;
             }
             Step();
         }

@@ -1,12 +1,13 @@
 // The player data store: defaults, stored forms, events, the record's JSON,
 // and what happens to an unreadable saved record.
+#include "game/progress/player_data.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <functional>
 
-#include "game/progress/player_data.h"
 #include "tests/game/progress/progress_fixture.h"
 
 namespace {
@@ -53,8 +54,10 @@ TEST_F(PlayerDataTest, StoredFormsTable) {
         {"isSound", [] { PlayerData::SetIsSound(true); }, 0, [] { return PlayerData::IsSound(); }},
         {"hasRateUs", [] { PlayerData::SetHasRateUs(true); }, 1, [] { return PlayerData::HasRateUs(); }},
         {"hasRateUs", [] { PlayerData::SetHasRateUs(false); }, 0, [] { return !PlayerData::HasRateUs(); }},
-        {"levelUnlock", [] { PlayerData::SetLevelUnlock(12); }, 12, [] { return PlayerData::LevelUnlock() == 12; }},
-        {"countMaybeLater", [] { PlayerData::SetCountMaybeLater(3); }, 3, [] { return PlayerData::CountMaybeLater() == 3; }},
+        {"levelUnlock", [] { PlayerData::SetLevelUnlock(12); }, 12,
+         [] { return PlayerData::LevelUnlock() == 12; }},
+        {"countMaybeLater", [] { PlayerData::SetCountMaybeLater(3); }, 3,
+         [] { return PlayerData::CountMaybeLater() == 3; }},
         {"Coin", [] { PlayerData::SetCoin(-20); }, -20, [] { return PlayerData::Coin() == -20; }},
     };
     for (const Case& c : cases) {
@@ -74,7 +77,8 @@ TEST_F(PlayerDataTest, EveryCoinWritePublishesTheBalance) {
     static const int tag = 0;
     Tarn::EventDispatcher::Instance()->AddListener<EventKey::CoinChange>(
         Tarn::ListenerIdentity::Of(this, &tag),
-        std::function<void(EventKey::CoinChange)>([&](EventKey::CoinChange e) { published.push_back(e.numberChange); }));
+        std::function<void(EventKey::CoinChange)>(
+            [&](EventKey::CoinChange e) { published.push_back(e.numberChange); }));
     PlayerData::SetCoin(100);
     PlayerData::SetCoin(PlayerData::Coin() + 50);
     PlayerData::SetCoin(150);
@@ -105,8 +109,9 @@ TEST_F(PlayerDataTest, CoinArithmeticSaturates) {
     struct Case {
         int balance, delta, expected;
     };
-    for (const Case& c : {Case{100, 50, 150}, Case{INT_MAX - 10, 50, INT_MAX}, Case{INT_MAX, INT_MAX, INT_MAX},
-                          Case{INT_MIN + 5, -50, INT_MIN}, Case{INT_MAX, -1, INT_MAX - 1}, Case{-10, INT_MIN, INT_MIN}}) {
+    for (const Case& c :
+         {Case{100, 50, 150}, Case{INT_MAX - 10, 50, INT_MAX}, Case{INT_MAX, INT_MAX, INT_MAX},
+          Case{INT_MIN + 5, -50, INT_MIN}, Case{INT_MAX, -1, INT_MAX - 1}, Case{-10, INT_MIN, INT_MIN}}) {
         PlayerData::SetCoin(c.balance);
         PlayerData::AddCoin(c.delta);
         EXPECT_EQ(PlayerData::Coin(), c.expected) << c.balance << " + " << c.delta;
@@ -116,10 +121,12 @@ TEST_F(PlayerDataTest, CoinArithmeticSaturates) {
 TEST_F(PlayerDataTest, TheStoredRecordIsExactJson) {
     PlayerData::LoadPlayerData();
     PlayerData::SavePlayerData();
-    EXPECT_EQ(Stored<std::string>("PD"), R"({"listSkinsID":[0],"listTrailsID":[0],"currentSkin":0,"currentTrail":0})");
+    EXPECT_EQ(Stored<std::string>("PD"),
+              R"({"listSkinsID":[0],"listTrailsID":[0],"currentSkin":0,"currentTrail":0})");
     EXPECT_TRUE(PlayerData::BuySkin(4));
     EXPECT_EQ(PlayerData::GetCurrentSkin(), 0);
-    EXPECT_EQ(Stored<std::string>("PD"), R"({"listSkinsID":[0,4],"listTrailsID":[0],"currentSkin":0,"currentTrail":0})");
+    EXPECT_EQ(Stored<std::string>("PD"),
+              R"({"listSkinsID":[0,4],"listTrailsID":[0],"currentSkin":0,"currentTrail":0})");
     const int saves = prefs->saves;
     EXPECT_FALSE(PlayerData::BuySkin(4));
     EXPECT_FALSE(PlayerData::BuyTrail(0));
@@ -131,8 +138,10 @@ TEST_F(PlayerDataTest, EquippingNeedsOwnershipAndPublishes) {
     int skins = 0, trails = 0;
     static const int tag = 0;
     auto bus = Tarn::EventDispatcher::Instance();
-    bus->AddListener<EventKey::ChangeSkin>(Tarn::ListenerIdentity::Of(this, &tag), std::function<void()>([&] { ++skins; }));
-    bus->AddListener<EventKey::ChangeTrail>(Tarn::ListenerIdentity::Of(this, &tag), std::function<void()>([&] { ++trails; }));
+    bus->AddListener<EventKey::ChangeSkin>(Tarn::ListenerIdentity::Of(this, &tag),
+                                           std::function<void()>([&] { ++skins; }));
+    bus->AddListener<EventKey::ChangeTrail>(Tarn::ListenerIdentity::Of(this, &tag),
+                                            std::function<void()>([&] { ++trails; }));
     EXPECT_FALSE(PlayerData::SetCurrentSkin(4));
     EXPECT_FALSE(PlayerData::SetCurrentTrail(2));
     EXPECT_EQ(skins + trails, 0);
@@ -144,7 +153,8 @@ TEST_F(PlayerDataTest, EquippingNeedsOwnershipAndPublishes) {
     EXPECT_TRUE(PlayerData::SetCurrentTrail(2));  // the worn one again still stores and publishes
     EXPECT_EQ(skins, 1);
     EXPECT_EQ(trails, 2);
-    EXPECT_EQ(Stored<std::string>("PD"), R"({"listSkinsID":[0,4],"listTrailsID":[0,2],"currentSkin":4,"currentTrail":2})");
+    EXPECT_EQ(Stored<std::string>("PD"),
+              R"({"listSkinsID":[0,4],"listTrailsID":[0,2],"currentSkin":4,"currentTrail":2})");
 }
 
 TEST_F(PlayerDataTest, SaveAndLoadRoundTrip) {
@@ -181,17 +191,37 @@ TEST_F(PlayerDataTest, UnreadableRecordTable) {
     const std::vector<Case> cases = {
         {"garbled", R"({"listSkinsID":[0,4)", {0}, 0, 0, "not JSON"},
         {"not an object", "[0,4]", {0}, 0, 0, "not a JSON object"},
-        {"missing member", R"({"listSkinsID":[0,4],"listTrailsID":[0,1],"currentSkin":4})", {0, 4}, 4, 0,
+        {"missing member",
+         R"({"listSkinsID":[0,4],"listTrailsID":[0,1],"currentSkin":4})",
+         {0, 4},
+         4,
+         0,
          "currentTrail: missing"},
-        {"wrong type", R"({"listSkinsID":"0,4","listTrailsID":[0],"currentSkin":4,"currentTrail":0})", {0, 4}, 4, 0,
+        {"wrong type",
+         R"({"listSkinsID":"0,4","listTrailsID":[0],"currentSkin":4,"currentTrail":0})",
+         {0, 4},
+         4,
+         0,
          "listSkinsID: expected an array"},
-        {"out of range", R"({"listSkinsID":[0],"listTrailsID":[0],"currentSkin":0,"currentTrail":4294967296})", {0}, 0, 0,
+        {"out of range",
+         R"({"listSkinsID":[0],"listTrailsID":[0],"currentSkin":0,"currentTrail":4294967296})",
+         {0},
+         0,
+         0,
          "currentTrail: expected a 32-bit integer"},
         // Found by fuzzing: a well-formed record that wears a skin it does not own.
-        {"worn but not owned", R"({"listSkinsID":[1],"listTrailsID":[0],"currentSkin":0,"currentTrail":0})", {1, 0}, 0, 0,
+        {"worn but not owned",
+         R"({"listSkinsID":[1],"listTrailsID":[0],"currentSkin":0,"currentTrail":0})",
+         {1, 0},
+         0,
+         0,
          "currentSkin: 0 is not among the owned skins"},
         // Deep enough to overflow the stack of any recursive reader.
-        {"nested 100,000 deep", R"({"listSkinsID":)" + std::string(100000, '[') + std::string(100000, ']') + "}", {0}, 0, 0,
+        {"nested 100,000 deep",
+         R"({"listSkinsID":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         {0},
+         0,
+         0,
          "nested deeper than"},
     };
     for (const Case& c : cases) {
@@ -200,7 +230,9 @@ TEST_F(PlayerDataTest, UnreadableRecordTable) {
         sw::PreferenceStore::SetBackend(prefs);
         Load(c.text);
         ASSERT_EQ(CountLevel(LogLevel::Warning), 1);
-        const std::string& warning = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.first == LogLevel::Warning; })->second;
+        const std::string& warning = std::find_if(lines.begin(), lines.end(), [](auto& l) {
+                                         return l.first == LogLevel::Warning;
+                                     })->second;
         EXPECT_NE(warning.find("\"PD\""), std::string::npos) << warning;
         EXPECT_NE(warning.find(c.problem), std::string::npos) << warning;
         EXPECT_EQ(Count(LogLevel::Info, c.text), 1);

@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         services = std::make_unique<sw::Services>();
         sw::Log::SetStderr(false);
-        sink = sw::Log::onLine().Connect([this](sw::LogLevel l, const std::string& m) { lines.emplace_back(l, m); });
+        sink = sw::Log::onLine().Connect(
+            [this](sw::LogLevel l, const std::string& m) { lines.emplace_back(l, m); });
         engine = std::make_unique<sw::Engine>();
         engine->SetSceneBuilder(1, "Home", [](sw::Scene&) {});
         prefs = std::make_shared<sw::MemoryPrefsBackend>();
@@ -38,13 +39,15 @@ protected:
         return static_cast<int>(std::count(lines.begin(), lines.end(), std::make_pair(level, text)));
     }
     int CountLevel(sw::LogLevel level) const {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](auto& l) { return l.first == level; }));
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](auto& l) { return l.first == level; }));
     }
     // The stored value of a key, as the backend holds it.
     template <class V>
     V Stored(const std::string& key) const {
         auto it = prefs->values.find(key);
-        return it != prefs->values.end() && std::holds_alternative<V>(it->second) ? std::get<V>(it->second) : V{};
+        return it != prefs->values.end() && std::holds_alternative<V>(it->second) ? std::get<V>(it->second)
+                                                                                  : V{};
     }
 
     std::vector<std::pair<sw::LogLevel, std::string>> lines;

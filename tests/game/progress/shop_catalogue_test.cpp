@@ -32,14 +32,16 @@ TEST_F(ShopCatalogueTest, HolderIsCreatedOnFirstUseLoadsTheRecordAndSurvives) {
     ResourcesData* holder = ResourcesData::Instance();
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->gameObject()->Name(), "ResourcesData");
-    EXPECT_EQ(Count(LogLevel::Warning, "[Singleton] Class ResourcesData not found! Create empty instance"), 1);
+    EXPECT_EQ(Count(LogLevel::Warning, "[Singleton] Class ResourcesData not found! Create empty instance"),
+              1);
     EXPECT_EQ(Count(LogLevel::Info, ""), 1);  // the record was loaded by the time Instance returned
     engine->LoadSceneNow(1);
     EXPECT_EQ(ResourcesData::Instance(), holder);
     // A second holder is destroyed, and loads the same record again.
     engine->activeScene().CreateGameObject("Another")->AddComponent<ResourcesData>();
     EXPECT_EQ(ResourcesData::Instance(), holder);
-    EXPECT_EQ(Count(LogLevel::Warning, "[MonoSingleton] Class ResourcesData is initialized multiple times"), 1);
+    EXPECT_EQ(Count(LogLevel::Warning, "[MonoSingleton] Class ResourcesData is initialized multiple times"),
+              1);
     EXPECT_EQ(Count(LogLevel::Info, ""), 2);
 }
 
@@ -66,8 +68,10 @@ TEST_F(ShopCatalogueTest, ShippedCatalogueIsComplete) {
     EXPECT_GE(shop->SkinCount(), 12);
     EXPECT_GE(shop->TrailCount(), 6);
     for (const auto* costs : {&shop->DataSkins.CostSkins, &shop->DataTrails.CostTrails}) {
-        EXPECT_TRUE(std::any_of(costs->begin() + 1, costs->end(), [](int c) { return c <= 0; })) << "a video item";
-        EXPECT_TRUE(std::any_of(costs->begin(), costs->end(), [](int c) { return c >= 1000; })) << "a goal worth saving for";
+        EXPECT_TRUE(std::any_of(costs->begin() + 1, costs->end(), [](int c) { return c <= 0; }))
+            << "a video item";
+        EXPECT_TRUE(std::any_of(costs->begin(), costs->end(), [](int c) { return c >= 1000; }))
+            << "a goal worth saving for";
     }
     for (const auto* icons : {&shop->DataSkins.IconSkins, &shop->DataTrails.IconTrails})
         for (const auto& icon : *icons) {
@@ -92,12 +96,22 @@ TEST_F(ShopCatalogueTest, BadCataloguesTable) {
         const char* field;  // on failure
     };
     const std::vector<Case> cases = {
-        {"more prices than icons", withSkins(R"({"CostSkins":[0,1,2,3,4],"IconSkins":["Sprites/Icon","Sprites/Icon","Sprites/Icon","Sprites/Icon"]})"), 4, ""},
-        {"fewer prices than icons", withSkins(R"({"CostSkins":[0],"IconSkins":["Sprites/Icon","Sprites/Icon"]})"), 0, "DataSkins.CostSkins"},
-        {"an icon that does not load", withSkins(R"({"CostSkins":[0,5],"IconSkins":["Sprites/Icon","Sprites/Nothing"]})"), 0, "DataSkins.IconSkins[1]"},
-        {"a price that is not an int", withSkins(R"({"CostSkins":[0,"500"],"IconSkins":["Sprites/Icon"]})"), 0, "DataSkins.CostSkins[1]"},
-        {"an unknown member", withSkins(R"({"CostSkins":[0],"IconSkins":["Sprites/Icon"],"Names":["A"]})"), 0, "DataSkins.Names"},
-        {"a missing list", Json::parse(R"({"DataSkins":{"CostSkins":[0],"IconSkins":["Sprites/Icon"]}})"), 0, "DataTrails"},
+        {"more prices than icons",
+         withSkins(
+             R"({"CostSkins":[0,1,2,3,4],"IconSkins":["Sprites/Icon","Sprites/Icon","Sprites/Icon","Sprites/Icon"]})"),
+         4, ""},
+        {"fewer prices than icons",
+         withSkins(R"({"CostSkins":[0],"IconSkins":["Sprites/Icon","Sprites/Icon"]})"), 0,
+         "DataSkins.CostSkins"},
+        {"an icon that does not load",
+         withSkins(R"({"CostSkins":[0,5],"IconSkins":["Sprites/Icon","Sprites/Nothing"]})"), 0,
+         "DataSkins.IconSkins[1]"},
+        {"a price that is not an int", withSkins(R"({"CostSkins":[0,"500"],"IconSkins":["Sprites/Icon"]})"),
+         0, "DataSkins.CostSkins[1]"},
+        {"an unknown member", withSkins(R"({"CostSkins":[0],"IconSkins":["Sprites/Icon"],"Names":["A"]})"), 0,
+         "DataSkins.Names"},
+        {"a missing list", Json::parse(R"({"DataSkins":{"CostSkins":[0],"IconSkins":["Sprites/Icon"]}})"), 0,
+         "DataTrails"},
     };
     for (const Case& c : cases) {
         sw::LoadError error;
@@ -119,22 +133,22 @@ TEST_F(ShopCatalogueTest, SpriteDescriptionsTable) {
         const char* json;
         const char* field;  // empty: loads
     };
-    for (const Case& c : {Case{R"({"shape":"star","color":"#ff000080","accent":"#00FF00","glyph":"g","name":"N","look":"L"})", ""},
-                          Case{R"({"image":"Sprites/pic.png"})", ""},
-                          Case{R"({"image":"Sprites/none.png"})", "image"},
-                          Case{R"({"shape":"circle","image":"Sprites/pic.png"})", "image"},
-                          Case{R"({"name":"no look at all"})", "shape"},
-                          Case{R"({"shape":"blob"})", "shape"},
-                          Case{R"({"shape":"circle","color":"#12345"})", "color"},
-                          Case{R"({"shape":"circle","colour":"#123456"})", "colour"},
-                          Case{R"({"shape":4})", "shape"}}) {
+    for (const Case& c :
+         {Case{R"({"shape":"star","color":"#ff000080","accent":"#00FF00","glyph":"g","name":"N","look":"L"})",
+               ""},
+          Case{R"({"image":"Sprites/pic.png"})", ""}, Case{R"({"image":"Sprites/none.png"})", "image"},
+          Case{R"({"shape":"circle","image":"Sprites/pic.png"})", "image"},
+          Case{R"({"name":"no look at all"})", "shape"}, Case{R"({"shape":"blob"})", "shape"},
+          Case{R"({"shape":"circle","color":"#12345"})", "color"},
+          Case{R"({"shape":"circle","colour":"#123456"})", "colour"}, Case{R"({"shape":4})", "shape"}}) {
         sw::LoadError error;
         auto sprite = sw::Sprite::FromJson(Json::parse(c.json), error);
         EXPECT_EQ(sprite != nullptr, *c.field == '\0') << c.json << ": " << error.message;
         EXPECT_EQ(error.field, c.field) << c.json;
     }
     sw::LoadError error;
-    auto star = sw::Sprite::FromJson(Json::parse(R"({"shape":"star","color":"#ff000080","accent":"#00FF00"})"), error);
+    auto star = sw::Sprite::FromJson(
+        Json::parse(R"({"shape":"star","color":"#ff000080","accent":"#00FF00"})"), error);
     ASSERT_NE(star, nullptr);
     EXPECT_EQ(star->shape, sw::Sprite::Shape::Star);
     EXPECT_EQ(star->color, (sw::Color{1, 0, 0, 128 / 255.0f}));
@@ -145,7 +159,8 @@ TEST_F(ShopCatalogueTest, SpriteImagesStayUnderTheAssetRoot) {
     UseRoot(STACKWAY_FIXTURES_DIR "/progress/Sprites");
     // The first one names a file that exists; the answers must not tell them apart.
     std::vector<std::string> messages;
-    for (const char* image : {"../Sprites/pic.png", "../Sprites/none.png", STACKWAY_FIXTURES_DIR "/progress/Sprites/pic.png"}) {
+    for (const char* image :
+         {"../Sprites/pic.png", "../Sprites/none.png", STACKWAY_FIXTURES_DIR "/progress/Sprites/pic.png"}) {
         sw::LoadError error;
         EXPECT_EQ(sw::Sprite::FromJson(Json{{"image", image}}, error), nullptr) << image;
         EXPECT_EQ(error.field, "image") << image;

@@ -71,12 +71,11 @@ TEST(MoveRules, PickupRunSpendsAndRefillsTileByTile) {
     // A spare tile at (1,0) keeps the level open, so the run is not a win.
     Board b(Column(5, {{1, 0}}), {{{0, 3}, 3}}, {0, 0}, 2);
     b.rules.MoveUp();
-    EXPECT_EQ(b.rec.Take(), (Calls{"hide", "hasMove", "dash 0",
-                                   "counter 1", "place", "fill 0,1", "travel 0,1",
-                                   "counter 0", "place", "fill 0,2", "travel 0,2",
-                                   "counter -1", "take 0,3", "take 0,3", "addStack 2", "counter 2", "fill 0,3",
-                                   "travel 0,3",
-                                   "counter 1", "place", "fill 0,4", "travel 0,4"}));
+    EXPECT_EQ(b.rec.Take(),
+              (Calls{"hide",       "hasMove",   "dash 0",     "counter 1", "place",      "fill 0,1",
+                     "travel 0,1", "counter 0", "place",      "fill 0,2",  "travel 0,2", "counter -1",
+                     "take 0,3",   "take 0,3",  "addStack 2", "counter 2", "fill 0,3",   "travel 0,3",
+                     "counter 1",  "place",     "fill 0,4",   "travel 0,4"}));
     EXPECT_EQ(b.state.stack, 1);
     EXPECT_EQ(b.state.numberCondition, 5 - 4);
     EXPECT_EQ(b.state.currentPos, Vec2(0, 4));
@@ -88,8 +87,8 @@ TEST(MoveRules, PickupRunSpendsAndRefillsTileByTile) {
 
     // Back down over four filled tiles: nothing is spent, nothing is filled.
     b.rules.MoveDown();
-    EXPECT_EQ(b.rec.Take(), (Calls{"hide", "hasMove", "dash 180", "travel 0,3", "travel 0,2", "travel 0,1",
-                                   "travel 0,0"}));
+    EXPECT_EQ(b.rec.Take(),
+              (Calls{"hide", "hasMove", "dash 180", "travel 0,3", "travel 0,2", "travel 0,1", "travel 0,0"}));
     EXPECT_EQ(b.state.stack, 1);
     EXPECT_EQ(b.state.numberCondition, 1);
     EXPECT_EQ(b.state.currentPos, Vec2(0, 0));
@@ -98,8 +97,8 @@ TEST(MoveRules, PickupRunSpendsAndRefillsTileByTile) {
 TEST(MoveRules, EmptyStackOnPlainTileLosesAtThatStep) {
     Board b(Column(5), {}, {0, 0}, 1);
     b.rules.MoveUp();
-    EXPECT_EQ(b.rec.Take(), (Calls{"hide", "hasMove", "dash 0", "counter 0", "place", "fill 0,1", "travel 0,1",
-                                   "counter -1", "travel-lose 0,2", "lose", "loseResult"}));
+    EXPECT_EQ(b.rec.Take(), (Calls{"hide", "hasMove", "dash 0", "counter 0", "place", "fill 0,1",
+                                   "travel 0,1", "counter -1", "travel-lose 0,2", "lose", "loseResult"}));
     EXPECT_TRUE(b.state.isFinish);
     EXPECT_TRUE(b.state.isMove);
     EXPECT_EQ(b.state.stack, -1);
@@ -218,7 +217,11 @@ TEST(LevelModel, DeriveBoard) {
          {3, 4},
          {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}}},
         {"fractions truncate but do not block", {{2.7f, 0}}, {}, {3, 1}, {{0, 0}, {1, 0}, {2, 0}}},
-        {"negative cells never widen", {{-3, -1}}, {{-1, 5.5f}}, {1, 6}, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}}},
+        {"negative cells never widen",
+         {{-3, -1}},
+         {{-1, 5.5f}},
+         {1, 6},
+         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}}},
     };
     for (const Case& c : cases) {
         BoardLayout a = DeriveBoard(c.obstacles, c.pickups, {7, 0, 9});

@@ -1,12 +1,13 @@
 // The board's standing question on its worker thread and in frame slices: the
 // answer matches a search made at once, a newer question always wins over an
 // older one still running, and a dropped question never answers.
+#include "game/gameplay/rules/board_search.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "game/gameplay/rules/board_search.h"
 #include "tests/game/search/text_board.h"
 
 namespace sw::rules {

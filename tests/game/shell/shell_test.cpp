@@ -80,13 +80,14 @@ TEST_F(Shell, AnAvailableCheckLogsOneLevelStartEventThenMakesTheDefaultApp) {
     sw::analytics::Analytics::Configure({});
     AnalyticsManager* first = Analytics();
     AnalyticsManager* second = Analytics();
-    engine->Frame(1.0 / 60);  // Start: the checks begin
+    engine->Frame(1.0 / 60);               // Start: the checks begin
     sw::analytics::Analytics::Shutdown();  // waits for them
     EXPECT_EQ(AnalyticsManager::Instance, first);
     EXPECT_NE(second, first);
     EXPECT_TRUE(first->gameObject()->dontDestroyOnLoad());
     EXPECT_TRUE(second->gameObject()->dontDestroyOnLoad());
-    EXPECT_EQ(sw::analytics::Analytics::LoggedEvents(), (std::vector<std::string>{"level_start", "level_start"}))
+    EXPECT_EQ(sw::analytics::Analytics::LoggedEvents(),
+              (std::vector<std::string>{"level_start", "level_start"}))
         << "each manager runs its own check";
     EXPECT_TRUE(sw::analytics::Analytics::HasDefaultInstance());
     EXPECT_TRUE(errors.empty());

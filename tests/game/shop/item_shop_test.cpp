@@ -33,8 +33,8 @@ TEST_F(ItemShopTest, EveryStateOfTheCellTable) {
     for (const StateRow& row : rows) {
         Restart();
         const bool skin = row.kind == TypeShop::Skin;
-        SCOPED_TRACE(std::string(skin ? "skin" : "trail") + (row.owned ? " owned" : "") + (row.equipped ? " equipped" : "") +
-                     " price " + std::to_string(row.price));
+        SCOPED_TRACE(std::string(skin ? "skin" : "trail") + (row.owned ? " owned" : "") +
+                     (row.equipped ? " equipped" : "") + " price " + std::to_string(row.price));
         const int id = 3;
         if (row.owned) skin ? PlayerData::BuySkin(id) : PlayerData::BuyTrail(id);
         if (row.equipped) skin ? PlayerData::SetCurrentSkin(id) : PlayerData::SetCurrentTrail(id);
@@ -95,10 +95,12 @@ TEST_F(ItemShopTest, BuyingNeedsAtLeastThePrice) {
 
             EXPECT_EQ(PlayerData::Coin(), row.coinsAfter);
             EXPECT_EQ(skin ? PlayerData::HasSkin(4) : PlayerData::HasTrail(4), row.bought);
-            EXPECT_EQ(skin ? PlayerData::GetCurrentSkin() : PlayerData::GetCurrentTrail(), row.bought ? 4 : 0);
+            EXPECT_EQ(skin ? PlayerData::GetCurrentSkin() : PlayerData::GetCurrentTrail(),
+                      row.bought ? 4 : 0);
             EXPECT_EQ(refreshes, row.bought ? 1 : 0);
             const std::string changed = (skin ? "ChangeSkin 4" : "ChangeTrail 4");
-            EXPECT_EQ(events, row.bought ? std::vector<std::string>{changed} : std::vector<std::string>{"NotEnoughGold"});
+            EXPECT_EQ(events, row.bought ? std::vector<std::string>{changed}
+                                         : std::vector<std::string>{"NotEnoughGold"});
         }
     }
 }
@@ -107,7 +109,9 @@ TEST_F(ItemShopTest, ARefreshAfterAPurchaseLeavesOnlyTheEquipHandler) {
     PlayerData::SetCoin(2000);
     ItemShop* cell = Cell(TypeShop::Skin);
     // The list's refresh: the cell rebuilt from the record, as every cell is after an action.
-    cell->Initialized(nullptr, 5, 1500, [cell] { cell->Initialized(nullptr, 5, 1500, nullptr, TypeShop::Skin); }, TypeShop::Skin);
+    cell->Initialized(
+        nullptr, 5, 1500, [cell] { cell->Initialized(nullptr, 5, 1500, nullptr, TypeShop::Skin); },
+        TypeShop::Skin);
     Press(cell->buttonBuy.Get());
     ASSERT_EQ(PlayerData::Coin(), 500);
     EXPECT_EQ(Group(*cell), "equip");
@@ -128,7 +132,8 @@ TEST_F(ItemShopTest, AWatchedVideoUnlocksAndEquipsAndAnEarlyCloseGrantsNothing) 
         TypeShop kind;
         bool watch;
     };
-    for (const Row& row : {Row{TypeShop::Skin, false}, Row{TypeShop::Trail, true}, Row{TypeShop::Skin, true}}) {
+    for (const Row& row :
+         {Row{TypeShop::Skin, false}, Row{TypeShop::Trail, true}, Row{TypeShop::Skin, true}}) {
         const bool skin = row.kind == TypeShop::Skin;
         SCOPED_TRACE(std::string(skin ? "skin" : "trail") + (row.watch ? " watched" : " closed early"));
         for (int i = 0; i < 60 && !AdsManager::Instance()->HasRewardVideo(); ++i) Step();
@@ -140,7 +145,8 @@ TEST_F(ItemShopTest, AWatchedVideoUnlocksAndEquipsAndAnEarlyCloseGrantsNothing) 
         EXPECT_FALSE(skin ? PlayerData::HasSkin(2) : PlayerData::HasTrail(2));  // nothing before the reward
         // The cell may be gone by the time the reward comes: the item is still granted.
         if (row.watch) sw::DestroyImmediate(cell->gameObject());
-        ASSERT_TRUE(row.watch ? sw::admediation::AdMediation::Watch() : sw::admediation::AdMediation::Close());
+        ASSERT_TRUE(row.watch ? sw::admediation::AdMediation::Watch()
+                              : sw::admediation::AdMediation::Close());
         Step(120);  // the rest of the one-second video, then its callbacks
         EXPECT_EQ(skin ? PlayerData::HasSkin(2) : PlayerData::HasTrail(2), row.watch);
         EXPECT_EQ(skin ? PlayerData::GetCurrentSkin() : PlayerData::GetCurrentTrail(), row.watch ? 2 : 0);
@@ -186,7 +192,8 @@ TEST_F(ItemShopTest, CharShopShowsOnlyTheModelOfTheId) {
         for (auto* m : models) out += m->activeSelf() ? '1' : '0';
         return out;
     };
-    for (auto [id, expect] : {std::pair{2, "00100"}, {0, "10000"}, {4, "00001"}, {7, "00000"}, {5, "00000"}, {-1, "00000"}}) {
+    for (auto [id, expect] :
+         {std::pair{2, "00100"}, {0, "10000"}, {4, "00001"}, {7, "00000"}, {5, "00000"}, {-1, "00000"}}) {
         Tarn::EventDispatcher::Instance()->Dispatch(EventKey::PreviewChar(id));
         EXPECT_EQ(shown(), expect) << "id " << id;
     }

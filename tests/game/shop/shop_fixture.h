@@ -15,9 +15,9 @@
 #include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/resources/resources.h"
-#include "game/framework/event_dispatcher.h"
 #include "game/ads/ads_manager.h"
 #include "game/assembly/game_start.h"
+#include "game/framework/event_dispatcher.h"
 #include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"
 #include "game/shop/item_shop.h"
@@ -42,16 +42,20 @@ protected:
         PlayerData::LoadPlayerData();
         scene().CreateGameObject("ResourcesData")->AddComponent<ResourcesData>();
         auto bus = Tarn::EventDispatcher::Instance();
-        bus->AddListener<EventKey::NotEnoughGold>(kListener, std::function<void()>([this] { events.push_back("NotEnoughGold"); }));
-        bus->AddListener<EventKey::PreviewChar>(kListener, std::function<void(EventKey::PreviewChar)>([this](EventKey::PreviewChar e) {
-            events.push_back("PreviewChar " + std::to_string(e.id));
-        }));
-        bus->AddListener<EventKey::ChangeSkin>(kListener, std::function<void(EventKey::ChangeSkin)>([this](EventKey::ChangeSkin e) {
-            events.push_back("ChangeSkin " + std::to_string(e.skinId));
-        }));
-        bus->AddListener<EventKey::ChangeTrail>(kListener, std::function<void(EventKey::ChangeTrail)>([this](EventKey::ChangeTrail e) {
-            events.push_back("ChangeTrail " + std::to_string(e.trailId));
-        }));
+        bus->AddListener<EventKey::NotEnoughGold>(
+            kListener, std::function<void()>([this] { events.push_back("NotEnoughGold"); }));
+        bus->AddListener<EventKey::PreviewChar>(
+            kListener, std::function<void(EventKey::PreviewChar)>([this](EventKey::PreviewChar e) {
+                events.push_back("PreviewChar " + std::to_string(e.id));
+            }));
+        bus->AddListener<EventKey::ChangeSkin>(
+            kListener, std::function<void(EventKey::ChangeSkin)>([this](EventKey::ChangeSkin e) {
+                events.push_back("ChangeSkin " + std::to_string(e.skinId));
+            }));
+        bus->AddListener<EventKey::ChangeTrail>(
+            kListener, std::function<void(EventKey::ChangeTrail)>([this](EventKey::ChangeTrail e) {
+                events.push_back("ChangeTrail " + std::to_string(e.trailId));
+            }));
     }
     void TearDown() override {
         auto bus = Tarn::EventDispatcher::Instance();
@@ -78,7 +82,8 @@ protected:
             canvas = scene().CreateGameObject("Canvas");
             canvas->AddComponent<sw::Canvas>();
         }
-        auto tpl = sw::Resources::Load<sw::Template>(kind == TypeShop::Skin ? "UI/Shop/ItemSkin" : "UI/Shop/ItemTrail");
+        auto tpl = sw::Resources::Load<sw::Template>(kind == TypeShop::Skin ? "UI/Shop/ItemSkin"
+                                                                            : "UI/Shop/ItemTrail");
         EXPECT_TRUE(tpl);
         sw::LoadError error;
         sw::GameObject* go = tpl ? sw::Instantiate(tpl, canvas->transform(), &error) : nullptr;
@@ -87,13 +92,15 @@ protected:
     }
     // Initialises `cell` as the list would, counting the refreshes.
     void Init(ItemShop* cell, int id, int cost, TypeShop kind) {
-        cell->Initialized(nullptr, id, cost, [this] { ++refreshes; }, kind);
+        cell->Initialized(
+            nullptr, id, cost, [this] { ++refreshes; }, kind);
     }
     static bool Active(const sw::Handle<sw::GameObject>& go) { return go && go->activeSelf(); }
     // The group the cell shows: "cost", "equip", "ads", or a list when several show.
     static std::string Group(const ItemShop& c) {
         std::string out;
-        for (auto [name, go] : {std::pair{"cost", &c.costGroup}, {"equip", &c.equipGroup}, {"ads", &c.adsGroup}})
+        for (auto [name, go] :
+             {std::pair{"cost", &c.costGroup}, {"equip", &c.equipGroup}, {"ads", &c.adsGroup}})
             if (Active(*go)) out += out.empty() ? name : std::string("+") + name;
         return out;
     }
@@ -105,7 +112,8 @@ protected:
         std::string error;
         auto settings = sw::admediation::ParseAdsSpec(adsText, error);
         EXPECT_TRUE(settings) << error;
-        sw::admediation::AdMediation::Configure(*settings, {sw::admediation::Delivery::MainLoop, sw::admediation::ClockKind::Virtual, 5, false});
+        sw::admediation::AdMediation::Configure(
+            *settings, {sw::admediation::Delivery::MainLoop, sw::admediation::ClockKind::Virtual, 5, false});
         runner->AddBeforeFrame([](double t) { sw::admediation::AdMediation::AdvanceTo(t); });
         AdsManager* ads = AdsManager::Instance();
         for (int i = 0; i < 120 && !ads->HasRewardVideo(); ++i) Step();

@@ -34,7 +34,9 @@ protected:
     static std::string Tabs(ShopPanel* shop) {
         auto image = [shop](int i) {
             const auto* img = shop->tabShop[i]->GetComponent<sw::Image>();
-            return !img->overrideSprite ? "own" : img->overrideSprite == shop->spriteDeactive ? "deactive" : "other";
+            return !img->overrideSprite                          ? "own"
+                   : img->overrideSprite == shop->spriteDeactive ? "deactive"
+                                                                 : "other";
         };
         std::string shown = shop->contents[0]->activeSelf() ? "skins" : "";
         if (shop->contents[1]->activeSelf()) shown += shown.empty() ? "trails" : "+trails";
@@ -167,7 +169,10 @@ TEST_F(ShopPanelTest, ThePreviewComesBackToTheEquippedSkinAfterEveryAction) {
     EXPECT_EQ(shown(), "0") << "reopened";
     view(1);
     skins->listItems[3]->buttonBuy->onClick.Invoke();  // unlock by a video
-    for (int i = 0; i < 120 && sw::admediation::AdMediation::Showing().kind == sw::admediation::ShowState::Kind::None; ++i) Step();
+    for (int i = 0;
+         i < 120 && sw::admediation::AdMediation::Showing().kind == sw::admediation::ShowState::Kind::None;
+         ++i)
+        Step();
     sw::admediation::AdMediation::Watch();
     for (int i = 0; i < 180 && PlayerData::GetCurrentSkin() != 3; ++i) Step();
     EXPECT_EQ(shown(), "3") << "unlocked by a video";
@@ -217,8 +222,12 @@ TEST_F(ShopPanelTest, TheGridFitsTheScreenAndScrollsToItsLastRow) {
         Step();
         auto* skins = List<ShopSkin>(shop, 0);
         const auto& frame = sw::UI::Refresh();
-        auto state = [&](int i) { return sw::UI::Query(frame, skins->listItems[i]->buttonBuy->gameObject()); };
-        auto rectOf = [&](int i) { return sw::UI::Query(sw::UI::Latest(), skins->listItems[i]->gameObject()).rect; };
+        auto state = [&](int i) {
+            return sw::UI::Query(frame, skins->listItems[i]->buttonBuy->gameObject());
+        };
+        auto rectOf = [&](int i) {
+            return sw::UI::Query(sw::UI::Latest(), skins->listItems[i]->gameObject()).rect;
+        };
         // One row holds `columns` cells side by side; the next starts below.
         EXPECT_FLOAT_EQ(rectOf(row.columns - 1).y, rectOf(0).y);
         EXPECT_GT(rectOf(row.columns).y, rectOf(0).y);

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "platform/headless/headless_game.h"
 
@@ -28,7 +28,8 @@ std::vector<nlohmann::json> ReadTrace(const fs::path& file) {
 
 TEST(ShopScript, BuysFailsAndUnlocksThroughTheScreens) {
     const char* assets = getenv("SW_SHOP_ASSETS") ? getenv("SW_SHOP_ASSETS") : STACKWAY_ASSETS_DIR;
-    if (!fs::exists(fs::path(assets) / "UI/IngamePanel.json")) GTEST_SKIP() << "no in-game panel yet to open the shop from";
+    if (!fs::exists(fs::path(assets) / "UI/IngamePanel.json"))
+        GTEST_SKIP() << "no in-game panel yet to open the shop from";
     const fs::path dir = fs::temp_directory_path() / ("stackway-shop-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -37,9 +38,9 @@ TEST(ShopScript, BuysFailsAndUnlocksThroughTheScreens) {
                                        "wait 0.5\n"
                                        "tap ShopSkin.listItems[4].buttonBuy\n"  // 1000 coins, none held
                                        "wait 0.5\n"
-                                       "key escape\n"                           // the notice goes, the shop is shown again
+                                       "key escape\n"  // the notice goes, the shop is shown again
                                        "wait 0.5\n"
-                                       "key s\n"                                // 30000 coins
+                                       "key s\n"  // 30000 coins
                                        "wait 0.5\n"
                                        "tap ShopSkin.listItems[5].buttonBuy\n"  // 1500
                                        "wait 0.5\n"
@@ -54,7 +55,8 @@ TEST(ShopScript, BuysFailsAndUnlocksThroughTheScreens) {
     std::ostringstream out, err;
     const int status = sw::headless::HeadlessMain(
         {"--headless", "--assets", assets, "--data", (dir / "data").string(), "--level", "0", "--script",
-         (dir / "shop.txt").string(), "--ads", "fill=1,latency=0.1,fail=0,video=1", "--trace", (dir / "trace.jsonl").string()},
+         (dir / "shop.txt").string(), "--ads", "fill=1,latency=0.1,fail=0,video=1", "--trace",
+         (dir / "trace.jsonl").string()},
         out, err);
     ASSERT_EQ(status, 0) << err.str();
 
@@ -66,9 +68,11 @@ TEST(ShopScript, BuysFailsAndUnlocksThroughTheScreens) {
     const auto trace = ReadTrace(dir / "trace.jsonl");
     for (size_t i = 0; i < trace.size(); ++i) {
         const auto& r = trace[i];
-        if (r["type"] == "tap" && r.value("pressed", false) == false) ADD_FAILURE() << "tap not pressed: " << r.dump();
+        if (r["type"] == "tap" && r.value("pressed", false) == false)
+            ADD_FAILURE() << "tap not pressed: " << r.dump();
         if (r["type"] == "move" && firstMove < 0) firstMove = static_cast<int>(i);
-        if (r["type"] == "panel" && r["name"] == "ShopPanel" && r["action"] == "show" && shopShown < 0) shopShown = static_cast<int>(i);
+        if (r["type"] == "panel" && r["name"] == "ShopPanel" && r["action"] == "show" && shopShown < 0)
+            shopShown = static_cast<int>(i);
         if (r["type"] == "panel" && (r["name"] == "ShopPanel" || r["name"] == "EnoughGoldPopup"))
             seen.push_back(r["name"].get<std::string>() + " " + r["action"].get<std::string>());
         if (r["type"] == "event" && (r["name"] == "NotEnoughGold" || r["name"] == "ChangeSkin")) {
@@ -82,8 +86,8 @@ TEST(ShopScript, BuysFailsAndUnlocksThroughTheScreens) {
     ASSERT_GE(shopShown, 0);
     EXPECT_TRUE(firstMove < 0 || shopShown < firstMove);
     EXPECT_EQ(seen, (std::vector<std::string>{"ShopPanel show", "NotEnoughGold", "EnoughGoldPopup show",
-                                              "EnoughGoldPopup hide", "ShopPanel show", "ChangeSkin 5", "ChangeSkin 3",
-                                              "ShopPanel hide"}));
+                                              "EnoughGoldPopup hide", "ShopPanel show", "ChangeSkin 5",
+                                              "ChangeSkin 3", "ShopPanel hide"}));
     EXPECT_EQ(coins, (std::vector<int>{30000, 28500}));
 
     // The stored record agrees: bought and unlocked, the unlocked one worn.

@@ -1,9 +1,8 @@
 // The pressable button: what a click fires and sounds, invoke-once, the press
 // animation, and authored click bindings.
-#include "tests/game/ui/ui_fixture.h"
-
 #include "engine/ui/ui_system.h"
 #include "game/progress/player_data.h"
+#include "tests/game/ui/ui_fixture.h"
 
 namespace {
 

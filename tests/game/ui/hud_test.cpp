@@ -20,10 +20,14 @@ protected:
     }
     std::string Shown() const { return Children(*hud->gameObject()); }
     template <class T>
-    static void Publish(T e = {}) { Tarn::EventDispatcher::Instance()->Dispatch(e); }
+    static void Publish(T e = {}) {
+        Tarn::EventDispatcher::Instance()->Dispatch(e);
+    }
     // The HUD's panel of that type, shown or not.
     template <class P>
-    P* Find() const { return hud->gameObject()->GetComponentInChildren<P>(true); }
+    P* Find() const {
+        return hud->gameObject()->GetComponentInChildren<P>(true);
+    }
     HUDSystem* hud = nullptr;
 };
 
@@ -48,8 +52,10 @@ TEST_F(HudTest, EachRouteShowsItsPanelAndAMissingTemplateShowsNothing) {
         c.trigger(*hud);
         EXPECT_EQ(Shown(), c.shown);
         EXPECT_EQ(Stack(*hud), c.shown);
-        if (c.error.empty()) EXPECT_TRUE(errors.empty());
-        else EXPECT_EQ(errors, std::vector<std::string>{c.error});
+        if (c.error.empty())
+            EXPECT_TRUE(errors.empty());
+        else
+            EXPECT_EQ(errors, std::vector<std::string>{c.error});
     }
 }
 
@@ -130,13 +136,15 @@ TEST_F(HudTest, TheHomeSceneHudHearsTheFirstLevelStartAndCarriesTheCounterAndThe
 
     // The level and the coins are on screen from the first level start.
     auto state = [](const char* path) { return sw::UI::Query(sw::UI::Refresh(), sw::UI::FindByPath(path)); };
-    const auto level = state("Hud/IngamePanel/LevelPill/Label"), coins = state("Hud/IngamePanel/CoinPill/Value");
+    const auto level = state("Hud/IngamePanel/LevelPill/Label"),
+               coins = state("Hud/IngamePanel/CoinPill/Value");
     EXPECT_TRUE(level.visible);
     EXPECT_EQ(level.label, "Level 0");
     EXPECT_TRUE(coins.visible);
     EXPECT_EQ(coins.label, "0");
     // The move counter at the top and the swipe hint below the board are the HUD's own widgets.
-    const auto counter = state("Hud/MoveCounter"), hint = state("Hud/TutMove/Label"), head = state("Hud/TutMove/Head");
+    const auto counter = state("Hud/MoveCounter"), hint = state("Hud/TutMove/Label"),
+               head = state("Hud/TutMove/Head");
     EXPECT_TRUE(counter.visible);
     EXPECT_EQ(counter.label, "4");  // level 0 starts with four cubes
     EXPECT_LT(counter.rect.y + counter.rect.h, sw::Screen::height * 0.25f);

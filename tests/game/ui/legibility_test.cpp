@@ -8,9 +8,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/ui/ui_system.h"
 #include "game/progress/resources_data.h"
@@ -57,7 +56,9 @@ bool FillOf(const sw::GameObject* go, sw::Color& out) {
     const sw::Sprite* sprite = image->activeSprite();
     if (sprite && sprite->shape == sw::Sprite::Shape::Image) return false;
     out = image->color;
-    if (sprite) out = {out.r * sprite->color.r, out.g * sprite->color.g, out.b * sprite->color.b, out.a * sprite->color.a};
+    if (sprite)
+        out = {out.r * sprite->color.r, out.g * sprite->color.g, out.b * sprite->color.b,
+               out.a * sprite->color.a};
     return out.a > 0;
 }
 void ShowAll(sw::GameObject* go) {
@@ -103,7 +104,8 @@ protected:
         std::vector<std::string> out;
         const fs::path root = fs::path(STACKWAY_ASSETS_DIR);
         for (auto& e : fs::recursive_directory_iterator(root / "UI"))
-            if (e.path().extension() == ".json") out.push_back(fs::relative(e.path(), root).replace_extension().generic_string());
+            if (e.path().extension() == ".json")
+                out.push_back(fs::relative(e.path(), root).replace_extension().generic_string());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -152,9 +154,11 @@ protected:
             const bool known = Backdrop(frame, i, back);
             const sw::Color outline = text->outlineColor;
             // A strong outline is the label's own backdrop, whatever lies behind.
-            if (outline.a >= 0.8f) back = known ? Over(outline, back) : sw::Color{outline.r, outline.g, outline.b, 1};
+            if (outline.a >= 0.8f)
+                back = known ? Over(outline, back) : sw::Color{outline.r, outline.g, outline.b, 1};
             else if (!known) {
-                out.push_back(sw::UI::PathOf(e.object) + ": \"" + text->text + "\" over the scene needs an outline");
+                out.push_back(sw::UI::PathOf(e.object) + ": \"" + text->text +
+                              "\" over the scene needs an outline");
                 continue;
             }
             const float px = text->fontSize * e.scale.y;
@@ -179,7 +183,8 @@ protected:
             if (r.w + 1e-3f < kMinTarget || r.h + 1e-3f < kMinTarget) {
                 std::ostringstream m;
                 m.precision(3);
-                m << sw::UI::PathOf(b->gameObject()) << ": " << r.w << " x " << r.h << " dp, needs " << kMinTarget;
+                m << sw::UI::PathOf(b->gameObject()) << ": " << r.w << " x " << r.h << " dp, needs "
+                  << kMinTarget;
                 out.push_back(m.str());
             }
             targets.push_back({b->gameObject(), r});
@@ -188,15 +193,16 @@ protected:
             for (size_t j = i + 1; j < targets.size(); ++j) {
                 auto [a, ra] = targets[i];
                 auto [b, rb] = targets[j];
-                // A target inside another (a price on its cell) or in the same place (alternates) is no neighbour.
+                // A target inside another (a price on its cell) or in the same place (alternates) is no
+                // neighbour.
                 if (IsUnder(a, b) || IsUnder(b, a) || ra == rb) continue;
                 const float gapX = std::max(rb.x - (ra.x + ra.w), ra.x - (rb.x + rb.w));
                 const float gapY = std::max(rb.y - (ra.y + ra.h), ra.y - (rb.y + rb.h));
                 if (std::max(gapX, gapY) + 1e-3f < kMinGap) {
                     std::ostringstream m;
                     m.precision(3);
-                    m << sw::UI::PathOf(a) << " and " << sw::UI::PathOf(b) << ": " << std::max(gapX, gapY) << " dp apart, needs "
-                      << kMinGap;
+                    m << sw::UI::PathOf(a) << " and " << sw::UI::PathOf(b) << ": " << std::max(gapX, gapY)
+                      << " dp apart, needs " << kMinGap;
                     out.push_back(m.str());
                 }
             }
@@ -213,7 +219,8 @@ protected:
             if (!e.object->GetComponent<ButtonBase>() || !IsUnder(e.object, panel)) continue;
             sw::Color back;
             if (!Backdrop(frame, i, back)) continue;  // over the scene the dark edge is its own backdrop
-            const double got = std::max(Contrast(sw::kFocusRingLight, back), Contrast(Over(sw::kFocusRingDark, back), back));
+            const double got =
+                std::max(Contrast(sw::kFocusRingLight, back), Contrast(Over(sw::kFocusRingDark, back), back));
             if (got + 1e-6 < kRingContrast) {
                 std::ostringstream m;
                 m.precision(3);
@@ -228,15 +235,16 @@ protected:
     // pills) must lie on the screen whole.
     std::vector<std::string> FitProblems(const sw::GameObject* panel) {
         std::vector<std::string> out;
-        const sw::Rect screen{0, 0, static_cast<float>(sw::Screen::width), static_cast<float>(sw::Screen::height)};
+        const sw::Rect screen{0, 0, static_cast<float>(sw::Screen::width),
+                              static_cast<float>(sw::Screen::height)};
         for (auto* child : panel->transform()->children()) {
             sw::Rect r;
             if (!sw::UI::ScreenRect(child->gameObject(), r) || r == screen) continue;
             const sw::Rect in = r.Intersect(screen);
             if (in.w + 0.5f < r.w || in.h + 0.5f < r.h) {
                 std::ostringstream m;
-                m << sw::UI::PathOf(child->gameObject()) << " (" << r.x << ", " << r.y << ", " << r.w << " x " << r.h
-                  << ") leaves the screen";
+                m << sw::UI::PathOf(child->gameObject()) << " (" << r.x << ", " << r.y << ", " << r.w << " x "
+                  << r.h << ") leaves the screen";
                 out.push_back(m.str());
             }
         }
@@ -245,12 +253,14 @@ protected:
             sw::Rect view, content;
             sw::Vec2 scale;
             auto* list = grid->transform()->parent();
-            if (!list || !sw::UI::ScreenRect(list->gameObject(), view) || !sw::UI::ScreenRect(grid->gameObject(), content, &scale))
+            if (!list || !sw::UI::ScreenRect(list->gameObject(), view) ||
+                !sw::UI::ScreenRect(grid->gameObject(), content, &scale))
                 continue;
             const float row = (grid->cellSize.y + 2 * grid->padding) * scale.y;
             if (view.h + 0.5f < row) {
                 std::ostringstream m;
-                m << sw::UI::PathOf(list->gameObject()) << ": " << view.h << " px tall, a row of cells needs " << row;
+                m << sw::UI::PathOf(list->gameObject()) << ": " << view.h << " px tall, a row of cells needs "
+                  << row;
                 out.push_back(m.str());
             }
         }
@@ -282,7 +292,9 @@ TEST_P(LegibilityTest, EveryLabelReadsAndEveryButtonTakesAThumbAndFits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phone, LegibilityTest, ::testing::Values(sw::Vec2{390, 844}, sw::Vec2{844, 390}),
-                         [](const auto& info) { return info.param.x < info.param.y ? "Portrait" : "Landscape"; });
+                         [](const auto& info) {
+                             return info.param.x < info.param.y ? "Portrait" : "Landscape";
+                         });
 
 class LegibilityChecks : public Legibility {
 protected:

@@ -42,7 +42,8 @@ TEST_F(PanelStackTest, NoManagerInTheScenesCreatesOneWithAnOverlayCanvasScaledFo
     EXPECT_EQ(sw::FindObjectOfType<TestPanels>(), created);
     EXPECT_EQ(TestPanels::Instance(), created);
     EXPECT_EQ(std::count_if(scene().objects().begin(), scene().objects().end(),
-                            [](auto& o) { return o->IsAlive() && o->Name() == "Second"; }), 0);
+                            [](auto& o) { return o->IsAlive() && o->Name() == "Second"; }),
+              0);
     sw::Screen::width = 720;
     sw::Screen::height = 1280;
 }
@@ -161,8 +162,10 @@ TEST_F(PanelStackTest, BackClosesTheTopWhenItAllowsAndShowsTheOneBelow) {
         Restart();
         manager->Back();  // empty: nothing
         manager->Show<PanelA>();
-        if (c.sealedOnTop) manager->Show<Sealed>();
-        else manager->Show<PanelB>({}, ShowType::PauseCurrent);
+        if (c.sealedOnTop)
+            manager->Show<Sealed>();
+        else
+            manager->Show<PanelB>({}, ShowType::PauseCurrent);
         manager->Back();
         EXPECT_EQ(Stack(*manager), c.stackAfter);
         EXPECT_EQ(Children(*manager->gameObject()), c.childrenAfter);
@@ -207,8 +210,8 @@ TEST_F(PanelStackTest, AMissingOrWrongTemplateShowsNothingAndLeavesTheStackAlone
     } cases[] = {
         {"missing", [](TestPanels& m) -> Panel* { return m.Show<Missing>(); },
          "[Menu] Panel template not found: " STACKWAY_FIXTURES_DIR "/ui/UI/Missing", "PanelA"},
-        {"no component", [](TestPanels& m) -> Panel* { return m.Show<Bare>(); },
-         "[Menu] Bare is not assign", "PanelA Bare"},  // the created object stays
+        {"no component", [](TestPanels& m) -> Panel* { return m.Show<Bare>(); }, "[Menu] Bare is not assign",
+         "PanelA Bare"},  // the created object stays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,8 +29,10 @@ protected:
         scene().CreateGameObject("ResourcesData")->AddComponent<ResourcesData>();
         auto* go = scene().CreateGameObject("SoundManager");
         sound = go->AddComponent<SoundManager>();
-        sound->themeSound = scene().CreateGameObject("Theme", go->transform())->AddComponent<sw::AudioSource>();
-        sound->buttonSound = scene().CreateGameObject("Button", go->transform())->AddComponent<sw::AudioSource>();
+        sound->themeSound =
+            scene().CreateGameObject("Theme", go->transform())->AddComponent<sw::AudioSource>();
+        sound->buttonSound =
+            scene().CreateGameObject("Button", go->transform())->AddComponent<sw::AudioSource>();
         sound->coinSound = scene().CreateGameObject("Coin", go->transform())->AddComponent<sw::AudioSource>();
         hud = HUDSystem::Instance();
         Step();
@@ -180,8 +182,10 @@ TEST_F(ScreensTest, ResultButtonsAppearOnTheirDelays) {
         auto* p = Result(c.win);
         auto shown = [&] {
             std::string out;
-            for (auto [name, b] : {std::pair{"Next", p->buttonNext}, {"X5", p->buttonX5},
-                                   {"Replay", p->buttonReplay}, {"Skip", p->buttonSkipLv}})
+            for (auto [name, b] : {std::pair{"Next", p->buttonNext},
+                                   {"X5", p->buttonX5},
+                                   {"Replay", p->buttonReplay},
+                                   {"Skip", p->buttonSkipLv}})
                 if (Shown(b)) out += std::string(out.empty() ? "" : " ") + name;
             return out;
         };
@@ -231,12 +235,13 @@ TEST_F(ScreensTest, NextPaysFiftyOnceThenLeavesAndEveryOtherWayOutIsClosed) {
     static const int tag = 0;
     Tarn::EventDispatcher::Instance()->AddListener<EventKey::CoinChange>(
         Tarn::ListenerIdentity::Of(this, &tag),
-        std::function<void(EventKey::CoinChange)>([&](EventKey::CoinChange e) { published.push_back(e.numberChange); }));
+        std::function<void(EventKey::CoinChange)>(
+            [&](EventKey::CoinChange e) { published.push_back(e.numberChange); }));
     auto* p = Result(true);
     Seconds(1.1);
     ASSERT_TRUE(Tap("ResultPanel.buttonNext"));
-    EXPECT_TRUE(Tap("ResultPanel.buttonNext"));   // still on screen, but fires once
-    EXPECT_TRUE(Tap("ResultPanel.buttonX5"));     // the other way out is closed now
+    EXPECT_TRUE(Tap("ResultPanel.buttonNext"));  // still on screen, but fires once
+    EXPECT_TRUE(Tap("ResultPanel.buttonX5"));    // the other way out is closed now
     int flying = 0;
     for (auto& coin : p->effectCoin) flying += coin->gameObject()->activeSelf();
     EXPECT_EQ(flying, ResultPanel::kPlainCoins);
@@ -246,7 +251,8 @@ TEST_F(ScreensTest, NextPaysFiftyOnceThenLeavesAndEveryOtherWayOutIsClosed) {
     EXPECT_TRUE(published.empty());
     Seconds(0.1);
     EXPECT_EQ(published, std::vector<int>{50});
-    Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::CoinChange>(Tarn::ListenerIdentity::Of(this, &tag));
+    Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::CoinChange>(
+        Tarn::ListenerIdentity::Of(this, &tag));
     EXPECT_TRUE(p->gameObject()->activeSelf());
     Seconds(1.0);
     EXPECT_FALSE(p->gameObject()->activeSelf());
@@ -293,8 +299,10 @@ TEST_F(ScreensTest, GiftPickTriesOneSkinAndOneTrail) {
         int value;
         std::string name;  // what the reveal says
     } cases[] = {
-        {"nothing", false, false, false, GiftPanel::GiftType::Char, skin, shop->DataSkins.IconSkins[skin]->name + " skin"},
-        {"the drawn skin", true, false, false, GiftPanel::GiftType::Trail, trail, shop->DataTrails.IconTrails[trail]->name + " trail"},
+        {"nothing", false, false, false, GiftPanel::GiftType::Char, skin,
+         shop->DataSkins.IconSkins[skin]->name + " skin"},
+        {"the drawn skin", true, false, false, GiftPanel::GiftType::Trail, trail,
+         shop->DataTrails.IconTrails[trail]->name + " trail"},
         {"the drawn skin and trail", true, true, false, GiftPanel::GiftType::Money, 1000, "1000 coins"},
         {"everything", true, true, true, GiftPanel::GiftType::Money, 1000, "1000 coins"},
     };
@@ -462,9 +470,11 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         std::string error;
-        auto network = sw::admediation::ParseAdsSpec("fill=1,latency=0.1,fail=0,video=1,inter=1,retry=0.1,pacing=0", error);
+        auto network = sw::admediation::ParseAdsSpec(
+            "fill=1,latency=0.1,fail=0,video=1,inter=1,retry=0.1,pacing=0", error);
         ASSERT_TRUE(network) << error;
-        sw::admediation::AdMediation::Configure(*network, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Virtual, 9, true});
+        sw::admediation::AdMediation::Configure(
+            *network, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Virtual, 9, true});
         runner->AddBeforeFrame([](double t) { sw::admediation::AdMediation::AdvanceTo(t); });
         AdsManager::Instance();
         Seconds(0.5);  // the first video loads

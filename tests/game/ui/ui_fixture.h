@@ -71,7 +71,8 @@ protected:
         logSink = sw::Log::onLine().Connect([this](sw::LogLevel level, const std::string& m) {
             if (level != sw::LogLevel::Info) errors.push_back(m);
         });
-        sounds = sw::AudioSource::onPlay().Connect([this](const sw::AudioSource& s) { said.push_back("sound:" + s.gameObject()->Name()); });
+        sounds = sw::AudioSource::onPlay().Connect(
+            [this](const sw::AudioSource& s) { said.push_back("sound:" + s.gameObject()->Name()); });
     }
     void TearDown() override {
         sounds.Reset();
@@ -94,7 +95,8 @@ protected:
     void AddSoundPlayer() {
         auto* go = scene().CreateGameObject("SoundManager");
         auto* sound = go->AddComponent<SoundManager>();
-        sound->buttonSound = scene().CreateGameObject("Button", go->transform())->AddComponent<sw::AudioSource>();
+        sound->buttonSound =
+            scene().CreateGameObject("Button", go->transform())->AddComponent<sw::AudioSource>();
     }
     // Names of the manager's children, in sibling (draw) order, with "-" for inactive ones.
     static std::string Children(const sw::GameObject& manager) {

@@ -1,10 +1,11 @@
 // Pools: reuse before creation, counts, recycling (a recycled copy is as good as
 // new), copies no pool owns, start-up pools authored on the manager.
+#include "game/utils/object_pool.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/routine.h"
 #include "engine/tween/tween.h"
-#include "game/utils/object_pool.h"
 #include "tests/game/utils/utils_fixture.h"
 
 using ObjectPoolExtensions::CountPooled;
@@ -25,7 +26,10 @@ public:
     void OnEnable() override { ++enables; }
     void OnDisable() override { ++disables; }
     void Busy() {
-        sw::StartRoutine(this, [this]() { ++routineSteps; return sw::Wait::Frame(); });
+        sw::StartRoutine(this, [this]() {
+            ++routineSteps;
+            return sw::Wait::Frame();
+        });
         sw::Tweens::Float(this, 0, 100, 1, [this](float v) { value = v; });
         sw::Tweens::Scale(transform(), 9.0f, 1);
         sw::Tweens::LocalMove(transform(), {5, 5, 5}, 1);
@@ -208,8 +212,9 @@ TEST_F(Pools, MalformedStartupPoolNamesTheField) {
         SCOPED_TRACE(c.json);
         sw::Template t;
         t.path = "Templates/Inline";
-        t.json = sw::Json::parse(std::string(R"({"name": "Pools", "components": [{"type": "PoolManager", "startupPools": )") +
-                                 c.json + "}]}");
+        t.json = sw::Json::parse(
+            std::string(R"({"name": "Pools", "components": [{"type": "PoolManager", "startupPools": )") +
+            c.json + "}]}");
         sw::LoadError error;
         EXPECT_EQ(sw::Instantiate(t, nullptr, &error), nullptr);
         EXPECT_EQ(error.field.rfind(std::string("components[0].") + c.field, 0), 0u) << error.ToString();

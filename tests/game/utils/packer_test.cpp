@@ -1,5 +1,7 @@
 // Packing numbers into one float: round trips over the edges of each range,
 // refusals, and colours that survive the ways a float is stored.
+#include "game/utils/packer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "game/utils/packer.h"
 #include "tests/game/utils/utils_fixture.h"
 
 namespace {
@@ -18,7 +19,8 @@ using Packer::kMaxInt24;
 class Packing : public UtilsFixture {};
 
 TEST_F(Packing, Int24RoundTripsOverItsRangeAndRefusesTheRest) {
-    for (int64_t v : {int64_t{0}, int64_t{1}, int64_t{255}, int64_t{4096}, kMaxInt24 / 2, kMaxInt24 - 1, kMaxInt24}) {
+    for (int64_t v :
+         {int64_t{0}, int64_t{1}, int64_t{255}, int64_t{4096}, kMaxInt24 / 2, kMaxInt24 - 1, kMaxInt24}) {
         auto f = Packer::PackInt24(v);
         ASSERT_TRUE(f) << v;
         EXPECT_EQ(Packer::UnpackInt24(*f), v);

@@ -1,11 +1,11 @@
 // RippleButton: ButtonBase's behaviour on its edge cases, its authored fields,
 // and the ripple (where it starts, how it spreads and fades, what stops it).
-#include "tests/game/ui/ui_fixture.h"
+#include "game/utils/ripple_button.h"
 
 #include "engine/ui/ui_system.h"
 #include "game/progress/player_data.h"
-#include "game/utils/ripple_button.h"
 #include "game/utils/utility_components.h"
+#include "tests/game/ui/ui_fixture.h"
 
 namespace {
 
@@ -60,7 +60,8 @@ TEST_F(RippleTest, ClicksFollowTheButtonRules) {
         Between between;
         const char* said;
     } cases[] = {
-        {"plain, twice: the sound before each click", true, false, true, Nothing, "sound:Button click sound:Button click"},
+        {"plain, twice: the sound before each click", true, false, true, Nothing,
+         "sound:Button click sound:Button click"},
         {"not interactable", false, false, true, Nothing, ""},
         {"once", true, true, true, Nothing, "sound:Button click"},
         {"once, re-enabled", true, true, true, Reenable, "sound:Button click sound:Button click"},
@@ -115,7 +116,7 @@ TEST_F(RippleTest, PressesScaleLikeTheButton) {
 }
 
 TEST_F(RippleTest, RippleSpreadsFromThePressPointOverTheButtonAndFades) {
-    button->rippleTime = 0.5f;  // 30 frames
+    button->rippleTime = 0.5f;            // 30 frames
     button->OnPointerDown(At(280, 600));  // near the upper-left corner
     button->OnPointerUp(At(280, 600));
     ASSERT_NE(Disc(), nullptr);

@@ -1,8 +1,9 @@
 // Scene loading: by index and by name, reload, the asynchronous load and its
 // callback, and unknown scenes that change nothing.
+#include "game/utils/scenes.h"
+
 #include <gtest/gtest.h>
 
-#include "game/utils/scenes.h"
 #include "tests/game/utils/utils_fixture.h"
 
 namespace {
@@ -30,8 +31,9 @@ protected:
         SceneProbe::journal = &journal;
         for (int i = 0; i < 3; ++i) {
             std::string name = kNames[i];
-            engine.SetSceneBuilder(i, name, [name](sw::Scene& s) { s.CreateGameObject(name)->AddComponent<SceneProbe>(); },
-                                   kPaths[i]);
+            engine.SetSceneBuilder(
+                i, name, [name](sw::Scene& s) { s.CreateGameObject(name)->AddComponent<SceneProbe>(); },
+                kPaths[i]);
         }
         engine.LoadSceneNow(0);
         Frames();
@@ -40,7 +42,8 @@ protected:
     sw::GameObject* Marker() { return engine.activeScene().Find(Active()); }
 
     static constexpr const char* kNames[] = {"Logo", "Home", "Game"};
-    static constexpr const char* kPaths[] = {"Scenes/Logo", "Scenes/Home", "Scenes/Play"};  // a file named apart
+    static constexpr const char* kPaths[] = {"Scenes/Logo", "Scenes/Home",
+                                             "Scenes/Play"};  // a file named apart
     std::vector<std::string> journal;
 };
 
@@ -65,7 +68,9 @@ TEST_F(SceneLoading, LoadByIndexOrNameOutsideAFrameSwitchesAtOnce) {
 }
 
 TEST_F(SceneLoading, LoadFromInsideAFrameWaitsForTheEngineSwitch) {
-    static_cast<SceneProbe*>(Marker()->GetComponent<SceneProbe>())->onUpdate = [] { Scenes::LoadScene("Home"); };
+    static_cast<SceneProbe*>(Marker()->GetComponent<SceneProbe>())->onUpdate = [] {
+        Scenes::LoadScene("Home");
+    };
     Frames();
     EXPECT_EQ(Active(), "Logo");
     EXPECT_EQ(journal.back(), "after Logo");
@@ -131,8 +136,10 @@ TEST_F(SceneLoading, UnknownSceneLogsAnErrorAndChangesNothing) {
         {"negative", [] { return Scenes::LoadScene(-1); }, "no scene with build index -1"},
         {"name", [] { return Scenes::LoadScene("Nowhere"); }, "no scene named 'Nowhere'"},
         {"empty name", [] { return Scenes::LoadScene(""); }, "no scene named ''"},
-        {"async index", [&] { return Scenes::LoadSceneAsync(3, [&] { ++callbacks; }); }, "no scene with build index 3"},
-        {"async name", [&] { return Scenes::LoadSceneAsync("Credits", [&] { ++callbacks; }); }, "no scene named 'Credits'"},
+        {"async index", [&] { return Scenes::LoadSceneAsync(3, [&] { ++callbacks; }); },
+         "no scene with build index 3"},
+        {"async name", [&] { return Scenes::LoadSceneAsync("Credits", [&] { ++callbacks; }); },
+         "no scene named 'Credits'"},
     };
     sw::Handle<sw::GameObject> marker = Marker();
     for (const Case& c : cases) {

@@ -16,7 +16,9 @@ class UtilsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         sw::Log::SetStderr(getenv("SW_TEST_LOG") != nullptr);
-        sink = sw::Log::onLine().Connect([this](sw::LogLevel l, const std::string& m) { lines.push_back({l, m}); });
+        sink = sw::Log::onLine().Connect([this](sw::LogLevel l, const std::string& m) {
+            lines.push_back({l, m});
+        });
         sw::Resources::SetRoot(STACKWAY_FIXTURES_DIR "/utils");
         RegisterUtilityComponents();
     }

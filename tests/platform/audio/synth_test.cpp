@@ -1,10 +1,10 @@
 // Clip synthesis: the description format, its errors, and the shipped sounds.
+#include "platform/audio/synth.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include "platform/audio/synth.h"
 
 namespace sw::audio {
 namespace {
@@ -14,11 +14,14 @@ using nlohmann::ordered_json;
 TEST(Synth, LengthFollowsTheLastNoteOrTheLoopLength) {
     Pcm pcm;
     std::string error;
-    ASSERT_TRUE(Synthesize(ordered_json::parse(R"({"wave":"square","release":0.05,"notes":[{"f":440,"t":0.1,"d":0.2}]})"),
-                           "Sounds/A", pcm, error)) << error;
+    ASSERT_TRUE(Synthesize(
+        ordered_json::parse(R"({"wave":"square","release":0.05,"notes":[{"f":440,"t":0.1,"d":0.2}]})"),
+        "Sounds/A", pcm, error))
+        << error;
     EXPECT_NEAR(pcm.Seconds(), 0.35f, 0.001f);
     // A loop has exactly its length, and a note running past the end wraps to the start.
-    ASSERT_TRUE(Synthesize(ordered_json::parse(R"({"length":1.0,"notes":[{"n":"A4","t":0.9,"d":0.3}]})"), "Sounds/L", pcm, error));
+    ASSERT_TRUE(Synthesize(ordered_json::parse(R"({"length":1.0,"notes":[{"n":"A4","t":0.9,"d":0.3}]})"),
+                           "Sounds/L", pcm, error));
     EXPECT_EQ(pcm.samples.size(), static_cast<size_t>(kSampleRate));
     int loud = 0;
     for (size_t i = 0; i < 2000; ++i) loud += std::abs(pcm.samples[i]) > 1000;
@@ -29,7 +32,10 @@ TEST(Synth, LengthFollowsTheLastNoteOrTheLoopLength) {
 }
 
 TEST(Synth, BadDescriptionsNameTheMember) {
-    struct Case { const char* json; const char* where; };
+    struct Case {
+        const char* json;
+        const char* where;
+    };
     const Case cases[] = {
         {R"([1, 2])", "Sounds/X: expected a JSON object"},
         {R"({"notes": []})", "Sounds/X.notes"},
@@ -38,7 +44,8 @@ TEST(Synth, BadDescriptionsNameTheMember) {
         {R"({"notes": [{"f": 440}, {"n": "H2"}]})", "Sounds/X.notes[1].n"},
         {R"({"notes": [{"t": 0}]})", "Sounds/X.notes[0]: needs \"f\""},
         {R"({"notes": [{"f": 440, "d": 0}]})", "Sounds/X.notes[0].d"},
-        {R"({"voices": [{"notes": [{"f": 1}]}, {"volume": "loud", "notes": [{"f": 1}]}]})", "Sounds/X.voices[1].volume"},
+        {R"({"voices": [{"notes": [{"f": 1}]}, {"volume": "loud", "notes": [{"f": 1}]}]})",
+         "Sounds/X.voices[1].volume"},
         {R"({"length": 500, "notes": [{"f": 1}]})", "longer than 120 seconds"},
         {R"({"volume": 1e300, "notes": [{"f": 440}]})", "Sounds/X.volume"},
         // A loop's length does not bound its notes: each would be synthesised whole.
@@ -56,7 +63,10 @@ TEST(Synth, BadDescriptionsNameTheMember) {
 }
 
 TEST(Synth, NoteNames) {
-    struct Case { const char* name; float hz; };
+    struct Case {
+        const char* name;
+        float hz;
+    };
     const Case good[] = {{"A4", 440}, {"A5", 880}, {"C4", 261.63f}, {"C#5", 554.37f}, {"Bb3", 233.08f}};
     for (const Case& c : good) {
         float hz = 0;

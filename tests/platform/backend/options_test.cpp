@@ -1,15 +1,14 @@
 // The shared flags' parser, as a table of good and bad command lines, and the
 // asset-root search used without --assets.
-#include <gtest/gtest.h>
+#include "platform/backend/options.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "platform/backend/options.h"
 
 namespace sw {
 namespace {
@@ -20,13 +19,16 @@ TEST(StartOptions, GoodCommandLines) {
         std::vector<std::string> args;
         void (*check)(const StartOptions&);
     } cases[] = {
-        {"nothing", {}, [](const StartOptions& o) {
+        {"nothing",
+         {},
+         [](const StartOptions& o) {
              EXPECT_TRUE(o.assets.empty());
              EXPECT_FALSE(o.level || o.frames || o.seed || o.help);
              EXPECT_TRUE(o.rest.empty());
          }},
         {"every shared flag",
-         {"--assets", "a", "--data", "d", "--level", "74", "--trace", "-", "--frames", "600", "--seed", "0", "--ads", "fill=0.5,latency=2"},
+         {"--assets", "a", "--data", "d", "--level", "74", "--trace", "-", "--frames", "600", "--seed", "0",
+          "--ads", "fill=0.5,latency=2"},
          [](const StartOptions& o) {
              EXPECT_EQ(o.assets, "a");
              EXPECT_EQ(o.data, "d");
@@ -36,17 +38,22 @@ TEST(StartOptions, GoodCommandLines) {
              EXPECT_EQ(o.seed, 0u);
              EXPECT_EQ(o.ads, "fill=0.5,latency=2");  // kept as given for the ads layer
          }},
-        {"inline values", {"--level=3", "--ads=off", "--seed=18446744073709551"}, [](const StartOptions& o) {
+        {"inline values",
+         {"--level=3", "--ads=off", "--seed=18446744073709551"},
+         [](const StartOptions& o) {
              EXPECT_EQ(o.level, 3);
              EXPECT_EQ(o.ads, "off");
              EXPECT_EQ(o.seed, 18446744073709551u);
          }},
-        {"backend flags stay in order for the backend", {"--size", "400x700", "--level", "2", "--mute", "--headless"},
+        {"backend flags stay in order for the backend",
+         {"--size", "400x700", "--level", "2", "--mute", "--headless"},
          [](const StartOptions& o) {
              EXPECT_EQ(o.level, 2);
              EXPECT_EQ(o.rest, (std::vector<std::string>{"--size", "400x700", "--mute", "--headless"}));
          }},
-        {"a value that looks like a flag is a value", {"--data", "--level"}, [](const StartOptions& o) {
+        {"a value that looks like a flag is a value",
+         {"--data", "--level"},
+         [](const StartOptions& o) {
              EXPECT_EQ(o.data, "--level");
              EXPECT_FALSE(o.level);
          }},

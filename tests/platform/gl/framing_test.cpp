@@ -1,12 +1,12 @@
 // Framing the board between the screen labels: how much of the band it fills on
 // any screen, and when the camera jumps, eases or keeps a label's room.
+#include "platform/gl/framing.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-#include "platform/gl/framing.h"
 
 namespace sw::gl {
 namespace {
@@ -38,17 +38,26 @@ Extents OnScreen(const Framing& f, const FramingInput& in) {
         Vec3 p{(i & 1) ? in.hi.x : in.lo.x, (i & 2) ? in.hi.y : in.lo.y, (i & 4) ? in.hi.z : in.lo.z}, ndc;
         EXPECT_GT(vp.Project(p, ndc), 0.0f);
         const float x = (ndc.x + 1) / 2, y = (1 - ndc.y) / 2;
-        e.x0 = std::min(e.x0, x); e.x1 = std::max(e.x1, x);
-        e.y0 = std::min(e.y0, y); e.y1 = std::max(e.y1, y);
+        e.x0 = std::min(e.x0, x);
+        e.x1 = std::max(e.x1, x);
+        e.y0 = std::min(e.y0, y);
+        e.y1 = std::max(e.y1, y);
     }
     return e;
 }
 
 // Small and large boards alike reach the edges of the band on one axis and stay inside it.
 TEST(BoardFraming, EveryBoardFillsTheBandBetweenTheLabels) {
-    struct Screen { const char* name; float aspect; };
-    const Screen screens[] = {{"phone", 390.0f / 844}, {"tall phone", 9.0f / 20}, {"tablet", 3.0f / 4}, {"landscape", 16.0f / 9}};
-    struct Size { const char* name; Vec3 lo, hi; };
+    struct Screen {
+        const char* name;
+        float aspect;
+    };
+    const Screen screens[] = {
+        {"phone", 390.0f / 844}, {"tall phone", 9.0f / 20}, {"tablet", 3.0f / 4}, {"landscape", 16.0f / 9}};
+    struct Size {
+        const char* name;
+        Vec3 lo, hi;
+    };
     const Size boards[] = {
         {"one column of five (level 0)", {-0.5f, -0.2f, -0.5f}, {1.5f, 1.0f, 4.5f}},
         {"eight by eight", {-0.5f, -0.2f, -0.5f}, {7.5f, 1.0f, 7.5f}},
@@ -69,7 +78,8 @@ TEST(BoardFraming, EveryBoardFillsTheBandBetweenTheLabels) {
             EXPECT_GE(e.x0, -slack);
             EXPECT_LE(e.x1, 1 + slack);
             const float fillY = (e.y1 - e.y0) / band, fillX = e.x1 - e.x0, want = 1 - 2 * kMargin - 0.04f;
-            EXPECT_GE(std::max(fillX, fillY), want) << "fills " << fillX << " of the width, " << fillY << " of the band";
+            EXPECT_GE(std::max(fillX, fillY), want)
+                << "fills " << fillX << " of the width, " << fillY << " of the band";
         }
 }
 
@@ -98,11 +108,14 @@ TEST(BoardFraming, ANewBoardIsFramedAtOnceAndAHiddenLabelKeepsItsRoom) {
         FramingInput in = Board(lo, fr.hi, phone, fr.wantTop, fr.wantBottom);
         Framing f = framing.Update(in);
         EXPECT_EQ(f.snapped, fr.snapped);
-        if (fr.bandBottom >= 0) EXPECT_FLOAT_EQ(f.bandBottom, fr.bandBottom);
-        else EXPECT_GT(f.bandBottom, lastBottom) << "grows towards the room asked for";
+        if (fr.bandBottom >= 0)
+            EXPECT_FLOAT_EQ(f.bandBottom, fr.bandBottom);
+        else
+            EXPECT_GT(f.bandBottom, lastBottom) << "grows towards the room asked for";
         if (fr.snapped) {
             // Exactly the new board's own fit: nothing of the previous camera.
-            CameraFit fit = FitCamera(in.lo, in.hi, phone / (1 - f.bandTop - f.bandBottom), kFov, kPitch, kMargin);
+            CameraFit fit =
+                FitCamera(in.lo, in.hi, phone / (1 - f.bandTop - f.bandBottom), kFov, kPitch, kMargin);
             EXPECT_NEAR((f.eye - fit.eye).Magnitude(), 0, 1e-4f);
             EXPECT_NEAR((f.target - fit.target).Magnitude(), 0, 1e-4f);
         }
@@ -117,17 +130,20 @@ TEST(MinSizeGrowth, SmallOnScreenGrowsToItsShareAndABodyOnItKeepsItsShape) {
         const char* board;
         float width;
         bool grows;
-    } cases[] = {{"two tiles wide", 2, false}, {"eight tiles wide", 8, true}, {"twenty tiles wide", 20, true}};
+    } cases[] = {
+        {"two tiles wide", 2, false}, {"eight tiles wide", 8, true}, {"twenty tiles wide", 20, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.board);
         BoardFraming framing;
-        FramingInput in = Board({-0.5f, -0.2f, -0.5f}, {c.width - 0.5f, 1.0f, c.width - 0.5f}, phone, 0.14f, 0.2f);
+        FramingInput in =
+            Board({-0.5f, -0.2f, -0.5f}, {c.width - 0.5f, 1.0f, c.width - 0.5f}, phone, 0.14f, 0.2f);
         Framing f = framing.Update(in);
         const M4 vp = f.Projection(kFov, phone) * M4::LookAt(f.eye, f.target, {0, 1, 0});
         const Vec3 origin{c.width / 2, 0.1f, c.width / 2}, body = origin + Vec3{0, 0.4f, 0};
         // The column grows to three times as tall and 1.2 times as wide; the body
         // (0.6 tall) to a twentieth of the view, at most twice its size.
-        const std::vector<MinSizeDraw> groups = {{origin, 0.8f, 0.06f, 3.0f, 1.2f, -1}, {body, 0.6f, 0.05f, 2.0f, 1, 0}};
+        const std::vector<MinSizeDraw> groups = {{origin, 0.8f, 0.06f, 3.0f, 1.2f, -1},
+                                                 {body, 0.6f, 0.05f, 2.0f, 1, 0}};
         const std::vector<M4> g = MinSizeGrowth(groups, vp);
         ASSERT_EQ(g.size(), 2u);
         auto share = [&](const M4& m, Vec3 p, float h) {

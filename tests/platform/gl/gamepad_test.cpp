@@ -29,7 +29,8 @@ TEST(GamepadKeys, EachPressGoesDownOnceAndTheStickStepsLikeTheDpad) {
     const struct {
         bool GamepadState::*button;
         Key key;
-    } buttons[] = {{&GamepadState::right, Key::Right}, {&GamepadState::a, Key::Enter}, {&GamepadState::b, Key::Escape}};
+    } buttons[] = {
+        {&GamepadState::right, Key::Right}, {&GamepadState::a, Key::Enter}, {&GamepadState::b, Key::Escape}};
     for (const auto& b : buttons) {
         GamepadState pad;
         pad.*b.button = true;

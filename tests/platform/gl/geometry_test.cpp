@@ -6,18 +6,21 @@
 #include <iterator>
 
 #include "platform/gl/font.h"
-#include "platform/gl/meshes.h"
 #include "platform/gl/framing.h"
+#include "platform/gl/meshes.h"
 #include "platform/gl/renderer.h"
 
 namespace sw::gl {
 namespace {
 
 TEST(BuiltinMeshes, AreWellFormedAndOfTheirDocumentedSize) {
-    struct Case { const char* name; Vec3 size; };
-    const Case cases[] = {{"cube", {1, 1, 1}},     {"tile", {0.94f, 0.2f, 0.94f}}, {"sphere", {1, 1, 1}},
-                          {"quad", {1, 1, 0}},     {"capsule", {1, 2, 1}},         {"cylinder", {1, 2, 1}},
-                          {"cone", {1, 1, 1}},     {"star", {0.95f, 0.9f, 0.2f}}};
+    struct Case {
+        const char* name;
+        Vec3 size;
+    };
+    const Case cases[] = {{"cube", {1, 1, 1}}, {"tile", {0.94f, 0.2f, 0.94f}}, {"sphere", {1, 1, 1}},
+                          {"quad", {1, 1, 0}}, {"capsule", {1, 2, 1}},         {"cylinder", {1, 2, 1}},
+                          {"cone", {1, 1, 1}}, {"star", {0.95f, 0.9f, 0.2f}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const MeshData* m = BuiltinMesh(c.name);
@@ -52,17 +55,21 @@ TEST(BuiltinMeshes, RoundedBoxNormalsPointOutwards) {
 
 // Every corner of the bounds lands inside the view less the margin, and the fit is tight on one axis.
 TEST(FitCamera, FramesTheBoundsInsideTheMargin) {
-    struct Case { Vec3 lo, hi; float aspect; };
+    struct Case {
+        Vec3 lo, hi;
+        float aspect;
+    };
     const Case cases[] = {
         {{-0.5f, -0.2f, -0.5f}, {6.5f, 0.8f, 8.5f}, 9.0f / 16},   // a portrait board
         {{-0.5f, -0.2f, -0.5f}, {12.5f, 0.5f, 3.5f}, 9.0f / 16},  // a wide board on a phone
-        {{0, 0, 0}, {1, 3, 1}, 9.0f / 16},                         // a tall column
-        {{-4, 0, -4}, {4, 1, 4}, 16.0f / 9},                       // landscape window
+        {{0, 0, 0}, {1, 3, 1}, 9.0f / 16},                        // a tall column
+        {{-4, 0, -4}, {4, 1, 4}, 16.0f / 9},                      // landscape window
     };
     const float fov = 40, pitch = 57, margin = 0.06f;
     for (const Case& c : cases) {
         CameraFit fit = FitCamera(c.lo, c.hi, c.aspect, fov, pitch, margin);
-        M4 vp = M4::Perspective(fov, c.aspect, fit.nearZ, fit.farZ) * M4::LookAt(fit.eye, fit.target, {0, 1, 0});
+        M4 vp =
+            M4::Perspective(fov, c.aspect, fit.nearZ, fit.farZ) * M4::LookAt(fit.eye, fit.target, {0, 1, 0});
         float maxX = 0, maxY = 0;
         for (int i = 0; i < 8; ++i) {
             Vec3 p{(i & 1) ? c.hi.x : c.lo.x, (i & 2) ? c.hi.y : c.lo.y, (i & 4) ? c.hi.z : c.lo.z};
@@ -147,9 +154,9 @@ TEST(Font, BakedAtlasRoundTripsAndDamageIsNamed) {
     std::vector<unsigned char> huge = bytes;
     huge[8] = huge[9] = huge[10] = 0xFF;
     huge[11] = 0x7F;
-    for (const Damage& d : {Damage{"one pixel short", cut, "wrong number of pixels"},
-                            Damage{"header only", header, "cut short"},
-                            Damage{"impossible width", huge, "impossible size"}}) {
+    for (const Damage& d :
+         {Damage{"one pixel short", cut, "wrong number of pixels"},
+          Damage{"header only", header, "cut short"}, Damage{"impossible width", huge, "impossible size"}}) {
         Font f;
         std::string e;
         EXPECT_FALSE(f.Deserialize(d.data, "atlas.sdf", e)) << d.what;
@@ -166,7 +173,8 @@ TEST(Font, SmallerSubsetAtlasKeepsLayout) {
     const char* path = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
     std::ifstream in(path, std::ios::binary);
     if (!in) GTEST_SKIP() << "Comfortaa is not installed";
-    const std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
     Font full, small;
     std::string error;
     ASSERT_TRUE(full.Bake(ttf, path, error)) << error;

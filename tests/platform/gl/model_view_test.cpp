@@ -1,9 +1,10 @@
 // A 3D view inside the UI: its models are read into the view, with the view's
 // screen rect, and never into the board; a hidden view reads as nothing.
+#include "engine/render/model_view.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
-#include "engine/render/model_view.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_system.h"
@@ -23,7 +24,8 @@ struct ModelViewRead : ::testing::Test {
         view->AddComponent<ModelView>();
         for (const char* name : {"Skin0", "Skin1"}) {
             GameObject* model = scene.CreateGameObject(name, view->transform());
-            scene.CreateGameObject("Torso", model->transform())->AddComponent<MeshRenderer>()->mesh = "capsule";
+            scene.CreateGameObject("Torso", model->transform())->AddComponent<MeshRenderer>()->mesh =
+                "capsule";
             scene.CreateGameObject("Hat", model->transform())->AddComponent<MeshRenderer>()->mesh = "cone";
             models.push_back(model);
         }

@@ -1,11 +1,12 @@
 // Scene reading: groups kept readable on screen follow the hierarchy, and the
 // HUD's marked widgets give the board the room it must keep clear.
+#include "platform/gl/scene_reader.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/render.h"
-#include "platform/gl/scene_reader.h"
 
 namespace sw::gl {
 namespace {

@@ -2,7 +2,6 @@
 // (STACKWAY_SOAK_LEVELS=N for a long one) with its figures, and the reasons it
 // gives when it cannot go on.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Game() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "stackway"; }
+fs::path Game() {
+    return fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "stackway";
+}
 
 struct GameRun {
     int status = -1;
@@ -62,12 +63,13 @@ TEST(Autoplay, SoakWinsLevelsUnderSanitizersWithFlatMemory) {
     EXPECT_EQ(r.err.find("ERROR: "), std::string::npos) << r.err;  // no sanitizer report
 
     std::smatch m;
-    const std::regex summary(R"((\d+) levels won in (\d+) virtual s, (\d+) swipes; resident (\d+) KiB at start, (\d+) KiB at end)");
+    const std::regex summary(
+        R"((\d+) levels won in (\d+) virtual s, (\d+) swipes; resident (\d+) KiB at start, (\d+) KiB at end)");
     ASSERT_TRUE(std::regex_search(r.err, m, summary)) << r.err;
     EXPECT_EQ(std::stoi(m[1]), levels);
     std::string line = "autoplay soak: " + m[1].str() + " levels, " + m[3].str() + " swipes, " + m[2].str() +
-                       " virtual s in " + std::to_string(static_cast<int>(seconds)) + " s, resident " + m[4].str() +
-                       " KiB at start, " + m[5].str() + " KiB at end, 0 sanitizer findings";
+                       " virtual s in " + std::to_string(static_cast<int>(seconds)) + " s, resident " +
+                       m[4].str() + " KiB at start, " + m[5].str() + " KiB at end, 0 sanitizer findings";
     // The long run's memory every thousand levels, from its own report lines.
     std::istringstream lines(r.err);
     std::vector<long> resident;
@@ -99,7 +101,8 @@ TEST(Autoplay, StopsWithTheReasonWhenItCannotGoOn) {
              std::ifstream in(a / "Levels/Level1.json");
              std::stringstream s;
              s << in.rdbuf();
-             std::ofstream(a / "Levels/Level1.json") << std::regex_replace(s.str(), std::regex(R"("startStack": \d+)"), R"("startStack": 1)");
+             std::ofstream(a / "Levels/Level1.json")
+                 << std::regex_replace(s.str(), std::regex(R"("startStack": \d+)"), R"("startStack": 1)");
          },
          "level 1 cannot be won"},
         {"a missing level template", [](const fs::path& a) { fs::remove(a / "Levels/Level1.json"); },

@@ -2,8 +2,9 @@
 // services and starts the real game, the shared FrameStep presents draw data
 // only when the picture changes, URLs are filtered, quit ends the run, and a
 // level start never touches the player's own store.
-#include <gtest/gtest.h>
+#include "platform/backend/backend.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,7 +19,6 @@
 #include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/render/render.h"
-#include "platform/backend/backend.h"
 #include "platform/headless/runner.h"
 
 namespace fs = std::filesystem;
@@ -175,7 +175,8 @@ TEST_F(HeadlessBackendTest, ABotRunWithoutADataFolderPlaysInATemporaryStore) {
     settings.temporaryStoreFor = "--autoplay 100";
     ASSERT_TRUE(Start()) << failure.message;
     EXPECT_TRUE(game->temporaryStore);
-    EXPECT_NE(err.str().find("--autoplay 100 without --data: playing in a fresh temporary store"), std::string::npos)
+    EXPECT_NE(err.str().find("--autoplay 100 without --data: playing in a fresh temporary store"),
+              std::string::npos)
         << err.str();
     runner->RunFrames(3);
     EXPECT_TRUE(PreferenceStore::SetInt("Coin", 5000));
@@ -201,7 +202,8 @@ TEST_F(HeadlessBackendTest, AwayThePlayerTheGameStandsStillAndSilent) {
     auto audio = std::make_shared<HeldAudio>();
     AudioOutput::Install(audio);
     std::vector<std::string> lines;
-    ScopedConnection logged = Log::onLine().Connect([&lines](LogLevel, const std::string& m) { lines.push_back(m); });
+    ScopedConnection logged =
+        Log::onLine().Connect([&lines](LogLevel, const std::string& m) { lines.push_back(m); });
     runner->RunSeconds(1);
     SetAppPaused(true, "window iconified");
     SetAppPaused(true, "window unfocused");  // still away: no second pause
@@ -222,7 +224,8 @@ TEST_F(HeadlessBackendTest, AwayThePlayerTheGameStandsStillAndSilent) {
     EXPECT_NE(pauses[0].find("sound paused (audible before: yes, now: no)"), std::string::npos) << pauses[0];
     EXPECT_NE(pauses[1].find("resumed (window restored): game time advanced 0 s while paused, sound resumed "
                              "(audible before: no, now: yes)"),
-              std::string::npos) << pauses[1];
+              std::string::npos)
+        << pauses[1];
     AudioOutput::Install(nullptr);
 }
 
@@ -237,8 +240,10 @@ TEST_F(HeadlessBackendTest, ABadStartNamesWhatIsWrongAndStoresNothing) {
     } cases[] = {
         {"no asset folder", (dir / "missing").string(), "", "", "--assets: no asset folder at"},
         {"not an asset folder", (dir / "empty").string(), "", "", "has no Scenes/BuildSettings.json"},
-        {"data is a file", STACKWAY_ASSETS_DIR, (dir / "a-file").string(), "", "--data: cannot create or use"},
-        {"trace unwritable", STACKWAY_ASSETS_DIR, "", (dir / "no" / "such" / "t.jsonl").string(), "--trace: cannot write"},
+        {"data is a file", STACKWAY_ASSETS_DIR, (dir / "a-file").string(), "",
+         "--data: cannot create or use"},
+        {"trace unwritable", STACKWAY_ASSETS_DIR, "", (dir / "no" / "such" / "t.jsonl").string(),
+         "--trace: cannot write"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

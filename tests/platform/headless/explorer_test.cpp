@@ -1,8 +1,9 @@
 // The random explorer: fixed seeds play without a finding (STACKWAY_EXPLORE_LONG=1:
 // an hour of virtual time), each invariant catches the break it is there for, and
 // the script of a run replays it to the same trace.
-#include <gtest/gtest.h>
+#include "platform/headless/explorer.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,10 +16,9 @@
 #include "engine/core/log.h"
 #include "engine/prefs/preference_store.h"
 #include "game/gameplay/game_manager.h"
+#include "game/progress/player_data.h"
 #include "game/ui/hud_system.h"
 #include "game/ui/ingame_panel.h"
-#include "game/progress/player_data.h"
-#include "platform/headless/explorer.h"
 #include "platform/headless/headless_game.h"
 #include "tests/engine/figures.h"
 
@@ -51,10 +51,10 @@ TEST_P(ExplorerSeeds, PlayWithoutAFinding) {
     ASSERT_GT(r.figures.frames, 0) << r.finding;
     EXPECT_FALSE(r.found) << Describe(r);
     const ExploreFigures& f = r.figures;
-    sw::testing::ReportFigures("explorer seed " + std::to_string(GetParam()) + ": " + std::to_string(f.frames) +
-                               " frames, " + std::to_string(f.taps) + " taps, " + std::to_string(f.restarts) +
-                               " restarts, " + std::to_string(f.ledger) + " ledger entries, " +
-                               (r.found ? "1 finding" : "0 findings"));
+    sw::testing::ReportFigures("explorer seed " + std::to_string(GetParam()) + ": " +
+                               std::to_string(f.frames) + " frames, " + std::to_string(f.taps) + " taps, " +
+                               std::to_string(f.restarts) + " restarts, " + std::to_string(f.ledger) +
+                               " ledger entries, " + (r.found ? "1 finding" : "0 findings"));
 }
 
 // Six seeds: six virtual minutes by default, an hour in the long run.
@@ -72,13 +72,15 @@ TEST(ExplorerFindings, BackOnlyClosesThePanelOnTop) {
 }
 
 template <class T>
-T* Find() { return Engine::Current().FindObjectOfType<T>(); }
+T* Find() {
+    return Engine::Current().FindObjectOfType<T>();
+}
 
 struct Break {
     const char* name;
     std::function<void()> act;  // once, on the first playable frame after 5 virtual s
     const char* finding;
-    bool everyFrame = false;    // keep breaking it from then on
+    bool everyFrame = false;  // keep breaking it from then on
 };
 
 class InvariantBreaks : public ::testing::TestWithParam<Break> {};
@@ -110,8 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The ledger follows the store, so a quiet write of the balance is coins from nowhere too.
         Break{"BalanceBehindTheLedger", [] { PreferenceStore::SetInt(PlayerData::coin, 99); },
               "the balance went up by 99 with no reward"},
-        Break{"ErrorLogged", [] { Log::Error("the board fell over"); }, "an error was logged: the board fell over"},
-        Break{"GiftWithoutAFullBar", [] { Find<HUDSystem>()->ShowGift(); }, "a gift panel was shown with no full gift bar"},
+        Break{"ErrorLogged", [] { Log::Error("the board fell over"); },
+              "an error was logged: the board fell over"},
+        Break{"GiftWithoutAFullBar", [] { Find<HUDSystem>()->ShowGift(); },
+              "a gift panel was shown with no full gift bar"},
         Break{"InGamePanelGone",
               [] {
                   if (auto* panel = Find<IngamePanel>()) panel->gameObject()->SetActive(false);
@@ -149,10 +153,11 @@ TEST(ExplorerReplay, TheScriptReplaysTheRunToTheSameTrace) {
     ASSERT_GT(r.figures.resizes, 0);
     std::ofstream(dir / "replay.txt") << r.script;
 
-    const int code = HeadlessMain({"--headless", "--assets", STACKWAY_ASSETS_DIR, "--ads", "fill=0.7,fail=0.2", "--seed", "3",
-                                   "--data", (dir / "data").string(), "--script", (dir / "replay.txt").string(),
-                                   "--trace", (dir / "replayed.jsonl").string()},
-                                  err, err);
+    const int code =
+        HeadlessMain({"--headless", "--assets", STACKWAY_ASSETS_DIR, "--ads", "fill=0.7,fail=0.2", "--seed",
+                      "3", "--data", (dir / "data").string(), "--script", (dir / "replay.txt").string(),
+                      "--trace", (dir / "replayed.jsonl").string()},
+                     err, err);
     Log::SetStderr(true);
     ASSERT_EQ(code, 0) << err.str();
     const std::vector<std::string> explored = Lines(dir / "explored.jsonl", r.figures.frames);

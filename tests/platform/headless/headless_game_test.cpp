@@ -1,16 +1,15 @@
 // The real executable, headless: a shipped level won by the level tool's
 // solution, traced; and the usage errors of bad arguments.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "platform/headless/headless_options.h"
 #include "tests/platform/headless/run_app.h"
@@ -29,7 +28,8 @@ TEST(HeadlessGame, ShippedLevelWonBySolverScriptTracesTheResult) {
     const fs::path game = BuildApp("stackway"), tool = BuildApp("stackway-levels");
     if (!fs::exists(game) || !fs::exists(tool)) GTEST_SKIP() << "build stackway and stackway-levels first";
     const int level = 7;
-    const std::string levelFile = std::string(STACKWAY_ASSETS_DIR) + "/Levels/Level" + std::to_string(level) + ".json";
+    const std::string levelFile =
+        std::string(STACKWAY_ASSETS_DIR) + "/Levels/Level" + std::to_string(level) + ".json";
     int status = 0;
     std::string solution = RunCommand(tool.string() + " solve " + levelFile, status);
     ASSERT_EQ(status, 0) << solution;
@@ -40,13 +40,18 @@ TEST(HeadlessGame, ShippedLevelWonBySolverScriptTracesTheResult) {
     script << "wait 1.5\n";  // the logo, then the spawn
     int moves = 0;
     for (std::string m; first >> m; ++moves)
-        script << "swipe " << (m == "U" ? "up" : m == "D" ? "down" : m == "L" ? "left" : "right") << "\nwait 1.2\n";  // longer than any slide
+        script << "swipe "
+               << (m == "U"   ? "up"
+                   : m == "D" ? "down"
+                   : m == "L" ? "left"
+                              : "right")
+               << "\nwait 1.2\n";  // longer than any slide
     script.close();
     ASSERT_GT(moves, 0);
 
-    const std::string cmd = game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --data " + (dir / "data").string() +
-                            " --seed 3 --level " + std::to_string(level) + " --script " + (dir / "win.txt").string() +
-                            " --trace - 2>/dev/null";
+    const std::string cmd = game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --data " +
+                            (dir / "data").string() + " --seed 3 --level " + std::to_string(level) +
+                            " --script " + (dir / "win.txt").string() + " --trace - 2>/dev/null";
     const std::string trace = RunCommand(cmd, status);
     ASSERT_EQ(status, 0) << trace;
 
@@ -99,9 +104,9 @@ TEST(HeadlessGame, ScriptLooksAndTapsThroughTheLaidOutUI) {
     std::ofstream(dir / "s.txt") << "wait 1.5\nlook DemoCanvas/Next\nlook DemoCanvas/Nowhere\n"
                                     "tap DemoCanvas/Shop/Content/Item5/Buy\ntap DemoCanvas/Next\n";
     int status = 0;
-    const std::string trace = RunCommand(game.string() + " --headless --assets " + (dir / "assets").string() + " --data " +
-                                             (dir / "data").string() + " --script " + (dir / "s.txt").string() +
-                                             " --trace - 2>/dev/null",
+    const std::string trace = RunCommand(game.string() + " --headless --assets " + (dir / "assets").string() +
+                                             " --data " + (dir / "data").string() + " --script " +
+                                             (dir / "s.txt").string() + " --trace - 2>/dev/null",
                                          status);
     ASSERT_EQ(status, 0) << trace;
     std::vector<nlohmann::json> widgets, taps;
@@ -133,9 +138,10 @@ TEST(HeadlessGame, AdsReplayWithTheSeedAndAnalyticsStaysInTheDataFolder) {
     const fs::path dir = TempDir("ads");
     auto adLines = [&](const std::string& data) {
         int status = 0;
-        const std::string trace = RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --data " +
-                                                 (dir / data).string() + " --seed 4 --seconds 12 --ads fill=0.5,latency=0.4,retry=1 --trace - 2>/dev/null",
-                                             status);
+        const std::string trace = RunCommand(
+            game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --data " + (dir / data).string() +
+                " --seed 4 --seconds 12 --ads fill=0.5,latency=0.4,retry=1 --trace - 2>/dev/null",
+            status);
         EXPECT_EQ(status, 0);
         std::vector<std::string> out;
         std::istringstream in(trace);
@@ -161,15 +167,16 @@ TEST(HeadlessGame, ScriptRestartStartsAgainFromTheSameStore) {
     const fs::path dir = TempDir("restart");
     std::ofstream(dir / "s.txt") << "wait 2\nresize 1280 720\nrestart\nwait 2\n";
     int status = 0;
-    const std::string trace = RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --data " +
-                                             (dir / "data").string() + " --level 3 --script " + (dir / "s.txt").string() +
-                                             " --trace - 2>/dev/null",
-                                         status);
+    const std::string trace = RunCommand(
+        game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --data " + (dir / "data").string() +
+            " --level 3 --script " + (dir / "s.txt").string() + " --trace - 2>/dev/null",
+        status);
     EXPECT_EQ(status, 0);
     std::vector<std::string> starts;
     std::istringstream in(trace);
     for (std::string line; std::getline(in, line);)
-        if (line.find("\"type\":\"run\"") != std::string::npos || line.find("\"type\":\"spawn\"") != std::string::npos)
+        if (line.find("\"type\":\"run\"") != std::string::npos ||
+            line.find("\"type\":\"spawn\"") != std::string::npos)
             starts.push_back(line.substr(line.find("\"type\"")));
     EXPECT_EQ(starts, (std::vector<std::string>{
                           R"("type":"run","front":"headless","seed":1,"level":3})",
@@ -210,10 +217,13 @@ TEST(HeadlessGame, BadArgumentsAreUsageErrorsNamingTheArgument) {
     std::string out = RunCommand(game.string() + " --headless --level x 2>&1", status);
     EXPECT_EQ(status, 2);
     EXPECT_NE(out.find("--level"), std::string::npos) << out;
-    out = RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --script /nonexistent/s.txt 2>&1", status);
+    out = RunCommand(
+        game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --script /nonexistent/s.txt 2>&1",
+        status);
     EXPECT_EQ(status, 2);
     EXPECT_NE(out.find("/nonexistent/s.txt"), std::string::npos) << out;
-    out = RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --ads fill=2 2>&1", status);
+    out =
+        RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --ads fill=2 2>&1", status);
     EXPECT_EQ(status, 2);
     EXPECT_NE(out.find("--ads: fill needs a chance from 0 to 1"), std::string::npos) << out;
 }
@@ -222,9 +232,13 @@ TEST(HeadlessGame, ALevelPastTheAuthoredOnesSaysWhichTemplateItPlays) {
     const fs::path game = BuildApp("stackway");
     if (!fs::exists(game)) GTEST_SKIP() << "build stackway first";
     int status = 0;
-    const std::string out = RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --level 99999 --frames 120 2>&1", status);
+    const std::string out = RunCommand(
+        game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --level 99999 --frames 120 2>&1",
+        status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("level 99999 is past the 75 authored levels: it plays template Levels/Level"), std::string::npos) << out;
+    EXPECT_NE(out.find("level 99999 is past the 75 authored levels: it plays template Levels/Level"),
+              std::string::npos)
+        << out;
 }
 
 // The level tool words its errors as the game does, and finds the game's templates
@@ -244,13 +258,15 @@ TEST(LevelTool, CommandLine) {
         {"check --max-states", 2, "--max-states needs a value"},
         {"check --max-states=x", 2, "--max-states needs a whole number > 0, got \"x\""},
         {"check --max-states 10", 1, "Level74.json: undecided: gave up after"},
-        {"generate --out " + (dir / "Candidate.json").string() + " --tries 2 --width 3 --height 3 --segments 2", 0,
-         "Candidate.json: 3x"},
+        {"generate --out " + (dir / "Candidate.json").string() +
+             " --tries 2 --width 3 --height 3 --segments 2",
+         0, "Candidate.json: 3x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         int status = -1;
-        const std::string out = RunCommand("cd " + dir.string() + " && " + tool.string() + " " + c.args + " 2>&1", status);
+        const std::string out =
+            RunCommand("cd " + dir.string() + " && " + tool.string() + " " + c.args + " 2>&1", status);
         EXPECT_EQ(status, c.status) << out;
         EXPECT_NE(out.find(c.expect), std::string::npos) << out;
     }
@@ -270,16 +286,19 @@ TEST(HeadlessGame, StartsFromAnyWorkingFolder) {
         int status;
         const char* expect;
     } cases[] = {
-        {"--assets DIR", " --assets " STACKWAY_ASSETS_DIR, 0, "\"type\":\"spawn\",\"level\":2,\"template\":2"},
+        {"--assets DIR", " --assets " STACKWAY_ASSETS_DIR, 0,
+         "\"type\":\"spawn\",\"level\":2,\"template\":2"},
         {"found beside the executable", "", 0, "\"type\":\"spawn\",\"level\":2,\"template\":2"},
-        {"a folder that is not the game's", " --assets " + (dir / "assets").string(), 2, "has no Scenes/BuildSettings.json"},
+        {"a folder that is not the game's", " --assets " + (dir / "assets").string(), 2,
+         "has no Scenes/BuildSettings.json"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int status = -1;
-        const std::string out = RunCommand("cd " + dir.string() + " && " + game.string() + " --headless" + c.assets +
-                                               " --data " + (dir / "data").string() + " --level 2 --frames 120 --trace - 2>&1",
-                                           status);
+        const std::string out =
+            RunCommand("cd " + dir.string() + " && " + game.string() + " --headless" + c.assets + " --data " +
+                           (dir / "data").string() + " --level 2 --frames 120 --trace - 2>&1",
+                       status);
         EXPECT_EQ(status, c.status) << out;
         EXPECT_NE(out.find(c.expect), std::string::npos) << out;
     }

@@ -2,24 +2,23 @@
 // a second of the move that makes it, never before; and levels won by
 // following the hint button alone, the first hint paid by a video.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "engine/input/input.h"
 #include "game/gameplay/rules/board_search.h"
+#include "tests/platform/headless/run_app.h"
 #include "tools/level_file.h"
 #include "tools/solver.h"
-#include "tests/platform/headless/run_app.h"
 
 namespace fs = std::filesystem;
 using sw::rules::BoardState;
@@ -36,13 +35,16 @@ BoardState SpawnLevel(int n) {
     sw::tools::TemplateCache templates(STACKWAY_ASSETS_DIR);
     sw::tools::LevelFile level;
     std::string error;
-    EXPECT_TRUE(sw::tools::ReadLevelFile(std::string(STACKWAY_ASSETS_DIR) + "/Levels/Level" + std::to_string(n) + ".json",
-                                         templates, level, error))
+    EXPECT_TRUE(sw::tools::ReadLevelFile(
+        std::string(STACKWAY_ASSETS_DIR) + "/Levels/Level" + std::to_string(n) + ".json", templates, level,
+        error))
         << error;
     return level.Spawn();
 }
 
-const char* Name(Direction d) { return sw::SwipeName(static_cast<sw::SwipeDirection>(d)); }
+const char* Name(Direction d) {
+    return sw::SwipeName(static_cast<sw::SwipeDirection>(d));
+}
 
 std::vector<nlohmann::json> Records(const std::string& trace) {
     std::vector<nlohmann::json> out;
@@ -95,9 +97,10 @@ TEST(HintGame, LevelTenTellsItsDeadEndWithinASecondOfTheMoveAndNotBefore) {
     }
     int status = 0;
     const std::string trace =
-        RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --data " + (dir / "data").string() +
-                " --level 10 --seed 2 --ads off --script " + (dir / "line.txt").string() + " --trace - 2>/dev/null",
-            status);
+        RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --data " +
+                       (dir / "data").string() + " --level 10 --seed 2 --ads off --script " +
+                       (dir / "line.txt").string() + " --trace - 2>/dev/null",
+                   status);
     ASSERT_EQ(status, 0) << trace;
     int moves = 0, deadEnds = 0, hints = 0, coinWrites = 0;
     double lastMove = -1, deadEndAt = -1;
@@ -132,11 +135,12 @@ TEST(HintGame, FollowingTheHintsAloneWinsLevelsFromFirstToLast) {
         const fs::path dir = TempDir("hint_win" + std::to_string(level));
         int status = 0;
         const std::string trace =
-            RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --data " + (dir / "data").string() +
-                    " --level " + std::to_string(level) +
-                    " --seed 4 --ads fill=1,latency=0,fail=0 --autoplay 1 --hints --trace - 2>&1",
-                status);
-        ASSERT_EQ(status, 0) << "level " << level << ":\n" << trace.substr(trace.size() > 3000 ? trace.size() - 3000 : 0);
+            RunCommand(game.string() + " --headless --assets " STACKWAY_ASSETS_DIR " --data " +
+                           (dir / "data").string() + " --level " + std::to_string(level) +
+                           " --seed 4 --ads fill=1,latency=0,fail=0 --autoplay 1 --hints --trace - 2>&1",
+                       status);
+        ASSERT_EQ(status, 0) << "level " << level << ":\n"
+                             << trace.substr(trace.size() > 3000 ? trace.size() - 3000 : 0);
         std::vector<std::string> hinted, swiped;
         int videos = 0, wins = 0;
         for (const auto& r : Records(trace)) {

@@ -4,9 +4,8 @@
 // save reached the disk, and restarted. After each restart the store must be
 // the state after some whole number of the session's actions (the ledger
 // below): nothing lost, nothing paid twice, no action half applied.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/wait.h>
@@ -17,11 +16,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "platform/headless/headless_game.h"
@@ -84,8 +83,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs the game in a child process on `script`; the session's one is killed after save `killAt` (0: never).
-    // True when it ran to its end, false when it was killed.
+    // Runs the game in a child process on `script`; the session's one is killed after save `killAt` (0:
+    // never). True when it ran to its end, false when it was killed.
     bool Run(const char* script, int killAt) {
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -93,15 +92,17 @@ protected:
             sw::Log::SetStderr(false);
             std::ostringstream out, err;
             const int rc = sw::headless::HeadlessMain(
-                {"--headless", "--seed", "5", "--assets", (dir / "assets").string(), "--data", (dir / "data").string(),
-                 "--ads", "fill=1,latency=0.2,fail=0,video=1,inter=1", "--script", (dir / script).string()},
+                {"--headless", "--seed", "5", "--assets", (dir / "assets").string(), "--data",
+                 (dir / "data").string(), "--ads", "fill=1,latency=0.2,fail=0,video=1,inter=1", "--script",
+                 (dir / script).string()},
                 out, err);
             ::_exit(rc == 0 ? 0 : 10 + rc);
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return false;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << script << " ended with status " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << script << " ended with status " << status;
         return true;
     }
 
@@ -203,7 +204,8 @@ TEST_F(KillAfterSave, EveryKillPointLeavesWholeActions) {
         size_t k = reached;
         while (k < ledger.size() && !(ledger[k].second == got)) ++k;
         ASSERT_LT(k, ledger.size()) << "killed after save " << n << ": " << Show(got)
-                                    << " is no whole number of actions after \"" << ledger[reached].first << "\"";
+                                    << " is no whole number of actions after \"" << ledger[reached].first
+                                    << "\"";
         reached = k;
         seen.insert(k);
         if (finished) {
@@ -217,8 +219,8 @@ TEST_F(KillAfterSave, EveryKillPointLeavesWholeActions) {
     EXPECT_EQ(seen.size(), ledger.size());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::ostringstream line;
-    line << "kill after every save: " << kills << " kill points, " << ledger.size() - 1 << " actions, 0 lost, 0 doubled, "
-         << seconds << " s";
+    line << "kill after every save: " << kills << " kill points, " << ledger.size() - 1
+         << " actions, 0 lost, 0 doubled, " << seconds << " s";
     sw::testing::ReportFigures(line.str());
 }
 

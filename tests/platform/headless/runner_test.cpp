@@ -1,10 +1,11 @@
 // The fixed-step virtual clock: exact time, input fed before the frame, quit.
+#include "platform/headless/runner.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
-#include "platform/headless/runner.h"
 
 namespace sw::headless {
 namespace {

@@ -4,16 +4,15 @@
 // lost level is skipped for a watched video, and Escape only ever closes the
 // panel in front.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "tests/platform/headless/run_app.h"
 
@@ -30,7 +29,8 @@ protected:
     void SetUp() override {
         game = BuildApp("stackway");
         tool = BuildApp("stackway-levels");
-        if (!fs::exists(game) || !fs::exists(tool)) GTEST_SKIP() << "build stackway and stackway-levels first";
+        if (!fs::exists(game) || !fs::exists(tool))
+            GTEST_SKIP() << "build stackway and stackway-levels first";
         dir = fs::temp_directory_path() / ("stackway_screens_" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -42,25 +42,32 @@ protected:
     // The script lines that win a shipped level, from the level tool's shortest solution.
     std::string Solution(int level) {
         int status = 0;
-        const std::string out =
-            RunCommand(tool.string() + " solve " STACKWAY_ASSETS_DIR "/Levels/Level" + std::to_string(level) + ".json", status);
+        const std::string out = RunCommand(
+            tool.string() + " solve " STACKWAY_ASSETS_DIR "/Levels/Level" + std::to_string(level) + ".json",
+            status);
         EXPECT_EQ(status, 0) << out;
         std::istringstream first(out.substr(0, out.find('\n')));
         std::string lines;
         for (std::string m; first >> m;)
-            lines += std::string("swipe ") + (m == "U" ? "up" : m == "D" ? "down" : m == "L" ? "left" : "right") +
+            lines += std::string("swipe ") +
+                     (m == "U"   ? "up"
+                      : m == "D" ? "down"
+                      : m == "L" ? "left"
+                                 : "right") +
                      "\nwait 1.2\n";  // longer than any slide
         return lines;
     }
 
     // Runs the game on `script`; the trace's records, and the stored preferences afterwards.
-    std::vector<json> Play(const std::string& script, const std::string& ads, const fs::path& assets = STACKWAY_ASSETS_DIR) {
+    std::vector<json> Play(const std::string& script, const std::string& ads,
+                           const fs::path& assets = STACKWAY_ASSETS_DIR) {
         std::ofstream(dir / "s.txt") << script;
         int status = 0;
-        const std::string out = RunCommand(game.string() + " --headless --seed 5 --assets " + assets.string() + " --data " +
-                                        (dir / "data").string() + " --level 0 --ads " + ads + " --script " +
-                                        (dir / "s.txt").string() + " --trace - 2>/dev/null",
-                                    status);
+        const std::string out =
+            RunCommand(game.string() + " --headless --seed 5 --assets " + assets.string() + " --data " +
+                           (dir / "data").string() + " --level 0 --ads " + ads + " --script " +
+                           (dir / "s.txt").string() + " --trace - 2>/dev/null",
+                       status);
         EXPECT_EQ(status, 0) << out;
         std::vector<json> records;
         std::istringstream lines(out);
@@ -72,8 +79,8 @@ protected:
     }
     json Prefs() { return json::parse(std::ifstream(dir / "data" / "prefs.json"), nullptr, false); }
 
-    static std::vector<json> Find(const std::vector<json>& records, const std::string& type, const std::string& key,
-                                  const json& value) {
+    static std::vector<json> Find(const std::vector<json>& records, const std::string& type,
+                                  const std::string& key, const json& value) {
         std::vector<json> out;
         for (const json& r : records)
             if (r.value("type", "") == type && r.contains(key) && r[key] == value) out.push_back(r);
@@ -94,7 +101,8 @@ protected:
     }
     static double KeyTime(const std::vector<json>& records, const std::string& key) {
         for (const json& r : records)
-            if (r.value("type", "") == "input" && r.value("kind", "") == "key" && r.value("arg", "") == key) return r["t"];
+            if (r.value("type", "") == "input" && r.value("kind", "") == "key" && r.value("arg", "") == key)
+                return r["t"];
         ADD_FAILURE() << "no key " << key;
         return 1e9;
     }
@@ -172,8 +180,9 @@ TEST_F(ScreensScript, ALostLevelIsSkippedForAWatchedVideo) {
         if (c["type"] == "LevelData") c["startStack"] = 1;
     std::ofstream(dir / "assets/Levels/Level0.json") << level.dump();
 
-    const auto trace = Play("wait 1.5\nswipe up\nwait 2.5\ntap ResultPanel.buttonSkipLv\nwait 0.1\nad watch\nwait 2\n",
-                            "fill=1,latency=0.2,fail=0,video=1,inter=1", dir / "assets");
+    const auto trace =
+        Play("wait 1.5\nswipe up\nwait 2.5\ntap ResultPanel.buttonSkipLv\nwait 0.1\nad watch\nwait 2\n",
+             "fill=1,latency=0.2,fail=0,video=1,inter=1", dir / "assets");
     const auto results = Find(trace, "event", "name", "ShowResult");
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0]["isWin"], false);
@@ -182,7 +191,8 @@ TEST_F(ScreensScript, ALostLevelIsSkippedForAWatchedVideo) {
     EXPECT_EQ(starts[1]["levelStart"], 1);
     const auto hides = Find(Find(trace, "panel", "name", "ResultPanel"), "panel", "action", "hide");
     ASSERT_EQ(hides.size(), 1u);
-    EXPECT_NEAR(starts[1]["t"].get<double>(), hides[0]["t"].get<double>(), 1e-6);  // no interstitial after a skip
+    EXPECT_NEAR(starts[1]["t"].get<double>(), hides[0]["t"].get<double>(),
+                1e-6);  // no interstitial after a skip
     EXPECT_TRUE(Find(trace, "pref", "key", "Coin").empty());
     const json prefs = Prefs();
     EXPECT_EQ(prefs["levelUnlock"]["i"], 1);
@@ -218,7 +228,8 @@ TEST_F(ScreensScript, EscapeInTheShopAfterAGiftNeverOpensAnotherGift) {
         fs::remove_all(dir / "data");
         std::string script = "wait 1.5\n";
         for (int level = 0; level < 4; ++level) script += Win(level);
-        script += Solution(4) + "wait 3.4\ntap GiftPanel." + way + "\nwait 3\ntap ResultPanel.buttonNext\nwait 3\n";
+        script +=
+            Solution(4) + "wait 3.4\ntap GiftPanel." + way + "\nwait 3\ntap ResultPanel.buttonNext\nwait 3\n";
         script += "tap IngamePanel.buttonShop\nwait 1\nkey escape\nwait 1\nkey escape\nwait 1\n";
         const auto trace = Play(script, kVideos);
         const auto gifts = Find(trace, "panel", "name", "GiftPanel");
@@ -242,13 +253,16 @@ TEST_F(ScreensScript, KeysAlonePlayLevelsZeroToFiveThroughEveryPanelAndTheShop) 
     std::string script = "wait 1.5\n";
     for (int level = 0; level < 6; ++level) {
         script += KeySolution(level) + "wait 2.2\n";
-        if (level == 4) script += "wait 1.2\nkey down\nwait 0.1\nkey down\nwait 0.1\nkey enter\nwait 0.5\n";  // the gift: given up
-        script += "key enter\nwait 2\n";  // next
+        if (level == 4)
+            script += "wait 1.2\nkey down\nwait 0.1\nkey down\nwait 0.1\nkey enter\nwait 0.5\n";  // the gift:
+                                                                                                  // given up
+        script += "key enter\nwait 2\n";                                                          // next
         if (level == 5) script += "key enter\nwait 0.5\n";  // the rate prompt: maybe later
     }
     // The shop from the board: the ring, still shown, starts on Replay; Tab twice reaches the shop.
     script += "key tab\nwait 0.1\nkey tab\nwait 0.1\n";  // keys of one frame count once
-    const auto trace = Play(script + "key enter\nwait 0.5\nkey escape\nwait 0.5\nlook IngamePanel.buttonReplay\n", "off");
+    const auto trace =
+        Play(script + "key enter\nwait 0.5\nkey escape\nwait 0.5\nlook IngamePanel.buttonReplay\n", "off");
 
     EXPECT_EQ(Prefs()["levelUnlock"]["i"], 6);
     EXPECT_EQ(Prefs()["Coin"]["i"], 300);
@@ -261,7 +275,8 @@ TEST_F(ScreensScript, KeysAlonePlayLevelsZeroToFiveThroughEveryPanelAndTheShop) 
 }
 
 TEST_F(ScreensScript, RAndMActOnTheBoardOnly) {
-    const auto trace = Play("wait 1.5\nkey m\nwait 0.2\nkey r\nwait 1\nswipe up\nwait 2.2\nkey r\nkey m\nwait 0.5\n", "off");
+    const auto trace =
+        Play("wait 1.5\nkey m\nwait 0.2\nkey r\nwait 1\nswipe up\nwait 2.2\nkey r\nkey m\nwait 0.5\n", "off");
     const auto sound = Find(trace, "pref", "key", "isSound");
     ASSERT_EQ(sound.size(), 2u);  // the panel's first showing, then M
     EXPECT_NE(sound[0]["value"], sound[1]["value"]);

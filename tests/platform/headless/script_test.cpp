@@ -1,15 +1,16 @@
 // Input scripts: timing of commands and the errors a bad script gets.
-#include <gtest/gtest.h>
-
 #include "platform/headless/script.h"
+
+#include <gtest/gtest.h>
 
 using sw::headless::InputScript;
 using Kind = sw::headless::ScriptCommand::Kind;
 
 TEST(InputScript, WaitsAdvanceTheClockAndCommandsFireInOrder) {
     std::string err;
-    auto s = InputScript::Parse("swipe up\nwait 0.5 # half a second\nswipe left\nkey space\n\nwait 1\ntap Canvas/Next\n",
-                                "t.txt", err);
+    auto s = InputScript::Parse(
+        "swipe up\nwait 0.5 # half a second\nswipe left\nkey space\n\nwait 1\ntap Canvas/Next\n", "t.txt",
+        err);
     ASSERT_TRUE(s) << err;
     ASSERT_EQ(s->commands().size(), 4u);
     EXPECT_DOUBLE_EQ(s->commands()[1].at, 0.5);

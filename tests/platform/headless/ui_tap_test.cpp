@@ -34,7 +34,8 @@ protected:
             .Field("count", &ShopList::count);
         auto* list = canvas->AddComponent<ShopList>();
         for (int i = 0; i < 3; ++i) {
-            GameObject* card = Widget("Card" + std::to_string(i), canvas, 0, 300.0f * static_cast<float>(i), 1080, 250);
+            GameObject* card =
+                Widget("Card" + std::to_string(i), canvas, 0, 300.0f * static_cast<float>(i), 1080, 250);
             auto* item = card->AddComponent<ItemCard>();
             item->buttonBuy = Widget("Buy" + std::to_string(i), card, 800, 50, 200, 150, true, true);
             list->listItems.push_back(item);
@@ -74,15 +75,18 @@ INSTANTIATE_TEST_SUITE_P(
                       TapCase{"Canvas/Card0/Buy0", true, "click:Buy0"},
                       TapCase{"900 425", true, "click:Buy1"},  // reference units, y down
                       TapCase{"ShopList.listItems[2].buttonBuy", false, "covered by Canvas/Blocker"},
-                      TapCase{"ShopList.listItems[3].buttonBuy", false, "ShopList.listItems has 3 entries: [3] is out of range"},
-                      TapCase{"ShopList.listItems.buttonBuy", false, "ShopList.listItems is a list: give an index"},
+                      TapCase{"ShopList.listItems[3].buttonBuy", false,
+                              "ShopList.listItems has 3 entries: [3] is out of range"},
+                      TapCase{"ShopList.listItems.buttonBuy", false,
+                              "ShopList.listItems is a list: give an index"},
                       TapCase{"ShopList.buttonClose[0]", false, "is not a list"},
                       TapCase{"ShopList.count", false, "ShopList.count is not an object reference"},
                       TapCase{"ShopList.listItems[0].price", false, "has no authored field \"price\""},
                       TapCase{"Canvas/Nowhere", false, "no object at path"}),
     [](const auto& info) {
         std::string n;
-        for (char ch : std::string(info.param.arg)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        for (char ch : std::string(info.param.arg))
+            n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return n;
     });
 

@@ -1,11 +1,12 @@
 // The simulated ad network on its own: the --ads settings, the subscription rule,
 // loading, showing and closing on the virtual clock, and the thread events come from.
+#include "sdk/admediation/admediation.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "engine/core/log.h"
-#include "sdk/admediation/admediation.h"
 
 using namespace sw::admediation;
 
@@ -88,14 +89,38 @@ protected:
             order.push_back(what);
             offThread = offThread && AdMediation::IsSdkThread();
         }
-        void Ready() { ++ready; Note("ready"); }
-        void InterFailed(AdError) { ++interFailed; Note("interFailed"); }
-        void InterOpened() { ++interOpened; Note("interOpened"); }
-        void InterClosed() { ++interClosed; Note("interClosed"); }
-        void Available(bool a) { available += a ? 1 : 0; Note(a ? "available" : "unavailable"); }
-        void Rewarded(Placement) { ++rewarded; Note("rewarded"); }
-        void RewardedClosed() { ++rewardedClosed; Note("rewardedClosed"); }
-        void RewardedFailed(AdError) { ++rewardedFailed; Note("rewardedFailed"); }
+        void Ready() {
+            ++ready;
+            Note("ready");
+        }
+        void InterFailed(AdError) {
+            ++interFailed;
+            Note("interFailed");
+        }
+        void InterOpened() {
+            ++interOpened;
+            Note("interOpened");
+        }
+        void InterClosed() {
+            ++interClosed;
+            Note("interClosed");
+        }
+        void Available(bool a) {
+            available += a ? 1 : 0;
+            Note(a ? "available" : "unavailable");
+        }
+        void Rewarded(Placement) {
+            ++rewarded;
+            Note("rewarded");
+        }
+        void RewardedClosed() {
+            ++rewardedClosed;
+            Note("rewardedClosed");
+        }
+        void RewardedFailed(AdError) {
+            ++rewardedFailed;
+            Note("rewardedFailed");
+        }
     };
 
     void Start(const std::string& adsText, bool autoClose = true) {
@@ -243,7 +268,8 @@ TEST_F(Network, TheRewardComesWithTheCloseInTheOrderChosen) {
             EXPECT_TRUE(AdMediation::Close());
             Run(kStep);
         }
-        std::erase_if(seen.order, [](const std::string& w) { return w != "rewarded" && w != "rewardedClosed"; });
+        std::erase_if(seen.order,
+                      [](const std::string& w) { return w != "rewarded" && w != "rewardedClosed"; });
         EXPECT_EQ(seen.order, c.order) << c.ads;
         seen = {};
         now = 0;

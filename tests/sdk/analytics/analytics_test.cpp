@@ -1,6 +1,7 @@
 // The analytics stand-in: where a check completes, what reaches the events file.
-#include <gtest/gtest.h>
+#include "sdk/analytics/analytics.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -10,8 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "sdk/analytics/analytics.h"
-
 using namespace sw::analytics;
 
 namespace {
@@ -20,8 +19,8 @@ class AnalyticsSdk : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("stackway-analytics-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("stackway-analytics-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
@@ -92,8 +91,10 @@ TEST_F(AnalyticsSdk, AnEventsPathThatIsNoRegularFileNeverBlocks) {
     for (const char* kind : {"fifo", "directory"}) {
         SCOPED_TRACE(kind);
         const auto file = dir / (std::string(kind) + ".jsonl");
-        if (*kind == 'f') ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
-        else std::filesystem::create_directories(file);
+        if (*kind == 'f')
+            ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+        else
+            std::filesystem::create_directories(file);
         Settings s;
         s.eventsFile = file.string();
         Analytics::Configure(s);
@@ -109,7 +110,9 @@ TEST_F(AnalyticsSdk, TheFileMovesAsideWhenFullAndATornLineIsEnded) {
     Settings s;
     s.eventsFile = (dir / "analytics.jsonl").string();
     // A run killed mid-line left this; the next event starts on a line of its own.
-    std::ofstream(s.eventsFile, std::ios::binary) << R"({"seq":1,"event":"level_start"})" "\n" R"({"seq":2,"ev)";
+    std::ofstream(s.eventsFile, std::ios::binary) << R"({"seq":1,"event":"level_start"})"
+                                                     "\n"
+                                                     R"({"seq":2,"ev)";
     Analytics::Configure(s);
     Analytics::LogEvent("after_kill");
     std::vector<std::string> lines;
