@@ -28,8 +28,8 @@ const hintAt = { x: (hint.anchoredPosition[0] + hint.sizeDelta[0] / 2) * scale, 
 const swipes = { up: [[195, 620], [195, 380]], down: [[195, 380], [195, 620]], left: [[310, 500], [80, 500]], right: [[80, 500], [310, 500]] };
 try {
   const context = await browser.newContext({ viewport: { width: vw, height: vh }, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
-  for (const spec of levels) {
-    const [level, first] = spec.split('=');
+  for (const entry of levels) {
+    const [level, first] = entry.split('=');
     const records = [];
     const page = await context.newPage();
     page.on('console', m => {
