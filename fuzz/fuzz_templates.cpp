@@ -8,7 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "fuzz/fuzz_assets.h"
-#include "game/gameplay/game_start.h"
+#include "game/assembly/game_start.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static sw::Engine* engine = [] {
