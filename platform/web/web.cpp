@@ -12,10 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
-#include <ostream>
-#include <streambuf>
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
@@ -177,25 +174,6 @@ std::vector<std::string> QueryArgs(const std::string& query) {
 }
 
 namespace {
-
-// Collects a line at a time and prints it with the prefix; stdout reaches console.log.
-class ConsoleLineBuf : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override {
-        if (c == traits_type::eof()) return traits_type::not_eof(c);
-        if (c == '\n') {
-            std::printf("trace %s\n", line_.c_str());
-            std::fflush(stdout);
-            line_.clear();
-        } else {
-            line_.push_back(static_cast<char>(c));
-        }
-        return c;
-    }
-
-private:
-    std::string line_;
-};
 
 // A running audio context costs the page CPU even for silence (the theme loops at
 // volume 0): it is suspended while nothing audible plays and resumed for a sound.
@@ -607,13 +585,14 @@ void StartRenderer(void* arg) {
 void StartGame(void* arg) {
     auto* up = static_cast<StartUp*>(arg);
     WebState& s = S();
-    // The page lives until it is closed, and so does the console stream.
-    static ConsoleLineBuf consoleBuf;
-    static std::ostream console(&consoleBuf);
     s.backend = std::make_unique<WebBackend>(s.options);
     BootSettings settings;
-    settings.err = &std::cout;
-    settings.traceOut = &console;
+    settings.err = [](const std::string& text) { std::fputs(text.c_str(), stdout); };
+    // stdout reaches console.log; the prefix tells trace lines from the rest.
+    settings.traceOut = [](const std::string& line) {
+        std::printf("trace %s\n", line.c_str());
+        std::fflush(stdout);
+    };
     settings.temporaryStoreInMemory = true;
     BootError failure;
     s.game = Boot(*s.backend, up->start, settings, failure);
