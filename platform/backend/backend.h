@@ -115,6 +115,9 @@ struct BootSettings {
     // A level start without --data needs no folder: the backend keeps the temporary
     // store in memory (the web), so none is created.
     bool temporaryStoreInMemory = false;
+    // False: --data names a store the backend keeps by that name (the web's
+    // localStorage), not a folder to make.
+    bool dataIsFolder = true;
     // Set to the flag that asks for it ("--autoplay"): without --data the run plays in
     // a temporary store even with no --level, since it would rewrite the player's progress.
     std::string temporaryStoreFor;

@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/io/read_file.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/render/render.h"
 #include "engine/resources/resources.h"
@@ -76,7 +77,9 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     std::error_code ec;
 
     // 1. the data folder
-    if (!o.data.empty()) {
+    if (!o.data.empty() && !settings.dataIsFolder) {
+        game->dataDir = o.data;
+    } else if (!o.data.empty()) {
         fs::create_directories(o.data, ec);
         if (!fs::is_directory(o.data, ec)) {
             error = "--data: cannot create or use the folder \"" + o.data + "\"";
@@ -103,14 +106,14 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
 
     // 2. the asset root: everything (scenes too) loads from it, wherever the process started
     std::string assets = o.assets.empty() ? FindAssets(settings.exeDir) : o.assets;
-    if (assets.empty() || !fs::is_directory(assets, ec)) {
+    if (assets.empty() || !FolderExists(assets)) {
         error = o.assets.empty() ? std::string(
                                        "no asset folder found in the working folder or beside the "
                                        "executable; pass --assets DIR")
                                  : "--assets: no asset folder at \"" + o.assets + "\"";
         return nullptr;
     }
-    if (!fs::is_regular_file(fs::path(assets) / "Scenes" / "BuildSettings.json", ec)) {
+    if (!FileReadable(assets + "/Scenes/BuildSettings.json")) {
         error =
             "--assets: \"" + assets + "\" has no Scenes/BuildSettings.json; is it the game's asset folder?";
         return nullptr;

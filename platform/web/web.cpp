@@ -18,6 +18,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/io/read_file.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "platform/audio/openal_output.h"
@@ -45,6 +46,12 @@ EM_JS(void, sw_storage_append_line, (const char* key, const char* line), {
         var k = UTF8ToString(key);
         window.localStorage.setItem(k, (window.localStorage.getItem(k) || '') + UTF8ToString(line) + '\n');
     } catch (e) {}
+});
+// The asset archive the page fetched before main (data_fetch.js), handed over once.
+EM_JS(int, sw_data_size, (), { return Module.stackwayData ? Module.stackwayData.length : -1; });
+EM_JS(void, sw_data_take, (char* to), {
+    HEAPU8.set(Module.stackwayData, to);
+    delete Module.stackwayData;
 });
 EM_JS(void, sw_storage_persist, (), {
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function() {});
@@ -568,6 +575,24 @@ void StartLoop(void* arg) {
     emscripten_set_main_loop(Tick, 0, 0);
 }
 
+bool InstallAssets() {
+    const int size = sw_data_size();
+    if (size < 0) {
+        std::printf("stackway: stackway.data: the asset archive did not arrive\n");
+        return false;
+    }
+    std::string archive(static_cast<size_t>(size), '\0');
+    sw_data_take(archive.data());
+    auto files = std::make_shared<MemoryFiles>();
+    std::string error;
+    if (!files->Parse(std::move(archive), error)) {
+        std::printf("stackway: stackway.data: %s\n", error.c_str());
+        return false;
+    }
+    InstallMemoryFiles(std::move(files));
+    return true;
+}
+
 void StartRenderer(void* arg) {
     auto* up = static_cast<StartUp*>(arg);
     WebState& s = S();
@@ -594,6 +619,7 @@ void StartGame(void* arg) {
         std::fflush(stdout);
     };
     settings.temporaryStoreInMemory = true;
+    settings.dataIsFolder = false;
     BootError failure;
     s.game = Boot(*s.backend, up->start, settings, failure);
     if (!s.game) {
@@ -624,7 +650,11 @@ int RunWeb(const WebOptions& options) {
     }
     for (const auto& a : start.rest)
         std::printf("stackway: the page address: \"%s\" is not a setting; ignored\n", a.c_str());
-    start.assets = "/assets";  // mounted by --preload-file
+    start.assets = "/assets";  // in the archive the page fetched
+    if (!InstallAssets()) {
+        Fail(up, "The game could not start. Reload to try again.");
+        return 1;
+    }
     Application::SetReduceMotion(sw_reduced_motion() != 0);
 
     EmscriptenWebGLContextAttributes attr;
