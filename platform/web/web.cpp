@@ -88,18 +88,27 @@ EM_JS(int, sw_gamepad_read, (int* stickX, int* stickY), {
   return held;
 });
 
+// OpenAL feeds each context from a 25 ms timer, which wakes the page 40 times a
+// second even while the context is suspended: it stops with the context.
 EM_JS(void, sw_audio_resume, (), {
     if (typeof AL === 'undefined' || !AL.contexts) return;
     for (var k in AL.contexts) {
         var c = AL.contexts[k];
-        if (c && c.audioCtx && c.audioCtx.state !== 'running') c.audioCtx.resume();
+        if (!c || !c.audioCtx) continue;
+        if (!c.interval) c.interval = setInterval(AL.scheduleContextAudio.bind(AL, c), AL.QUEUE_INTERVAL);
+        if (c.audioCtx.state !== 'running') c.audioCtx.resume();
     }
 });
 EM_JS(void, sw_audio_suspend, (), {
     if (typeof AL === 'undefined' || !AL.contexts) return;
     for (var k in AL.contexts) {
         var c = AL.contexts[k];
-        if (c && c.audioCtx && c.audioCtx.state === 'running') c.audioCtx.suspend();
+        if (!c || !c.audioCtx) continue;
+        if (c.interval) clearInterval(c.interval);
+        c.interval = null;
+        // Also when the autoplay rule holds it back: only a context suspended by
+        // the page stops the browser's audio thread.
+        if (c.audioCtx.state !== 'closed') c.audioCtx.suspend();
     }
 });
 EM_JS(void, sw_open_url, (const char* url), {
@@ -179,11 +188,7 @@ public:
         if (volume > 0) Wake();
         OpenAlOutput::SetVolume(sourceId, volume);
     }
-    void Quiet() {
-        if (suspended_ || Audible()) return;
-        suspended_ = true;
-        sw_audio_suspend();
-    }
+    void Quiet();
     void Wake();
     // Away: the context is suspended whatever plays; back: it resumes if a gesture ever let it.
     void SetPaused(bool paused) override {
@@ -336,6 +341,13 @@ void OnWakeTimer(void*) {
         Wake();
     else
         Sleep();
+}
+
+// Before the page's first gesture the context cannot run, audible or not.
+void WebAudioOutput::Quiet() {
+    if (suspended_ || (Audible() && S().gestured)) return;
+    suspended_ = true;
+    sw_audio_suspend();
 }
 
 // Only a gesture may start audio; after it, a sound asked for resumes it.
