@@ -73,17 +73,12 @@ TEST_F(PlayerDataTest, StoredFormsTable) {
 }
 
 TEST_F(PlayerDataTest, EveryCoinWritePublishesTheBalance) {
-    std::vector<int> published;
-    static const int tag = 0;
-    Tarn::EventDispatcher::Instance()->AddListener<EventKey::CoinChange>(
-        Tarn::ListenerIdentity::Of(this, &tag),
-        std::function<void(EventKey::CoinChange)>(
-            [&](EventKey::CoinChange e) { published.push_back(e.numberChange); }));
+    progresstest::CoinChangeLog coins;
     PlayerData::SetCoin(100);
     PlayerData::SetCoin(PlayerData::Coin() + 50);
     PlayerData::SetCoin(150);
     EXPECT_EQ(Stored<int>("Coin"), 150);
-    EXPECT_EQ(published, (std::vector<int>{100, 150, 150}));
+    EXPECT_EQ(coins.published, (std::vector<int>{100, 150, 150}));
 }
 
 // A won level's reward is owed from the win: collected on the way out, or at the

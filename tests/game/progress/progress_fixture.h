@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "engine/core/services.h"
 #include "engine/prefs/preference_store.h"
 #include "game/framework/event_dispatcher.h"
+#include "game/framework/event_key.h"
 
 namespace progresstest {
 
@@ -57,6 +59,28 @@ protected:
 
 private:
     sw::ScopedConnection sink;
+};
+
+// Every balance `CoinChange` publishes while it lives, in order.
+class CoinChangeLog {
+public:
+    CoinChangeLog() {
+        Tarn::EventDispatcher::Instance()->AddListener<EventKey::CoinChange>(
+            Tarn::ListenerIdentity::Of(this, &tag_),
+            std::function<void(EventKey::CoinChange)>(
+                [this](EventKey::CoinChange e) { published.push_back(e.numberChange); }));
+    }
+    ~CoinChangeLog() {
+        Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::CoinChange>(
+            Tarn::ListenerIdentity::Of(this, &tag_));
+    }
+    CoinChangeLog(const CoinChangeLog&) = delete;
+    CoinChangeLog& operator=(const CoinChangeLog&) = delete;
+
+    std::vector<int> published;
+
+private:
+    static inline const int tag_ = 0;
 };
 
 }  // namespace progresstest

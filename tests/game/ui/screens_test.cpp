@@ -16,6 +16,7 @@
 #include "game/ui/save_notice.h"
 #include "platform/headless/ui_tap.h"
 #include "sdk/admediation/admediation.h"
+#include "tests/game/progress/progress_fixture.h"
 #include "tests/game/ui/ui_fixture.h"
 
 namespace {
@@ -231,28 +232,24 @@ TEST_F(ScreensTest, GiftBarMovesByAFifthAndOpensTheGiftWhenFull) {
 }
 
 TEST_F(ScreensTest, NextPaysFiftyOnceThenLeavesAndEveryOtherWayOutIsClosed) {
-    std::vector<int> published;
-    static const int tag = 0;
-    Tarn::EventDispatcher::Instance()->AddListener<EventKey::CoinChange>(
-        Tarn::ListenerIdentity::Of(this, &tag),
-        std::function<void(EventKey::CoinChange)>(
-            [&](EventKey::CoinChange e) { published.push_back(e.numberChange); }));
-    auto* p = Result(true);
-    Seconds(1.1);
-    ASSERT_TRUE(Tap("ResultPanel.buttonNext"));
-    EXPECT_TRUE(Tap("ResultPanel.buttonNext"));  // still on screen, but fires once
-    EXPECT_TRUE(Tap("ResultPanel.buttonX5"));    // the other way out is closed now
-    int flying = 0;
-    for (auto& coin : p->effectCoin) flying += coin->gameObject()->activeSelf();
-    EXPECT_EQ(flying, ResultPanel::kPlainCoins);
-    // Stored at the tap, so a quit cannot lose it; the counter hears of it as the coins land.
-    EXPECT_EQ(PlayerData::Coin(), 50);
-    Seconds(0.4);
-    EXPECT_TRUE(published.empty());
-    Seconds(0.1);
-    EXPECT_EQ(published, std::vector<int>{50});
-    Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::CoinChange>(
-        Tarn::ListenerIdentity::Of(this, &tag));
+    ResultPanel* p = nullptr;
+    {
+        progresstest::CoinChangeLog coins;
+        p = Result(true);
+        Seconds(1.1);
+        ASSERT_TRUE(Tap("ResultPanel.buttonNext"));
+        EXPECT_TRUE(Tap("ResultPanel.buttonNext"));  // still on screen, but fires once
+        EXPECT_TRUE(Tap("ResultPanel.buttonX5"));    // the other way out is closed now
+        int flying = 0;
+        for (auto& coin : p->effectCoin) flying += coin->gameObject()->activeSelf();
+        EXPECT_EQ(flying, ResultPanel::kPlainCoins);
+        // Stored at the tap, so a quit cannot lose it; the counter hears of it as the coins land.
+        EXPECT_EQ(PlayerData::Coin(), 50);
+        Seconds(0.4);
+        EXPECT_TRUE(coins.published.empty());
+        Seconds(0.1);
+        EXPECT_EQ(coins.published, std::vector<int>{50});
+    }
     EXPECT_TRUE(p->gameObject()->activeSelf());
     Seconds(1.0);
     EXPECT_FALSE(p->gameObject()->activeSelf());
