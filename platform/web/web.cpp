@@ -23,6 +23,7 @@
 #include "engine/input/input.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/assembly/game_announce.h"
 #include "platform/audio/openal_output.h"
 #include "platform/backend/backend.h"
 #include "platform/gl/front_end.h"
@@ -126,6 +127,15 @@ EM_JS(void, sw_show_failure, (const char* message), {
 EM_JS(void, sw_count_frame, (int presented), {
     window.stackwayFrames = (window.stackwayFrames || 0) + 1;
     if (presented) window.stackwayPresented = (window.stackwayPresented || 0) + 1;
+});
+// The screen in words, for screen readers: what changed into the live region, what is on
+// screen now into the canvas's name.
+EM_JS(void, sw_announce, (const char* said, const char* summary), {
+    var live = document.getElementById('announce');
+    if (live) live.textContent = UTF8ToString(said);
+    var canvas = document.getElementById('canvas');
+    var now = UTF8ToString(summary);
+    if (canvas && now) canvas.setAttribute('aria-label', 'Stackway: ' + now + '. Swipe, or press the arrow keys, to move.');
 });
 EM_JS(void, sw_first_frame, (), { if (window.onStackwayFirstFrame) window.onStackwayFirstFrame(); });
 // clang-format on
@@ -324,11 +334,15 @@ private:
     FrameClock clock_;
 };
 
+// The identity the announcer's bus listeners are registered under; no game listener uses it.
+constexpr int32_t kAnnounceListener = 0x5a1d;
+
 struct WebState {
     WebOptions options;
     std::unique_ptr<WebBackend> backend;
     std::unique_ptr<FrameStep> step;
     std::unique_ptr<BootedGame> game;
+    std::unique_ptr<ScreenAnnouncer> announcer;
     bool first = true;
     bool gestured = false;
     bool sleeping = false;  // the display-rate loop is paused
@@ -513,6 +527,8 @@ void RunFrame() {
     sw::analytics::Analytics::Pump();
     s.step->Run(s.first || s.redraw);
     s.redraw = false;
+    if (const std::string said = s.announcer->Take(); !said.empty())
+        sw_announce(said.c_str(), s.announcer->Summary().c_str());
     sw_count_frame(b.presented);
     if (b.presented && s.first) {
         s.first = false;
@@ -616,6 +632,7 @@ void StartGame(void* arg) {
     settings.traceOut = &console;
     settings.temporaryStoreInMemory = true;
     BootError failure;
+    s.announcer = std::make_unique<ScreenAnnouncer>(kAnnounceListener);
     s.game = Boot(*s.backend, up->start, settings, failure);
     if (!s.game) {
         std::printf("stackway: %s\n", failure.message.c_str());
