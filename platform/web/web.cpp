@@ -606,18 +606,29 @@ void StartLoop(void* arg) {
     emscripten_set_main_loop(Tick, 0, 0);
 }
 
-void StartRenderer(void* arg) {
+void FinishRenderer(void* arg) {
     auto* up = static_cast<StartUp*>(arg);
-    WebState& s = S();
-    gl::FrontEndOptions fo;
-    fo.assetRoot = up->start.assets;
-    fo.fontPath = s.options.fontPath;
     std::string error;
-    if (!s.backend->front.Init(fo, error)) {
+    if (!S().backend->front.Finish(error)) {
         std::printf("stackway: renderer: %s\n", error.c_str());
         return Fail(up, "The game could not start. Reload to try again.");
     }
     StartStep(StartLoop, up);
+}
+
+void StartGame(void* arg);
+
+// First, so the shaders compile on the GPU's side while the game boots: the check
+// after the boot then hardly waits.
+void BeginRenderer(void* arg) {
+    auto* up = static_cast<StartUp*>(arg);
+    WebState& s = S();
+    s.backend = std::make_unique<WebBackend>(s.options);
+    gl::FrontEndOptions fo;
+    fo.assetRoot = up->start.assets;
+    fo.fontPath = s.options.fontPath;
+    s.backend->front.Begin(fo);
+    StartStep(StartGame, up);
 }
 
 void StartGame(void* arg) {
@@ -626,7 +637,6 @@ void StartGame(void* arg) {
     // The page lives until it is closed, and so does the console stream.
     static ConsoleLineBuf consoleBuf;
     static std::ostream console(&consoleBuf);
-    s.backend = std::make_unique<WebBackend>(s.options);
     BootSettings settings;
     settings.err = &std::cout;
     settings.traceOut = &console;
@@ -642,7 +652,7 @@ void StartGame(void* arg) {
                                       : "The game could not start. Reload to try again.";
         return Fail(up, shown.c_str());
     }
-    StartStep(StartRenderer, up);
+    StartStep(FinishRenderer, up);
 }
 
 }  // namespace
@@ -669,7 +679,9 @@ int RunWeb(const WebOptions& options) {
     emscripten_webgl_init_context_attributes(&attr);
     attr.majorVersion = 1;
     attr.minorVersion = 0;
-    attr.antialias = EM_TRUE;
+    // Off: multisampling made every frame several times dearer where GL is software, and a
+    // phone's dense pixels hide the edges it smooths.
+    attr.antialias = EM_FALSE;
     attr.alpha = EM_FALSE;
     // Off: a kept buffer costs a copy per frame. A frame left undrawn still shows
     // the last one composited, and nothing here reads the canvas back.
@@ -681,7 +693,7 @@ int RunWeb(const WebOptions& options) {
         return 1;
     }
     emscripten_webgl_make_context_current(ctx);
-    StartStep(StartGame, up);
+    StartStep(BeginRenderer, up);
     return 0;
 }
 
