@@ -8,6 +8,7 @@ namespace sw {
 void RegisterModelView() {
     ComponentRegistry::Register<ModelView>()
         .Field("spin", &ModelView::spin)
+        .Field("turns", &ModelView::turns)
         .Field("distance", &ModelView::distance)
         .Field("focusHeight", &ModelView::focusHeight)
         .Field("pitch", &ModelView::pitch)

@@ -11,7 +11,10 @@ class ModelView : public RenderComponent {
     SW_COMPONENT(ModelView)
 public:
     ModelView() : RenderComponent(RenderRole::View) {}
-    float spin = 30;           // degrees per second of real time
+    float spin = 30;  // degrees per second of real time
+    // Whole turns from when the view shows (or shows another model), then it rests
+    // facing front, so a screen left alone stops redrawing; 0: turns for ever.
+    int turns = 0;
     float distance = 2;        // camera distance from the focus point
     float focusHeight = 0.4f;  // height of the point looked at, model units
     float pitch = 12;          // degrees the camera looks down

@@ -26,6 +26,35 @@ void SceneReader::Read(Engine& engine, FrameData& out) {
             if (!go->transform()->parent()) Visit(go.get(), identity, -1, out);
     effects_.End();
     animating_ = animating_ || effects_.Animating();
+    std::erase_if(viewClocks_, [this](const ViewClock& c) { return c.read != reads_; });
+    ++reads_;
+}
+
+float SceneReader::ViewTurn(const GameObject* view, const ModelView& mv, bool& turning) {
+    // Real time, so the turn goes on while the game is paused.
+    const double now = effects_.now();
+    turning = mv.spin != 0;
+    if (mv.spin == 0 || mv.turns <= 0) return std::fmod(static_cast<float>(now) * mv.spin, 360.0f);
+    // What it shows, by the chain of first shown children (the preview's holder, the skin, ...).
+    const GameObject* model = view;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (const Transform* child : model->transform()->children())
+            if (child->gameObject()->activeSelf()) {
+                model = child->gameObject();
+                deeper = true;
+                break;
+            }
+    }
+    auto it = std::find_if(viewClocks_.begin(), viewClocks_.end(),
+                           [view](const ViewClock& c) { return c.view == view; });
+    if (it == viewClocks_.end()) it = viewClocks_.insert(viewClocks_.end(), {view, model, now, reads_});
+    if (it->model != model) *it = {view, model, now, reads_};
+    it->read = reads_;
+    const double turned = (now - it->since) * std::fabs(mv.spin);
+    turning = turned < 360.0 * mv.turns;
+    if (!turning) return 0;
+    return std::fmod(static_cast<float>(now - it->since) * mv.spin, 360.0f);
 }
 
 void SceneReader::ReadView(GameObject* go, const ModelView& mv, FrameData& out) {
@@ -44,13 +73,13 @@ void SceneReader::ReadView(GameObject* go, const ModelView& mv, FrameData& out) 
     view.focusHeight = mv.focusHeight;
     view.pitch = mv.pitch;
     view.fieldOfView = mv.fieldOfView;
-    // Real time, so the turn goes on while the game is paused.
-    const M4 turn = M4::AxisAngle({0, 1, 0}, std::fmod(static_cast<float>(effects_.now()) * mv.spin, 360.0f));
+    bool turning = false;
+    const M4 turn = M4::AxisAngle({0, 1, 0}, ViewTurn(go, mv, turning));
     viewModels_.Clear();
     for (Transform* child : go->transform()->children()) Visit(child->gameObject(), turn, -1, viewModels_);
     view.meshes.assign(viewModels_.meshes.begin(), viewModels_.meshes.end());
     for (TrailDraw& d : viewModels_.trails) spareTrails_.push_back(std::move(d));
-    if (mv.spin != 0 && !view.meshes.empty()) animating_ = true;
+    if (turning && !view.meshes.empty()) animating_ = true;
     out.views.push_back(std::move(view));
 }
 

@@ -28,6 +28,8 @@ private:
     void Visit(GameObject* go, const M4& parent, int minSize, FrameData& out);
     // A ModelView's models, into out.views instead of the world.
     void ReadView(GameObject* go, const ModelView& mv, FrameData& out);
+    // Degrees the view's models are turned now; `turning` false once they rest.
+    float ViewTurn(const GameObject* view, const ModelView& mv, bool& turning);
 
     Effects effects_;
     // Last frame's trails and views, their buffers reused by this frame's: a steady frame allocates nothing.
@@ -36,6 +38,16 @@ private:
     FrameData viewModels_;
     bool animating_ = false;
     bool cameraFound_ = false;
+    // When each view shown last read began showing its model; one not read is forgotten,
+    // so it turns again when next shown.
+    struct ViewClock {
+        const GameObject* view;
+        const GameObject* model;
+        double since;
+        uint64_t read;
+    };
+    std::vector<ViewClock> viewClocks_;
+    uint64_t reads_ = 0;
 };
 
 // Fills the frame's clearTop and clearBottom from its laid-out UI: every shown

@@ -68,5 +68,50 @@ TEST_F(ModelViewRead, ItsModelsGoToTheViewAndNotToTheBoard) {
     EXPECT_EQ(f.meshes.size(), 1u);
 }
 
+// A view with a number of turns turns that many from when it shows, then rests facing front
+// (no longer animating, so an idle screen stops redrawing); another model, or showing it again,
+// turns anew. A view without one turns for ever.
+TEST_F(ModelViewRead, AViewTurnsItsTurnsThenRestsFacingFront) {
+    auto* mv = view->GetComponent<ModelView>();
+    mv->spin = 90;
+    mv->turns = 1;
+    auto frameAfter = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 10); ++i) engine.Frame(0.1);
+        return Read();
+    };
+    const FrameData front = Read();
+    ASSERT_EQ(front.views.size(), 1u);
+    EXPECT_TRUE(reader.Animating());
+    const M4 facing = front.views[0].meshes[0].model;
+    auto turnedFromFront = [&](const FrameData& f) {
+        return std::abs(f.views[0].meshes[0].model.m[0] - facing.m[0]) > 1e-3f ||
+               std::abs(f.views[0].meshes[0].model.m[2] - facing.m[2]) > 1e-3f;
+    };
+
+    EXPECT_TRUE(turnedFromFront(frameAfter(1)));  // a quarter turn in
+    EXPECT_TRUE(reader.Animating());
+    FrameData rested = frameAfter(3.5);
+    EXPECT_FALSE(reader.Animating());
+    EXPECT_FALSE(turnedFromFront(rested));
+
+    models[0]->SetActive(false);  // the preview shows another skin
+    models[1]->SetActive(true);
+    Read();
+    EXPECT_TRUE(turnedFromFront(frameAfter(1)));
+    EXPECT_TRUE(reader.Animating());
+    frameAfter(3.5);
+    EXPECT_FALSE(reader.Animating());
+
+    view->SetActive(false);
+    Read();
+    view->SetActive(true);
+    Read();
+    EXPECT_TRUE(reader.Animating());
+
+    mv->turns = 0;
+    frameAfter(10);
+    EXPECT_TRUE(reader.Animating());
+}
+
 }  // namespace
 }  // namespace sw::gl
