@@ -97,7 +97,7 @@ echo "| --ads off |$(speed --ads off)"
 
 [ "$web" -eq 1 ] || exit 0
 scripts/web --build-only >/dev/null 2>&1
-site=build/web/site
+site=build/web/web-built  # the built files under their plain names (the site names them by content)
 echo
 echo "| Web bundle, gzip -9 | bytes |"
 echo "|---|---|"
@@ -140,15 +140,19 @@ if objs:
     print("\n| compile unit (bitcode object, top 20) | bytes |\n|---|---|")
     for unit, n in objs.most_common(20):
         print(f"| {unit} | {n} |")
-# The data file by asset kind, from the loader's file table in the glue.
-js = open(os.path.join(site, "stackway.js"), encoding="utf-8", errors="replace").read()
+# The data file by asset kind, from the archive's own file table.
+import struct
 data = open(os.path.join(site, "stackway.data"), "rb").read()
 kinds = collections.defaultdict(bytearray)
-for m in re.finditer(r'"filename":\s*"([^"]+)",\s*"start":\s*(\d+),\s*"end":\s*(\d+)', js):
-    path, a, b = m.group(1), int(m.group(2)), int(m.group(3))
-    ext = os.path.splitext(path)[1] or path
-    kind = "levels" if "/Levels/" in path else ext
-    kinds[kind] += data[a:b]
+if data[:4] == b"SWPK":
+    (count,), at = struct.unpack_from("<I", data, 4), 8
+    for _ in range(count):
+        (n,) = struct.unpack_from("<I", data, at)
+        path = data[at + 4:at + 4 + n].decode()
+        a, size = struct.unpack_from("<II", data, at + 4 + n)
+        at += 12 + n
+        ext = os.path.splitext(path)[1] or path
+        kinds["levels" if "/Levels/" in path else ext] += data[a:a + size]
 if kinds:
     print("\n| data by asset kind | raw | gzip -9 alone |\n|---|---|---|")
     for k, v in sorted(kinds.items(), key=lambda kv: -len(kv[1])):
