@@ -668,6 +668,8 @@ int RunWeb(const WebOptions& options) {
     // phone's dense pixels hide the edges it smooths.
     attr.antialias = EM_FALSE;
     attr.alpha = EM_FALSE;
+    // The renderer draws with WebGL 1 alone; turning every extension on asks the GPU side once each.
+    attr.enableExtensionsByDefault = EM_FALSE;
     // Off: a kept buffer costs a copy per frame. A frame left undrawn still shows
     // the last one composited, and nothing here reads the canvas back.
     attr.preserveDrawingBuffer = EM_FALSE;
