@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/io/read_file.h"
 #include "engine/ui/font_face.h"
 #include "platform/gl/meshes.h"
 #include "platform/gl/renderer_internal.h"
@@ -149,9 +150,14 @@ GLuint Renderer::Impl::Sprite(const std::string& path) {
     if (it != sprites.end()) return it->second.second ? it->second.first : whiteTex;
     std::string file = options.assetRoot + "/" + path + ".png";
     int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+    std::string png;
+    unsigned char* px = ReadFile(file, png)
+                            ? stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
+                                                    static_cast<int>(png.size()), &w, &h, &n, 4)
+                            : nullptr;
     if (!px) {
-        std::fprintf(stderr, "renderer: sprite %s: %s\n", file.c_str(), stbi_failure_reason());
+        std::fprintf(stderr, "renderer: sprite %s: %s\n", file.c_str(),
+                     png.empty() ? "cannot read the file" : stbi_failure_reason());
         sprites[path] = {0, false};
         return whiteTex;
     }
