@@ -18,6 +18,9 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 int Renderer::drawCalls() const {
     return impl_->drawCalls;
 }
+int Renderer::stillViewsDrawn() const {
+    return impl_->stillDraws;
+}
 Renderer::~Renderer() = default;
 
 void Renderer::SnapCamera() {
@@ -67,6 +70,7 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
         r.meshes[name] = g;
     }
     glGenBuffers(1, &r.stream);
+    glGenBuffers(1, &r.uiVertices);
     glGenBuffers(1, &r.uiIndices);
 
     r.shadowSize = options.shadowMapSize;
@@ -169,7 +173,7 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     r.BackgroundPass(v, frame);
     r.OpaquePass(v, frame);
     r.ConfettiPass(v, frame);
-    r.TrailPass(v, frame);
+    r.TrailPass(v, frame.trails);
     r.TransparentPass(v);
     r.WorldTextPass(v, frame);
     glDisable(GL_DEPTH_TEST);

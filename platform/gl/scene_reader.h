@@ -36,7 +36,12 @@ private:
     FrameData viewModels_;
     bool animating_ = false;
     bool cameraFound_ = false;
+    bool inView_ = false;  // the walk is under a ModelView: trails are laid, not followed
 };
+
+// A trail as it lies just after a sweep of the avatar from left to right, in
+// `place`'s space: what a still view of a trail (a shop icon) shows.
+void LaySweep(const M4& place, TrailDraw& out);
 
 // Fills the frame's clearTop and clearBottom from its laid-out UI: every shown
 // widget carrying a ViewInset, in the half of the screen its centre lies in.
