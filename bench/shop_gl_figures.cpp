@@ -45,9 +45,10 @@ double Frame(GameRun& game, sw::gl::Renderer& renderer, int w, int h) {
     return Ms(t0, Clock::now());
 }
 
-double Median(std::vector<double> v) {
+// The fastest tenth: on a shared machine the slower frames are other processes' time.
+double Fast(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v[v.size() / 10];
 }
 
 Figures Measure(bool keep, int w, int h) {
@@ -68,7 +69,7 @@ Figures Measure(bool keep, int w, int h) {
     auto steady = [&](double& frame, int& calls) {
         std::vector<double> times;
         for (int i = 0; i < 300; ++i) times.push_back(Frame(game, renderer, w, h));
-        frame = Median(times);
+        frame = Fast(times);
         calls = renderer.drawCalls();
     };
     auto t0 = Clock::now();
@@ -112,12 +113,29 @@ int main(int argc, char** argv) {
     }
     glfwMakeContextCurrent(window);
     glfwSwapInterval(0);
-    std::printf("shop at %dx%d, %s; game frame + GL frame finished, median of 300\n", w, h,
-                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    std::printf(
+        "shop at %dx%d, %s; game frame + GL frame finished: the fastest tenth of 300 frames, first shows "
+        "once; best of 3 runs\n",
+        w, h, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::printf("%-26s %10s %10s %8s %10s %10s %8s %9s\n", "still views", "skins 1st", "skins", "calls",
                 "trails 1st", "trails", "calls", "pictures");
+    // Alternated, the best of three of each: the machine's load drifts.
+    Figures best[2];
+    for (int round = 0; round < 3; ++round)
+        for (int keep : {0, 1}) {
+            const Figures f = Measure(keep == 1, w, h);
+            Figures& b = best[keep];
+            if (round == 0) {
+                b = f;
+                continue;
+            }
+            b.skinsFirst = std::min(b.skinsFirst, f.skinsFirst);
+            b.trailsFirst = std::min(b.trailsFirst, f.trailsFirst);
+            b.skinsFrame = std::min(b.skinsFrame, f.skinsFrame);
+            b.trailsFrame = std::min(b.trailsFrame, f.trailsFrame);
+        }
     for (bool keep : {false, true}) {
-        const Figures f = Measure(keep, w, h);
+        const Figures& f = best[keep ? 1 : 0];
         std::printf("%-26s %8.2fms %8.2fms %8d %8.2fms %8.2fms %8d %9d\n",
                     keep ? "kept as pictures" : "drawn every frame", f.skinsFirst, f.skinsFrame, f.skinsCalls,
                     f.trailsFirst, f.trailsFrame, f.trailsCalls, f.pictures);

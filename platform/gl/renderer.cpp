@@ -169,6 +169,7 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     const FrameView v = PlaceCamera(frame, std::max(width, 1), std::max(height, 1), dt);
     r.drawCalls = 0;
     r.GroupBatches(v, frame);
+    r.PrepareStillViews(v, frame);
     r.ShadowPass(v, frame);
     r.BackgroundPass(v, frame);
     r.OpaquePass(v, frame);

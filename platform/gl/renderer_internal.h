@@ -194,6 +194,8 @@ struct Renderer::Impl {
     uint64_t stillFrame = 0;
     int stillDraws = 0;  // pictures drawn so far
     std::vector<float> stillQuad;
+    void PrepareStillViews(const FrameView& v, const FrameData& frame);
+    StillView& KeptStill(const FrameView& v, const ViewDraw& view);  // drawn first if missing
     void StillViewPass(const FrameView& v, const ViewDraw& view);
     void DrawStill(const FrameView& v, const ViewDraw& view, StillView& into);
 };

@@ -13,16 +13,18 @@
 
 namespace sw::gl {
 
-void LaySweep(const M4& place, TrailDraw& out) {
-    // A gentle S from left to right on the ground; points sparser than the avatar
-    // drops them, so the specks of a particle trail stand apart. The oldest end
-    // has not quite faded yet.
-    constexpr int kPoints = 18;
+void LaySweep(const M4& place, const std::string& style, TrailDraw& out) {
+    // A gentle S across the ground from the view's left to its right (the views
+    // look down -z in a left-handed world: +x is on their left), the oldest end
+    // not quite faded. A ribbon takes a point every 0.07 units; the specks of a
+    // particle trail are laid further apart than the avatar drops them, so each one shows.
+    const bool specks = style == "puffs" || style == "sparkle" || style == "bubbles" || style == "snow";
+    const int points = specks ? 8 : 18;
     out.points.clear();
     out.life.clear();
-    for (int i = 0; i < kPoints; ++i) {
-        const float f = static_cast<float>(i) / (kPoints - 1);
-        out.points.push_back(place.Point({-0.6f + 1.2f * f, 0, 0.15f * std::sin(f * 6.2831853f)}));
+    for (int i = 0; i < points; ++i) {
+        const float f = static_cast<float>(i) / static_cast<float>(points - 1);
+        out.points.push_back(place.Point({0.6f - 1.2f * f, 0, 0.15f * std::sin(f * 6.2831853f)}));
         out.life.push_back(0.2f + 0.8f * f);
     }
 }
@@ -145,7 +147,7 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
                     spareTrails_.pop_back();
                 }
                 if (inView_) {
-                    LaySweep(world, d);
+                    LaySweep(world, trail.style, d);
                 } else {
                     // As much room as the trail keeps, so a growing trail's copy does not reallocate.
                     d.points.reserve(trail.points().capacity());

@@ -119,35 +119,52 @@ uint64_t StillViewKey(const ViewDraw& view, int size) {
 
 constexpr size_t kMostStillViews = 48;  // a shop of skins and trails, a gift, and room to resize
 
+int StillViewSide(const ViewDraw& view) {
+    int size = 64;
+    const float want = std::max(view.rect.w, view.rect.h) * 1.25f;
+    while (size < 512 && static_cast<float>(size) < want) size *= 2;
+    return size;
+}
+
 }  // namespace
+
+Renderer::Impl::StillView& Renderer::Impl::KeptStill(const FrameView& v, const ViewDraw& view) {
+    const int size = StillViewSide(view);
+    const uint64_t key = StillViewKey(view, size);
+    for (StillView& s : stills)
+        if (s.key == key && s.size == size) return s;
+    StillView* kept = nullptr;
+    if (stills.size() < kMostStillViews) {
+        kept = &stills.emplace_back();
+    } else {
+        kept = &*std::min_element(stills.begin(), stills.end(),
+                                  [](const StillView& a, const StillView& b) { return a.used < b.used; });
+    }
+    if (kept->size != size && kept->texture) {
+        glDeleteTextures(1, &kept->texture);
+        kept->texture = 0;
+    }
+    kept->key = key;
+    kept->size = size;
+    DrawStill(v, view, *kept);
+    return *kept;
+}
+
+// Pictures missing for this frame's still views, drawn before the frame's own
+// passes: a change of target in the middle of a frame makes a GPU (and Mesa's
+// software one) finish what it has so far.
+void Renderer::Impl::PrepareStillViews(const FrameView& v, const FrameData& frame) {
+    ++stillFrame;
+    if (!options.keepStillViews) return;
+    for (const ViewDraw& view : frame.views)
+        if (view.still && !view.covered && (!view.meshes.empty() || !view.trails.empty()))
+            KeptStill(v, view).used = stillFrame;
+}
 
 // A still view: drawn once into a square texture a little finer than its rect
 // (mipmapped, so it also reads smaller), then shown as one textured quad.
 void Renderer::Impl::StillViewPass(const FrameView& v, const ViewDraw& view) {
-    int size = 64;
-    const float want = std::max(view.rect.w, view.rect.h) * 1.25f;
-    while (size < 512 && static_cast<float>(size) < want) size *= 2;
-    const uint64_t key = StillViewKey(view, size);
-
-    ++stillFrame;
-    StillView* kept = nullptr;
-    for (StillView& s : stills)
-        if (s.key == key && s.size == size) kept = &s;
-    if (!kept) {
-        if (stills.size() < kMostStillViews) {
-            kept = &stills.emplace_back();
-        } else {
-            kept = &*std::min_element(stills.begin(), stills.end(),
-                                      [](const StillView& a, const StillView& b) { return a.used < b.used; });
-        }
-        if (kept->size != size && kept->texture) {
-            glDeleteTextures(1, &kept->texture);
-            kept->texture = 0;
-        }
-        kept->key = key;
-        kept->size = size;
-        DrawStill(v, view, *kept);
-    }
+    StillView* kept = &KeptStill(v, view);
     kept->used = stillFrame;
 
     glUseProgram(tex.id);

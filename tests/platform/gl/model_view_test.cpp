@@ -88,7 +88,7 @@ TEST_F(ModelViewRead, ATrailInAStillViewIsLaidAlongItsSweep) {
     EXPECT_EQ(t.style, "sparkle");
     ASSERT_GE(t.points.size(), 2u);
     ASSERT_EQ(t.life.size(), t.points.size());
-    EXPECT_LT(t.points.front().x, t.points.back().x);  // left to right, the newest end last
+    EXPECT_GT(t.points.front().x, t.points.back().x);  // +x is a view's left: left to right, newest last
     EXPECT_GT(t.life.front(), 0.0f);
     EXPECT_FLOAT_EQ(t.life.back(), 1.0f);
     EXPECT_EQ(t.points, first.views[0].trails[0].points);
