@@ -2,15 +2,22 @@
 #include "platform/gl/front_end.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <string>
+
+#include "engine/io/read_file.h"
 
 namespace sw::gl {
 
 bool FrontEnd::Init(const FrontEndOptions& options, std::string& error) {
+    Begin(options);
+    return Finish(error);
+}
+
+void FrontEnd::Begin(const FrontEndOptions& options) {
     RendererOptions r;
     r.assetRoot = options.assetRoot;
     r.fontPath = options.fontPath;
-    return renderer_.Init(r, error);
+    renderer_.Begin(r);
 }
 
 void FrontEnd::Present(const FrameData& frame, int width, int height, double dt) {
@@ -40,7 +47,7 @@ void GamepadKeys::Feed(const GamepadState& pad) {
 }
 
 std::string FindFont(const std::string& exeDir) {
-    auto exists = [](const std::string& p) { return !p.empty() && std::ifstream(p).good(); };
+    const auto exists = FileReadable;
     if (const char* env = std::getenv("STACKWAY_FONT"); env && exists(env)) return env;
     // The baked atlas first: baking the TrueType file would double the start-up.
     for (const char* file : {"Comfortaa-Bold.sdf", "Comfortaa-Bold.ttf"})

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/io/read_file.h"
 #include "engine/ui/font_face.h"
 #include "platform/gl/meshes.h"
 #include "platform/gl/renderer_internal.h"
@@ -41,17 +42,24 @@ bool Renderer::ContextRestored(std::string& error) {
 }
 
 bool Renderer::Init(const RendererOptions& options, std::string& error) {
+    Begin(options);
+    return Finish(error);
+}
+
+void Renderer::Begin(const RendererOptions& options) {
     Impl& r = *impl_;
     r.options = options;
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    bool es = version && std::strstr(version, "OpenGL ES");
 #ifdef __EMSCRIPTEN__
-    es = true;
+    // WebGL is always ES, and asking would wait for the GPU side to answer.
+    const bool es = true;
+#else
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const bool es = version && std::strstr(version, "OpenGL ES");
 #endif
     std::string prelude = es ? "#version 100\n#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp "
                                "float;\n#else\nprecision mediump float;\n#endif\n"
                              : "#version 120\n";
-    if (!LinkPrograms(prelude, r.lit, r.depth, r.color, r.tex, r.ui, error)) return false;
+    StartPrograms(prelude, r.lit, r.depth, r.color, r.tex, r.ui);
 
     for (const std::string& name : BuiltinMeshNames()) {
         const MeshData* d = BuiltinMesh(name);
@@ -89,10 +97,6 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
     glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r.shadowTex, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, r.shadowDepth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        error = "shadow framebuffer incomplete";
-        return false;
-    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -119,6 +123,20 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
         std::fprintf(stderr, "renderer: %s; text is not drawn\n", fontError.c_str());
         r.fontFailed = true;
     }
+    // Sent now, so the driver works on it while the caller does other things.
+    glFlush();
+}
+
+bool Renderer::Finish(std::string& error) {
+    Impl& r = *impl_;
+    if (!CheckPrograms(r.lit, r.depth, r.color, r.tex, r.ui, error)) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        error = "shadow framebuffer incomplete";
+        return false;
+    }
     return true;
 }
 
@@ -136,9 +154,14 @@ GLuint Renderer::Impl::Sprite(const std::string& path) {
     if (it != sprites.end()) return it->second.second ? it->second.first : whiteTex;
     std::string file = options.assetRoot + "/" + path + ".png";
     int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+    std::string png;
+    unsigned char* px = ReadFile(file, png)
+                            ? stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
+                                                    static_cast<int>(png.size()), &w, &h, &n, 4)
+                            : nullptr;
     if (!px) {
-        std::fprintf(stderr, "renderer: sprite %s: %s\n", file.c_str(), stbi_failure_reason());
+        std::fprintf(stderr, "renderer: sprite %s: %s\n", file.c_str(),
+                     png.empty() ? "cannot read the file" : stbi_failure_reason());
         sprites[path] = {0, false};
         return whiteTex;
     }

@@ -12,17 +12,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
-#include <ostream>
-#include <streambuf>
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/io/read_file.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/assembly/game_announce.h"
 #include "platform/audio/openal_output.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/query_args.h"
@@ -49,6 +48,12 @@ EM_JS(void, sw_storage_append_line, (const char* key, const char* line), {
         var k = UTF8ToString(key);
         window.localStorage.setItem(k, (window.localStorage.getItem(k) || '') + UTF8ToString(line) + '\n');
     } catch (e) {}
+});
+// The asset archive the page fetched before main (data_fetch.js), handed over once.
+EM_JS(int, sw_data_size, (), { return Module.stackwayData ? Module.stackwayData.length : -1; });
+EM_JS(void, sw_data_take, (char* to), {
+    HEAPU8.set(Module.stackwayData, to);
+    delete Module.stackwayData;
 });
 EM_JS(void, sw_storage_persist, (), {
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function() {});
@@ -84,18 +89,27 @@ EM_JS(int, sw_gamepad_read, (int* stickX, int* stickY), {
   return held;
 });
 
+// OpenAL feeds each context from a 25 ms timer, which wakes the page 40 times a
+// second even while the context is suspended: it stops with the context.
 EM_JS(void, sw_audio_resume, (), {
     if (typeof AL === 'undefined' || !AL.contexts) return;
     for (var k in AL.contexts) {
         var c = AL.contexts[k];
-        if (c && c.audioCtx && c.audioCtx.state !== 'running') c.audioCtx.resume();
+        if (!c || !c.audioCtx) continue;
+        if (!c.interval) c.interval = setInterval(AL.scheduleContextAudio.bind(AL, c), AL.QUEUE_INTERVAL);
+        if (c.audioCtx.state !== 'running') c.audioCtx.resume();
     }
 });
 EM_JS(void, sw_audio_suspend, (), {
     if (typeof AL === 'undefined' || !AL.contexts) return;
     for (var k in AL.contexts) {
         var c = AL.contexts[k];
-        if (c && c.audioCtx && c.audioCtx.state === 'running') c.audioCtx.suspend();
+        if (!c || !c.audioCtx) continue;
+        if (c.interval) clearInterval(c.interval);
+        c.interval = null;
+        // Also when the autoplay rule holds it back: only a context suspended by
+        // the page stops the browser's audio thread.
+        if (c.audioCtx.state !== 'closed') c.audioCtx.suspend();
     }
 });
 EM_JS(void, sw_open_url, (const char* url), {
@@ -127,6 +141,15 @@ EM_JS(void, sw_show_failure, (const char* message), {
 EM_JS(void, sw_count_frame, (int presented), {
     window.stackwayFrames = (window.stackwayFrames || 0) + 1;
     if (presented) window.stackwayPresented = (window.stackwayPresented || 0) + 1;
+});
+// The screen in words, for screen readers: what changed into the live region, what is on
+// screen now into the canvas's name.
+EM_JS(void, sw_announce, (const char* said, const char* summary), {
+    var live = document.getElementById('announce');
+    if (live) live.textContent = UTF8ToString(said);
+    var canvas = document.getElementById('canvas');
+    var now = UTF8ToString(summary);
+    if (canvas && now) canvas.setAttribute('aria-label', 'Stackway: ' + now + '. Swipe, or press the arrow keys, to move.');
 });
 EM_JS(void, sw_first_frame, (), { if (window.onStackwayFirstFrame) window.onStackwayFirstFrame(); });
 // clang-format on
@@ -163,25 +186,6 @@ bool LocalStoragePrefsBackend::Save(const std::map<std::string, PrefValue>& valu
 
 namespace {
 
-// Collects a line at a time and prints it with the prefix; stdout reaches console.log.
-class ConsoleLineBuf : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override {
-        if (c == traits_type::eof()) return traits_type::not_eof(c);
-        if (c == '\n') {
-            std::printf("trace %s\n", line_.c_str());
-            std::fflush(stdout);
-            line_.clear();
-        } else {
-            line_.push_back(static_cast<char>(c));
-        }
-        return c;
-    }
-
-private:
-    std::string line_;
-};
-
 // A running audio context costs the page CPU even for silence (the theme loops at
 // volume 0): it is suspended while nothing audible plays and resumed for a sound.
 class WebAudioOutput : public audio::OpenAlOutput {
@@ -194,11 +198,7 @@ public:
         if (volume > 0) Wake();
         OpenAlOutput::SetVolume(sourceId, volume);
     }
-    void Quiet() {
-        if (suspended_ || Audible()) return;
-        suspended_ = true;
-        sw_audio_suspend();
-    }
+    void Quiet();
     void Wake();
     // Away: the context is suspended whatever plays; back: it resumes if a gesture ever let it.
     void SetPaused(bool paused) override {
@@ -309,11 +309,15 @@ private:
     FrameClock clock_;
 };
 
+// The identity the announcer's bus listeners are registered under; no game listener uses it.
+constexpr int32_t kAnnounceListener = 0x5a1d;
+
 struct WebState {
     WebOptions options;
     std::unique_ptr<WebBackend> backend;
     std::unique_ptr<FrameStep> step;
     std::unique_ptr<BootedGame> game;
+    std::unique_ptr<ScreenAnnouncer> announcer;
     bool first = true;
     bool gestured = false;
     bool sleeping = false;  // the display-rate loop is paused
@@ -351,6 +355,13 @@ void OnWakeTimer(void*) {
         Wake();
     else
         Sleep();
+}
+
+// Before the page's first gesture the context cannot run, audible or not.
+void WebAudioOutput::Quiet() {
+    if (suspended_ || (Audible() && S().gestured)) return;
+    suspended_ = true;
+    sw_audio_suspend();
 }
 
 // Only a gesture may start audio; after it, a sound asked for resumes it.
@@ -498,6 +509,8 @@ void RunFrame() {
     sw::analytics::Analytics::Pump();
     s.step->Run(s.first || s.redraw);
     s.redraw = false;
+    if (const std::string said = s.announcer->Take(); !said.empty())
+        sw_announce(said.c_str(), s.announcer->Summary().c_str());
     sw_count_frame(b.presented);
     if (b.presented && s.first) {
         s.first = false;
@@ -575,32 +588,63 @@ void StartLoop(void* arg) {
     emscripten_set_main_loop(Tick, 0, 0);
 }
 
-void StartRenderer(void* arg) {
-    auto* up = static_cast<StartUp*>(arg);
-    WebState& s = S();
-    gl::FrontEndOptions fo;
-    fo.assetRoot = up->start.assets;
-    fo.fontPath = s.options.fontPath;
+bool InstallAssets() {
+    const int size = sw_data_size();
+    if (size < 0) {
+        std::printf("stackway: stackway.data: the asset archive did not arrive\n");
+        return false;
+    }
+    std::string archive(static_cast<size_t>(size), '\0');
+    sw_data_take(archive.data());
+    auto files = std::make_shared<MemoryFiles>();
     std::string error;
-    if (!s.backend->front.Init(fo, error)) {
+    if (!files->Parse(std::move(archive), error)) {
+        std::printf("stackway: stackway.data: %s\n", error.c_str());
+        return false;
+    }
+    InstallMemoryFiles(std::move(files));
+    return true;
+}
+
+void FinishRenderer(void* arg) {
+    auto* up = static_cast<StartUp*>(arg);
+    std::string error;
+    if (!S().backend->front.Finish(error)) {
         std::printf("stackway: renderer: %s\n", error.c_str());
         return Fail(up, "The game could not start. Reload to try again.");
     }
     StartStep(StartLoop, up);
 }
 
+void StartGame(void* arg);
+
+// First, so the shaders compile on the GPU's side while the game boots: the check
+// after the boot then hardly waits.
+void BeginRenderer(void* arg) {
+    auto* up = static_cast<StartUp*>(arg);
+    WebState& s = S();
+    s.backend = std::make_unique<WebBackend>(s.options);
+    gl::FrontEndOptions fo;
+    fo.assetRoot = up->start.assets;
+    fo.fontPath = s.options.fontPath;
+    s.backend->front.Begin(fo);
+    StartStep(StartGame, up);
+}
+
 void StartGame(void* arg) {
     auto* up = static_cast<StartUp*>(arg);
     WebState& s = S();
-    // The page lives until it is closed, and so does the console stream.
-    static ConsoleLineBuf consoleBuf;
-    static std::ostream console(&consoleBuf);
-    s.backend = std::make_unique<WebBackend>(s.options);
     BootSettings settings;
-    settings.err = &std::cout;
-    settings.traceOut = &console;
+    settings.err = [](const std::string& text) { std::fputs(text.c_str(), stdout); };
+    // stdout reaches console.log; the prefix tells trace lines from the rest.
+    settings.traceOut = [](const std::string& line) {
+        std::printf("trace %s\n", line.c_str());
+        std::fflush(stdout);
+    };
     settings.temporaryStoreInMemory = true;
+    settings.dataIsFolder = false;
     BootError failure;
+    s.announcer = std::make_unique<ScreenAnnouncer>(kAnnounceListener);
     s.game = Boot(*s.backend, up->start, settings, failure);
     if (!s.game) {
         std::printf("stackway: %s\n", failure.message.c_str());
@@ -610,7 +654,7 @@ void StartGame(void* arg) {
                                       : "The game could not start. Reload to try again.";
         return Fail(up, shown.c_str());
     }
-    StartStep(StartRenderer, up);
+    StartStep(FinishRenderer, up);
 }
 
 }  // namespace
@@ -630,14 +674,20 @@ int RunWeb(const WebOptions& options) {
     }
     for (const auto& a : start.rest)
         std::printf("stackway: the page address: \"%s\" is not a setting; ignored\n", a.c_str());
-    start.assets = "/assets";  // mounted by --preload-file
+    start.assets = "/assets";  // in the archive the page fetched
+    if (!InstallAssets()) {
+        Fail(up, "The game could not start. Reload to try again.");
+        return 1;
+    }
     Application::SetReduceMotion(sw_reduced_motion() != 0);
 
     EmscriptenWebGLContextAttributes attr;
     emscripten_webgl_init_context_attributes(&attr);
     attr.majorVersion = 1;
     attr.minorVersion = 0;
-    attr.antialias = EM_TRUE;
+    // Off: multisampling made every frame several times dearer where GL is software, and a
+    // phone's dense pixels hide the edges it smooths.
+    attr.antialias = EM_FALSE;
     attr.alpha = EM_FALSE;
     // Off: a kept buffer costs a copy per frame. A frame left undrawn still shows
     // the last one composited, and nothing here reads the canvas back.
@@ -649,7 +699,7 @@ int RunWeb(const WebOptions& options) {
         return 1;
     }
     emscripten_webgl_make_context_current(ctx);
-    StartStep(StartGame, up);
+    StartStep(BeginRenderer, up);
     return 0;
 }
 
