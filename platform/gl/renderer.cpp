@@ -19,6 +19,9 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 int Renderer::drawCalls() const {
     return impl_->drawCalls;
 }
+int Renderer::stillViewsDrawn() const {
+    return impl_->stillDraws;
+}
 Renderer::~Renderer() = default;
 
 void Renderer::SnapCamera() {
@@ -75,6 +78,7 @@ void Renderer::Begin(const RendererOptions& options) {
         r.meshes[name] = g;
     }
     glGenBuffers(1, &r.stream);
+    glGenBuffers(1, &r.uiVertices);
     glGenBuffers(1, &r.uiIndices);
 
     r.shadowSize = options.shadowMapSize;
@@ -188,11 +192,12 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     const FrameView v = PlaceCamera(frame, std::max(width, 1), std::max(height, 1), dt);
     r.drawCalls = 0;
     r.GroupBatches(v, frame);
+    r.PrepareStillViews(v, frame);
     r.ShadowPass(v, frame);
     r.BackgroundPass(v, frame);
     r.OpaquePass(v, frame);
     r.ConfettiPass(v, frame);
-    r.TrailPass(v, frame);
+    r.TrailPass(v, frame.trails);
     r.TransparentPass(v);
     r.WorldTextPass(v, frame);
     glDisable(GL_DEPTH_TEST);
