@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     glClearColor(0.2f, 0.3f, 0.4f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glfwSwapBuffers(window);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     std::fprintf(stderr, "bare_window: first frame after %.0f ms (%s)\n", ms,
                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     glfwDestroyWindow(window);

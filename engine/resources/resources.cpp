@@ -184,13 +184,16 @@ std::shared_ptr<Asset> Read(const std::string& path, const char* typeKey, const 
 
 std::shared_ptr<Asset> Resources::LoadAny(const std::string& path, const char* typeKey) {
     Loader& l = L();
-    std::string key = std::string(typeKey) + '\n' + path;
+    // Built in a kept buffer: a cached asset (a material per mesh of a level) costs no allocation.
+    thread_local std::string key;
+    key.assign(typeKey).append(1, '\n').append(path);
     if (auto it = l.cache.find(key); it != l.cache.end()) {
         l.hasError = false;
         return it->second;
     }
     LoadError e;
-    std::shared_ptr<Asset> asset = Read(path, typeKey, key, e);
+    const std::string owned = key;  // a factory may load other assets, reusing the buffer
+    std::shared_ptr<Asset> asset = Read(path, typeKey, owned, e);
     if (!asset) {
         SetLastError(e);
         return nullptr;

@@ -143,9 +143,14 @@ const std::set<std::string> kObjectMembers = {"name",  "active",     "position",
 
 // One file being read: where its references resolve from.
 struct Frame {
-    std::string file;
-    GameObject* root = nullptr;                       // a template's root, once created
+    std::string file;                    // a scene's file, or empty for a template:
+    const std::string* asset = nullptr;  // the template's asset path, made a file name only for an error
+    GameObject* root = nullptr;          // a template's root, once created
     const std::vector<GameObject*>* roots = nullptr;  // or a scene's roots
+    std::string File() const {
+        if (!asset) return file;
+        return asset->empty() ? std::string("<template made in code>") : Resources::FilePath(*asset);
+    }
 };
 
 struct Pending {
@@ -197,7 +202,7 @@ public:
 
     bool Fail(const std::string& message) override {
         if (!failed_) {
-            error.file = frame_ ? frame_->file : std::string();
+            error.file = frame_ ? frame_->File() : std::string();
             error.objectPath = objectPath_;
             error.field = FieldName();
             error.message = message;
@@ -221,8 +226,9 @@ public:
     void PopField() override { field_.pop_back(); }
 
     // A template file's root under parent; the file's own references resolve before it returns.
-    GameObject* BuildTemplate(const Json& node, Transform* parent, const std::string& file, bool outermost) {
-        Frame frame{file, nullptr, nullptr};
+    // `asset` names the template (empty for one made in code) and outlives the build.
+    GameObject* BuildTemplate(const Json& node, Transform* parent, const std::string& asset, bool outermost) {
+        Frame frame{{}, &asset, nullptr, nullptr};
         Enter enter(*this, frame);
         GameObject* go = BuildObject(node, parent, "", outermost);
         if (!go) return nullptr;
@@ -234,7 +240,7 @@ public:
     // A scene's root objects; references resolve from all of them.
     bool BuildSceneObjects(const Json& objects, const std::string& file) {
         std::vector<GameObject*> roots;
-        Frame frame{file, nullptr, &roots};
+        Frame frame{file, nullptr, nullptr, &roots};
         Enter enter(*this, frame);
         for (size_t i = 0; i < objects.size(); ++i) {
             GameObject* go = BuildObject(objects[i], nullptr, "", true);
@@ -473,7 +479,7 @@ GameObject* Builder::BuildOneObject(const Json& node, Transform* parent, const s
             auto tmpl = std::dynamic_pointer_cast<Template>(LoadAsset(tpath, typeid(Template).name()));
             if (!tmpl) return nullptr;
             templateStack_.push_back(tpath);
-            go = BuildTemplate(tmpl->json, parent, Resources::FilePath(tpath), outermost);
+            go = BuildTemplate(tmpl->json, parent, tmpl->path, outermost);
             templateStack_.pop_back();
         }
         if (!go || failed_) return nullptr;
@@ -546,8 +552,7 @@ Scene& SceneFor(Transform* parent) {
 
 GameObject* Instantiate(const Template& t, Transform* parent, LoadError* error) {
     Builder b(SceneFor(parent));
-    std::string file = t.path.empty() ? std::string("<template made in code>") : Resources::FilePath(t.path);
-    GameObject* go = b.BuildTemplate(t.json, parent, file, true);
+    GameObject* go = b.BuildTemplate(t.json, parent, t.path, true);
     if (!go && !b.failed()) b.Fail("nothing was built");
     bool ok = Finish(b);
     if (error) *error = ok ? LoadError{} : b.error;

@@ -230,7 +230,9 @@ GLFWwindow* OpenWindow(const DesktopOptions& options) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
-    auto create = [&] { return glfwCreateWindow(size.width, size.height, options.title.c_str(), nullptr, nullptr); };
+    auto create = [&] {
+        return glfwCreateWindow(size.width, size.height, options.title.c_str(), nullptr, nullptr);
+    };
     // Unless asked, the window first opens hidden and single-sampled, which is
     // what a software rasterizer keeps (4x costs Mesa's about 90 ms here); on a
     // GPU it is opened again with 4 samples before anything shows.

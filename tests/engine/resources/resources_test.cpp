@@ -142,7 +142,8 @@ TEST_F(LoaderErrorTest, APreloadIsQuietAndItsAssetIsTheLoadedOne) {
         EXPECT_FALSE(Resources::Preload<Template>(path)) << path;
     EXPECT_EQ(errors.size(), 1u) << errors.back();
     ASSERT_TRUE(Resources::LastError());
-    EXPECT_NE(Resources::LastError()->file.find("Missing"), std::string::npos) << "a preload keeps the last error";
+    EXPECT_NE(Resources::LastError()->file.find("Missing"), std::string::npos)
+        << "a preload keeps the last error";
 
     EXPECT_FALSE(Resources::Load<Template>("Templates/Broken"));
     ASSERT_EQ(errors.size(), 2u);
