@@ -29,6 +29,7 @@ void HUDSystem::Start() {
 }
 
 void HUDSystem::Update() {
+    PreloadTemplates();
     if (sw::Input::GetKeyDown(sw::Key::Escape)) Back();
 }
 

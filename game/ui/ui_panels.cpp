@@ -45,6 +45,31 @@ Panel* PanelStack::GetPanel(const std::string& className, TypeTest isType) {
     return panel;
 }
 
+void PanelStack::PreloadTemplates() {
+    // The first frames are the start-up's: they show the board before anything is read ahead.
+    constexpr int kFirstCall = 3;
+    if (preloadDone_ || ++preloadCalls_ < kFirstCall) return;
+    if (!preloadListed_) {
+        preloadListed_ = true;
+        const std::filesystem::path folder = sw::Resources::FilePath(TemplateFolder, "");
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
+            std::filesystem::path rel = it->path().lexically_relative(folder);
+            rel.replace_extension();
+            toPreload_.push_back(TemplateFolder + "/" + rel.generic_string());
+        }
+    }
+    if (toPreload_.empty()) {
+        preloadDone_ = true;
+        toPreload_.shrink_to_fit();
+        return;
+    }
+    sw::Resources::Preload<sw::Template>(toPreload_.back());
+    toPreload_.pop_back();
+}
+
 void PanelStack::DropDestroyed() {
     std::erase_if(activing, [](const sw::Handle<Panel>& h) { return !h; });
 }

@@ -55,6 +55,11 @@ protected:
     // Whether a panel component is of the type asked for (a class test, after the name matched).
     using TypeTest = bool (*)(const Panel&);
 
+    // Reads the templates under TemplateFolder ahead of their first show, one file
+    // a frame from the third call on, so that no panel's first show parses a file;
+    // a manager calls it every frame (it does nothing once all are read).
+    void PreloadTemplates();
+
     // Show<P> and Hide<P> by class name. Show returns the panel shown, or null.
     Panel* ShowPanel(const std::string& className, TypeTest isType, const PanelData& data, ShowType showType);
     void HidePanel(const std::string& className, const PanelData& data);
@@ -68,6 +73,9 @@ private:
     void DropDestroyed();
 
     const Panel* pausing_ = nullptr;
+    int preloadCalls_ = 0;
+    bool preloadListed_ = false, preloadDone_ = false;
+    std::vector<std::string> toPreload_;
 };
 
 template <class T>
