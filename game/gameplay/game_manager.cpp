@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/input/input.h"
 #include "engine/tween/tween.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/gameplay/gameplay_observer.h"
@@ -192,7 +193,9 @@ void GameManager::AskAboutBoard() {
 }
 
 void GameManager::Update() {
-    if (preloadTemplate >= 0 && !board.isMove && sw::Engine::Current().time().frameCount >= preloadFrame) {
+    // Never in a frame that plays: a swipe may come in this very frame.
+    if (preloadTemplate >= 0 && !board.isMove && sw::Input::Quiet() &&
+        sw::Engine::Current().time().frameCount >= preloadFrame) {
         sw::Resources::Preload<sw::Template>(rules::TemplatePath(preloadTemplate));
         preloadTemplate = -1;
     }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/resources/resources.h"
 
 namespace {
@@ -48,7 +49,7 @@ Panel* PanelStack::GetPanel(const std::string& className, TypeTest isType) {
 void PanelStack::PreloadTemplates() {
     // The first frames are the start-up's: they show the board before anything is read ahead.
     constexpr int kFirstCall = 3;
-    if (preloadDone_ || ++preloadCalls_ < kFirstCall) return;
+    if (preloadDone_ || ++preloadCalls_ < kFirstCall || !sw::Input::Quiet()) return;
     if (!preloadListed_) {
         preloadListed_ = true;
         const std::filesystem::path folder = sw::Resources::FilePath(TemplateFolder, "");
