@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/io/paths.h"
+#include "engine/io/read_file.h"
 
 namespace sw {
 namespace {
@@ -60,18 +61,6 @@ Loader& L() {
     return Services::Current().Get<Loader>();
 }
 
-bool ReadText(const std::string& file, std::string& out) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
-    out.clear();
-    char buf[16384];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 // The DOM builder of the library, keeping where parsing failed instead of throwing.
 struct PositionedParser : nlohmann::detail::json_sax_dom_parser<OJson> {
     explicit PositionedParser(OJson& j) : json_sax_dom_parser(j, false) {}
@@ -114,7 +103,7 @@ std::string Resources::FilePath(const std::string& assetPath, const std::string&
 bool Resources::ReadJsonFile(const std::string& file, OJson& out, LoadError& error, size_t* bytes) {
     error.file = file;
     std::string text;
-    if (!ReadText(file, text)) {
+    if (!ReadFile(file, text)) {
         error.message = "cannot read the file (missing or unreadable)";
         return false;
     }
@@ -156,7 +145,7 @@ std::shared_ptr<Asset> Read(const std::string& path, const char* typeKey, const 
     } else if (std::string(typeKey) == typeid(TextAsset).name()) {
         e.file = Resources::FilePath(path, ".txt");
         auto t = std::make_shared<TextAsset>();
-        if (ReadText(e.file, t->text))
+        if (ReadFile(e.file, t->text))
             asset = t;
         else
             e.message = "cannot read the file (missing or unreadable)";

@@ -2,11 +2,11 @@
 #include "game/ui/ui_panels.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/io/read_file.h"
 #include "engine/resources/resources.h"
 
 namespace {
@@ -29,7 +29,7 @@ Panel* PanelStack::GetPanel(const std::string& className, TypeTest isType) {
     const std::string path = sw::FormatComposite("{0}/{1}", {TemplateFolder, className});
     std::shared_ptr<sw::Template> tpl;
     // An absent file is the expected case while a panel is not authored yet: one line, ours.
-    if (std::filesystem::exists(sw::Resources::FilePath(path))) tpl = sw::Resources::Load<sw::Template>(path);
+    if (sw::FileReadable(sw::Resources::FilePath(path))) tpl = sw::Resources::Load<sw::Template>(path);
     sw::GameObject* copy = tpl ? sw::Instantiate(tpl, transform()) : nullptr;
     if (!copy) {
         sw::Log::Error(
@@ -50,25 +50,19 @@ void PanelStack::PreloadTemplates() {
     // The first frames are the start-up's: they show the board before anything is read ahead.
     constexpr int kFirstCall = 3;
     if (preloadDone_ || ++preloadCalls_ < kFirstCall || !sw::Input::Quiet()) return;
-    if (!preloadListed_) {
-        preloadListed_ = true;
-        const std::filesystem::path folder = sw::Resources::FilePath(TemplateFolder, "");
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
-            std::filesystem::path rel = it->path().lexically_relative(folder);
-            rel.replace_extension();
-            toPreload_.push_back(TemplateFolder + "/" + rel.generic_string());
-        }
-    }
     if (toPreload_.empty()) {
         preloadDone_ = true;
         toPreload_.shrink_to_fit();
         return;
     }
-    sw::Resources::Preload<sw::Template>(toPreload_.back());
+    sw::Resources::Preload<sw::Template>(sw::FormatComposite("{0}/{1}", {TemplateFolder, toPreload_.back()}));
     toPreload_.pop_back();
+}
+
+void PanelStack::ReadAhead(std::initializer_list<const char*> classNames) {
+    toPreload_.assign(classNames.begin(), classNames.end());
+    std::reverse(toPreload_.begin(), toPreload_.end());  // taken from the back: in the order given
+    preloadDone_ = false;
 }
 
 void PanelStack::DropDestroyed() {
