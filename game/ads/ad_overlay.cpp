@@ -99,7 +99,10 @@ AdOverlay* AdOverlay::Install() {
     // as long as this engine.
     static sw::ScopedConnection inputPhase;
     inputPhase = engine.OnPhase(sw::FramePhase::Input).Connect([] {
-        if (covering()) sw::Input::Capture();
+        if (!covering()) return;
+        if (sw::Input::GetKeyDown(sw::Key::Escape))
+            if (AdOverlay* overlay = Installed().Get()) overlay->OnBack();
+        sw::Input::Capture();
     });
     return Installed().Get();
 }
@@ -191,6 +194,16 @@ void AdOverlay::Build() {
         AdMediation::Close();  // early: no reward
     });
     confirmBox_ = confirm;
+}
+
+void AdOverlay::OnBack() {
+    if (confirm_) {
+        confirm_ = false;  // out of the question, back to the video
+        return;
+    }
+    const ShowState show = AdMediation::Showing();
+    if (show.kind == ShowState::Kind::Interstitial && !show.closeAllowed) return;
+    OnClose();
 }
 
 void AdOverlay::OnClose() {
