@@ -30,10 +30,11 @@ struct FocusNotice {
 FocusNotice& Notice() {
     return Services::Current().Get<FocusNotice>();
 }
-// Tells where the ring is, once per widget it goes to.
-void Announce() {
+// Tells where the ring is, once per widget it goes to. On the open board the
+// ring shows only on a button the player moved to.
+void Announce(bool overPanel) {
     FocusNotice& n = Notice();
-    GameObject* go = Fo().shown ? Fo().focused.Get() : nullptr;
+    GameObject* go = Fo().shown && (overPanel || Fo().byPlayer) ? Fo().focused.Get() : nullptr;
     if (!go || go == n.told.Get()) return;
     n.told = go;
     n.moved.Emit(go);
@@ -197,7 +198,7 @@ void detail::FocusKeys() {
             break;
         }
     }
-    Announce();
+    Announce(overBoard);
     if (!press) return;
     // In a panel Enter presses what the ring shows (or the panel's main way on);
     // on the board only a button the player moved to: Space there is no shortcut.
@@ -205,7 +206,7 @@ void detail::FocusKeys() {
                                ? (wasShown || st.byPlayer || EnabledComponent<FocusDefault>(current->object))
                                : st.byPlayer;
     st.shown = true;
-    Announce();
+    Announce(overBoard);
     if (!pressable) return;
     const UIFrame& now = UI::Refresh();
     if (const UIElement* e = FocusedIn(now)) PressFocused(*e);
@@ -219,7 +220,7 @@ void detail::FocusRing(UIFrame& out) {
     if (!Fo().byPlayer &&
         !out.Raycast({static_cast<float>(out.width) * 0.5f, static_cast<float>(out.height) * 0.5f}))
         return;
-    Announce();  // the ring may have gone to a default that just showed
+    Announce(true);  // the ring may have gone to a default that just showed
     const float t = 5 * std::max(1.0f, Screen::pixelRatio), gap = t;
     const Rect r = e->rect;
     const Rect ring{r.x - gap - t, r.y - gap - t, r.w + 2 * (gap + t), r.h + 2 * (gap + t)};
