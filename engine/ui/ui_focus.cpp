@@ -30,14 +30,15 @@ struct FocusNotice {
 FocusNotice& Notice() {
     return Services::Current().Get<FocusNotice>();
 }
-// Tells where the ring is, once per widget it goes to. On the open board the
-// ring shows only on a button the player moved to.
+// Tells where the ring is, once each time it shows on another widget (or on
+// the same one again after it was gone). On the open board the ring shows only
+// on a button the player moved to.
 void Announce(bool overPanel) {
     FocusNotice& n = Notice();
     GameObject* go = Fo().shown && (overPanel || Fo().byPlayer) ? Fo().focused.Get() : nullptr;
-    if (!go || go == n.told.Get()) return;
+    if (go == n.told.Get()) return;
     n.told = go;
-    n.moved.Emit(go);
+    if (go) n.moved.Emit(go);
 }
 
 Rect VisiblePart(const UIElement& e) {
@@ -215,12 +216,11 @@ void detail::FocusKeys() {
 void detail::FocusRing(UIFrame& out) {
     if (!Fo().shown) return;
     const UIElement* e = ChooseFocus(out);
-    if (!e) return;
+    const bool overPanel =
+        out.Raycast({static_cast<float>(out.width) * 0.5f, static_cast<float>(out.height) * 0.5f});
+    Announce(e && overPanel);  // the ring may have gone to a default that just showed
     // On the open board a ring the player did not put there would promise an Enter that does nothing.
-    if (!Fo().byPlayer &&
-        !out.Raycast({static_cast<float>(out.width) * 0.5f, static_cast<float>(out.height) * 0.5f}))
-        return;
-    Announce(true);  // the ring may have gone to a default that just showed
+    if (!e || (!Fo().byPlayer && !overPanel)) return;
     const float t = 5 * std::max(1.0f, Screen::pixelRatio), gap = t;
     const Rect r = e->rect;
     const Rect ring{r.x - gap - t, r.y - gap - t, r.w + 2 * (gap + t), r.h + 2 * (gap + t)};
