@@ -107,6 +107,11 @@ AdOverlay* AdOverlay::Install() {
     return Installed().Get();
 }
 
+AdOverlay* AdOverlay::Find() {
+    if (!sw::Engine::HasCurrent() || InstalledEngine() != sw::Engine::Current().serial()) return nullptr;
+    return Installed().Get();
+}
+
 bool AdOverlay::covering() {
     return AdMediation::Showing().kind != ShowState::Kind::None;
 }

@@ -39,6 +39,8 @@ public:
 
     // The overlay of the current engine, created on first call.
     static AdOverlay* Install();
+    // The overlay of the current engine, or null before Install.
+    static AdOverlay* Find();
 
     // An ad covers the screen (the SDK shows one).
     static bool covering();
