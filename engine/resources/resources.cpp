@@ -102,13 +102,14 @@ std::string Resources::FilePath(const std::string& assetPath, const std::string&
     return L().root + "/" + assetPath + ext;
 }
 
-bool Resources::ReadJsonFile(const std::string& file, OJson& out, LoadError& error) {
+bool Resources::ReadJsonFile(const std::string& file, OJson& out, LoadError& error, size_t* bytes) {
     error.file = file;
     std::string text;
     if (!ReadText(file, text)) {
         error.message = "cannot read the file (missing or unreadable)";
         return false;
     }
+    if (bytes) *bytes = text.size();
     if (std::string deep = JsonNestingProblem(text); !deep.empty()) {
         error.message = deep;
         return false;
@@ -161,10 +162,12 @@ std::shared_ptr<Asset> Resources::LoadAny(const std::string& path, const char* t
             e.message = std::string("no asset type registered for ") + typeKey;
         } else {
             OJson j;
-            if (ReadJsonFile(FilePath(path), j, e)) {
+            size_t bytes = 0;
+            if (ReadJsonFile(FilePath(path), j, e, &bytes)) {
                 e.file = FilePath(path);
                 asset = f->second(j, e);
                 if (!asset && e.message.empty()) e.message = "not a valid asset of its type";
+                if (auto* json = dynamic_cast<JsonAsset*>(asset.get())) json->sourceBytes = bytes;
                 if (e.file.empty()) e.file = FilePath(path);
             }
         }

@@ -30,6 +30,7 @@ public:
 class JsonAsset : public Asset {
 public:
     nlohmann::ordered_json json;
+    size_t sourceBytes = 0;  // of the file it was read from; 0 when made in code
 };
 
 class TextAsset : public Asset {
@@ -68,7 +69,9 @@ public:
     static void ClearCache();
 
     // Reads and parses a JSON file; a syntax error names its line and column.
-    static bool ReadJsonFile(const std::string& file, nlohmann::ordered_json& out, LoadError& error);
+    // `bytes`, when given, gets the file's size.
+    static bool ReadJsonFile(const std::string& file, nlohmann::ordered_json& out, LoadError& error,
+                             size_t* bytes = nullptr);
 
     // A typed asset: a JSON file read into a record by a loader function.
     using AssetFactory = std::function<std::shared_ptr<Asset>(const nlohmann::ordered_json&, LoadError&)>;

@@ -187,9 +187,10 @@ GameObject* Resolve(const std::string& path, const Frame& frame) {
     }
 }
 
-constexpr long kMaxDepth = 64;        // within one file
-constexpr long kMaxTotalDepth = 512;  // through nested template files
-constexpr long kMaxObjects = 100000;  // in one build, all files together
+constexpr long kMaxDepth = 64;                        // within one file
+constexpr long kMaxTotalDepth = 512;                  // through nested template files
+constexpr long kMaxObjects = 100000;                  // in one build, all files together
+constexpr size_t kMaxSourceBytes = size_t(16) << 20;  // of every file a build reads, each time it is read
 
 class Builder : public FieldContext {
 public:
@@ -216,6 +217,16 @@ public:
                  (inner ? " (" + inner->ToString() + ")" : std::string()));
         }
         return a;
+    }
+    // Counts a file read into the build; a small file included many times adds up as a big one would.
+    bool AddSource(size_t bytes, const std::string& file) {
+        sourceBytes_ += bytes;
+        if (sourceBytes_ <= kMaxSourceBytes) return true;
+        const bool first = !failed_;
+        Fail("the template files of one build pass 16 MB together (" + std::to_string(sourceBytes_) +
+             " bytes with \"" + file + "\")");
+        if (first && !frame_) error.file = file;  // the outermost file itself
+        return false;
     }
     void PushField(const std::string& suffix) override { field_.push_back(suffix); }
     void PopField() override { field_.pop_back(); }
@@ -413,6 +424,7 @@ private:
     Scene& scene_;
     long depth_ = 0;
     long objects_ = 0;
+    size_t sourceBytes_ = 0;
     Frame* frame_ = nullptr;
     std::string objectPath_;
     std::vector<std::string> field_;
@@ -471,7 +483,7 @@ GameObject* Builder::BuildOneObject(const Json& node, Transform* parent, const s
                     return nullptr;
                 }
             auto tmpl = std::dynamic_pointer_cast<Template>(LoadAsset(tpath, typeid(Template).name()));
-            if (!tmpl) return nullptr;
+            if (!tmpl || !AddSource(tmpl->sourceBytes, Resources::FilePath(tpath))) return nullptr;
             templateStack_.push_back(tpath);
             go = BuildTemplate(tmpl->json, parent, Resources::FilePath(tpath), outermost);
             templateStack_.pop_back();
@@ -547,7 +559,7 @@ Scene& SceneFor(Transform* parent) {
 GameObject* Instantiate(const Template& t, Transform* parent, LoadError* error) {
     Builder b(SceneFor(parent));
     std::string file = t.path.empty() ? std::string("<template made in code>") : Resources::FilePath(t.path);
-    GameObject* go = b.BuildTemplate(t.json, parent, file, true);
+    GameObject* go = b.AddSource(t.sourceBytes, file) ? b.BuildTemplate(t.json, parent, file, true) : nullptr;
     if (!go && !b.failed()) b.Fail("nothing was built");
     bool ok = Finish(b);
     if (error) *error = ok ? LoadError{} : b.error;
@@ -583,7 +595,7 @@ bool BuildScene(Scene& scene, const std::string& scenePath, LoadError* error) {
         if (error) *error = shape;
         return false;
     }
-    b.BuildSceneObjects(j["objects"], file);
+    if (b.AddSource(asset->sourceBytes, file)) b.BuildSceneObjects(j["objects"], file);
     bool ok = Finish(b);
     if (error) *error = ok ? LoadError{} : b.error;
     return ok;

@@ -334,7 +334,7 @@ void GameManager::OnAnimIdle() {
 
 void GameManager::WinGame() {
     // The stored counter can hold any int; past the last one the level stays the last.
-    PlayerData::WinLevel(kWinReward);
+    PlayerData::WinLevel(kWinReward, kGiftStep);
     if (auto* p = player.Get()) p->SetWin();
     PublishResultLater(true);
 }

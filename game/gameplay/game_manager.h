@@ -97,8 +97,9 @@ public:
     // How boards are searched, set by the backend before the home scene loads:
     // a worker thread on the desktop, slices of the frame where there are no threads.
     static void SetSearchSettings(const sw::rules::SearchSettings& settings);
-    static constexpr int kHintPrice = 100;  // coins, when no video is ready
-    static constexpr int kWinReward = 50;   // coins a won level owes; the result panel pays them
+    static constexpr int kHintPrice = 100;    // coins, when no video is ready
+    static constexpr int kWinReward = 50;     // coins a won level owes; the result panel pays them
+    static constexpr float kGiftStep = 0.2f;  // the gift bar's fill per win; the result panel shows it
 
     // The answer for the board on screen: none while a search runs (or when no
     // board is playable), else whether and how it can still be won.

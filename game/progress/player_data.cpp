@@ -53,10 +53,12 @@ int PlayerData::PendingReward() {
     return std::max(0, PreferenceStore::GetInt(pendingReward, 0));
 }
 
-void PlayerData::WinLevel(int reward) {
+void PlayerData::WinLevel(int reward, float giftStep) {
+    const float gift = PercentGift() + giftStep;  // read first: a corrupt bar is set aside in its own write
     PreferenceStore::Batch batch;
     SetLevelUnlock(SaturatingAdd(LevelUnlock(), 1));
     PreferenceStore::SetInt(pendingReward, reward);
+    SetPercentGift(gift);
 }
 
 void PlayerData::CollectReward(int amount) {

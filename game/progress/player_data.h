@@ -43,8 +43,9 @@ public:
     // A won level's reward, stored with the win so that leaving the result panel
     // any way (a quit, a kill) cannot lose it; 0 when none is owed.
     static int PendingReward();
-    // The level counted won and its reward owed, in one write.
-    static void WinLevel(int reward);
+    // The level counted won, its reward owed and the gift bar moved on by
+    // `giftStep`, in one write.
+    static void WinLevel(int reward, float giftStep);
     // Coin + amount with the owed reward cleared, in one write; publishes nothing.
     static void CollectReward(int amount);
     // Pays a reward still owed from an earlier run, once.

@@ -83,11 +83,11 @@ void ResultPanel::Later(float delay, void (*fn)(ResultPanel&)) {
 }
 
 void ResultPanel::ActiveGift() {
-    const float old = PlayerData::PercentGift();
+    // The win stored the bar's step with the level: the panel only shows it.
+    const float next = PlayerData::PercentGift();
+    const float old = std::max(0.0f, next - kGiftStep);
     auto* slider = sliderGift.Get();
     if (slider) slider->value = old;
-    const float next = old + kGiftStep;
-    PlayerData::SetPercentGift(next);
     auto open = [next] {
         if (next >= 1.0f)
             if (auto* hud = HUDSystem::Instance()) hud->ShowGift();

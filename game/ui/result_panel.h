@@ -20,7 +20,7 @@ public:
     sw::GameObject* WayOn() const override { return buttonNext.Get() ? buttonNext->gameObject() : nullptr; }
     static constexpr int kReward = GameManager::kWinReward;
     static constexpr int kVideoReward = 250;
-    static constexpr float kGiftStep = 0.2f;
+    static constexpr float kGiftStep = GameManager::kGiftStep;
     static constexpr int kPlainCoins = 7;        // coins that fly for the plain reward
     static constexpr float kButtonDelay = 1.0f;  // the second button of each outcome
     static constexpr float kPayDelay = 0.5f;

@@ -25,6 +25,7 @@
 #include "engine/ui/ui.h"
 #include "platform/audio/openal_output.h"
 #include "platform/backend/backend.h"
+#include "platform/backend/query_args.h"
 #include "platform/gl/front_end.h"
 #include "sdk/admediation/admediation.h"
 #include "sdk/analytics/analytics.h"
@@ -158,22 +159,6 @@ bool LocalStoragePrefsBackend::Save(const std::map<std::string, PrefValue>& valu
     if (sw_storage_set(key_.c_str(), text.c_str())) return true;
     error = "localStorage[\"" + key_ + "\"]: the browser refused the write (full or disabled)";
     return false;
-}
-
-std::vector<std::string> QueryArgs(const std::string& query) {
-    std::vector<std::string> args;
-    size_t start = 0;
-    while (start < query.size()) {
-        size_t end = query.find('\n', start);
-        if (end == std::string::npos) end = query.size();
-        const std::string pair = query.substr(start, end - start);
-        start = end + 1;
-        if (pair.empty()) continue;
-        const size_t eq = pair.find('=');
-        args.push_back("--" + pair.substr(0, eq));
-        if (eq != std::string::npos && eq + 1 < pair.size()) args.push_back(pair.substr(eq + 1));
-    }
-    return args;
 }
 
 namespace {

@@ -31,10 +31,6 @@ private:
     std::string key_;
 };
 
-// The page's query string as flags: ?level=3&data=e2e gives {"--level", "3", "--data", "e2e"}.
-// A name without a value (?help) is a bare flag.
-std::vector<std::string> QueryArgs(const std::string& query);
-
 // Boots the game on the web backend with the page's flags and hands the loop to the
 // browser; returns at once. A failed start is printed and shown on the page.
 int RunWeb(const WebOptions& options);

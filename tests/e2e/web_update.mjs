@@ -24,6 +24,7 @@ const buildOf = () => site().build;
 // The connection: 'good', 'drop-data' (a .data download breaks off midway) or 'offline'.
 let connection = 'good';
 let downloads = [];
+let dropped = 0;
 const target = new URL(server);
 const proxy = http.createServer((req, res) => {
   if (connection === 'offline') return req.socket.destroy();
@@ -31,7 +32,9 @@ const proxy = http.createServer((req, res) => {
     if (up.statusCode === 200) downloads.push(new URL(req.url, 'http://x').pathname);
     res.writeHead(up.statusCode, up.headers);
     if (connection === 'drop-data' && req.url.split('?')[0].endsWith('.data')) {
-      up.once('data', chunk => { res.write(chunk); setTimeout(() => res.socket.destroy(), 50); });
+      // Half of the first chunk: a compressed data file may arrive whole in one chunk.
+      ++dropped;
+      up.once('data', chunk => { res.write(chunk.subarray(0, chunk.length >> 1)); setTimeout(() => res.socket.destroy(), 50); });
       return;
     }
     up.pipe(res);
@@ -100,7 +103,10 @@ try {
   connection = 'drop-data';
   const b3 = await visit('update with the data dropped');
   if (b3 !== v1) await fail(`update with the data dropped: ran build ${b3}, not the whole old build ${v1}`);
-  await page.waitForTimeout(3000);  // the new build's install fails meanwhile
+  // The new build's install fails meanwhile; a drop never tried would prove nothing.
+  for (let i = 0; i < 50 && !dropped; ++i) await page.waitForTimeout(200);
+  if (!dropped) await fail('update with the data dropped: nothing asked for the new data file');
+  await page.waitForTimeout(1000);
 
   connection = 'offline';
   const b4 = await visit('offline');

@@ -99,8 +99,9 @@ TEST_F(HostileInputTest, AssetReferencesThatLeaveTheRootAreRefused) {
 // Each file is within the per-file bounds; the bounds must hold for the build as a whole.
 TEST_F(HostileInputTest, NestedTemplateFilesAreBoundedAcrossFiles) {
     fs::create_directories(root / "T");
-    // File i: `depth` objects nested, the innermost holding `fan` copies of file i + 1.
-    auto chain = [&](const std::string& prefix, int files, int depth, int fan) {
+    // File i: `depth` objects nested, the innermost holding `fan` copies of file i + 1, and `pad` bytes of
+    // white space.
+    auto chain = [&](const std::string& prefix, int files, int depth, int fan, size_t pad) {
         for (int i = 0; i < files; ++i) {
             std::string inner;
             for (int k = 0; k < fan && i + 1 < files; ++k)
@@ -108,6 +109,7 @@ TEST_F(HostileInputTest, NestedTemplateFilesAreBoundedAcrossFiles) {
                          R"("})";
             std::string text = R"({"name":"o","children":[)" + inner + "]}";
             for (int d = 1; d < depth; ++d) text = R"({"name":"o","children":[)" + text + "]}";
+            text += std::string(pad, ' ');
             Write("T/" + prefix + std::to_string(i), text);
         }
         return Resources::Load<Template>("T/" + prefix + "0");
@@ -115,16 +117,21 @@ TEST_F(HostileInputTest, NestedTemplateFilesAreBoundedAcrossFiles) {
     struct Case {
         const char* prefix;
         int files, depth, fan;
+        size_t pad;
         const char* refusal;  // empty: builds
     };
+    // 31 copies of a 600 KB file are 18 MB of sources; of a 500 KB file, 15 MB.
     const Case cases[] = {
-        {"deep", 300, 61, 1, "nested deeper than 512 levels across template files"},
-        {"fan", 22, 1, 2, "more than 100000 objects in one build"},
-        {"fine", 5, 60, 1, ""},
+        {"deep", 300, 61, 1, 0, "nested deeper than 512 levels across template files"},
+        {"fan", 22, 1, 2, 0, "more than 100000 objects in one build"},
+        {"wide", 5, 1, 2, 600000, "the template files of one build pass 16 MB together"},
+        {"huge", 1, 1, 1, size_t(17) << 20, "the template files of one build pass 16 MB together"},
+        {"fine", 5, 60, 1, 0, ""},
+        {"large", 5, 1, 2, 500000, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix);
-        auto first = chain(c.prefix, c.files, c.depth, c.fan);
+        auto first = chain(c.prefix, c.files, c.depth, c.fan, c.pad);
         ASSERT_NE(first, nullptr);
         LoadError error;
         GameObject* go = Instantiate(*first, nullptr, &error);

@@ -85,15 +85,16 @@ TEST_F(PlayerDataTest, EveryCoinWritePublishesTheBalance) {
 // next start when the run ended first, and never twice.
 TEST_F(PlayerDataTest, AWonLevelsRewardIsPaidOnce) {
     PlayerData::SetCoin(100);
-    PlayerData::WinLevel(50);
+    PlayerData::WinLevel(50, 0.2f);
     EXPECT_EQ(PlayerData::LevelUnlock(), 1);
     EXPECT_EQ(PlayerData::PendingReward(), 50);
+    EXPECT_FLOAT_EQ(PlayerData::PercentGift(), 0.2f);
     PlayerData::CollectPendingReward();  // the next start
     PlayerData::CollectPendingReward();
     EXPECT_EQ(Stored<int>("Coin"), 150);
     EXPECT_EQ(PlayerData::PendingReward(), 0);
 
-    PlayerData::WinLevel(50);
+    PlayerData::WinLevel(50, 0.2f);
     PlayerData::CollectReward(250);  // the video's reward replaces the owed one
     PlayerData::CollectPendingReward();
     EXPECT_EQ(Stored<int>("Coin"), 400);

@@ -79,7 +79,9 @@ protected:
         Step();
         return p;
     }
+    // A win is stored before its result shows, as the board controller does.
     ResultPanel* Result(bool win) {
+        if (win) PlayerData::WinLevel(GameManager::kWinReward, GameManager::kGiftStep);
         auto* p = Open<ResultPanel>();
         p->InitResult(win);
         return p;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/query_args.h"
+
 namespace sw {
 namespace {
 
@@ -93,6 +95,46 @@ TEST(StartOptions, BadCommandLinesNameTheFlagAndTheValue) {
         EXPECT_FALSE(ParseStartOptions(c.args, o, error)) << c.args.front();
         EXPECT_NE(error.find(c.error), std::string::npos) << "got: " << error;
     }
+}
+
+// The page hands its query string over one "name=value" a line.
+TEST(StartOptions, TheWebQueryStringBecomesFlags) {
+    const struct {
+        const char* query;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"level=3\ndata=e2e", {"--level=3", "--data=e2e"}},
+        {"help", {"--help="}},
+        {"\n\nseed=2\n", {"--seed=2"}},
+        {"ads=fill=1,latency=0", {"--ads=fill=1,latency=0"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(QueryArgs(c.query), c.args);
+    }
+    // A pair without its value is that flag's own error: it never takes the next pair as its value.
+    const struct {
+        const char* query;
+        const char* error;
+    } bad[] = {
+        {"data=\nlevel=3", "--data needs a folder, got \"\""},
+        {"data\nlevel=3", "--data needs a folder, got \"\""},
+        {"level=\nseed=2", "--level needs a level number >= 0, got \"\""},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.query);
+        StartOptions o;
+        std::string error;
+        EXPECT_FALSE(ParseStartOptions(QueryArgs(c.query), o, error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    StartOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseStartOptions(QueryArgs("level=3\nhelp\nads=off"), o, error)) << error;
+    EXPECT_EQ(o.level, 3);
+    EXPECT_TRUE(o.help);
+    EXPECT_EQ(o.ads, "off");
 }
 
 TEST(StartOptions, AssetsAreFoundBesideTheExecutableFromAnyFolder) {

@@ -172,24 +172,19 @@ TEST_F(KillAfterSave, EveryKillPointLeavesWholeActions) {
     after("skin 3 unlocked by video");
     s.coin -= 800, s.trails.insert(1), s.trail = 1;
     after("trail 1 bought");
-    s.coin += 50, s.level = 1;
+    // A win is one action: the level, its reward and the gift bar's step.
+    s.coin += 50, s.level = 1, s.gift = 1.0f;
     after("level 0 won");
-    s.gift = 1.0f;
-    after("gift bar full");
     s.gift = 0, s.trails.insert(gift), s.trail = gift;
     after("gift claimed");
-    s.coin += 50, s.level = 2;
+    s.coin += 50, s.level = 2, s.gift = 0.2f;
     after("level 1 won");
-    s.gift = 0.2f;
-    after("gift bar moved");
     s.coin += 200;
     after("x5 taken");
     s.level = 3;
     after("level 2 skipped");
-    s.coin += 50, s.level = 4;
+    s.coin += 50, s.level = 4, s.gift = 0.4f;
     after("level 3 won");
-    s.gift = 0.4f;
-    after("gift bar moved");
     ASSERT_EQ(end, ledger.back().second) << Show(end);
 
     size_t reached = 0;
