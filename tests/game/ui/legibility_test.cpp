@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -125,6 +126,18 @@ protected:
         ShowAll(go);
         Step(2);
         return go;
+    }
+
+    // Lays out every template in turn for `check`.
+    void EachTemplate(const std::function<void(sw::GameObject*)>& check) {
+        for (const auto& path : Templates()) {
+            SCOPED_TRACE(path);
+            sw::GameObject* panel = Lay(path);
+            if (!panel) continue;
+            check(panel);
+            sw::Engine::Current().DestroyImmediate(panel);
+            Step();
+        }
     }
 
     // What a label sits on: the images drawn before it that cover it, blended
@@ -274,31 +287,28 @@ protected:
     HUDSystem* hud = nullptr;
 };
 
+// A phone held upright and sideways.
+const auto kPhones = ::testing::Values(sw::Vec2{390, 844}, sw::Vec2{844, 390});
+std::string Orientation(const ::testing::TestParamInfo<sw::Vec2>& info) {
+    return info.param.x < info.param.y ? "Portrait" : "Landscape";
+}
+
 class LegibilityTest : public Legibility, public ::testing::WithParamInterface<sw::Vec2> {
 protected:
     void SetUp() override { SetUpAt(GetParam()); }
 };
 
 TEST_P(LegibilityTest, EveryLabelReadsAndEveryButtonTakesAThumbAndFits) {
-    const auto templates = Templates();
-    ASSERT_GE(templates.size(), 8u);
-    for (const auto& path : templates) {
-        SCOPED_TRACE(path);
-        sw::GameObject* panel = Lay(path);
-        if (!panel) continue;
+    ASSERT_GE(Templates().size(), 8u);
+    EachTemplate([&](sw::GameObject* panel) {
         for (const auto& p : ContrastProblems(panel)) ADD_FAILURE() << p;
         for (const auto& p : TargetProblems(panel)) ADD_FAILURE() << p;
         for (const auto& p : FitProblems(panel)) ADD_FAILURE() << p;
         for (const auto& p : FocusProblems(panel)) ADD_FAILURE() << p;
-        sw::Engine::Current().DestroyImmediate(panel);
-        Step();
-    }
+    });
 }
 
-INSTANTIATE_TEST_SUITE_P(Phone, LegibilityTest, ::testing::Values(sw::Vec2{390, 844}, sw::Vec2{844, 390}),
-                         [](const auto& info) {
-                             return info.param.x < info.param.y ? "Portrait" : "Landscape";
-                         });
+INSTANTIATE_TEST_SUITE_P(Phone, LegibilityTest, kPhones, Orientation);
 
 // Every template laid out under a showing banner: no button, and no list a
 // cell can be scrolled to the bottom of, reaches under it; a list still shows
@@ -352,21 +362,13 @@ protected:
 };
 
 TEST_P(BannerTest, NoButtonOrListReachesUnderIt) {
-    for (const auto& path : Templates()) {
-        SCOPED_TRACE(path);
-        sw::GameObject* panel = Lay(path);
-        if (!panel) continue;
+    EachTemplate([&](sw::GameObject* panel) {
         for (const auto& p : BannerProblems(panel)) ADD_FAILURE() << p;
         for (const auto& p : FitProblems(panel)) ADD_FAILURE() << p;
-        sw::Engine::Current().DestroyImmediate(panel);
-        Step();
-    }
+    });
 }
 
-INSTANTIATE_TEST_SUITE_P(Phone, BannerTest, ::testing::Values(sw::Vec2{390, 844}, sw::Vec2{844, 390}),
-                         [](const auto& info) {
-                             return info.param.x < info.param.y ? "Portrait" : "Landscape";
-                         });
+INSTANTIATE_TEST_SUITE_P(Phone, BannerTest, kPhones, Orientation);
 
 class LegibilityChecks : public Legibility {
 protected:
