@@ -100,7 +100,11 @@ AdOverlay* AdOverlay::Install() {
     static sw::ScopedConnection inputPhase;
     inputPhase = engine.OnPhase(sw::FramePhase::Input).Connect([] {
         if (!covering()) return;
-        if (sw::Input::GetKeyDown(sw::Key::Escape))
+        // The arrows are the ad's too, so the focus ring can only be on its one
+        // button (the question's first): Enter and Space press that, as Back does.
+        const bool key = sw::Input::GetKeyDown(sw::Key::Escape) || sw::Input::GetKeyDown(sw::Key::Enter) ||
+                         sw::Input::GetKeyDown(sw::Key::Space);
+        if (key)
             if (AdOverlay* overlay = Installed().Get()) overlay->OnBack();
         sw::Input::Capture();
     });

@@ -7,9 +7,9 @@
 // While an ad covers the screen it owns the input: its full-screen shade takes
 // every press (so no drag becomes a swipe), and in the input phase, before the
 // game's Update, this frame's key presses and swipes are taken away. Back
-// (Escape, a gamepad's B) is the ad's close button, as a phone's back is: once
-// an interstitial offers its close, and on a video (asking first, before the
-// reward is earned; Back again keeps watching).
+// (Escape, a gamepad's B), Enter and Space are the ad's close button, as a
+// phone's back is: once an interstitial offers its close, and on a video
+// (asking first, before the reward is earned; again, it keeps watching).
 //
 // One object "AdOverlay" per engine, surviving scene loads; paths of its
 // buttons (for taps): AdOverlay/Interstitial/Card/Close, AdOverlay/Video/Close,

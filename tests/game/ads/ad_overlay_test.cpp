@@ -96,21 +96,22 @@ TEST_F(AdOverlayTest, AVideoWatchedToTheEndPaysAndClosesWithoutAQuestion) {
     EXPECT_EQ(Count("closed"), 1);
 }
 
-// A keyboard or gamepad player closes ads by Back alone.
+// A keyboard or gamepad player closes ads by Back, or Enter on the one button.
 TEST_F(AdOverlayTest, BackIsTheAdsCloseButton) {
-    auto back = [this] {
-        sw::Input::PressKey(sw::Key::Escape);
-        sw::Input::ReleaseKey(sw::Key::Escape);
+    auto press = [this](sw::Key k) {
+        sw::Input::PressKey(k);
+        sw::Input::ReleaseKey(k);
         Frame();
         Frame();
     };
+    auto back = [&] { press(sw::Key::Escape); };
     AdsManager* m = Begin("inter=5,video=4");
     m->ShowInterstitial(Rec("done"));
     Frame();
     back();
     EXPECT_EQ(Count("done"), 0) << "no close offered yet";
     Frames(32);
-    back();
+    press(sw::Key::Enter);  // the ring is on its close, the one button
     EXPECT_EQ(Count("done"), 1);
 
     Frames(20);
