@@ -37,14 +37,14 @@ Mat4 Effects::Pose(Animator& a) {
     Animator::Shown& s = a.shown_;
     if (a.steppedFrame_ + 1 != frame_) s = {};  // hidden last frame: from its default state
     a.steppedFrame_ = frame_;
-    const bool fresh = s.bools.empty() && s.triggerTime < 0;
-    const bool boolsChanged = a.bools != s.bools;
+    const bool fresh = s.boolsSeen == 0 && s.triggerTime < 0;
+    const bool boolsChanged = a.boolsVersion_ != s.boolsSeen;
     const bool newTrigger = !a.lastTrigger.empty() && a.lastTriggerTime > s.triggerTime;
     const AnimatorController* c = a.controller.get();
     auto index = [c](const AnimatorController::State* st) {
         return st ? static_cast<int>(st - c->states.data()) : -1;
     };
-    if (boolsChanged) s.bools = a.bools;
+    if (boolsChanged) s.boolsSeen = a.boolsVersion_;
     if (newTrigger) {
         // A trigger fired in the same frame as a bool change wins: losing comes with the dash ended.
         s.triggerTime = a.lastTriggerTime;

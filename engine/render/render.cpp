@@ -3,6 +3,8 @@
 // registration of these types with the loaders.
 #include "engine/render/render.h"
 
+#include <algorithm>
+
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -95,14 +97,28 @@ bool Animator::GetBool(const std::string& name) const {
     return it != bools.end() && it->second;
 }
 
+void Animator::SetBool(const std::string& name, bool v) {
+    auto it = bools.find(name);
+    if (it == bools.end()) {
+        bools.emplace(name, v);
+    } else if (it->second != v) {
+        it->second = v;
+    } else {
+        return;
+    }
+    ++boolsVersion_;
+}
+
 void Animator::SetTrigger(const std::string& name) {
-    triggers.insert(name);
+    if (std::find(triggers.begin(), triggers.end(), name) == triggers.end()) triggers.push_back(name);
     lastTrigger = name;
     lastTriggerTime = Now();
 }
 
 void Animator::Rebind() {
-    bools.clear();
+    // Kept and lowered rather than erased: the next pose sets them again without allocating.
+    for (auto& [name, on] : bools) on = false;
+    if (!bools.empty()) ++boolsVersion_;
     triggers.clear();
     lastTrigger.clear();
     lastTriggerTime = -1;

@@ -4,7 +4,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -58,18 +57,18 @@ public:
 class Animator : public RenderComponent {
     SW_COMPONENT(Animator)
 public:
-    Animator() : RenderComponent(RenderRole::Pose) {}
+    Animator() : RenderComponent(RenderRole::Pose) { triggers.reserve(2); }
     std::shared_ptr<AnimatorController> controller;  // "Animators/Avatar"; none: always at rest
-    void SetBool(const std::string& name, bool v) { bools[name] = v; }
+    void SetBool(const std::string& name, bool v);
     bool GetBool(const std::string& name) const;
     void SetTrigger(const std::string& name);
-    void ResetTrigger(const std::string& name) { triggers.erase(name); }
+    void ResetTrigger(const std::string& name) { std::erase(triggers, name); }
     // Back to the default state: every bool false, no trigger pending or remembered.
     void Rebind();
     void OnDisable() override { Rebind(); }
     // The last trigger fired and when (unscaled time) stay readable.
     std::map<std::string, bool> bools;
-    std::set<std::string> triggers;
+    std::vector<std::string> triggers;  // pending, each once; a handful at most
     std::string lastTrigger;
     double lastTriggerTime = -1;
 
@@ -80,7 +79,7 @@ private:
     friend class Effects;
     // What the drawn pose has followed: the parameters as last seen and the state they chose.
     struct Shown {
-        std::map<std::string, bool> bools;
+        uint64_t boolsSeen = 0;  // the Animator's boolsVersion_ last followed; 0 for none
         double triggerTime = -1;
         int state = -1;  // index into the controller's states, -1 for rest
         double stateStart = 0;
@@ -88,6 +87,7 @@ private:
     };
     Shown shown_;
     uint64_t steppedFrame_ = 0;
+    uint64_t boolsVersion_ = 0;  // counts changes of `bools`, so a drawn frame compares a number, not a copy
 };
 
 // A burst of confetti at every Play, simulated by Effects on real time.

@@ -376,6 +376,14 @@ Tween Float(Object* target, float from, float to, float duration, std::function<
     return Add(s);
 }
 
+void Reserve(size_t n) {
+    auto& w = World();
+    n = std::min(n, kMaxSpare);
+    if (w.list.capacity() < w.list.size() + n) w.list.reserve(w.list.size() + n);
+    w.spare.reserve(kMaxSpare);
+    while (w.spare.size() < n) w.spare.push_back(std::make_shared<TweenState>());
+}
+
 Tween DelayedCall(float delay, std::function<void()> fn, bool ignoreTimeScale) {
     auto s = Make(TweenState::Kind::Delay, nullptr, 0);
     s->delay = delay;

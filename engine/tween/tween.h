@@ -12,6 +12,7 @@
 // Completions run on the main thread inside the tween phase and may start new
 // tweens, which are processed in the same phase.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -76,6 +77,9 @@ int Kill(Transform* t, bool complete = false);
 int KillTarget(Object* target, bool complete = false);
 // Tweens and delayed calls not yet completed or killed.
 int ActiveCount();
+// Readies room for `n` tweens alive at once (up to the pool's bound), so that
+// starting them allocates nothing: a board calls it at its spawn for its moves.
+void Reserve(size_t n);
 }  // namespace Tweens
 
 }  // namespace sw

@@ -35,6 +35,7 @@ void GameManager::SetSearchSettings(const rules::SearchSettings& settings) {
 void GameManager::OnDestroy() {
     // Pending travels complete into this controller's board: never after it is gone.
     if (auto* p = player.Get()) sw::Tweens::Kill(p->transform());
+    resultCall.Kill();
     SingletonFreeAlive<GameManager>::OnDestroy();
 }
 
@@ -133,6 +134,8 @@ void GameManager::SpawnBoard(int level) {
     }
     // 9-11.
     hintPaid = false;
+    // A move tweens the avatar once per tile it crosses and each tile it fills.
+    sw::Tweens::Reserve(2 * board.tiles.size() + 8);
     AskAboutBoard();
     ShowCounter(board.stack);
     Tarn::EventDispatcher::Instance()->Dispatch(EventKey::StartNewLevel{level});
@@ -174,7 +177,9 @@ void GameManager::AskAboutBoard() {
     if (!search) search = std::make_unique<rules::BoardSearch>(Settings());
     // A loss is already told by the rules; a board with nothing left to fill is won on arrival.
     if (board.isFinish || board.numberCondition <= 0) return search->Cancel();
-    rules::BoardState atRest = board;
+    // A move's steps never outnumber the tiles: room for them once, at the spawn.
+    if (atRest.listSteps.capacity() < board.tiles.size()) atRest.listSteps.reserve(board.tiles.size());
+    atRest = board;
     atRest.isMove = false;
     atRest.listSteps.clear();
     search->Start(atRest);
@@ -252,14 +257,13 @@ TileBoard* GameManager::TileAt(int tileIndex) const {
 }
 
 void GameManager::PublishResultLater(bool isWin) {
-    sw::Handle<GameManager> self(this);
+    // `this` alone fits the call's inline storage; OnDestroy kills the call first.
+    resultIsWin = isWin;
     resultCall = sw::Tweens::DelayedCall(
         kResultDelay,
-        [self, isWin] {
-            auto* gm = self.Get();
-            if (!gm) return;
-            if (auto* m = gm->moveTxt.Get()) m->gameObject()->SetActive(false);
-            Tarn::EventDispatcher::Instance()->Dispatch(EventKey::ShowResult{isWin});
+        [this] {
+            if (auto* m = moveTxt.Get()) m->gameObject()->SetActive(false);
+            Tarn::EventDispatcher::Instance()->Dispatch(EventKey::ShowResult{resultIsWin});
         },
         true);
 }

@@ -153,11 +153,13 @@ private:
 
     sw::rules::BoardState board;
     std::unique_ptr<sw::rules::BoardSearch> search;
+    sw::rules::BoardState atRest;  // the board handed to the search, kept so a move copies into its memory
     bool hintPaid = false;
     bool hintWanted = false;  // shown when the pending answer arrives
     bool deadEndTold = false;
     sw::Handle<sw::GameObject> hintArrow;
     sw::Tween resultCall;  // the pending result of the level on the board
+    bool resultIsWin = false;
     sw::rules::MoveRules rules;
     // What the move under way did, for a watcher of the board.
     bool watched = false;

@@ -7,10 +7,15 @@
 namespace sw::gl {
 
 bool FrontEnd::Init(const FrontEndOptions& options, std::string& error) {
+    Begin(options);
+    return Finish(error);
+}
+
+void FrontEnd::Begin(const FrontEndOptions& options) {
     RendererOptions r;
     r.assetRoot = options.assetRoot;
     r.fontPath = options.fontPath;
-    return renderer_.Init(r, error);
+    renderer_.Begin(r);
 }
 
 void FrontEnd::Present(const FrameData& frame, int width, int height, double dt) {

@@ -19,6 +19,9 @@ class FrontEnd {
 public:
     // Needs a current GL context.
     bool Init(const FrontEndOptions& options, std::string& error);
+    // Init in the renderer's two halves (Renderer::Begin, Renderer::Finish).
+    void Begin(const FrontEndOptions& options);
+    bool Finish(std::string& error) { return renderer_.Finish(error); }
     // Draws the frame into the current framebuffer; the caller swaps.
     void Present(const FrameData& frame, int width, int height, double dt);
     Renderer& renderer() { return renderer_; }

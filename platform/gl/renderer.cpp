@@ -38,17 +38,24 @@ bool Renderer::ContextRestored(std::string& error) {
 }
 
 bool Renderer::Init(const RendererOptions& options, std::string& error) {
+    Begin(options);
+    return Finish(error);
+}
+
+void Renderer::Begin(const RendererOptions& options) {
     Impl& r = *impl_;
     r.options = options;
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    bool es = version && std::strstr(version, "OpenGL ES");
 #ifdef __EMSCRIPTEN__
-    es = true;
+    // WebGL is always ES, and asking would wait for the GPU side to answer.
+    const bool es = true;
+#else
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const bool es = version && std::strstr(version, "OpenGL ES");
 #endif
     std::string prelude = es ? "#version 100\n#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp "
                                "float;\n#else\nprecision mediump float;\n#endif\n"
                              : "#version 120\n";
-    if (!LinkPrograms(prelude, r.lit, r.depth, r.color, r.tex, r.ui, error)) return false;
+    StartPrograms(prelude, r.lit, r.depth, r.color, r.tex, r.ui);
 
     for (const std::string& name : BuiltinMeshNames()) {
         const MeshData* d = BuiltinMesh(name);
@@ -85,10 +92,6 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
     glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r.shadowTex, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, r.shadowDepth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        error = "shadow framebuffer incomplete";
-        return false;
-    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -114,6 +117,20 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
     } else {
         std::fprintf(stderr, "renderer: %s; text is not drawn\n", fontError.c_str());
         r.fontFailed = true;
+    }
+    // Sent now, so the driver works on it while the caller does other things.
+    glFlush();
+}
+
+bool Renderer::Finish(std::string& error) {
+    Impl& r = *impl_;
+    if (!CheckPrograms(r.lit, r.depth, r.color, r.tex, r.ui, error)) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        error = "shadow framebuffer incomplete";
+        return false;
     }
     return true;
 }

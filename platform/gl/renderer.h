@@ -32,6 +32,11 @@ public:
     ~Renderer();
     // Needs a current GL context. False with a message when shaders fail.
     bool Init(const RendererOptions& options, std::string& error);
+    // Init in two halves, for a backend with other work to do meanwhile: Begin hands the
+    // driver all there is to build (its shaders compile on the driver's side), Finish
+    // waits for that and checks it. Nothing is drawn before a Finish that returned true.
+    void Begin(const RendererOptions& options);
+    bool Finish(std::string& error);
     // The context is gone (a phone's browser dropped it) and every GL name with it:
     // Render draws nothing until ContextRestored has built them all afresh.
     void ContextLost();

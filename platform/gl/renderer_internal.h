@@ -23,6 +23,8 @@ namespace sw::gl {
 
 struct Program {
     GLuint id = 0;
+    const char* name = "";
+    GLuint vs = 0, fs = 0;  // until CheckPrograms
     std::map<std::string, GLint> uniforms;
     GLint U(const char* name) {
         auto it = uniforms.find(name);
@@ -33,10 +35,13 @@ struct Program {
     }
 };
 
-// Links the renderer's programs for the context's GLSL dialect (`prelude`);
-// false with the failing program and its log in `error`.
-bool LinkPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex,
-                  Program& ui, std::string& error);
+// Hands the driver the renderer's programs to compile and link for the context's GLSL
+// dialect (`prelude`), asking nothing back; CheckPrograms waits for them, false with
+// the failing program and its log in `error`.
+void StartPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex,
+                   Program& ui);
+bool CheckPrograms(Program& lit, Program& depth, Program& color, Program& tex, Program& ui,
+                   std::string& error);
 
 // The lit program's uMode for a material's shader name.
 inline float ShaderMode(const std::string& shader) {

@@ -4,6 +4,7 @@
 // distance-field text, and the canvas UI's shapes.
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "platform/gl/renderer_internal.h"
 
@@ -285,64 +286,72 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const std::string& src, std::string& error) {
+GLuint StartShader(GLenum type, const std::string& src) {
     GLuint s = glCreateShader(type);
     const char* p = src.c_str();
     glShaderSource(s, 1, &p, nullptr);
     glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {0};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-        glDeleteShader(s);
-        return 0;
-    }
     return s;
 }
 
-// Attributes are bound in the order given, from location 0.
-bool Link(Program& prog, const std::string& prelude, const char* vs, const char* fs,
-          std::initializer_list<const char*> attributes, const std::string& name, std::string& error) {
-    GLuint v = Compile(GL_VERTEX_SHADER, prelude + vs, error);
-    if (!v) {
-        error = name + " " + error;
-        return false;
-    }
-    GLuint f = Compile(GL_FRAGMENT_SHADER, prelude + fs, error);
-    if (!f) {
-        error = name + " " + error;
-        return false;
-    }
+// Attributes are bound in the order given, from location 0. Nothing is asked back:
+// the driver compiles while the caller goes on, until CheckPrograms.
+void StartLink(Program& prog, const std::string& prelude, const char* vs, const char* fs,
+               std::initializer_list<const char*> attributes, const char* name) {
+    prog.name = name;
+    prog.vs = StartShader(GL_VERTEX_SHADER, prelude + vs);
+    prog.fs = StartShader(GL_FRAGMENT_SHADER, prelude + fs);
     prog.id = glCreateProgram();
-    glAttachShader(prog.id, v);
-    glAttachShader(prog.id, f);
+    glAttachShader(prog.id, prog.vs);
+    glAttachShader(prog.id, prog.fs);
     GLuint location = 0;
     for (const char* attribute : attributes) glBindAttribLocation(prog.id, location++, attribute);
     glLinkProgram(prog.id);
-    glDeleteShader(v);
-    glDeleteShader(f);
+}
+
+// A failed link names the shader that did not compile, else the program's own log.
+bool CheckLink(Program& prog, std::string& error) {
     GLint ok = 0;
     glGetProgramiv(prog.id, GL_LINK_STATUS, &ok);
+    char log[2048] = {0};
     if (!ok) {
-        char log[2048] = {0};
-        glGetProgramInfoLog(prog.id, sizeof log, nullptr, log);
-        error = name + " program: " + log;
-        return false;
+        for (auto [shader, kind] : {std::pair{prog.vs, "vertex"}, std::pair{prog.fs, "fragment"}}) {
+            GLint compiled = 0;
+            glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+            if (compiled) continue;
+            glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+            error = std::string(prog.name) + " " + kind + " shader: " + log;
+            break;
+        }
+        if (error.empty()) {
+            glGetProgramInfoLog(prog.id, sizeof log, nullptr, log);
+            error = std::string(prog.name) + " program: " + log;
+        }
     }
-    return true;
+    glDeleteShader(prog.vs);
+    glDeleteShader(prog.fs);
+    prog.vs = prog.fs = 0;
+    return ok;
 }
 
 }  // namespace
 
-bool LinkPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex,
-                  Program& ui, std::string& error) {
-    return Link(lit, prelude, kLitVs, kLitFs, {"aPos", "aNormal"}, "lit", error) &&
-           Link(depth, prelude, kDepthVs, kDepthFs, {"aPos"}, "depth", error) &&
-           Link(color, prelude, kColorVs, kColorFs, {"aPos", "aColor"}, "color", error) &&
-           Link(tex, prelude, kTexVs, kTexFs, {"aPos", "aUv"}, "text", error) &&
-           Link(ui, prelude, kUiVs, kUiFs, {"aPosUv", "aColor", "aOutline", "aBox", "aShape"}, "ui", error);
+void StartPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex,
+                   Program& ui) {
+    StartLink(lit, prelude, kLitVs, kLitFs, {"aPos", "aNormal"}, "lit");
+    StartLink(depth, prelude, kDepthVs, kDepthFs, {"aPos"}, "depth");
+    StartLink(color, prelude, kColorVs, kColorFs, {"aPos", "aColor"}, "color");
+    StartLink(tex, prelude, kTexVs, kTexFs, {"aPos", "aUv"}, "text");
+    StartLink(ui, prelude, kUiVs, kUiFs, {"aPosUv", "aColor", "aOutline", "aBox", "aShape"}, "ui");
+}
+
+bool CheckPrograms(Program& lit, Program& depth, Program& color, Program& tex, Program& ui,
+                   std::string& error) {
+    bool ok = true;
+    // Every one is checked, so none keeps its shaders.
+    for (Program* p : {&lit, &depth, &color, &tex, &ui})
+        if (!CheckLink(*p, error)) ok = false;
+    return ok;
 }
 
 }  // namespace sw::gl

@@ -23,6 +23,7 @@
 #include "engine/input/input.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/assembly/game_announce.h"
 #include "platform/audio/openal_output.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/query_args.h"
@@ -127,6 +128,15 @@ EM_JS(void, sw_show_failure, (const char* message), {
 EM_JS(void, sw_count_frame, (int presented), {
     window.stackwayFrames = (window.stackwayFrames || 0) + 1;
     if (presented) window.stackwayPresented = (window.stackwayPresented || 0) + 1;
+});
+// The screen in words, for screen readers: what changed into the live region, what is on
+// screen now into the canvas's name.
+EM_JS(void, sw_announce, (const char* said, const char* summary), {
+    var live = document.getElementById('announce');
+    if (live) live.textContent = UTF8ToString(said);
+    var canvas = document.getElementById('canvas');
+    var now = UTF8ToString(summary);
+    if (canvas && now) canvas.setAttribute('aria-label', 'Stackway: ' + now + '. Swipe, or press the arrow keys, to move.');
 });
 EM_JS(void, sw_first_frame, (), { if (window.onStackwayFirstFrame) window.onStackwayFirstFrame(); });
 // clang-format on
@@ -309,11 +319,15 @@ private:
     FrameClock clock_;
 };
 
+// The identity the announcer's bus listeners are registered under; no game listener uses it.
+constexpr int32_t kAnnounceListener = 0x5a1d;
+
 struct WebState {
     WebOptions options;
     std::unique_ptr<WebBackend> backend;
     std::unique_ptr<FrameStep> step;
     std::unique_ptr<BootedGame> game;
+    std::unique_ptr<ScreenAnnouncer> announcer;
     bool first = true;
     bool gestured = false;
     bool sleeping = false;  // the display-rate loop is paused
@@ -498,6 +512,8 @@ void RunFrame() {
     sw::analytics::Analytics::Pump();
     s.step->Run(s.first || s.redraw);
     s.redraw = false;
+    if (const std::string said = s.announcer->Take(); !said.empty())
+        sw_announce(said.c_str(), s.announcer->Summary().c_str());
     sw_count_frame(b.presented);
     if (b.presented && s.first) {
         s.first = false;
@@ -575,18 +591,29 @@ void StartLoop(void* arg) {
     emscripten_set_main_loop(Tick, 0, 0);
 }
 
-void StartRenderer(void* arg) {
+void FinishRenderer(void* arg) {
     auto* up = static_cast<StartUp*>(arg);
-    WebState& s = S();
-    gl::FrontEndOptions fo;
-    fo.assetRoot = up->start.assets;
-    fo.fontPath = s.options.fontPath;
     std::string error;
-    if (!s.backend->front.Init(fo, error)) {
+    if (!S().backend->front.Finish(error)) {
         std::printf("stackway: renderer: %s\n", error.c_str());
         return Fail(up, "The game could not start. Reload to try again.");
     }
     StartStep(StartLoop, up);
+}
+
+void StartGame(void* arg);
+
+// First, so the shaders compile on the GPU's side while the game boots: the check
+// after the boot then hardly waits.
+void BeginRenderer(void* arg) {
+    auto* up = static_cast<StartUp*>(arg);
+    WebState& s = S();
+    s.backend = std::make_unique<WebBackend>(s.options);
+    gl::FrontEndOptions fo;
+    fo.assetRoot = up->start.assets;
+    fo.fontPath = s.options.fontPath;
+    s.backend->front.Begin(fo);
+    StartStep(StartGame, up);
 }
 
 void StartGame(void* arg) {
@@ -595,12 +622,12 @@ void StartGame(void* arg) {
     // The page lives until it is closed, and so does the console stream.
     static ConsoleLineBuf consoleBuf;
     static std::ostream console(&consoleBuf);
-    s.backend = std::make_unique<WebBackend>(s.options);
     BootSettings settings;
     settings.err = &std::cout;
     settings.traceOut = &console;
     settings.temporaryStoreInMemory = true;
     BootError failure;
+    s.announcer = std::make_unique<ScreenAnnouncer>(kAnnounceListener);
     s.game = Boot(*s.backend, up->start, settings, failure);
     if (!s.game) {
         std::printf("stackway: %s\n", failure.message.c_str());
@@ -610,7 +637,7 @@ void StartGame(void* arg) {
                                       : "The game could not start. Reload to try again.";
         return Fail(up, shown.c_str());
     }
-    StartStep(StartRenderer, up);
+    StartStep(FinishRenderer, up);
 }
 
 }  // namespace
@@ -637,7 +664,9 @@ int RunWeb(const WebOptions& options) {
     emscripten_webgl_init_context_attributes(&attr);
     attr.majorVersion = 1;
     attr.minorVersion = 0;
-    attr.antialias = EM_TRUE;
+    // Off: multisampling made every frame several times dearer where GL is software, and a
+    // phone's dense pixels hide the edges it smooths.
+    attr.antialias = EM_FALSE;
     attr.alpha = EM_FALSE;
     // Off: a kept buffer costs a copy per frame. A frame left undrawn still shows
     // the last one composited, and nothing here reads the canvas back.
@@ -649,7 +678,7 @@ int RunWeb(const WebOptions& options) {
         return 1;
     }
     emscripten_webgl_make_context_current(ctx);
-    StartStep(StartGame, up);
+    StartStep(BeginRenderer, up);
     return 0;
 }
 

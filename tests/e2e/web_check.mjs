@@ -1,7 +1,8 @@
 // Browser check of the web game in Debian's headless chromium (SwiftShader WebGL):
 // loads ?level=0 in a store of its own (data=e2e), waits for the first frame, swipes
 // up by touch, and reads the console trace ("trace {...}" lines) with trace_check.py
-// for the expected records; taps next on the result panel (EXPECT after "--": what
+// for the expected records, and what the page announces to a screen reader as level 0
+// starts, is won and pays; taps next on the result panel (EXPECT after "--": what
 // that tap leads to), and closes the interstitial that follows by a tap on its close
 // button; then checks that the page did not scroll or zoom, that audio started with
 // the first touch, that a pinch and a cancelled touch move nothing, that the store
@@ -67,6 +68,13 @@ try {
     .catch(async () => fail('no first frame within 60 s; console:\n' + fs.readFileSync(logFile, 'utf8')));
   console.log(`web check: first frame after ${Date.now() - t0} ms`);
   await expectTrace(20, 'event,name=StartNewLevel,levelStart=0');
+  // What a screen reader hears: the live region says what changed, the canvas's name what is on screen.
+  const heard = async (what, said, named) => page.waitForFunction(([said, named]) =>
+    document.getElementById('announce').textContent.includes(said) &&
+    document.getElementById('canvas').getAttribute('aria-label').includes(named), [said, named], { timeout: 10000 })
+    .catch(async () => fail(`${what}: the page announced "${await page.textContent('#announce')}" and names the canvas ` +
+                            `"${await page.getAttribute('#canvas', 'aria-label')}", not "${said}" and "${named}"`));
+  await heard('level 0 started', 'Level 0.', 'Level 0, 0 coins');
   await page.waitForTimeout(500);
   await page.screenshot({ path: `${outDir}/web-before.png` });
   const audioBefore = await audioStates();
@@ -78,10 +86,12 @@ try {
   for (const y of [580, 530, 480, 430, 380]) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await expectTrace(30, ...expects);
+  await heard('level 0 won', 'Level complete!', 'Level 0');
   await page.waitForTimeout(1500);  // next appears a second after the result
   await page.screenshot({ path: `${outDir}/web-result.png` });
   await page.touchscreen.tap(nextAt[0], nextAt[1]);
   await expectTrace(20, ...afterNext, 'ad,what=ShowInterstitial', 'ad,what=InterstitialOpened');
+  await heard('next paid', 'Coins: 50.', '50 coins');
   // Its close button comes after 2 s, in the card's top right corner: on the 390x844
   // viewport (780x1688 pixels, 0.8 pixels per canvas unit) centred at (327, 201).
   await page.waitForTimeout(2500);

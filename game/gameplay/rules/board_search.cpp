@@ -53,12 +53,17 @@ void BoardSearch::Start(const BoardState& board) {
     asked = true;
     answer.reset();
     if (settings.mode == SearchSettings::Mode::Slices) {
-        sliced = std::make_unique<Search>(board, Options(settings.maxStates));
+        if (sliced)
+            sliced->Restart(board, Options(settings.maxStates));
+        else
+            sliced = std::make_unique<Search>(board, Options(settings.maxStates));
+        slicing = true;
         return;
     }
     {
         std::lock_guard<std::mutex> g(lock);
-        job = board;
+        job = board;  // assigned, not rebuilt: the tiles keep their memory
+        hasJob = true;
         generation.fetch_add(1);
     }
     if (!worker.joinable()) worker = std::thread([this] { Work(); });
@@ -68,22 +73,23 @@ void BoardSearch::Start(const BoardState& board) {
 void BoardSearch::Cancel() {
     asked = false;
     answer.reset();
-    sliced.reset();
+    slicing = false;
     if (!worker.joinable()) return;
     std::lock_guard<std::mutex> g(lock);
-    job.reset();
+    hasJob = false;
     generation.fetch_add(1);
 }
 
 bool BoardSearch::Poll() {
     if (!asked || answer) return false;
     if (settings.mode == SearchSettings::Mode::Slices) {
+        if (!slicing) return false;
         const auto start = std::chrono::steady_clock::now();
         const auto budget = std::chrono::duration<double>(settings.sliceSeconds);
         for (size_t spent = 0; spent < settings.sliceStates; spent += kCheckEvery) {
             if (sliced->Step(std::min(kCheckEvery, settings.sliceStates - spent))) {
                 answer = AnswerOf(sliced->Result());
-                sliced.reset();
+                slicing = false;  // the search stays, with its memory, for the next question
                 return true;
             }
             if (settings.sliceSeconds > 0 && std::chrono::steady_clock::now() - start >= budget) break;
@@ -99,14 +105,20 @@ bool BoardSearch::Poll() {
 
 void BoardSearch::Work() {
     std::unique_lock<std::mutex> g(lock);
+    BoardState board;
+    std::unique_ptr<Search> kept;
     for (;;) {
-        wake.wait(g, [this] { return quit || job.has_value(); });
+        wake.wait(g, [this] { return quit || hasJob; });
         if (quit) return;
         const std::uint64_t mine = generation.load();
-        const BoardState board = std::move(*job);
-        job.reset();
+        board = job;
+        hasJob = false;
         g.unlock();
-        Search search(board, Options(settings.maxStates));
+        if (kept)
+            kept->Restart(board, Options(settings.maxStates));
+        else
+            kept = std::make_unique<Search>(board, Options(settings.maxStates));
+        Search& search = *kept;
         bool finished = false;
         while (!(finished = search.Step(kCheckEvery)) && generation.load() == mine) {
         }

@@ -63,14 +63,16 @@ private:
     SearchSettings settings;
     bool asked = false;
     std::optional<SearchAnswer> answer;
-    std::unique_ptr<Search> sliced;  // Slices mode: the search under way
+    std::unique_ptr<Search> sliced;  // Slices mode: the last search, kept for its memory
+    bool slicing = false;            // and whether it is still under way
 
     // Thread mode. `generation` names the question; the worker drops a search
     // as soon as it changes and files each answer under its question.
     std::mutex lock;
     std::condition_variable wake;
     std::atomic<std::uint64_t> generation{0};  // written under `lock`, read by the worker between steps
-    std::optional<BoardState> job;
+    BoardState job;
+    bool hasJob = false;
     std::uint64_t doneGeneration = 0;
     std::optional<SearchAnswer> done;
     bool quit = false;

@@ -1,9 +1,9 @@
 // The level solver; see solver.h.
 #include "game/gameplay/rules/solver.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
-#include <deque>
 #include <limits>
 #include <sstream>
 
@@ -65,7 +65,12 @@ std::uint64_t Hash(const Bits& b, int pos) {
 // touching the node; a rehash walks the nodes in order rather than the slots.
 class StateTable {
 public:
-    explicit StateTable(std::vector<Node>& nodes) : nodes(nodes) { slots.assign(1 << 12, Slot{}); }
+    explicit StateTable(std::vector<Node>& nodes) : nodes(nodes) { Clear(); }
+    // Empty again; the slots' memory stays for the next search.
+    void Clear() {
+        slots.assign(1 << 12, Slot{});
+        count = 0;
+    }
     // Index of the state, or -1 with `slot` set where to insert it.
     std::int32_t Find(const Bits& b, int pos, size_t& slot, std::uint64_t& hash) const {
         hash = Hash(b, pos);
@@ -115,15 +120,17 @@ std::string CellText(Vec2 c) {
 }
 
 // Tiles that some slide from a reachable stopping tile crosses; slides do not
-// depend on what is filled, so this bounds every play.
-std::vector<bool> SlideCover(const BoardState& b, int startTile) {
+// depend on what is filled, so this bounds every play. `stop` and `queue` are
+// scratch, kept by the caller so a search after every move allocates nothing.
+void SlideCover(const BoardState& b, int startTile, std::vector<bool>& cover, std::vector<bool>& stop,
+                std::vector<int>& queue) {
     const size_t n = b.tiles.size();
-    std::vector<bool> stop(n, false), cover(n, false);
-    std::deque<int> queue{startTile};
+    stop.assign(n, false);
+    cover.assign(n, false);
+    queue.assign(1, startTile);
     stop[static_cast<size_t>(startTile)] = cover[static_cast<size_t>(startTile)] = true;
-    while (!queue.empty()) {
-        int t = queue.front();
-        queue.pop_front();
+    for (size_t head = 0; head < queue.size(); ++head) {
+        int t = queue[head];
         for (Direction d : kDirections) {
             int last = -1;
             for (int k = 1;; ++k) {
@@ -138,7 +145,6 @@ std::vector<bool> SlideCover(const BoardState& b, int startTile) {
             }
         }
     }
-    return cover;
 }
 
 }  // namespace
@@ -164,8 +170,10 @@ struct Search::Impl {
     std::vector<bool> wonAt;
     size_t wonStates = 0;
     size_t head = 0;
-    std::vector<bool> alive;  // full searches, once ended
-    BoardState start;         // as given, for ForEachState
+    std::vector<bool> alive;              // full searches, once ended
+    BoardState start;                     // as given, for ForEachState
+    std::vector<bool> cover, coverStops;  // SlideCover's
+    std::vector<int> coverQueue;
 
     // The tile whose fill and pick-up follow from bit i of a state's filled set.
     void SyncTile(int i, const Bits& filled) {
@@ -175,10 +183,36 @@ struct Search::Impl {
                               : origAdd[static_cast<size_t>(i)];
     }
     void Begin(const BoardState& startIn);
+    void Reset();
     bool Expand();  // one state; false when the search ended
     void Finish();
     void CountAlive();
 };
+
+// Back to before Begin; every container keeps its memory.
+void Search::Impl::Reset() {
+    r.status = SolveResult::Status::Invalid;
+    r.reason.clear();
+    r.solution.clear();
+    r.states = r.deadStates = r.lossMoves = 0;
+    r.shortestCount = 0;
+    r.maxStack = 0;
+    done = false;
+    n = startTile = 0;
+    nodes.clear();
+    paths.clear();
+    succ.clear();
+    table.Clear();
+    presenter.pending.clear();
+    presenter.maxStack = 0;
+    winFrom = -1;
+    winDir = 0;
+    winDepth = std::numeric_limits<int>::max();
+    loaded = {};
+    wonStates = 0;
+    head = 0;
+    alive.clear();
+}
 
 void Search::Impl::Begin(const BoardState& startIn) {
     done = true;
@@ -214,7 +248,7 @@ void Search::Impl::Begin(const BoardState& startIn) {
                    " (start and pick-ups) for " + std::to_string(toFill) + " tiles to fill";
         return;
     }
-    std::vector<bool> cover = SlideCover(board, startTile);
+    SlideCover(board, startTile, cover, coverStops, coverQueue);
     for (int i = 0; i < n; ++i) {
         if (!cover[static_cast<size_t>(i)] && !board.tiles[static_cast<size_t>(i)].isFill) {
             r.status = SolveResult::Status::Unsolvable;
@@ -375,11 +409,11 @@ void Search::Impl::Finish() {
         return;
     }
     r.status = SolveResult::Status::Solved;
-    std::vector<Direction> path{kDirections[winDir]};
+    r.solution.assign(1, kDirections[winDir]);
     for (std::int32_t v = winFrom; nodes[static_cast<size_t>(v)].parent >= 0;
          v = nodes[static_cast<size_t>(v)].parent)
-        path.push_back(kDirections[nodes[static_cast<size_t>(v)].dir]);
-    r.solution.assign(path.rbegin(), path.rend());
+        r.solution.push_back(kDirections[nodes[static_cast<size_t>(v)].dir]);
+    std::reverse(r.solution.begin(), r.solution.end());
 }
 
 Search::Search(const BoardState& start, const SolveOptions& options) : impl(std::make_unique<Impl>()) {
@@ -388,6 +422,12 @@ Search::Search(const BoardState& start, const SolveOptions& options) : impl(std:
 }
 
 Search::~Search() = default;
+
+void Search::Restart(const BoardState& start, const SolveOptions& options) {
+    impl->Reset();
+    impl->options = options;
+    impl->Begin(start);
+}
 
 bool Search::Step(size_t count) {
     for (size_t i = 0; i < count && !impl->done; ++i) {

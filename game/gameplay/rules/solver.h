@@ -47,6 +47,9 @@ public:
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
 
+    // Starts over from `start`, as a new Search would, keeping the memory the
+    // searches before it grew: a search after every move allocates little or nothing.
+    void Restart(const BoardState& start, const SolveOptions& options = {});
     // True once the answer is known (at once when the board is refused before searching).
     bool Step(size_t nodes);
     bool Done() const;

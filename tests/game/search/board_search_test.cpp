@@ -74,6 +74,49 @@ TEST(BoardSearch, EitherWayTheAnswerIsTheOneOfASearchMadeAtOnce) {
     }
 }
 
+// The search is kept from one question to the next for its memory: nothing of
+// an earlier board (a larger one, a refused one, a dead end) may leak into the next answer.
+TEST(BoardSearch, AReusedSearchAnswersAsAFreshOne) {
+    const BoardState boards[] = {
+        BigBoard(),
+        TextBoard({"A..2"}, 1),               // dead end
+        TextBoard({"A..", ".##", "2##"}, 2),  // win, up first
+        TextBoard({"A..."}, 2),               // refused before searching: too few cubes
+        TextBoard({"A.."}, 2),
+    };
+    for (bool full : {false, true}) {
+        SolveOptions o;
+        o.firstWin = !full;
+        Search kept(boards[0], o);
+        for (const BoardState& b : boards) {
+            kept.Restart(b, o);
+            while (!kept.Step(1000)) {
+            }
+            const SolveResult fresh = Solve(b, o);
+            const SolveResult& r = kept.Result();
+            EXPECT_EQ(r.status, fresh.status) << fresh.reason;
+            EXPECT_EQ(r.reason, fresh.reason);
+            EXPECT_EQ(r.solution, fresh.solution);
+            EXPECT_EQ(r.states, fresh.states);
+            EXPECT_EQ(r.deadStates, fresh.deadStates);
+            EXPECT_EQ(r.lossMoves, fresh.lossMoves);
+            EXPECT_EQ(r.shortestCount, fresh.shortestCount);
+            EXPECT_EQ(r.maxStack, fresh.maxStack);
+        }
+    }
+    for (const SearchSettings& settings : {Threaded(), Slices(64)}) {
+        BoardSearch search(settings);
+        for (const BoardState& b : boards) {
+            const SearchAnswer now = BoardSearch::Ask(b, 1'000'000);
+            search.Start(b);
+            ASSERT_GT(PollUntilAnswered(search), 0);
+            EXPECT_EQ(search.Answer()->kind, now.kind);
+            EXPECT_EQ(search.Answer()->moves, now.moves);
+            EXPECT_EQ(search.Answer()->states, now.states);
+        }
+    }
+}
+
 TEST(BoardSearch, SlicesSpreadALargeSearchOverFrames) {
     const BoardState big = BigBoard();
     const SearchAnswer now = BoardSearch::Ask(big, 1'000'000);
