@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdio>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -29,16 +28,13 @@ std::string ToLogText(const T& v) {
         return std::string(1, v);
     } else if constexpr (std::is_integral_v<T>) {
         return std::to_string(v);
-    } else if constexpr (std::is_floating_point_v<T>) {
-        // As a stream writes it (six significant digits), without pulling in
-        // streams and locales where nothing else needs them.
+    } else {
+        // Floats as a stream writes them (six significant digits), without
+        // pulling streams and locales into the web game.
+        static_assert(std::is_floating_point_v<T>, "log arguments are text, numbers or bools");
         char buf[32];
         std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
         return buf;
-    } else {
-        std::ostringstream s;
-        s << v;
-        return s.str();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/io/paths.h"
+#include "engine/io/read_file.h"
 
 namespace sw {
 namespace {
@@ -49,18 +50,6 @@ std::map<std::string, Resources::AssetFactory>& Factories() {
 
 Loader& L() {
     return Services::Current().Get<Loader>();
-}
-
-bool ReadText(const std::string& file, std::string& out) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
-    out.clear();
-    char buf[16384];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
 }
 
 // The DOM builder of the library, keeping where parsing failed instead of throwing.
@@ -105,7 +94,7 @@ std::string Resources::FilePath(const std::string& assetPath, const std::string&
 bool Resources::ReadJsonFile(const std::string& file, OJson& out, LoadError& error, size_t* bytes) {
     error.file = file;
     std::string text;
-    if (!ReadText(file, text)) {
+    if (!ReadFile(file, text)) {
         error.message = "cannot read the file (missing or unreadable)";
         return false;
     }
@@ -151,7 +140,7 @@ std::shared_ptr<Asset> Resources::LoadAny(const std::string& path, const char* t
     } else if (std::string(typeKey) == typeid(TextAsset).name()) {
         e.file = FilePath(path, ".txt");
         auto t = std::make_shared<TextAsset>();
-        if (ReadText(e.file, t->text))
+        if (ReadFile(e.file, t->text))
             asset = t;
         else
             e.message = "cannot read the file (missing or unreadable)";

@@ -3,12 +3,11 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/services.h"
+#include "engine/io/read_file.h"
 #include "stb_truetype.h"
 
 namespace sw {
@@ -65,12 +64,12 @@ float FontFace::Measure(const std::string& text) const {
 }
 
 std::shared_ptr<FontFace> FontFace::LoadTrueType(const std::string& path, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
+    std::string bytes;
+    if (!ReadFile(path, bytes)) {
         error = "font " + path + ": cannot open the file";
         return nullptr;
     }
-    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> ttf(bytes.begin(), bytes.end());
     stbtt_fontinfo info;
     const int offset = ttf.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(ttf.data(), 0);
     if (!TablesInside(ttf, offset) || !stbtt_InitFont(&info, ttf.data(), offset)) {
@@ -137,7 +136,7 @@ void FontFace::Install(std::shared_ptr<FontFace> face) {
 }
 
 std::string FindFontFile(const std::string& exeDir) {
-    auto exists = [](const std::string& p) { return !p.empty() && std::ifstream(p).good(); };
+    const auto exists = FileReadable;
     if (const char* env = std::getenv("STACKWAY_FONT"); env && exists(env)) return env;
     if (!exeDir.empty())
         for (const char* rel : {"/fonts/", "/../fonts/", "/../../fonts/", "/../share/stackway/fonts/"}) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/core/services.h"
+#include "engine/io/read_file.h"
 #include "engine/resources/resources.h"
 #include "stb_image.h"
 
@@ -22,7 +23,11 @@ ImageSize ImageSizeOf(const std::string& path) {
     if (it != known.end()) return it->second;
     ImageSize size;
     int n = 0;
-    if (!stbi_info(Resources::FilePath(path, "").c_str(), &size.width, &size.height, &n)) size = {};
+    std::string png;
+    if (!ReadFile(Resources::FilePath(path, ""), png) ||
+        !stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()),
+                               &size.width, &size.height, &n))
+        size = {};
     known[path] = size;
     return size;
 }

@@ -7,21 +7,11 @@
 #include <utility>
 
 #include "engine/io/paths.h"
+#include "engine/io/read_file.h"
 
 namespace sw {
 
 namespace {
-// A file that opens and reads (a directory opens but does not read). Plain
-// stdio: the filesystem library drags the stream code into the web build.
-bool IsReadableFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char c;
-    const bool ok = std::fread(&c, 1, 1, f) == 1 || !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 constexpr std::array<std::pair<Sprite::Shape, const char*>, 10> kShapes{{
     {Sprite::Shape::Image, "image"},
     {Sprite::Shape::Circle, "circle"},
@@ -112,7 +102,7 @@ std::shared_ptr<Sprite> Sprite::FromJson(const nlohmann::ordered_json& json, Loa
         return Fail(error, hasShape ? "image" : "shape",
                     "a sprite has either a shape or an image, not both or neither");
     if (!hasShape) {
-        if (!IsReadableFile(Resources::FilePath(sprite->image, "")))
+        if (!FileReadable(Resources::FilePath(sprite->image, "")))
             return Fail(error, "image", "no image file \"" + Resources::FilePath(sprite->image, "") + "\"");
     }
     return sprite;

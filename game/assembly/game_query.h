@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/core/signal.h"
@@ -37,3 +38,26 @@ bool HasWayOn(const std::string& panel);
 // The shown panel's way on while the UI reports it pressable (UI::Pressables:
 // visible, on top, interactive); null otherwise.
 sw::GameObject* PressableWayOn(const std::string& panel);
+
+// The ways off the plain one a player may take, for a bot that spends and earns
+// as players do. Each is a button, null unless the UI reports it pressable.
+enum class Choice {
+    VideoReward,  // a won level's bigger reward, for a rewarded video
+    SkipLevel,    // a lost level passed, for a rewarded video
+    Replay,       // a lost level played again
+    ClaimGift,    // the full gift bar's gift, for a rewarded video
+    LoseGift,     // the gift given up
+    OpenShop,     // from the board, before its first move
+    TrailsTab,    // the shop's second list
+    LeaveShop,    // back to the board
+};
+sw::GameObject* PressableChoice(Choice choice);
+// What the open shop offers on its shown tab: the items not owned whose button
+// is pressable, with their price in coins (0: unlocked by a video).
+struct ShopOffer {
+    sw::GameObject* button;
+    int price;
+};
+std::vector<ShopOffer> PressableOffers();
+// The player's stored balance.
+int Coins();

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -36,10 +35,8 @@ namespace Tarn::Observer {
 namespace Detail {
 template <class X>
 std::string DebugText(const X& x) {
-    if constexpr (requires(std::ostream & os) { os << x; }) {
-        std::ostringstream s;
-        s << x;
-        return s.str();
+    if constexpr (std::is_arithmetic_v<X> || std::is_convertible_v<X, std::string>) {
+        return sw::ToLogText(x);
     } else if constexpr (std::is_same_v<X, std::type_index>) {
         return x.name();
     } else {

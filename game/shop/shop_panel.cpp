@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "game/framework/event_dispatcher.h"
+#include "game/gameplay/player.h"
 #include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"
 
@@ -92,29 +93,38 @@ const std::vector<int>* ShopSkin::Costs() const {
     return shopData ? &shopData->DataSkins.CostSkins : nullptr;
 }
 
-void ShopSkin::InitShopSkin() {
-    BuildList();
-    if (listItems.empty()) return;
-    ShowModels();
-    Tarn::EventDispatcher::Instance()->Dispatch(EventKey::PreviewChar(PlayerData::GetCurrentSkin()));
-}
-
-void ShopSkin::ShowModels() {
-    const CharShop* models = preview.Get();
+void ShopList::ShowModels(const std::vector<sw::Handle<sw::GameObject>>* models) {
     for (size_t i = 0; i < listItems.size(); ++i) {
         auto* cell = listItems[i].Get();
         auto* icon = cell ? cell->content.Get() : nullptr;
         sw::Transform* view = icon ? icon->transform()->Find("Model") : nullptr;
         if (!view) continue;
-        sw::GameObject* model = models && i < models->listChar.size() ? models->listChar[i].Get() : nullptr;
+        sw::GameObject* model = models && i < models->size() ? (*models)[i].Get() : nullptr;
         sw::GameObject* copy = model ? sw::Instantiate(model, view) : nullptr;
         if (copy) copy->SetActive(true);
         view->gameObject()->SetActive(copy != nullptr);
+        // The flat icon under the view would show at its rounded corners.
+        if (copy) icon->color.a = 0;
     }
+}
+
+void ShopSkin::InitShopSkin() {
+    BuildList();
+    if (listItems.empty()) return;
+    const CharShop* models = preview.Get();
+    ShowModels(models ? &models->listChar : nullptr);
+    Tarn::EventDispatcher::Instance()->Dispatch(EventKey::PreviewChar(PlayerData::GetCurrentSkin()));
 }
 
 void ShopSkin::Update() {
     if (sw::Input::GetKeyDown(sw::Key::S)) PlayerData::AddCoin(kCheatCoins);
+}
+
+void ShopTrails::InitShopTrails() {
+    BuildList();
+    // The shop opens over a level: its avatar carries one trail per trail id.
+    const Player* avatar = sw::FindObjectOfType<Player>();
+    ShowModels(avatar ? &avatar->trails : nullptr);
 }
 
 const std::vector<std::shared_ptr<sw::Sprite>>* ShopTrails::Icons() const {

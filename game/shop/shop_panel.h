@@ -64,6 +64,9 @@ protected:
     void BuildList();
     // The refresh each cell calls back; safe after the list is gone.
     std::function<void()> RefreshCallback();
+    // Puts a still copy of item i's own model (a skin's character, a trail) in
+    // cell i's "Model" view; a cell without a model keeps its flat icon.
+    void ShowModels(const std::vector<sw::Handle<sw::GameObject>>* models);
 };
 
 class ShopSkin : public ShopList {
@@ -83,11 +86,9 @@ protected:
     const std::vector<int>* Costs() const override;
 
 private:
-    // Builds the list, then starts the preview on the equipped skin.
+    // Builds the list with the preview's characters as icons, then starts the
+    // preview on the equipped skin.
     void InitShopSkin();
-    // Puts a still copy of each skin's 3D character in its cell's "Model" view;
-    // a cell without a model keeps its flat icon.
-    void ShowModels();
 };
 
 class ShopTrails : public ShopList {
@@ -101,5 +102,6 @@ protected:
     const std::vector<int>* Costs() const override;
 
 private:
-    void InitShopTrails() { BuildList(); }
+    // Builds the list with the avatar's own trails as icons.
+    void InitShopTrails();
 };

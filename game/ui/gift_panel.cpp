@@ -61,7 +61,7 @@ void GiftPanel::InitGift() {
             if (auto* image = contentChar.Get())
                 image->sprite = shopData->DataSkins.IconSkins[static_cast<size_t>(value)];
             giftType = GiftType::Char;
-            ShowSkinModel();
+            ShowModel(contentChar.Get());
             GiftAnim(ObjectOf(contentChar));
             return;
         }
@@ -73,6 +73,7 @@ void GiftPanel::InitGift() {
             if (auto* image = contentTrail.Get())
                 image->sprite = shopData->DataTrails.IconTrails[static_cast<size_t>(value)];
             giftType = GiftType::Trail;
+            ShowModel(contentTrail.Get());
             GiftAnim(ObjectOf(contentTrail));
             return;
         }
@@ -119,15 +120,16 @@ void GiftPanel::GiftAnim(sw::GameObject* gift) {
         .OnComplete(reveal);
 }
 
-void GiftPanel::ShowSkinModel() {
-    auto* image = contentChar.Get();
-    sw::Transform* view = image ? image->transform()->Find("Model") : nullptr;
+void GiftPanel::ShowModel(sw::Image* content) {
+    sw::Transform* view = content ? content->transform()->Find("Model") : nullptr;
     if (!view) return;
     for (auto* old : view->children()) sw::Destroy(old->gameObject());
     const Player* avatar = sw::FindObjectOfType<Player>();
+    const std::vector<sw::Handle<sw::GameObject>>* models = !avatar                      ? nullptr
+                                                            : giftType == GiftType::Char ? &avatar->charSkins
+                                                                                         : &avatar->trails;
     const auto index = static_cast<size_t>(value);
-    sw::GameObject* model =
-        avatar && index < avatar->charSkins.size() ? avatar->charSkins[index].Get() : nullptr;
+    sw::GameObject* model = models && index < models->size() ? (*models)[index].Get() : nullptr;
     sw::GameObject* copy = model ? sw::Instantiate(model, view) : nullptr;
     if (copy) {
         copy->SetActive(true);

@@ -49,9 +49,10 @@ public:
 private:
     void InitGift();
     std::string NameOfGift() const;  // "Mint skin", "Fire trail", "1000 coins"
-    // Dresses contentChar's "Model" view in a copy of the avatar's model of the
-    // skin; without an avatar, or a view, the flat icon shows.
-    void ShowSkinModel();
+    // Puts a copy of the avatar's own model of the gift (its skin's character or
+    // its trail) in `content`'s "Model" view; without an avatar, or a view, the
+    // flat icon shows.
+    void ShowModel(sw::Image* content);
     void GiftAnim(sw::GameObject* gift);
     int showing = 0;  // counts showings, so the reveal of an earlier one is dropped
 };

@@ -2,10 +2,10 @@
 #include "game/ui/ui_panels.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 
 #include "engine/core/log.h"
+#include "engine/io/read_file.h"
 #include "engine/resources/resources.h"
 
 namespace {
@@ -28,7 +28,7 @@ Panel* PanelStack::GetPanel(const std::string& className, TypeTest isType) {
     const std::string path = sw::FormatComposite("{0}/{1}", {TemplateFolder, className});
     std::shared_ptr<sw::Template> tpl;
     // An absent file is the expected case while a panel is not authored yet: one line, ours.
-    if (std::filesystem::exists(sw::Resources::FilePath(path))) tpl = sw::Resources::Load<sw::Template>(path);
+    if (sw::FileReadable(sw::Resources::FilePath(path))) tpl = sw::Resources::Load<sw::Template>(path);
     sw::GameObject* copy = tpl ? sw::Instantiate(tpl, transform()) : nullptr;
     if (!copy) {
         sw::Log::Error(

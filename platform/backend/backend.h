@@ -19,8 +19,8 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,13 +106,18 @@ public:
 
 // What Boot needs beyond the flags.
 struct BootSettings {
-    std::string exeDir;           // for FindAssets when --assets is absent
-    std::ostream* err = nullptr;  // where boot messages go (stderr)
-    // Where the trace goes when set (the browser's console), whatever --trace says.
-    std::ostream* traceOut = nullptr;
+    std::string exeDir;  // for FindAssets when --assets is absent
+    // Where boot messages go, a whole line at a time (default stderr). Text sinks
+    // rather than streams, so the web game links no stream code.
+    std::function<void(const std::string& text)> err;
+    // Where the trace's lines go when set (the browser's console), whatever --trace says.
+    std::function<void(const std::string& line)> traceOut;
     // A level start without --data needs no folder: the backend keeps the temporary
     // store in memory (the web), so none is created.
     bool temporaryStoreInMemory = false;
+    // False: --data names a store the backend keeps by that name (the web's
+    // localStorage), not a folder to make.
+    bool dataIsFolder = true;
     // Set to the flag that asks for it ("--autoplay"): without --data the run plays in
     // a temporary store even with no --level, since it would rewrite the player's progress.
     std::string temporaryStoreFor;
@@ -142,7 +147,7 @@ private:
     friend std::unique_ptr<BootedGame> Boot(Backend&, const StartOptions&, const BootSettings&, BootError&);
     std::unique_ptr<Engine> engine_;
     std::shared_ptr<AudioOutput> audio_;
-    std::unique_ptr<std::ofstream> traceFile_;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile_{nullptr, std::fclose};
     std::unique_ptr<Trace> trace_;
     std::unique_ptr<TraceHooks> hooks_;
     ScopedConnection templateNote_;

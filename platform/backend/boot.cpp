@@ -1,13 +1,13 @@
 // Boot: the services of a backend installed in one order, then the game.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/io/read_file.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/render/render.h"
 #include "engine/resources/resources.h"
@@ -71,12 +71,15 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
                                  BootError& failure) {
     failure.exitCode = 2;
     std::string& error = failure.message;
-    std::ostream& err = settings.err ? *settings.err : std::cerr;
+    const std::function<void(const std::string&)> err =
+        settings.err ? settings.err : [](const std::string& text) { std::fputs(text.c_str(), stderr); };
     auto game = std::make_unique<BootedGame>();
     std::error_code ec;
 
     // 1. the data folder
-    if (!o.data.empty()) {
+    if (!o.data.empty() && !settings.dataIsFolder) {
+        game->dataDir = o.data;
+    } else if (!o.data.empty()) {
         fs::create_directories(o.data, ec);
         if (!fs::is_directory(o.data, ec)) {
             error = "--data: cannot create or use the folder \"" + o.data + "\"";
@@ -94,23 +97,23 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
         }
         game->temporaryStore = true;
         const std::string why = o.level ? "--level " + std::to_string(*o.level) : settings.temporaryStoreFor;
-        err << "stackway: " << why << " without --data: playing in a fresh temporary store"
-            << (game->dataDir.empty() ? std::string(" in memory")
-                                      : " at \"" + game->dataDir + "\" (removed at the end)")
-            << "; your own progress is untouched\n";
+        err("stackway: " + why + " without --data: playing in a fresh temporary store" +
+            (game->dataDir.empty() ? std::string(" in memory")
+                                   : " at \"" + game->dataDir + "\" (removed at the end)") +
+            "; your own progress is untouched\n");
     }
     if (!game->dataDir.empty()) SetUserDataDir(game->dataDir);
 
     // 2. the asset root: everything (scenes too) loads from it, wherever the process started
     std::string assets = o.assets.empty() ? FindAssets(settings.exeDir) : o.assets;
-    if (assets.empty() || !fs::is_directory(assets, ec)) {
+    if (assets.empty() || !FolderExists(assets)) {
         error = o.assets.empty() ? std::string(
                                        "no asset folder found in the working folder or beside the "
                                        "executable; pass --assets DIR")
                                  : "--assets: no asset folder at \"" + o.assets + "\"";
         return nullptr;
     }
-    if (!fs::is_regular_file(fs::path(assets) / "Scenes" / "BuildSettings.json", ec)) {
+    if (!FileReadable(assets + "/Scenes/BuildSettings.json")) {
         error =
             "--assets: \"" + assets + "\" has no Scenes/BuildSettings.json; is it the game's asset folder?";
         return nullptr;
@@ -149,19 +152,27 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     game->sdks_ = true;
 
     // 9. the trace
-    std::ostream* out = settings.traceOut;
+    Trace::LineSink out = settings.traceOut;
+    std::FILE* file = nullptr;
     if (!out && o.trace == "-") {
-        out = &std::cout;
+        file = stdout;
     } else if (!out && !o.trace.empty()) {
-        game->traceFile_ = std::make_unique<std::ofstream>(o.trace, std::ios::binary | std::ios::trunc);
-        if (!*game->traceFile_) {
+        game->traceFile_.reset(std::fopen(o.trace.c_str(), "wb"));
+        if (!game->traceFile_) {
             error = "--trace: cannot write \"" + o.trace + "\"";
             return nullptr;
         }
-        out = game->traceFile_.get();
+        file = game->traceFile_.get();
     }
-    game->trace_ = std::make_unique<Trace>(out, [&backend] { return backend.TraceClock(); });
-    if (out) {
+    if (file)
+        out = [file](const std::string& line) {
+            std::fwrite(line.data(), 1, line.size(), file);
+            std::fputc('\n', file);
+            std::fflush(file);
+        };
+    const bool tracing = static_cast<bool>(out);
+    game->trace_ = std::make_unique<Trace>(std::move(out), [&backend] { return backend.TraceClock(); });
+    if (tracing) {
         game->hooks_ = std::make_unique<TraceHooks>(*game->trace_);
         nlohmann::ordered_json run{{"front", backend.Name()}, {"seed", seed}};
         if (o.level) run["level"] = *o.level;
@@ -173,8 +184,8 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     if (o.level) {
         SetStartLevel(*o.level);
         // Past the authored levels the template is drawn at spawn: say which one it was.
-        game->templateNote_ = NoteDrawnTemplate(
-            *o.level, [&err](const std::string& note) { err << "stackway: " << note << "\n"; });
+        game->templateNote_ =
+            NoteDrawnTemplate(*o.level, [err](const std::string& note) { err("stackway: " + note + "\n"); });
     }
 
     // 11. the game

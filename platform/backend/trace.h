@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <ostream>
 #include <string>
 
 namespace sw {
@@ -16,15 +15,6 @@ public:
     // Receives each record as one line, without its newline.
     using LineSink = std::function<void(const std::string& line)>;
     Trace(LineSink sink, Clock clock) : sink_(std::move(sink)), clock_(std::move(clock)) {}
-    // Into a stream (nullptr: records are dropped). Inline, so a program that
-    // never traces into a stream (the web game) links no stream code.
-    Trace(std::ostream* out, Clock clock)
-        : Trace(out ? LineSink([out](const std::string& line) {
-                    *out << line << '\n';
-                    out->flush();
-                })
-                    : LineSink(),
-                std::move(clock)) {}
 
     // Writes {"t":..,"f":..,"type":type, ...fields} and flushes the line; from any thread.
     void Record(const std::string& type,

@@ -38,7 +38,7 @@ void Renderer::Impl::ConfettiPass(const FrameView& v, const FrameData& frame) {
 }
 
 // Trails: flat ribbons along the ground, narrowing and fading with age.
-void Renderer::Impl::TrailPass(const FrameView& v, const FrameData& frame) {
+void Renderer::Impl::TrailPass(const FrameView& v, const std::vector<TrailDraw>& trails) {
     Impl& r = *this;
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -48,7 +48,7 @@ void Renderer::Impl::TrailPass(const FrameView& v, const FrameData& frame) {
     glUniform4f(r.color.U("uRect"), 0, 0, 1e6f, 1e6f);
     glUniform1f(r.color.U("uRadius"), 0);
     std::vector<float> verts;
-    for (const TrailDraw& t : frame.trails) {
+    for (const TrailDraw& t : trails) {
         if (t.points.size() < 2) continue;
         verts.clear();
         const size_t n = t.points.size();

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/io/read_file.h"
+
 namespace sw::gl {
 
 namespace {
@@ -20,14 +22,10 @@ constexpr char kMagic[8] = {'S', 'W', 'S', 'D', 'F', '1', '\n', '\0'};
 constexpr int kMaxSide = 8192;
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    unsigned char buf[16384];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    std::string bytes;
+    if (!sw::ReadFile(path, bytes)) return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 template <class T>

@@ -64,12 +64,15 @@ struct CameraDraw {
 };
 
 // A 3D view inside the UI (ModelView): its models in their own space, drawn
-// into `rect` from a camera in front of them.
+// into `rect` from a camera in front of them. A still view (no spin) shows the
+// same picture frame after frame, so the renderer draws it once and keeps it.
 struct ViewDraw {
     const GameObject* object = nullptr;  // the view's UI object, valid during the frame
     Rect rect;                           // screen pixels
     Rect clip;                           // its visible part (scroll views, the screen)
     std::vector<MeshDraw> meshes;
+    std::vector<TrailDraw> trails;  // laid along a fixed sweep, as the avatar leaves them
+    bool still = false;
     float distance = 2, focusHeight = 0.4f, pitch = 12, fieldOfView = 30;
     bool covered = false;  // nothing of it shows: not drawn
     uint32_t uiIndex = 0;  // drawn after the UI's indices up to here, under what follows

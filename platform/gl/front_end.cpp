@@ -2,7 +2,9 @@
 #include "platform/gl/front_end.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <string>
+
+#include "engine/io/read_file.h"
 
 namespace sw::gl {
 
@@ -45,7 +47,7 @@ void GamepadKeys::Feed(const GamepadState& pad) {
 }
 
 std::string FindFont(const std::string& exeDir) {
-    auto exists = [](const std::string& p) { return !p.empty() && std::ifstream(p).good(); };
+    const auto exists = FileReadable;
     if (const char* env = std::getenv("STACKWAY_FONT"); env && exists(env)) return env;
     // The baked atlas first: baking the TrueType file would double the start-up.
     for (const char* file : {"Comfortaa-Bold.sdf", "Comfortaa-Bold.ttf"})

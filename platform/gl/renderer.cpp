@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/io/read_file.h"
 #include "engine/ui/font_face.h"
 #include "platform/gl/meshes.h"
 #include "platform/gl/renderer_internal.h"
@@ -17,6 +18,9 @@ namespace sw::gl {
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 int Renderer::drawCalls() const {
     return impl_->drawCalls;
+}
+int Renderer::stillViewsDrawn() const {
+    return impl_->stillDraws;
 }
 Renderer::~Renderer() = default;
 
@@ -74,6 +78,7 @@ void Renderer::Begin(const RendererOptions& options) {
         r.meshes[name] = g;
     }
     glGenBuffers(1, &r.stream);
+    glGenBuffers(1, &r.uiVertices);
     glGenBuffers(1, &r.uiIndices);
 
     r.shadowSize = options.shadowMapSize;
@@ -149,9 +154,14 @@ GLuint Renderer::Impl::Sprite(const std::string& path) {
     if (it != sprites.end()) return it->second.second ? it->second.first : whiteTex;
     std::string file = options.assetRoot + "/" + path + ".png";
     int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+    std::string png;
+    unsigned char* px = ReadFile(file, png)
+                            ? stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
+                                                    static_cast<int>(png.size()), &w, &h, &n, 4)
+                            : nullptr;
     if (!px) {
-        std::fprintf(stderr, "renderer: sprite %s: %s\n", file.c_str(), stbi_failure_reason());
+        std::fprintf(stderr, "renderer: sprite %s: %s\n", file.c_str(),
+                     png.empty() ? "cannot read the file" : stbi_failure_reason());
         sprites[path] = {0, false};
         return whiteTex;
     }
@@ -182,11 +192,12 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     const FrameView v = PlaceCamera(frame, std::max(width, 1), std::max(height, 1), dt);
     r.drawCalls = 0;
     r.GroupBatches(v, frame);
+    r.PrepareStillViews(v, frame);
     r.ShadowPass(v, frame);
     r.BackgroundPass(v, frame);
     r.OpaquePass(v, frame);
     r.ConfettiPass(v, frame);
-    r.TrailPass(v, frame);
+    r.TrailPass(v, frame.trails);
     r.TransparentPass(v);
     r.WorldTextPass(v, frame);
     glDisable(GL_DEPTH_TEST);

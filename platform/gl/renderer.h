@@ -21,6 +21,8 @@ struct RendererOptions {
     std::string fontPath;   // a baked atlas or a TrueType file; text is skipped (with one error) when missing
     std::string assetRoot;  // where the UI's images are looked up ("Sprites/Coin" -> <root>/Sprites/Coin.png)
     int shadowMapSize = 512;
+    // A still 3D view in the UI is drawn once and shown from that picture; false draws it every frame.
+    bool keepStillViews = true;
 };
 
 // A PNG file's bytes as RGBA pixels, rows top first; false when it is no PNG.
@@ -53,6 +55,8 @@ public:
     const M4& viewProjection() const { return viewProj_; }
     // Draw calls the last Render made (every pass).
     int drawCalls() const;
+    // Pictures of still views drawn since Init: one per icon shown, unless one changes.
+    int stillViewsDrawn() const;
 
 private:
     struct Impl;

@@ -126,7 +126,8 @@ struct Renderer::Impl {
     GLuint Sprite(const std::string& path);
     GLuint ImageTexture(const std::string& file);  // a path with its extension ("Sprites/Coin.png")
     Program ui;
-    GLuint uiIndices = 0;
+    GLuint uiVertices = 0,
+           uiIndices = 0;  // apart from `stream`: a view drawn between two UI runs streams too
     std::vector<const MeshDraw*> transparent;  // this frame's, for the transparent pass
     int drawCalls = 0;
     void CountDraw() { ++drawCalls; }
@@ -175,14 +176,33 @@ struct Renderer::Impl {
     void BackgroundPass(const FrameView& v, const FrameData& frame);
     void OpaquePass(const FrameView& v, const FrameData& frame);
     void ConfettiPass(const FrameView& v, const FrameData& frame);
-    void TrailPass(const FrameView& v, const FrameData& frame);
+    void TrailPass(const FrameView& v, const std::vector<TrailDraw>& trails);
     void TransparentPass(const FrameView& v);
     void WorldTextPass(const FrameView& v, const FrameData& frame);
     // The UI's indices [from, to): a 3D view is drawn between two such runs.
     void UIPass(const FrameView& v, const UIDrawList& list, uint32_t from, uint32_t to);
     void UIWithViews(const FrameView& v, const FrameData& frame);
     void ModelViewPass(const FrameView& v, const ViewDraw& view);
+    void ViewContents(const FrameView& v, const ViewDraw& view, float aspect);
     std::vector<const ViewDraw*> viewOrder;  // kept: no allocation in a steady frame
+
+    // Pictures of still views (shop icons), each drawn once and kept while it is shown.
+    struct StillView {
+        uint64_t key = 0;  // what it shows, at what size
+        int size = 0;      // texture side, pixels
+        GLuint texture = 0;
+        uint64_t used = 0;  // the last StillViewPass that showed it
+    };
+    std::vector<StillView> stills;
+    std::map<int, GLuint> stillDepth;  // a depth buffer per texture side
+    GLuint stillFbo = 0;
+    uint64_t stillFrame = 0;
+    int stillDraws = 0;  // pictures drawn so far
+    std::vector<float> stillQuad;
+    void PrepareStillViews(const FrameView& v, const FrameData& frame);
+    StillView& KeptStill(const FrameView& v, const ViewDraw& view);  // drawn first if missing
+    void StillViewPass(const FrameView& v, const ViewDraw& view);
+    void DrawStill(const FrameView& v, const ViewDraw& view, StillView& into);
 };
 
 }  // namespace sw::gl

@@ -13,12 +13,32 @@
 
 namespace sw::gl {
 
+void LaySweep(const M4& place, const std::string& style, TrailDraw& out) {
+    // A gentle S across the ground from the view's left to its right (the views
+    // look down -z in a left-handed world: +x is on their left), the oldest end
+    // not quite faded. A ribbon takes a point every 0.07 units; the specks of a
+    // particle trail are laid further apart than the avatar drops them, so each one shows.
+    const bool specks = style == "puffs" || style == "sparkle" || style == "bubbles" || style == "snow";
+    const int points = specks ? 8 : 18;
+    out.points.clear();
+    out.life.clear();
+    for (int i = 0; i < points; ++i) {
+        const float f = static_cast<float>(i) / static_cast<float>(points - 1);
+        out.points.push_back(place.Point({0.6f - 1.2f * f, 0, 0.15f * std::sin(f * 6.2831853f)}));
+        out.life.push_back(0.2f + 0.8f * f);
+    }
+}
+
 void SceneReader::Read(Engine& engine, FrameData& out) {
     effects_.Begin(engine.time().unscaledTime);
     animating_ = false;
     cameraFound_ = false;
     for (TrailDraw& d : out.trails) spareTrails_.push_back(std::move(d));
-    for (ViewDraw& v : out.views) spareViews_.push_back(std::move(v));
+    for (ViewDraw& v : out.views) {
+        for (TrailDraw& d : v.trails) spareTrails_.push_back(std::move(d));
+        v.trails.clear();
+        spareViews_.push_back(std::move(v));
+    }
     out.Clear();
     M4 identity;
     for (Scene* scene : {&engine.activeScene(), &engine.persistentScene()})
@@ -35,6 +55,7 @@ void SceneReader::ReadView(GameObject* go, const ModelView& mv, FrameData& out) 
     if (!spareViews_.empty()) {
         view.meshes = std::move(spareViews_.back().meshes);
         view.meshes.clear();
+        view.trails = std::move(spareViews_.back().trails);
         spareViews_.pop_back();
     }
     view.object = go;
@@ -44,13 +65,17 @@ void SceneReader::ReadView(GameObject* go, const ModelView& mv, FrameData& out) 
     view.focusHeight = mv.focusHeight;
     view.pitch = mv.pitch;
     view.fieldOfView = mv.fieldOfView;
+    view.still = mv.spin == 0;
     // Real time, so the turn goes on while the game is paused.
     const M4 turn = M4::AxisAngle({0, 1, 0}, std::fmod(static_cast<float>(effects_.now()) * mv.spin, 360.0f));
     viewModels_.Clear();
+    inView_ = true;
     for (Transform* child : go->transform()->children()) Visit(child->gameObject(), turn, -1, viewModels_);
+    inView_ = false;
     view.meshes.assign(viewModels_.meshes.begin(), viewModels_.meshes.end());
-    for (TrailDraw& d : viewModels_.trails) spareTrails_.push_back(std::move(d));
-    if (mv.spin != 0 && !view.meshes.empty()) animating_ = true;
+    for (TrailDraw& d : viewModels_.trails) view.trails.push_back(std::move(d));
+    viewModels_.trails.clear();
+    if (mv.spin != 0 && (!view.meshes.empty() || !view.trails.empty())) animating_ = true;
     out.views.push_back(std::move(view));
 }
 
@@ -111,18 +136,25 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
             }
             case RenderRole::Trail: {
                 auto& trail = static_cast<TrailRenderer&>(*r);
-                effects_.Follow(trail, world.Point({0, 0, 0}));
-                if (trail.points().size() < 2) break;
+                // A trail in a view never moves: it is shown as the board shows it behind a sweep.
+                if (!inView_) {
+                    effects_.Follow(trail, world.Point({0, 0, 0}));
+                    if (trail.points().size() < 2) break;
+                }
                 TrailDraw d;
                 if (!spareTrails_.empty()) {
                     d = std::move(spareTrails_.back());
                     spareTrails_.pop_back();
                 }
-                // As much room as the trail keeps, so a growing trail's copy does not reallocate.
-                d.points.reserve(trail.points().capacity());
-                d.life.reserve(trail.life().capacity());
-                d.points.assign(trail.points().begin(), trail.points().end());
-                d.life.assign(trail.life().begin(), trail.life().end());
+                if (inView_) {
+                    LaySweep(world, trail.style, d);
+                } else {
+                    // As much room as the trail keeps, so a growing trail's copy does not reallocate.
+                    d.points.reserve(trail.points().capacity());
+                    d.life.reserve(trail.life().capacity());
+                    d.points.assign(trail.points().begin(), trail.points().end());
+                    d.life.assign(trail.life().begin(), trail.life().end());
+                }
                 d.color = trail.color;
                 d.width = trail.width;
                 d.style = trail.style;

@@ -5,6 +5,7 @@
 // once per read; the reader only copies what they show.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/render/effects.h"
@@ -36,7 +37,13 @@ private:
     FrameData viewModels_;
     bool animating_ = false;
     bool cameraFound_ = false;
+    bool inView_ = false;  // the walk is under a ModelView: trails are laid, not followed
 };
+
+// A trail as it lies just after a sweep of the avatar across a view from its
+// left to its right, in `place`'s space: what a still view of a trail (a shop
+// icon) shows.
+void LaySweep(const M4& place, const std::string& style, TrailDraw& out);
 
 // Fills the frame's clearTop and clearBottom from its laid-out UI: every shown
 // widget carrying a ViewInset, in the half of the screen its centre lies in.

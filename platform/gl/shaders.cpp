@@ -148,7 +148,8 @@ void main() {
 }
 )";
 
-// uSdf 1: a distance-field glyph with outline; 0: a plain premultiplied sprite.
+// uSdf 1: a distance-field glyph with outline; 0: a plain sprite, premultiplied here; -1: one
+// already premultiplied (a still view's picture).
 const char* kTexFs = R"(
 uniform sampler2D uTex;
 uniform vec4 uColor;
@@ -159,6 +160,7 @@ uniform float uSdf;
 varying vec2 vUv;
 void main() {
     vec4 t = texture2D(uTex, vUv);
+    if (uSdf < -0.5) { gl_FragColor = t * uColor.a; return; }
     if (uSdf < 0.5) { gl_FragColor = vec4(t.rgb * uColor.rgb, t.a * uColor.a) * vec4(vec3(t.a * uColor.a), 1.0); return; }
     float d = t.a;
     float fill = smoothstep(0.5 - uSmooth, 0.5 + uSmooth, d);

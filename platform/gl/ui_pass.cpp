@@ -13,7 +13,7 @@ namespace sw::gl {
 void Renderer::Impl::UIWithViews(const FrameView& v, const FrameData& frame) {
     viewOrder.clear();
     for (const ViewDraw& view : frame.views)
-        if (!view.covered && !view.meshes.empty()) viewOrder.push_back(&view);
+        if (!view.covered && (!view.meshes.empty() || !view.trails.empty())) viewOrder.push_back(&view);
     std::stable_sort(viewOrder.begin(), viewOrder.end(),
                      [](const ViewDraw* a, const ViewDraw* b) { return a->uiIndex < b->uiIndex; });
     const UIDrawList& list = frame.ui.draw;
@@ -29,9 +29,12 @@ void Renderer::Impl::UIWithViews(const FrameView& v, const FrameData& frame) {
 }
 
 // A 3D view inside the UI: into its own rect, with a camera in front of its
-// models, fresh depth, and no shadows.
+// models, fresh depth, and no shadows. A still one is drawn from the picture kept of it.
 void Renderer::Impl::ModelViewPass(const FrameView& v, const ViewDraw& view) {
-    Impl& r = *this;
+    if (view.still && options.keepStillViews) {
+        StillViewPass(v, view);
+        return;
+    }
     const int x0 = static_cast<int>(std::floor(view.rect.x));
     const int y0 = static_cast<int>(std::floor(static_cast<float>(v.height) - (view.rect.y + view.rect.h)));
     const int w = std::max(1, static_cast<int>(std::ceil(view.rect.w)));
@@ -42,15 +45,22 @@ void Renderer::Impl::ModelViewPass(const FrameView& v, const ViewDraw& view) {
               static_cast<GLint>(static_cast<float>(v.height) - (view.clip.y + view.clip.h)),
               static_cast<GLsizei>(std::ceil(view.clip.w)), static_cast<GLsizei>(std::ceil(view.clip.h)));
     glClear(GL_DEPTH_BUFFER_BIT);
+    ViewContents(v, view, static_cast<float>(w) / static_cast<float>(h));
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, v.width, v.height);
+}
+
+// The view's models and trails from its camera, into the current viewport.
+void Renderer::Impl::ViewContents(const FrameView& v, const ViewDraw& view, float aspect) {
+    Impl& r = *this;
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     const float pitch = view.pitch * 3.14159265f / 180.0f;
     const Vec3 focus{0, view.focusHeight, 0};
     const Vec3 eye = focus + Vec3{0, std::sin(pitch), std::cos(pitch)} * view.distance;
-    const M4 viewProj =
-        M4::Perspective(view.fieldOfView, static_cast<float>(w) / static_cast<float>(h), 0.05f, 50.0f) *
-        M4::LookAt(eye, focus, {0, 1, 0});
+    const M4 look = M4::LookAt(eye, focus, {0, 1, 0});
+    const M4 viewProj = M4::Perspective(view.fieldOfView, aspect, 0.05f, 50.0f) * look;
     // Everything falls outside the shadow map: lit all over.
     const M4 noShadow = M4::Translate({100, 100, 100});
     glUseProgram(r.lit.id);
@@ -66,8 +76,152 @@ void Renderer::Impl::ModelViewPass(const FrameView& v, const ViewDraw& view) {
     glBindTexture(GL_TEXTURE_2D, r.shadowTex);
     glUniform1i(r.lit.U("uShadowMap"), 0);
     for (const MeshDraw& m : view.meshes) DrawMesh(v, m);  // minSize -1: drawn as read
-    glDisable(GL_SCISSOR_TEST);
+    if (!view.trails.empty()) {
+        FrameView tv = v;
+        tv.viewProj = viewProj;
+        tv.camRight = {look(0, 0), look(0, 1), look(0, 2)};
+        tv.camUp = {look(1, 0), look(1, 1), look(1, 2)};
+        TrailPass(tv, view.trails);
+        glDepthMask(GL_TRUE);
+    }
+    glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
+}
+
+namespace {
+
+// What a still view shows, so an unchanged one is found again frame after frame.
+uint64_t StillViewKey(const ViewDraw& view, int size) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    const float camera[5] = {view.distance, view.focusHeight, view.pitch, view.fieldOfView,
+                             view.rect.w / std::max(view.rect.h, 1.0f)};
+    mix(camera, sizeof camera);
+    mix(&size, sizeof size);
+    for (const MeshDraw& m : view.meshes) {
+        mix(m.mesh.data(), m.mesh.size());
+        mix(m.model.data(), sizeof(float) * 16);
+        mix(&m.color, sizeof m.color);
+        mix(m.shader.data(), m.shader.size());
+    }
+    for (const TrailDraw& t : view.trails) {
+        mix(t.points.data(), t.points.size() * sizeof(Vec3));
+        mix(t.life.data(), t.life.size() * sizeof(float));
+        mix(&t.color, sizeof t.color);
+        mix(&t.width, sizeof t.width);
+        mix(t.style.data(), t.style.size());
+    }
+    return h;
+}
+
+constexpr size_t kMostStillViews = 48;  // a shop of skins and trails, a gift, and room to resize
+
+int StillViewSide(const ViewDraw& view) {
+    int size = 64;
+    const float want = std::max(view.rect.w, view.rect.h) * 1.25f;
+    while (size < 512 && static_cast<float>(size) < want) size *= 2;
+    return size;
+}
+
+}  // namespace
+
+Renderer::Impl::StillView& Renderer::Impl::KeptStill(const FrameView& v, const ViewDraw& view) {
+    const int size = StillViewSide(view);
+    const uint64_t key = StillViewKey(view, size);
+    for (StillView& s : stills)
+        if (s.key == key && s.size == size) return s;
+    StillView* kept = nullptr;
+    if (stills.size() < kMostStillViews) {
+        kept = &stills.emplace_back();
+    } else {
+        kept = &*std::min_element(stills.begin(), stills.end(),
+                                  [](const StillView& a, const StillView& b) { return a.used < b.used; });
+    }
+    if (kept->size != size && kept->texture) {
+        glDeleteTextures(1, &kept->texture);
+        kept->texture = 0;
+    }
+    kept->key = key;
+    kept->size = size;
+    DrawStill(v, view, *kept);
+    return *kept;
+}
+
+// Pictures missing for this frame's still views, drawn before the frame's own
+// passes: a change of target in the middle of a frame makes a GPU (and Mesa's
+// software one) finish what it has so far.
+void Renderer::Impl::PrepareStillViews(const FrameView& v, const FrameData& frame) {
+    ++stillFrame;
+    if (!options.keepStillViews) return;
+    for (const ViewDraw& view : frame.views)
+        if (view.still && !view.covered && (!view.meshes.empty() || !view.trails.empty()))
+            KeptStill(v, view).used = stillFrame;
+}
+
+// A still view: drawn once into a square texture a little finer than its rect
+// (mipmapped, so it also reads smaller), then shown as one textured quad.
+void Renderer::Impl::StillViewPass(const FrameView& v, const ViewDraw& view) {
+    StillView* kept = &KeptStill(v, view);
+    kept->used = stillFrame;
+
+    glUseProgram(tex.id);
+    glUniformMatrix4fv(tex.U("uViewProj"), 1, GL_FALSE, v.ortho.data());
+    glUniform1i(tex.U("uTex"), 0);
+    glUniform1f(tex.U("uSdf"), -1);
+    UniformColor(tex.U("uColor"), {1, 1, 1, 1});
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, kept->texture);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(view.clip.x),
+              static_cast<GLint>(static_cast<float>(v.height) - (view.clip.y + view.clip.h)),
+              static_cast<GLsizei>(std::ceil(view.clip.w)), static_cast<GLsizei>(std::ceil(view.clip.h)));
+    // The texture's first row is the picture's bottom.
+    const Rect& q = view.rect;
+    const float x1 = q.x + q.w, y1 = q.y + q.h;
+    stillQuad.assign({q.x, q.y, 0, 0, 1, x1, q.y, 0, 1, 1, x1,  y1, 0, 1, 0,
+                      q.x, q.y, 0, 0, 1, x1, y1,  0, 1, 0, q.x, y1, 0, 0, 0});
+    Stream(stillQuad);
+    Layout(2);
+    CountDraw();
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void Renderer::Impl::DrawStill(const FrameView& v, const ViewDraw& view, StillView& into) {
+    ++stillDraws;
+    if (!into.texture) {
+        glGenTextures(1, &into.texture);
+        glBindTexture(GL_TEXTURE_2D, into.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, into.size, into.size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    GLuint& depth = stillDepth[into.size];
+    if (!depth) {
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, into.size, into.size);
+    }
+    if (!stillFbo) glGenFramebuffers(1, &stillFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, stillFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, into.texture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glViewport(0, 0, into.size, into.size);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Square texture, the rect's aspect: stretched back when shown.
+    ViewContents(v, view, view.rect.w / std::max(view.rect.h, 1.0f));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, into.texture);
+    glGenerateMipmap(GL_TEXTURE_2D);
     glViewport(0, 0, v.width, v.height);
 }
 
@@ -81,7 +235,7 @@ void Renderer::Impl::UIPass(const FrameView& v, const UIDrawList& list, uint32_t
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_SCISSOR_TEST);
-    glBindBuffer(GL_ARRAY_BUFFER, stream);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVertices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIndices);
     if (from == 0) {  // one upload a frame, whatever runs follow
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UIVertex)),

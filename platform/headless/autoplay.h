@@ -12,12 +12,23 @@
 // Screens: the front end reports each panel shown (PanelShown) and lends its
 // tap (AutoplayOptions::tap); the bot asks the game for each panel's plain way
 // on and taps it once the UI reports it pressable.
+//
+// With `rewards` the bot also spends and earns as players do, each choice drawn
+// from its own generator (`seed`), so a seed always makes the same choices: it
+// takes the x5 video, claims a full bar's gift by video or gives it up, loses
+// levels on purpose and skips them by video (or replays them when no video is
+// ready), and visits the shop before a level's first move to buy what it can
+// afford or unlock an item by video. A video that does not come leaves it on the
+// plain way. The backend checks the coin and item ledger (GameInvariants) as it
+// plays.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,6 +46,20 @@ struct AutoplayOptions {
     // Taps a widget; false when it cannot be pressed (yet).
     std::function<bool(GameObject* widget)> tap;
     bool hints = false;
+    bool rewards = false;
+    uint64_t seed = 1;  // of the rewards' choices
+};
+
+// What the bot chose with `rewards`, each counted once it took effect.
+struct AutoplayChoices {
+    int x5 = 0;            // won levels paid by the video
+    int giftsClaimed = 0;  // by video
+    int giftsLost = 0;
+    int skipped = 0;       // lost levels passed by video
+    int replays = 0;       // lost levels played again
+    int bought = 0;        // items bought with coins
+    int unlocked = 0;      // items unlocked by video
+    int videosMissed = 0;  // asked for and never shown: the plain way instead
 };
 
 class Autoplay {
@@ -55,19 +80,30 @@ public:
     bool done() const { return done_; }
     bool failed() const { return !failure_.empty(); }
     const std::string& failure() const { return failure_; }
-    int levelsWon() const { return won_; }
+    int levelsWon() const { return won_ + choices_.skipped; }  // skipped levels count as passed
     size_t swipes() const { return swipes_; }
+    const AutoplayChoices& choices() const { return choices_; }
 
     static long ResidentKiB();  // of this process; 0 where unknown
 
 private:
     enum class Phase { WaitSpawn, Plan, Play, WaitResult };
+    enum class Shop { None, Open, Browse, Leave, Done };
     void OnEvent(const nlohmann::ordered_json& event);
     void OnSpawn(int level);
     void OnHasMove();
     void OnResult(bool isWin);
     // The hint way: false while the move is still being asked for.
     bool NextHintedMove(rules::Direction& d);
+    // The top pending panel: its plain way, or with rewards the way the bot chose.
+    void GoOn();
+    // A visit to the shop before the level's first move; true while it lasts.
+    bool VisitShop();
+    // Swipes that lose the board, or empty when a few random walks find none.
+    std::vector<rules::Direction> LosingMoves(const rules::BoardState& board);
+    bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
+    bool Tap(GameObject* widget);
+    static bool AdShowing();
 
     AutoplayOptions options_;
     std::ostream& report_;
@@ -82,12 +118,37 @@ private:
     bool done_ = false;
     std::string failure_;
     std::map<std::string, std::vector<rules::Direction>> solved_;  // by board, so repeats cost nothing
-    std::vector<std::string> panelsPending_;
+    struct Pending {
+        std::string panel;
+        double draw;   // the panel's choice, from the generator as it showed
+        double shown;  // when
+        // A video its choice asked for: watched once it shows; the plain way
+        // when it never shows. Its count goes up when the panel goes.
+        double videoAsked = -1;
+        int* count = nullptr;
+    };
+    std::vector<Pending> panelsPending_;
     BoardQuery board_;
     ScopedConnection hinted_;
     bool hintTapped_ = false;
     bool hintShown_ = false;
     rules::Direction hint_ = rules::Direction::Up;
+
+    // Rewards.
+    std::mt19937_64 rng_;
+    AutoplayChoices choices_;
+    bool loseThis_ = false;  // this level is lost on purpose
+    bool lost_ = false;      // the last result was a loss
+    bool resultWin_ = false;
+    bool wantX5_ = false, wantClaim_ = false;
+    double videoSeen_ = -1;  // a rewarded video was last on screen
+    double lastLook_ = -1;   // at the pending panels
+    Shop shop_ = Shop::None;
+    double shopVideo_ = -1;  // an unlock's video asked for
+    double shopSince_ = 0;
+    bool shopTabbed_ = false;
+    int shopPrice_ = -1;  // of the item tapped, 0 for a video unlock
+
     std::unique_ptr<GameWatch> game_;  // last: it calls into the members above
 };
 

@@ -15,6 +15,7 @@
 #include "engine/input/input.h"
 #include "engine/ui/font_face.h"
 #include "engine/ui/ui_system.h"
+#include "game/assembly/game_invariants.h"
 #include "game/assembly/game_watch.h"
 #include "platform/backend/backend.h"
 #include "platform/headless/autoplay.h"
@@ -162,6 +163,12 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
             return 1;
         }
     }
+    // The ledger watches the store from the first write of the boot on.
+    std::optional<GameInvariants> ledger;
+    if (o.autoplay && o.rewards) {
+        ledger.emplace();
+        session.OnStarted([&ledger, &session] { ledger->Started(session.starts() == 1); });
+    }
     BootError failure;
     if (!session.Start(failure)) {
         err << "stackway: " << failure.message << "\n";
@@ -176,6 +183,8 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
         AutoplayOptions autoplay;
         autoplay.levels = *o.autoplay;
         autoplay.hints = o.hints;
+        autoplay.rewards = o.rewards;
+        autoplay.seed = o.start.seed.value_or(1);
         autoplay.tap = [](GameObject* widget) { return Tap(widget).pressed; };
         bot.emplace(autoplay, err);
         botPanels.emplace(0, GameWatch::Panels, [&bot](const char*, const nlohmann::ordered_json& panel) {
@@ -202,7 +211,12 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     // No layout per frame: taps, looks and the press filter lay the UI out when they need it.
     for (int64_t i = 0; i < frames && !Application::quitRequested(); ++i) {
         if (bot && (bot->done() || bot->failed())) break;
-        if (!session.Step()) {
+        session.Frame();
+        if (ledger) {
+            ledger->AfterFrame(session.now());
+            if (!ledger->finding().empty()) bot->Fail("the ledger does not hold: " + ledger->finding());
+        }
+        if (!session.RestartIfAsked()) {
             err << "stackway: restart: " << session.failure().message << "\n";
             return session.failure().exitCode;
         }
@@ -211,12 +225,22 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
     if (bot) {
         if (!bot->done() && !bot->failed())
             bot->Fail("the run ended before " + std::to_string(*o.autoplay) + " levels were won");
-        char line[200];
+        char line[400];
         std::snprintf(
             line, sizeof line,
             "%d levels won in %.0f virtual s, %zu swipes; resident %ld KiB at start, %ld KiB at end",
             bot->levelsWon(), session.now(), bot->swipes(), residentAtStart, Autoplay::ResidentKiB());
         err << "stackway: autoplay: " << line << "\n";
+        if (ledger) {
+            const AutoplayChoices& c = bot->choices();
+            std::snprintf(
+                line, sizeof line,
+                "choices: %d x5, %d gifts claimed, %d given up, %d skipped, %d replayed, %d bought, "
+                "%d unlocked by video, %d videos that never came; ledger: %lld entries",
+                c.x5, c.giftsClaimed, c.giftsLost, c.skipped, c.replays, c.bought, c.unlocked, c.videosMissed,
+                static_cast<long long>(ledger->ledgerEntries()));
+            err << "stackway: autoplay: " << line << "\n";
+        }
         if (bot->failed()) {
             err << "stackway: autoplay: " << bot->failure() << "\n";
             return 3;

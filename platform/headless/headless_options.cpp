@@ -28,6 +28,10 @@ std::string HeadlessUsage(const std::string& program) {
            "                     when it cannot go on\n"
            "  --hints            with --autoplay: every move from the hint button instead (a video, else "
            "coins)\n"
+           "  --rewards          with --autoplay: also take x5 videos, claim or give up gifts, lose levels\n"
+           "                     and skip them by video, and buy in the shop, each choice drawn from "
+           "--seed;\n"
+           "                     the coin and item ledger is checked every frame\n"
            "  --explore MINUTES  play that many virtual minutes as a careless player (random taps on what\n"
            "                     can be pressed, keys, swipes, ad outcomes, restarts, resizes), checking "
            "the\n"
@@ -61,6 +65,8 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
             o.seconds = d;
         } else if (a == "--hints") {
             o.hints = true;
+        } else if (a == "--rewards") {
+            o.rewards = true;
         } else if (a == "--autoplay") {
             if (!TakeValue(rest, i, v, error)) return std::nullopt;
             double d = 0;
@@ -96,6 +102,10 @@ std::optional<HeadlessOptions> ParseHeadlessArgs(const std::vector<std::string>&
     }
     if (o.hints && !o.autoplay) {
         error = "--hints needs --autoplay";
+        return std::nullopt;
+    }
+    if (o.rewards && !o.autoplay) {
+        error = "--rewards needs --autoplay";
         return std::nullopt;
     }
     if (o.explore && (o.autoplay || !o.script.empty() || o.seconds || o.start.frames)) {

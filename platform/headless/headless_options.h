@@ -19,6 +19,7 @@ struct HeadlessOptions {
     std::string script;             // input script file
     std::optional<double> seconds;  // virtual seconds to run, instead of --frames
     bool hints = false;             // the bot takes its moves from the hint button
+    bool rewards = false;           // the bot spends and earns too (platform/headless/autoplay.h)
     std::optional<int> autoplay;    // levels for the autoplay bot to win (platform/headless/autoplay.h)
     std::optional<double> explore;  // virtual minutes for the random explorer (platform/headless/explorer.h)
     std::string replayOut;          // --replay FILE: where the explorer writes its script on a finding

@@ -61,8 +61,12 @@ bool Session::Boot1(BootError& failure) {
     });
     BootSettings settings;
     settings.exeDir = exeDir_;
-    settings.err = &err_;
-    settings.traceOut = traceOut_;
+    settings.err = [this](const std::string& text) { err_ << text; };
+    if (std::ostream* out = traceOut_)
+        settings.traceOut = [out](const std::string& line) {
+            *out << line << '\n';
+            out->flush();
+        };
     settings.temporaryStoreFor = temporaryStoreFor_;
     StartOptions options = start_;
     options.seed = start_.seed.value_or(1) + static_cast<uint64_t>(starts_);

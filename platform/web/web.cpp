@@ -12,15 +12,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
-#include <ostream>
-#include <streambuf>
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/io/read_file.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "game/assembly/game_announce.h"
@@ -50,6 +48,12 @@ EM_JS(void, sw_storage_append_line, (const char* key, const char* line), {
         var k = UTF8ToString(key);
         window.localStorage.setItem(k, (window.localStorage.getItem(k) || '') + UTF8ToString(line) + '\n');
     } catch (e) {}
+});
+// The asset archive the page fetched before main (data_fetch.js), handed over once.
+EM_JS(int, sw_data_size, (), { return Module.stackwayData ? Module.stackwayData.length : -1; });
+EM_JS(void, sw_data_take, (char* to), {
+    HEAPU8.set(Module.stackwayData, to);
+    delete Module.stackwayData;
 });
 EM_JS(void, sw_storage_persist, (), {
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function() {});
@@ -85,18 +89,27 @@ EM_JS(int, sw_gamepad_read, (int* stickX, int* stickY), {
   return held;
 });
 
+// OpenAL feeds each context from a 25 ms timer, which wakes the page 40 times a
+// second even while the context is suspended: it stops with the context.
 EM_JS(void, sw_audio_resume, (), {
     if (typeof AL === 'undefined' || !AL.contexts) return;
     for (var k in AL.contexts) {
         var c = AL.contexts[k];
-        if (c && c.audioCtx && c.audioCtx.state !== 'running') c.audioCtx.resume();
+        if (!c || !c.audioCtx) continue;
+        if (!c.interval) c.interval = setInterval(AL.scheduleContextAudio.bind(AL, c), AL.QUEUE_INTERVAL);
+        if (c.audioCtx.state !== 'running') c.audioCtx.resume();
     }
 });
 EM_JS(void, sw_audio_suspend, (), {
     if (typeof AL === 'undefined' || !AL.contexts) return;
     for (var k in AL.contexts) {
         var c = AL.contexts[k];
-        if (c && c.audioCtx && c.audioCtx.state === 'running') c.audioCtx.suspend();
+        if (!c || !c.audioCtx) continue;
+        if (c.interval) clearInterval(c.interval);
+        c.interval = null;
+        // Also when the autoplay rule holds it back: only a context suspended by
+        // the page stops the browser's audio thread.
+        if (c.audioCtx.state !== 'closed') c.audioCtx.suspend();
     }
 });
 EM_JS(void, sw_open_url, (const char* url), {
@@ -173,25 +186,6 @@ bool LocalStoragePrefsBackend::Save(const std::map<std::string, PrefValue>& valu
 
 namespace {
 
-// Collects a line at a time and prints it with the prefix; stdout reaches console.log.
-class ConsoleLineBuf : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override {
-        if (c == traits_type::eof()) return traits_type::not_eof(c);
-        if (c == '\n') {
-            std::printf("trace %s\n", line_.c_str());
-            std::fflush(stdout);
-            line_.clear();
-        } else {
-            line_.push_back(static_cast<char>(c));
-        }
-        return c;
-    }
-
-private:
-    std::string line_;
-};
-
 // A running audio context costs the page CPU even for silence (the theme loops at
 // volume 0): it is suspended while nothing audible plays and resumed for a sound.
 class WebAudioOutput : public audio::OpenAlOutput {
@@ -204,11 +198,7 @@ public:
         if (volume > 0) Wake();
         OpenAlOutput::SetVolume(sourceId, volume);
     }
-    void Quiet() {
-        if (suspended_ || Audible()) return;
-        suspended_ = true;
-        sw_audio_suspend();
-    }
+    void Quiet();
     void Wake();
     // Away: the context is suspended whatever plays; back: it resumes if a gesture ever let it.
     void SetPaused(bool paused) override {
@@ -365,6 +355,13 @@ void OnWakeTimer(void*) {
         Wake();
     else
         Sleep();
+}
+
+// Before the page's first gesture the context cannot run, audible or not.
+void WebAudioOutput::Quiet() {
+    if (suspended_ || (Audible() && S().gestured)) return;
+    suspended_ = true;
+    sw_audio_suspend();
 }
 
 // Only a gesture may start audio; after it, a sound asked for resumes it.
@@ -591,6 +588,24 @@ void StartLoop(void* arg) {
     emscripten_set_main_loop(Tick, 0, 0);
 }
 
+bool InstallAssets() {
+    const int size = sw_data_size();
+    if (size < 0) {
+        std::printf("stackway: stackway.data: the asset archive did not arrive\n");
+        return false;
+    }
+    std::string archive(static_cast<size_t>(size), '\0');
+    sw_data_take(archive.data());
+    auto files = std::make_shared<MemoryFiles>();
+    std::string error;
+    if (!files->Parse(std::move(archive), error)) {
+        std::printf("stackway: stackway.data: %s\n", error.c_str());
+        return false;
+    }
+    InstallMemoryFiles(std::move(files));
+    return true;
+}
+
 void FinishRenderer(void* arg) {
     auto* up = static_cast<StartUp*>(arg);
     std::string error;
@@ -619,13 +634,15 @@ void BeginRenderer(void* arg) {
 void StartGame(void* arg) {
     auto* up = static_cast<StartUp*>(arg);
     WebState& s = S();
-    // The page lives until it is closed, and so does the console stream.
-    static ConsoleLineBuf consoleBuf;
-    static std::ostream console(&consoleBuf);
     BootSettings settings;
-    settings.err = &std::cout;
-    settings.traceOut = &console;
+    settings.err = [](const std::string& text) { std::fputs(text.c_str(), stdout); };
+    // stdout reaches console.log; the prefix tells trace lines from the rest.
+    settings.traceOut = [](const std::string& line) {
+        std::printf("trace %s\n", line.c_str());
+        std::fflush(stdout);
+    };
     settings.temporaryStoreInMemory = true;
+    settings.dataIsFolder = false;
     BootError failure;
     s.announcer = std::make_unique<ScreenAnnouncer>(kAnnounceListener);
     s.game = Boot(*s.backend, up->start, settings, failure);
@@ -657,7 +674,11 @@ int RunWeb(const WebOptions& options) {
     }
     for (const auto& a : start.rest)
         std::printf("stackway: the page address: \"%s\" is not a setting; ignored\n", a.c_str());
-    start.assets = "/assets";  // mounted by --preload-file
+    start.assets = "/assets";  // in the archive the page fetched
+    if (!InstallAssets()) {
+        Fail(up, "The game could not start. Reload to try again.");
+        return 1;
+    }
     Application::SetReduceMotion(sw_reduced_motion() != 0);
 
     EmscriptenWebGLContextAttributes attr;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdio>
 #include <limits>
-#include <sstream>
 
 namespace sw::rules {
 
@@ -114,9 +114,9 @@ private:
 };
 
 std::string CellText(Vec2 c) {
-    std::ostringstream s;
-    s << "(" << c.x << ", " << c.y << ")";
-    return s.str();
+    char buf[64];  // %g: as a stream writes a float
+    std::snprintf(buf, sizeof buf, "(%g, %g)", static_cast<double>(c.x), static_cast<double>(c.y));
+    return buf;
 }
 
 // Tiles that some slide from a reachable stopping tile crosses; slides do not

@@ -1,7 +1,10 @@
 // The shop panel over the shipped templates: its tabs, the two lists built
 // from the catalogue, the refresh after a purchase, and the coins key.
 #include "engine/core/transform.h"
+#include "engine/render/render.h"
+#include "engine/resources/resources.h"
 #include "engine/ui/ui_system.h"
+#include "game/gameplay/player.h"
 #include "game/ui/hud_system.h"
 #include "game/ui/ingame_panel.h"
 #include "tests/game/shop/shop_fixture.h"
@@ -101,6 +104,8 @@ TEST_F(ShopPanelTest, EachListBuildsOneCellPerItemOnce) {
     Step();
     ASSERT_EQ(trails->listItems.size(), 6u);
     EXPECT_EQ(trails->listItems[5]->typeShop, TypeShop::Trail);
+    // No avatar to copy a trail from: the flat icon shows.
+    EXPECT_FALSE(trails->listItems[5]->content->transform()->Find("Model")->gameObject()->activeSelf());
     const auto firstSkinCell = skins->listItems[0];
     shop->OnGoHome();
     HUDSystem::Instance()->ShowShop();
@@ -108,6 +113,28 @@ TEST_F(ShopPanelTest, EachListBuildsOneCellPerItemOnce) {
     EXPECT_EQ(skins->listItems.size(), 12u);
     EXPECT_EQ(skins->listItems[0], firstSkinCell);
     EXPECT_EQ(skins->content->transform()->children().size(), 12u);
+}
+
+// Each trail's icon is the avatar's own trail of that id, however many are worn.
+TEST_F(ShopPanelTest, TrailCellsShowTheAvatarsOwnTrails) {
+    auto* avatar =
+        sw::Instantiate(sw::Resources::Load<sw::Template>("Templates/Player"))->GetComponent<Player>();
+    ASSERT_TRUE(avatar);
+    ShopPanel* shop = Open();
+    shop->ClickTrail();
+    Step();
+    auto* trails = List<ShopTrails>(shop, 1);
+    ASSERT_EQ(trails->listItems.size(), avatar->trails.size());
+    for (size_t i = 0; i < trails->listItems.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto* model = trails->listItems[i]->content->transform()->Find("Model");
+        ASSERT_TRUE(model && model->gameObject()->activeSelf());
+        ASSERT_EQ(model->children().size(), 1u);
+        sw::GameObject* copy = model->children()[0]->gameObject();
+        EXPECT_EQ(copy->Name(), avatar->trails[i]->Name());
+        EXPECT_TRUE(copy->activeSelf());
+        EXPECT_TRUE(copy->GetComponent<sw::TrailRenderer>());
+    }
 }
 
 TEST_F(ShopPanelTest, APurchaseRefreshesEverySkinCellAndNoTrailCell) {

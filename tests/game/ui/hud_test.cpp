@@ -160,7 +160,10 @@ TEST_F(HudTest, TheHomeSceneHudHearsTheFirstLevelStartAndCarriesTheCounterAndThe
 
 TEST_F(HudTest, TheTraceRecordsEveryPanelShownAndHidden) {
     std::ostringstream out;
-    sw::Trace trace(&out, [] { return std::pair<double, int64_t>{0.5, 30}; });
+    sw::Trace trace([&out](const std::string& line) { out << line << '\n'; },
+                    [] {
+                        return std::pair<double, int64_t>{0.5, 30};
+                    });
     {
         sw::TraceHooks hooks(trace);
         Publish(EventKey::StartNewLevel(1));

@@ -8,9 +8,11 @@
 
 #include "engine/core/application.h"
 #include "engine/core/random.h"
+#include "engine/core/transform.h"
 #include "engine/tween/tween.h"
 #include "game/ads/ads_manager.h"
 #include "game/framework/event_dispatcher.h"
+#include "game/gameplay/player.h"
 #include "game/progress/player_data.h"
 #include "game/progress/resources_data.h"
 #include "game/ui/save_notice.h"
@@ -323,6 +325,36 @@ TEST_F(ScreensTest, GiftPickTriesOneSkinAndOneTrail) {
         Seconds(1.4);
         EXPECT_TRUE(Shown(g->giftName->gameObject()));
         EXPECT_EQ(g->giftName->text, c.name);
+    }
+}
+
+// The reveal shows the avatar's own model of the gift, one copy per showing.
+TEST_F(ScreensTest, TheRevealShowsTheAvatarsOwnModelOfTheGift) {
+    sw::Random::InitState(11);
+    const int skin = sw::Random::Range(GiftPanel::kFirstGiftSkin, 12);
+    const int trail = sw::Random::Range(GiftPanel::kFirstGiftTrail, 6);
+    for (bool ownSkin : {false, true}) {
+        SCOPED_TRACE(ownSkin ? "a trail" : "a skin");
+        Restart();
+        auto* avatar =
+            sw::Instantiate(sw::Resources::Load<sw::Template>("Templates/Player"))->GetComponent<Player>();
+        ASSERT_TRUE(avatar);
+        if (ownSkin) PlayerData::BuySkin(skin);
+        for (int showing = 0; showing < 2; ++showing) {
+            sw::Random::InitState(11);
+            auto* g = Open<GiftPanel>();
+            Seconds(1.4);
+            sw::Image* content = ownSkin ? g->contentTrail.Get() : g->contentChar.Get();
+            const auto& models = ownSkin ? avatar->trails : avatar->charSkins;
+            ASSERT_TRUE(content && Shown(sw::Handle<sw::GameObject>(content->gameObject())));
+            sw::Transform* view = content->transform()->Find("Model");
+            ASSERT_TRUE(view);
+            ASSERT_EQ(view->children().size(), 1u);
+            EXPECT_EQ(view->children()[0]->gameObject()->Name(),
+                      models[static_cast<size_t>(ownSkin ? trail : skin)]->Name());
+            g->LoseIt();
+            Step();
+        }
     }
 }
 

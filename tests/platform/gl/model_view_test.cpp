@@ -68,5 +68,36 @@ TEST_F(ModelViewRead, ItsModelsGoToTheViewAndNotToTheBoard) {
     EXPECT_EQ(f.meshes.size(), 1u);
 }
 
+// A trail in a view is laid along one sweep, the same every frame, and never
+// followed: its icon shows the trail itself, and a still view keeps no frame coming.
+TEST_F(ModelViewRead, ATrailInAStillViewIsLaidAlongItsSweep) {
+    auto* mv = view->GetComponent<ModelView>();
+    mv->spin = 0;
+    GameObject* trail = engine.activeScene().CreateGameObject("Trail", models[0]->transform());
+    trail->AddComponent<TrailRenderer>()->style = "sparkle";
+    engine.Frame(1.0 / 60);
+    const FrameData first = Read();
+    engine.Frame(1.0 / 60);
+    const FrameData f = Read();
+    EXPECT_FALSE(reader.Animating());
+    EXPECT_TRUE(f.trails.empty());
+    ASSERT_EQ(f.views.size(), 1u);
+    EXPECT_TRUE(f.views[0].still);
+    ASSERT_EQ(f.views[0].trails.size(), 1u);
+    const TrailDraw& t = f.views[0].trails[0];
+    EXPECT_EQ(t.style, "sparkle");
+    ASSERT_GE(t.points.size(), 2u);
+    ASSERT_EQ(t.life.size(), t.points.size());
+    EXPECT_GT(t.points.front().x, t.points.back().x);  // +x is a view's left: left to right, newest last
+    EXPECT_GT(t.life.front(), 0.0f);
+    EXPECT_FLOAT_EQ(t.life.back(), 1.0f);
+    EXPECT_EQ(t.points, first.views[0].trails[0].points);
+
+    mv->spin = 30;
+    const FrameData turning = Read();
+    EXPECT_FALSE(turning.views[0].still);
+    EXPECT_TRUE(reader.Animating());
+}
+
 }  // namespace
 }  // namespace sw::gl

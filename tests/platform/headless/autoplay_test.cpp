@@ -1,6 +1,7 @@
 // The autoplay bot through the real executable: a soak over the shipped levels
-// (STACKWAY_SOAK_LEVELS=N for a long one) with its figures, and the reasons it
-// gives when it cannot go on.
+// that also spends and earns (x5 videos, gifts, skipped levels, the shop) with
+// the coin and item ledger checked every frame (STACKWAY_SOAK_LEVELS=N for a
+// long one), its figures, and the reasons it gives when it cannot go on.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,13 +52,16 @@ fs::path TempDir(const std::string& name) {
     return d;
 }
 
-TEST(Autoplay, SoakWinsLevelsUnderSanitizersWithFlatMemory) {
+TEST(Autoplay, SoakWithRewardsAndPurchasesKeepsTheLedgerWithFlatMemory) {
     if (!fs::exists(Game())) GTEST_SKIP() << "build stackway first";
     const char* env = std::getenv("STACKWAY_SOAK_LEVELS");
-    const int levels = env && std::atoi(env) > 0 ? std::atoi(env) : 30;
+    const int levels = env && std::atoi(env) > 0 ? std::atoi(env) : 70;
     const fs::path dir = TempDir("soak");
     const auto start = std::chrono::steady_clock::now();
-    const GameRun r = Autoplay("--assets " STACKWAY_ASSETS_DIR " --autoplay " + std::to_string(levels), dir);
+    // Videos that sometimes fail or do not fill: the bot's fallbacks are played too.
+    const GameRun r = Autoplay("--assets " STACKWAY_ASSETS_DIR " --autoplay " + std::to_string(levels) +
+                                   " --rewards --seed 3 --ads fill=0.8,latency=1,fail=0.1,video=3",
+                               dir);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("ERROR: "), std::string::npos) << r.err;  // no sanitizer report
@@ -67,9 +71,17 @@ TEST(Autoplay, SoakWinsLevelsUnderSanitizersWithFlatMemory) {
         R"((\d+) levels won in (\d+) virtual s, (\d+) swipes; resident (\d+) KiB at start, (\d+) KiB at end)");
     ASSERT_TRUE(std::regex_search(r.err, m, summary)) << r.err;
     EXPECT_EQ(std::stoi(m[1]), levels);
+    std::smatch c;
+    const std::regex choices(
+        R"(choices: (\d+) x5, (\d+) gifts claimed, (\d+) given up, (\d+) skipped, (\d+) replayed, (\d+) bought, )"
+        R"((\d+) unlocked by video, \d+ videos that never came; ledger: (\d+) entries)");
+    ASSERT_TRUE(std::regex_search(r.err, c, choices)) << r.err;
+    // Every kind of choice was made at least once, so the ledger saw each cause.
+    for (int i : {1, 2, 3, 4, 6}) EXPECT_GT(std::stoi(c[i]), 0) << c[0];
     std::string line = "autoplay soak: " + m[1].str() + " levels, " + m[3].str() + " swipes, " + m[2].str() +
                        " virtual s in " + std::to_string(static_cast<int>(seconds)) + " s, resident " +
-                       m[4].str() + " KiB at start, " + m[5].str() + " KiB at end, 0 sanitizer findings";
+                       m[4].str() + " KiB at start, " + m[5].str() + " KiB at end, 0 sanitizer findings\n  " +
+                       c[0].str() + ", holds";
     // The long run's memory every thousand levels, from its own report lines.
     std::istringstream lines(r.err);
     std::vector<long> resident;

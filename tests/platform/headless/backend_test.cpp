@@ -62,7 +62,7 @@ protected:
     }
     bool Start() {
         runner = std::make_unique<HeadlessRunner>();
-        settings.err = &err;
+        settings.err = [this](const std::string& text) { err << text; };
         game = Boot(runner->backend(), options, settings, failure);
         return game != nullptr;
     }

@@ -1,0 +1,119 @@
+// Whole-file reads, from the disk or the installed archive.
+#include "engine/io/read_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace sw {
+
+namespace {
+std::shared_ptr<const MemoryFiles>& Installed() {
+    static std::shared_ptr<const MemoryFiles> files;
+    return files;
+}
+
+// "/assets//Levels/./L.json" and "/assets/Levels/L.json" name one file.
+std::string Normal(const std::string& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (size_t i = 0; i < path.size();) {
+        if (path[i] == '/' && !out.empty() && out.back() == '/') {
+            ++i;
+        } else if (path.compare(i, 2, "./") == 0 && (out.empty() || out.back() == '/')) {
+            i += 2;
+        } else {
+            out += path[i++];
+        }
+    }
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+bool U32(const std::string& b, size_t& at, uint32_t& v) {
+    if (b.size() < 4 || at > b.size() - 4) return false;
+    v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
+    at += 4;
+    return true;
+}
+}  // namespace
+
+bool MemoryFiles::Parse(std::string archive, std::string& error) {
+    bytes_ = std::move(archive);
+    files_.clear();
+    size_t at = 4;
+    uint32_t count = 0;
+    if (bytes_.compare(0, 4, "SWPK") != 0 || !U32(bytes_, at, count)) {
+        error = "not an asset archive (no SWPK header)";
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t len = 0, offset = 0, size = 0;
+        const bool named = U32(bytes_, at, len) && len <= bytes_.size() - at;
+        const std::string path = named ? bytes_.substr(at, len) : std::string();
+        if (named) at += len;
+        if (!named || !U32(bytes_, at, offset) || !U32(bytes_, at, size) || offset > bytes_.size() ||
+            size > bytes_.size() - offset) {
+            error = "entry " + std::to_string(i) + (path.empty() ? "" : " (\"" + path + "\")") +
+                    " runs past the archive's end";
+            files_.clear();
+            return false;
+        }
+        files_[Normal(path)] = std::string_view(bytes_).substr(offset, size);
+    }
+    return true;
+}
+
+const std::string_view* MemoryFiles::Find(const std::string& path) const {
+    auto it = files_.find(Normal(path));
+    return it == files_.end() ? nullptr : &it->second;
+}
+
+bool MemoryFiles::HasFolder(const std::string& path) const {
+    const std::string prefix = Normal(path) + "/";
+    auto it = files_.lower_bound(prefix);
+    return it != files_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+}
+
+void InstallMemoryFiles(std::shared_ptr<const MemoryFiles> files) {
+    Installed() = std::move(files);
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+    if (const auto& mem = Installed()) {
+        const std::string_view* f = mem->Find(path);
+        if (f) out.assign(f->data(), f->size());
+        return f != nullptr;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out.clear();
+    char buf[16384];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool FileReadable(const std::string& path) {
+    if (path.empty()) return false;
+    if (const auto& mem = Installed()) return mem->Find(path) != nullptr;
+    // A folder opens but does not read.
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char c;
+    const bool ok = std::fread(&c, 1, 1, f) == 1 || !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool FolderExists(const std::string& path) {
+    if (const auto& mem = Installed()) return mem->HasFolder(path);
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace sw
