@@ -7,7 +7,9 @@
 //   swipe  the frame a swipe arrives and the move begins
 //   move   the frames of a move after its swipe frame, until the avatar stops
 // and one-off steps, each in a fresh game: a panel's first show and the next
-// level's spawn (the call and the frame that draws it).
+// level's spawn (the call and the frame that draws it). Both come after the
+// game has read their files ahead (the panels in the frames after start-up, the
+// next level half a second into the one before), as it does in play.
 //
 //   cmake --preset release && cmake --build --preset release --target bench_frame
 //   build/release/bench/bench_frame

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Figures of the front ends, printed as a small table:
-#   process launch to the first frame of the desktop window (Xvfb, median of 9 runs)
+#   process launch to the first frame of the desktop window (Xvfb, median of 9 runs), beside
+#   a bare window with the same hints (bench/bare_window.cpp) launched in turn with it, and
+#   the game with 4x multisampling forced (--msaa 4), which it leaves to a GPU
 #   frame time under software rendering (Mesa llvmpipe, 540x960, every frame drawn, level 40: 140 tiles)
 #   draw calls per frame on levels 40 and 74 (the most in any frame of the run)
 #   peak memory of a desktop and of a headless run (maximum resident set, /usr/bin/time -v)
@@ -19,8 +21,9 @@ case "${1:-}" in
 esac
 scripts/deps build desktop e2e >/dev/null
 cmake --preset release >/dev/null
-cmake --build --preset release --target stackway >/dev/null
+cmake --build --preset release --target stackway bare_window >/dev/null
 bin=build/release/app/stackway
+bare=build/release/bench/bare_window
 out=build/bench
 mkdir -p "$out"
 data=$(mktemp -d)
@@ -31,17 +34,25 @@ read -r -t 20 dnum <&3
 export DISPLAY=":$dnum"
 
 # From the launch of the process (its libraries load before main) to the line
-# the game prints once its first frame is presented.
-starts=()
-for _ in 1 2 3 4 5 6 7 8 9; do
+# it prints once its first frame is presented. The three are launched in turn,
+# so a busy machine weighs on each alike.
+first_frame() {  # command...
+  local t0
   t0=$(date +%s%N)
-  ms=$("$bin" --mute --assets assets --data "$data" --level 0 --frames 1 2>&1 |
-    while IFS= read -r line; do
-      case "$line" in *"first frame"*) echo $((($(date +%s%N) - t0) / 1000000)) ;; esac
-    done)
-  starts+=("$ms")
+  "$@" 2>&1 | while IFS= read -r line; do
+    case "$line" in *"first frame"*) echo $((($(date +%s%N) - t0) / 1000000)) ;; esac
+  done
+}
+starts=() bares=() msaas=()
+for _ in 1 2 3 4 5 6 7 8 9; do
+  bares+=("$(first_frame "$bare")")
+  starts+=("$(first_frame "$bin" --mute --assets assets --data "$data" --level 0 --frames 1)")
+  msaas+=("$(first_frame "$bin" --mute --assets assets --data "$data" --level 0 --frames 1 --msaa 4)")
 done
-start=$(printf '%s\n' "${starts[@]}" | sort -n | sed -n 5p)
+median() { printf '%s\n' "$@" | sort -n | sed -n 5p; }
+start=$(median "${starts[@]}")
+bare_start=$(median "${bares[@]}")
+msaa_start=$(median "${msaas[@]}")
 
 # Screenshot mode draws every frame, whether or not the picture changed.
 "$bin" --mute --assets assets --data "$data" --level 40 --screenshot "$out/frames.png" --frames 600 >"$out/frames.log" 2>&1
@@ -57,6 +68,9 @@ rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$out/
 rssh=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$out/time-headless.log")
 
 printf '%-44s %s\n' "launch to first frame (desktop, Xvfb)" "${start} ms (median of 9: ${starts[*]})"
+printf '%-44s %s\n' "launch to first frame, bare window" "${bare_start} ms (median of 9: ${bares[*]})"
+printf '%-44s %s\n' "game over bare window" "$(awk -v a="$start" -v b="$bare_start" 'BEGIN { printf "%.2fx", a / b }')"
+printf '%-44s %s\n' "launch to first frame, --msaa 4" "${msaa_start} ms (median of 9: ${msaas[*]})"
 printf '%-44s %s\n' "frame time, software rendering 540x960" "${frame} ms ($gl)"
 printf '%-44s %s\n' "draw calls per frame, at most" "level 40: ${calls40}, level 74: ${calls74}"
 printf '%-44s %s\n' "peak memory, desktop, level 40, 600 frames" "${rss} MiB"

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
-#include <unordered_set>
 
 #include "engine/core/engine_internal.h"
 #include "engine/core/log.h"
@@ -382,13 +381,14 @@ void Engine::DestroyImmediate(GameObject* go) {
         sib.erase(std::remove(sib.begin(), sib.end(), &go->transform_), sib.end());
         go->transform_.parent_ = nullptr;
     }
-    std::unordered_set<GameObject*> doomed(objs.begin(), objs.end());
+    // Sorted for the look-ups below: a level's hundreds of objects go without a hash set's allocations.
+    std::sort(objs.begin(), objs.end());
+    auto doomed = [&objs](GameObject* o) { return std::binary_search(objs.begin(), objs.end(), o); };
     std::vector<std::unique_ptr<GameObject>> freed;
     for (Scene* s : {impl_->active.get(), impl_->persistent.get()}) {
         if (!s) continue;
         auto& v = s->objects_;
-        auto keep =
-            std::stable_partition(v.begin(), v.end(), [&](auto& p) { return !doomed.count(p.get()); });
+        auto keep = std::stable_partition(v.begin(), v.end(), [&](auto& p) { return !doomed(p.get()); });
         for (auto it = keep; it != v.end(); ++it) freed.push_back(std::move(*it));
         v.erase(keep, v.end());
     }

@@ -114,6 +114,12 @@ bool Input::pointerDown() {
     return State().pointerDown;
 }
 
+bool Input::Quiet() {
+    const auto& s = State();
+    return s.wentDown.empty() && s.swipes.empty() && s.pointerEvents.empty() && s.wheelEvents.empty() &&
+           !pointerDown();
+}
+
 void Input::BeginFrame() {
     State().wentDown.clear();
     State().swipes.clear();

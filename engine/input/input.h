@@ -65,6 +65,9 @@ public:
     static bool GetKey(Key k);
     static Vec2 pointerPosition();
     static bool pointerDown();
+    // Nothing arrived this frame (no key went down, no swipe, pointer or wheel
+    // event) and no pointer is held: a frame that may take on work put off.
+    static bool Quiet();
 
     // Platform side: called before the frame.
     static void BeginFrame();  // clears the per-frame "went down" state

@@ -23,28 +23,37 @@ struct Loader {
     bool hasError = false;
 };
 
-std::shared_ptr<Asset> MakeJsonAsset(const OJson& j, LoadError&) {
+// The built-in JSON assets keep the parsed document itself: taken, not copied
+// (a copy of a panel's document is thousands of allocations).
+using TakingFactory = std::shared_ptr<Asset> (*)(OJson&, LoadError&);
+
+std::shared_ptr<Asset> MakeJsonAsset(OJson& j, LoadError&) {
     auto a = std::make_shared<JsonAsset>();
-    a->json = j;
+    a->json = std::move(j);
     return a;
 }
 
-std::shared_ptr<Asset> MakeTemplate(const OJson& j, LoadError& e) {
+std::shared_ptr<Asset> MakeTemplate(OJson& j, LoadError& e) {
     if (!j.is_object()) {
         e.message = "a template must be a JSON object";
         return nullptr;
     }
     auto t = std::make_shared<Template>();
-    t->json = j;
+    t->json = std::move(j);
     return t;
 }
 
-// Asset types are registered once for the process, like component types.
-std::map<std::string, Resources::AssetFactory>& Factories() {
-    static std::map<std::string, Resources::AssetFactory> f = {
+// Asset types are registered once for the process, like component types. A
+// type registered over a built-in one leaves this table.
+std::map<std::string, TakingFactory>& TakingFactories() {
+    static std::map<std::string, TakingFactory> f = {
         {typeid(JsonAsset).name(), MakeJsonAsset},
         {typeid(Template).name(), MakeTemplate},
     };
+    return f;
+}
+std::map<std::string, Resources::AssetFactory>& Factories() {
+    static std::map<std::string, Resources::AssetFactory> f;
     return f;
 }
 
@@ -125,20 +134,16 @@ bool Resources::ReadJsonFile(const std::string& file, OJson& out, LoadError& err
     return true;
 }
 
-std::shared_ptr<Asset> Resources::LoadAny(const std::string& path, const char* typeKey) {
-    Loader& l = L();
-    std::string key = std::string(typeKey) + '\n' + path;
-    if (auto it = l.cache.find(key); it != l.cache.end()) {
-        l.hasError = false;
-        return it->second;
-    }
-    LoadError e;
+namespace {
+// Reads the asset into the cache; null with `e` filled on failure, nothing logged.
+std::shared_ptr<Asset> Read(const std::string& path, const char* typeKey, const std::string& key,
+                            LoadError& e) {
     std::shared_ptr<Asset> asset;
     if (!StaysUnderRoot(path)) {
-        e.file = FilePath(path);
+        e.file = Resources::FilePath(path);
         e.message = "the asset path \"" + path + "\" leaves the asset root (absolute, or with \"..\")";
     } else if (std::string(typeKey) == typeid(TextAsset).name()) {
-        e.file = FilePath(path, ".txt");
+        e.file = Resources::FilePath(path, ".txt");
         auto t = std::make_shared<TextAsset>();
         if (ReadFile(e.file, t->text))
             asset = t;
@@ -146,29 +151,54 @@ std::shared_ptr<Asset> Resources::LoadAny(const std::string& path, const char* t
             e.message = "cannot read the file (missing or unreadable)";
     } else {
         auto f = Factories().find(typeKey);
-        if (f == Factories().end()) {
-            e.file = FilePath(path);
+        auto taking = TakingFactories().find(typeKey);
+        if (f == Factories().end() && taking == TakingFactories().end()) {
+            e.file = Resources::FilePath(path);
             e.message = std::string("no asset type registered for ") + typeKey;
         } else {
             OJson j;
             size_t bytes = 0;
-            if (ReadJsonFile(FilePath(path), j, e, &bytes)) {
-                e.file = FilePath(path);
-                asset = f->second(j, e);
+            if (Resources::ReadJsonFile(Resources::FilePath(path), j, e, &bytes)) {
+                e.file = Resources::FilePath(path);
+                asset = f != Factories().end() ? f->second(j, e) : taking->second(j, e);
                 if (!asset && e.message.empty()) e.message = "not a valid asset of its type";
                 if (auto* json = dynamic_cast<JsonAsset*>(asset.get())) json->sourceBytes = bytes;
-                if (e.file.empty()) e.file = FilePath(path);
+                if (e.file.empty()) e.file = Resources::FilePath(path);
             }
         }
     }
+    if (!asset) return nullptr;
+    asset->path = path;
+    L().cache[key] = asset;
+    return asset;
+}
+}  // namespace
+
+std::shared_ptr<Asset> Resources::LoadAny(const std::string& path, const char* typeKey) {
+    Loader& l = L();
+    // Built in a kept buffer: a cached asset (a material per mesh of a level) costs no allocation.
+    thread_local std::string key;
+    key.assign(typeKey).append(1, '\n').append(path);
+    if (auto it = l.cache.find(key); it != l.cache.end()) {
+        l.hasError = false;
+        return it->second;
+    }
+    LoadError e;
+    const std::string owned = key;  // a factory may load other assets, reusing the buffer
+    std::shared_ptr<Asset> asset = Read(path, typeKey, owned, e);
     if (!asset) {
         SetLastError(e);
         return nullptr;
     }
-    asset->path = path;
-    l.cache[key] = asset;
     l.hasError = false;
     return asset;
+}
+
+bool Resources::PreloadAny(const std::string& path, const char* typeKey) {
+    std::string key = std::string(typeKey) + '\n' + path;
+    if (L().cache.count(key)) return true;
+    LoadError ignored;
+    return Read(path, typeKey, key, ignored) != nullptr;
 }
 
 const LoadError* Resources::LastError() {
@@ -186,6 +216,7 @@ void Resources::ClearCache() {
 }
 
 void Resources::RegisterAssetTypeKey(const char* typeKey, AssetFactory f) {
+    TakingFactories().erase(typeKey);
     Factories()[typeKey] = std::move(f);
     // Earlier loads of this type came from the previous factory.
     for (auto it = L().cache.begin(); it != L().cache.end();)

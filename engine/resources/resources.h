@@ -63,6 +63,14 @@ public:
         return std::dynamic_pointer_cast<T>(LoadAny(path, typeid(T).name()));
     }
     static std::shared_ptr<Asset> LoadAny(const std::string& path, const char* typeKey);
+    // Reads an asset into the cache ahead of its first Load, so that Load costs
+    // nothing then. Quiet: a failure logs nothing and leaves LastError alone (the
+    // Load that needs the asset reports it). True when the asset is cached.
+    template <class T>
+    static bool Preload(const std::string& path) {
+        return PreloadAny(path, typeid(T).name());
+    }
+    static bool PreloadAny(const std::string& path, const char* typeKey);
     // The error of the last failed Load, Instantiate or BuildScene; null after a success.
     static const LoadError* LastError();
     static void SetLastError(const LoadError& e);  // records and logs it

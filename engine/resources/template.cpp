@@ -143,9 +143,14 @@ const std::set<std::string> kObjectMembers = {"name",  "active",     "position",
 
 // One file being read: where its references resolve from.
 struct Frame {
-    std::string file;
-    GameObject* root = nullptr;                       // a template's root, once created
+    std::string file;                    // a scene's file, or empty for a template:
+    const std::string* asset = nullptr;  // the template's asset path, made a file name only for an error
+    GameObject* root = nullptr;          // a template's root, once created
     const std::vector<GameObject*>* roots = nullptr;  // or a scene's roots
+    std::string File() const {
+        if (!asset) return file;
+        return asset->empty() ? std::string("<template made in code>") : Resources::FilePath(*asset);
+    }
 };
 
 struct Pending {
@@ -198,7 +203,7 @@ public:
 
     bool Fail(const std::string& message) override {
         if (!failed_) {
-            error.file = frame_ ? frame_->file : std::string();
+            error.file = frame_ ? frame_->File() : std::string();
             error.objectPath = objectPath_;
             error.field = FieldName();
             error.message = message;
@@ -219,10 +224,13 @@ public:
         return a;
     }
     // Counts a file read into the build; a small file included many times adds up as a big one would.
-    bool AddSource(size_t bytes, const std::string& file) {
+    // `fileOf` names the file, called only for the error: a build within budget makes no file names.
+    template <class FileOf>
+    bool AddSource(size_t bytes, const FileOf& fileOf) {
         sourceBytes_ += bytes;
         if (sourceBytes_ <= kMaxSourceBytes) return true;
         const bool first = !failed_;
+        const std::string file = fileOf();
         Fail("the template files of one build pass 16 MB together (" + std::to_string(sourceBytes_) +
              " bytes with \"" + file + "\")");
         if (first && !frame_) error.file = file;  // the outermost file itself
@@ -232,8 +240,9 @@ public:
     void PopField() override { field_.pop_back(); }
 
     // A template file's root under parent; the file's own references resolve before it returns.
-    GameObject* BuildTemplate(const Json& node, Transform* parent, const std::string& file, bool outermost) {
-        Frame frame{file, nullptr, nullptr};
+    // `asset` names the template (empty for one made in code) and outlives the build.
+    GameObject* BuildTemplate(const Json& node, Transform* parent, const std::string& asset, bool outermost) {
+        Frame frame{{}, &asset, nullptr, nullptr};
         Enter enter(*this, frame);
         GameObject* go = BuildObject(node, parent, "", outermost);
         if (!go) return nullptr;
@@ -245,7 +254,7 @@ public:
     // A scene's root objects; references resolve from all of them.
     bool BuildSceneObjects(const Json& objects, const std::string& file) {
         std::vector<GameObject*> roots;
-        Frame frame{file, nullptr, &roots};
+        Frame frame{file, nullptr, nullptr, &roots};
         Enter enter(*this, frame);
         for (size_t i = 0; i < objects.size(); ++i) {
             GameObject* go = BuildObject(objects[i], nullptr, "", true);
@@ -483,9 +492,10 @@ GameObject* Builder::BuildOneObject(const Json& node, Transform* parent, const s
                     return nullptr;
                 }
             auto tmpl = std::dynamic_pointer_cast<Template>(LoadAsset(tpath, typeid(Template).name()));
-            if (!tmpl || !AddSource(tmpl->sourceBytes, Resources::FilePath(tpath))) return nullptr;
+            if (!tmpl || !AddSource(tmpl->sourceBytes, [&tpath] { return Resources::FilePath(tpath); }))
+                return nullptr;
             templateStack_.push_back(tpath);
-            go = BuildTemplate(tmpl->json, parent, Resources::FilePath(tpath), outermost);
+            go = BuildTemplate(tmpl->json, parent, tmpl->path, outermost);
             templateStack_.pop_back();
         }
         if (!go || failed_) return nullptr;
@@ -558,8 +568,11 @@ Scene& SceneFor(Transform* parent) {
 
 GameObject* Instantiate(const Template& t, Transform* parent, LoadError* error) {
     Builder b(SceneFor(parent));
-    std::string file = t.path.empty() ? std::string("<template made in code>") : Resources::FilePath(t.path);
-    GameObject* go = b.AddSource(t.sourceBytes, file) ? b.BuildTemplate(t.json, parent, file, true) : nullptr;
+    const auto file = [&t] {
+        return t.path.empty() ? std::string("<template made in code>") : Resources::FilePath(t.path);
+    };
+    GameObject* go =
+        b.AddSource(t.sourceBytes, file) ? b.BuildTemplate(t.json, parent, t.path, true) : nullptr;
     if (!go && !b.failed()) b.Fail("nothing was built");
     bool ok = Finish(b);
     if (error) *error = ok ? LoadError{} : b.error;
@@ -595,7 +608,7 @@ bool BuildScene(Scene& scene, const std::string& scenePath, LoadError* error) {
         if (error) *error = shape;
         return false;
     }
-    if (b.AddSource(asset->sourceBytes, file)) b.BuildSceneObjects(j["objects"], file);
+    if (b.AddSource(asset->sourceBytes, [&file] { return file; })) b.BuildSceneObjects(j["objects"], file);
     bool ok = Finish(b);
     if (error) *error = ok ? LoadError{} : b.error;
     return ok;

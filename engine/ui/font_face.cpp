@@ -8,6 +8,7 @@
 
 #include "engine/core/services.h"
 #include "engine/io/read_file.h"
+#include "engine/ui/truetype_check.h"
 #include "stb_truetype.h"
 
 namespace sw {
@@ -20,25 +21,6 @@ std::shared_ptr<FontFace>& Installed() {
     return Services::Current().Get<InstalledFace>().face;
 }
 
-uint32_t Be32(const std::vector<unsigned char>& b, size_t at) {
-    return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
-}
-
-// stb_truetype trusts the file: every table the directory names must lie
-// inside it, or a cut-short file is read past its end.
-bool TablesInside(const std::vector<unsigned char>& ttf, int offset) {
-    if (offset < 0) return false;
-    const size_t at = static_cast<size_t>(offset);
-    if (at + 12 > ttf.size()) return false;
-    const size_t tables = size_t{ttf[at + 4]} << 8 | ttf[at + 5];
-    if (at + 12 + 16 * tables > ttf.size()) return false;
-    for (size_t i = 0; i < tables; ++i) {
-        const size_t record = at + 12 + 16 * i;
-        const uint64_t start = Be32(ttf, record + 8), length = Be32(ttf, record + 12);
-        if (start + length > ttf.size()) return false;
-    }
-    return true;
-}
 }  // namespace
 
 int FontFace::GlyphIndex(unsigned char c) {
@@ -72,7 +54,12 @@ std::shared_ptr<FontFace> FontFace::LoadTrueType(const std::string& path, std::s
     const std::vector<unsigned char> ttf(bytes.begin(), bytes.end());
     stbtt_fontinfo info;
     const int offset = ttf.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(ttf.data(), 0);
-    if (!TablesInside(ttf, offset) || !stbtt_InitFont(&info, ttf.data(), offset)) {
+    // stb_truetype trusts the file: what it reads is checked first.
+    if (const std::string problem = TrueTypeProblem(ttf, offset); !problem.empty()) {
+        error = "font " + path + ": not a TrueType font (" + problem + ")";
+        return nullptr;
+    }
+    if (!stbtt_InitFont(&info, ttf.data(), offset)) {
         error = "font " + path + ": not a TrueType font";
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/input/input.h"
 #include "engine/tween/tween.h"
 #include "game/framework/event_dispatcher.h"
 #include "game/gameplay/gameplay_observer.h"
@@ -24,6 +25,8 @@ rules::SearchSettings& Settings() {
 constexpr float kBodyHeight = 0.6f;  // when the body does not say
 constexpr float kArrowOverHead = 0.3f;
 constexpr float kArrowAhead = 0.25f;
+// Half a second at 60 frames a second: after the spawn's own work and its first search slices.
+constexpr int64_t kPreloadAfterFrames = 30;
 }  // namespace
 
 GameManager::GameManager() : rules(board, *this) {}
@@ -136,6 +139,10 @@ void GameManager::SpawnBoard(int level) {
     hintPaid = false;
     // A move tweens the avatar once per tile it crosses and each tile it fills.
     sw::Tweens::Reserve(2 * board.tiles.size() + 8);
+    // The next level's file is read while this one is played, so its spawn only builds.
+    // From 75 on the template is drawn at the spawn: nothing to read ahead.
+    preloadTemplate = level + 1 < rules::kTemplateCount ? level + 1 : -1;
+    preloadFrame = sw::Engine::Current().time().frameCount + kPreloadAfterFrames;
     AskAboutBoard();
     ShowCounter(board.stack);
     Tarn::EventDispatcher::Instance()->Dispatch(EventKey::StartNewLevel{level});
@@ -186,6 +193,12 @@ void GameManager::AskAboutBoard() {
 }
 
 void GameManager::Update() {
+    // Never in a frame that plays: a swipe may come in this very frame.
+    if (preloadTemplate >= 0 && !board.isMove && sw::Input::Quiet() &&
+        sw::Engine::Current().time().frameCount >= preloadFrame) {
+        sw::Resources::Preload<sw::Template>(rules::TemplatePath(preloadTemplate));
+        preloadTemplate = -1;
+    }
     if (!search || !search->Poll()) return;
     const auto& answer = *search->Answer();
     if (answer.kind == rules::SearchAnswer::Kind::DeadEnd && !deadEndTold) {

@@ -160,6 +160,8 @@ private:
     sw::Handle<sw::GameObject> hintArrow;
     sw::Tween resultCall;  // the pending result of the level on the board
     bool resultIsWin = false;
+    int preloadTemplate = -1;  // the next level's template, read ahead once preloadFrame is reached
+    int64_t preloadFrame = 0;
     sw::rules::MoveRules rules;
     // What the move under way did, for a watcher of the board.
     bool watched = false;

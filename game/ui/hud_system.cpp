@@ -26,9 +26,13 @@ void HUDSystem::Awake() {
 void HUDSystem::Start() {
     Tarn::EventDispatcher::Instance()->AddListener<EventKey::ShowResult>(this, &HUDSystem::OnShowResult);
     SaveFailedNotice::TellPending();
+    // Most likely first: the first win's result, then the shop its board offers.
+    ReadAhead({ResultPanel::kTypeName, kShopPanel, GiftPanel::kTypeName, RateUI::kTypeName,
+               EnoughGoldPopup::kTypeName, AdNotReady::kTypeName, SaveFailedNotice::kTypeName});
 }
 
 void HUDSystem::Update() {
+    PreloadTemplates();
     if (sw::Input::GetKeyDown(sw::Key::Escape)) Back();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/io/read_file.h"
 #include "engine/resources/resources.h"
 
@@ -43,6 +44,25 @@ Panel* PanelStack::GetPanel(const std::string& className, TypeTest isType) {
     }
     panels.emplace_back(panel);
     return panel;
+}
+
+void PanelStack::PreloadTemplates() {
+    // The first frames are the start-up's: they show the board before anything is read ahead.
+    constexpr int kFirstCall = 3;
+    if (preloadDone_ || ++preloadCalls_ < kFirstCall || !sw::Input::Quiet()) return;
+    if (toPreload_.empty()) {
+        preloadDone_ = true;
+        toPreload_.shrink_to_fit();
+        return;
+    }
+    sw::Resources::Preload<sw::Template>(sw::FormatComposite("{0}/{1}", {TemplateFolder, toPreload_.back()}));
+    toPreload_.pop_back();
+}
+
+void PanelStack::ReadAhead(std::initializer_list<const char*> classNames) {
+    toPreload_.assign(classNames.begin(), classNames.end());
+    std::reverse(toPreload_.begin(), toPreload_.end());  // taken from the back: in the order given
+    preloadDone_ = false;
 }
 
 void PanelStack::DropDestroyed() {

@@ -13,6 +13,7 @@
 // of the stack is always the panel the player sees in front. Nothing throws; failures are logged
 // with the "[Menu]" prefix. Main thread only.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -55,6 +56,13 @@ protected:
     // Whether a panel component is of the type asked for (a class test, after the name matched).
     using TypeTest = bool (*)(const Panel&);
 
+    // Names the panels whose templates are read ahead of their first show.
+    void ReadAhead(std::initializer_list<const char*> classNames);
+    // Reads them, one file a frame from the third call on and only in a quiet
+    // frame, so that no first show parses a file; a manager calls it every frame
+    // (it does nothing once all are read).
+    void PreloadTemplates();
+
     // Show<P> and Hide<P> by class name. Show returns the panel shown, or null.
     Panel* ShowPanel(const std::string& className, TypeTest isType, const PanelData& data, ShowType showType);
     void HidePanel(const std::string& className, const PanelData& data);
@@ -68,6 +76,9 @@ private:
     void DropDestroyed();
 
     const Panel* pausing_ = nullptr;
+    int preloadCalls_ = 0;
+    bool preloadDone_ = false;
+    std::vector<std::string> toPreload_;  // class names, the next at the back
 };
 
 template <class T>

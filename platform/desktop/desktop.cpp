@@ -38,6 +38,13 @@
 extern char** environ;
 
 namespace sw {
+
+bool MultisamplesCheaply(const std::string& renderer) {
+    for (const char* soft : {"llvmpipe", "softpipe", "lavapipe", "SwiftShader", "Software Rasterizer"})
+        if (renderer.find(soft) != std::string::npos) return false;
+    return !renderer.empty();
+}
+
 namespace {
 
 struct WindowState {
@@ -224,11 +231,33 @@ GLFWwindow* OpenWindow(const DesktopOptions& options) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
-    glfwWindowHint(GLFW_SAMPLES, 4);
-    GLFWwindow* window = glfwCreateWindow(size.width, size.height, options.title.c_str(), nullptr, nullptr);
-    if (!window) {
+    auto create = [&] {
+        return glfwCreateWindow(size.width, size.height, options.title.c_str(), nullptr, nullptr);
+    };
+    // Unless asked, the window first opens hidden and single-sampled, which is
+    // what a software rasterizer keeps (4x costs Mesa's about 90 ms here); on a
+    // GPU it is opened again with 4 samples before anything shows.
+    const bool choose = options.samples < 0;
+    glfwWindowHint(GLFW_SAMPLES, choose ? 0 : options.samples);
+    glfwWindowHint(GLFW_VISIBLE, choose ? GLFW_FALSE : GLFW_TRUE);
+    GLFWwindow* window = create();
+    if (!window && !choose && options.samples > 0) {
         glfwWindowHint(GLFW_SAMPLES, 0);
-        window = glfwCreateWindow(size.width, size.height, options.title.c_str(), nullptr, nullptr);
+        window = create();
+    }
+    if (window && choose) {
+        glfwMakeContextCurrent(window);
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const bool cheap = MultisamplesCheaply(renderer ? renderer : "");
+        glfwMakeContextCurrent(nullptr);
+        glfwWindowHint(GLFW_VISIBLE, GLFW_TRUE);
+        glfwWindowHint(GLFW_SAMPLES, 4);
+        if (GLFWwindow* multisampled = cheap ? create() : nullptr) {
+            glfwDestroyWindow(window);
+            window = multisampled;
+        } else {
+            glfwShowWindow(window);
+        }
     }
     if (!window) {
         // No GLES through EGL: a desktop GL 2.1 context runs the same shaders.
@@ -348,6 +377,15 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
     double workSeconds = 0;  // frame body and swap of drawn frames, without the waits
     int64_t drawnFrames = 0;
     int mostDrawCalls = 0, lastDrawCalls = 0;
+    // A run of a set number of frames ends with its figures, screenshot or not.
+    auto report = [&] {
+        if (drawnFrames == 0 || maxFrames <= 0) return;
+        std::fprintf(stderr, "stackway: %lld frames drawn, %.2f ms per frame\n",
+                     static_cast<long long>(drawnFrames),
+                     workSeconds * 1000.0 / static_cast<double>(drawnFrames));
+        std::fprintf(stderr, "stackway: draw calls per frame: %d in the last, %d at most\n", lastDrawCalls,
+                     mostDrawCalls);
+    };
     while (!Application::quitRequested()) {
         // A gamepad sends no events: with one plugged in, idle waits stay short enough to poll it.
         if (!first && !screenshotMode && !step.WantsFrames())
@@ -366,7 +404,12 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
                          reinterpret_cast<const char*>(glGetString(GL_VERSION)));
             first = false;
         }
+        if (drew) {
+            lastDrawCalls = backend.front.renderer().drawCalls();
+            mostDrawCalls = std::max(mostDrawCalls, lastDrawCalls);
+        }
         if (screenshotMode && step.frames() >= maxFrames) {
+            report();
             const Surface s = backend.surface();
             auto px = backend.front.renderer().ReadPixels(s.width, s.height);
             if (!stbi_write_png(options.screenshotPath.c_str(), s.width, s.height, 4, px.data(),
@@ -383,8 +426,6 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
             glfwSwapBuffers(window);
             workSeconds += glfwGetTime() - begin;
             ++drawnFrames;
-            lastDrawCalls = backend.front.renderer().drawCalls();
-            mostDrawCalls = std::max(mostDrawCalls, lastDrawCalls);
         }
         if (maxFrames > 0 && step.frames() >= maxFrames) break;
         // Without vsync (Xvfb), keep to about 60 frames a second.
@@ -392,13 +433,7 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
         if (step.WantsFrames() && spent < 1.0 / 60)
             std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 60 - spent));
     }
-    if (drawnFrames > 0 && maxFrames > 0) {
-        std::fprintf(stderr, "stackway: %lld frames drawn, %.2f ms per frame\n",
-                     static_cast<long long>(drawnFrames),
-                     workSeconds * 1000.0 / static_cast<double>(drawnFrames));
-        std::fprintf(stderr, "stackway: draw calls per frame: %d in the last, %d at most\n", lastDrawCalls,
-                     mostDrawCalls);
-    }
+    report();
     return 0;
 }
 
@@ -425,7 +460,8 @@ std::string DesktopUsage(const std::string& program) {
            "                     at least 270x480); F11 or Alt+Enter toggles fullscreen\n"
            "  --screenshot FILE  write a PNG after --frames frames (default 60), then quit\n"
            "  --font FILE        TrueType font for the board's labels\n"
-           "  --mute             no sound\n";
+           "  --mute             no sound\n"
+           "  --msaa N           multisampling (0 to 16; default 4 on a GPU, 0 on a software rasterizer)\n";
 }
 
 bool ParseDesktopArgs(const std::vector<std::string>& args, DesktopOptions& o, std::string& error) {
@@ -434,7 +470,7 @@ bool ParseDesktopArgs(const std::vector<std::string>& args, DesktopOptions& o, s
     for (size_t i = 0; i < rest.size(); ++i) {
         const std::string& a = rest[i];
         std::string v;
-        if (a == "--screenshot" || a == "--prefs" || a == "--font" || a == "--size") {
+        if (a == "--screenshot" || a == "--prefs" || a == "--font" || a == "--size" || a == "--msaa") {
             if (!TakeValue(rest, i, v, error)) return false;
             if (v.empty()) {
                 error = a + " needs a value, got \"\"";
@@ -454,6 +490,11 @@ bool ParseDesktopArgs(const std::vector<std::string>& args, DesktopOptions& o, s
                 o.height < kMinWindowHeight) {
                 error = "--size needs WIDTHxHEIGHT of at least " + std::to_string(kMinWindowWidth) + "x" +
                         std::to_string(kMinWindowHeight) + ", got \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--msaa") {
+            if (!ParseInt(v, o.samples) || o.samples < 0 || o.samples > 16) {
+                error = "--msaa needs a number of samples from 0 to 16, got \"" + v + "\"";
                 return false;
             }
         } else if (a == "--mute") {

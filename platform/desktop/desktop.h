@@ -17,7 +17,12 @@ struct DesktopOptions {
     std::string screenshotPath;     // write a PNG after --frames frames, then quit
     bool mute = false;
     std::string title = "Stackway";
+    int samples = -1;  // multisampling; -1: 4 on a GPU, none on a software rasterizer
 };
+
+// Whether a GL renderer (GL_RENDERER) multisamples for next to nothing: a GPU
+// does; a software rasterizer pays for it in window creation and every frame.
+bool MultisamplesCheaply(const std::string& renderer);
 
 // The smallest window in screen coordinates at which every panel still fits (the UI
 // scales with the window, so this holds at any content scale).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/ui/truetype_check.h"
 #include "platform/gl/font.h"
 #include "stb_truetype.h"
 
@@ -17,8 +18,17 @@ constexpr int kFirst = 32, kCount = 95;
 bool Font::Bake(const std::vector<unsigned char>& ttf, const std::string& name, std::string& error,
                 const BakeOptions& options) {
     stbtt_fontinfo info;
-    if (ttf.size() < 12 || stbtt_GetFontOffsetForIndex(ttf.data(), 0) < 0 ||
-        !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
+    const int offset = ttf.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(ttf.data(), 0);
+    if (offset < 0) {
+        error = "font " + name + ": neither a baked atlas nor a TrueType font";
+        return false;
+    }
+    // stb_truetype trusts the file: what it reads is checked first.
+    if (const std::string problem = TrueTypeProblem(ttf, offset); !problem.empty()) {
+        error = "font " + name + ": " + problem;
+        return false;
+    }
+    if (!stbtt_InitFont(&info, ttf.data(), offset)) {
         error = "font " + name + ": neither a baked atlas nor a TrueType font";
         return false;
     }

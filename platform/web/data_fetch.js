@@ -7,10 +7,12 @@
     if (!r.ok) throw new Error(name + ': HTTP ' + r.status);
     return r.arrayBuffer();
   });
+  // The page may hold main back for a start-up of its own (Module.stackwayReady, a promise).
+  var ready = Promise.resolve(Module['stackwayReady']);
   Module['preRun'] = [].concat(Module['preRun'] || [], function() {
     addRunDependency('stackway.data');
-    data.then(function(buffer) {
-      Module.stackwayData = new Uint8Array(buffer);
+    Promise.all([data, ready]).then(function(done) {
+      Module.stackwayData = new Uint8Array(done[0]);
       removeRunDependency('stackway.data');
     }, function(e) {
       abort('stackway.data: ' + e.message);

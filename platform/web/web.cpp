@@ -188,22 +188,58 @@ namespace {
 
 // A running audio context costs the page CPU even for silence (the theme loops at
 // volume 0): it is suspended while nothing audible plays and resumed for a sound.
+// It is made at the first gesture, not at start: before one it could play nothing, and
+// making it is one of the start-up's longest tasks. Loops asked for before (the theme)
+// start then.
 class WebAudioOutput : public audio::OpenAlOutput {
 public:
     void Play(const AudioClip& clip, float volume, bool loop, uint64_t sourceId) override {
+        if (!opened_) {
+            if (loop)
+                waiting_.insert_or_assign(sourceId, Waiting{clip, volume});
+            else
+                waiting_.erase(sourceId);
+            return;
+        }
         if (volume > 0) Wake();
         OpenAlOutput::Play(clip, volume, loop, sourceId);
     }
+    void Stop(uint64_t sourceId) override {
+        if (!opened_)
+            waiting_.erase(sourceId);
+        else
+            OpenAlOutput::Stop(sourceId);
+    }
     void SetVolume(uint64_t sourceId, float volume) override {
+        if (!opened_) {
+            if (auto it = waiting_.find(sourceId); it != waiting_.end()) it->second.volume = volume;
+            return;
+        }
         if (volume > 0) Wake();
         OpenAlOutput::SetVolume(sourceId, volume);
+    }
+    bool Audible() const override { return opened_ && OpenAlOutput::Audible(); }
+    // At the first gesture; a failure is said once and the game plays on silent.
+    void OpenNow() {
+        if (opened_ || failed_) return;
+        std::string error;
+        if (!Open(error)) {
+            failed_ = true;
+            std::printf("stackway: %s; playing without sound\n", error.c_str());
+            return;
+        }
+        opened_ = true;
+        for (auto& [id, w] : waiting_) OpenAlOutput::Play(w.clip, w.volume, true, id);
+        waiting_.clear();
+        if (away_) SetPaused(true);
     }
     void Quiet();
     void Wake();
     // Away: the context is suspended whatever plays; back: it resumes if a gesture ever let it.
     void SetPaused(bool paused) override {
-        OpenAlOutput::SetPaused(paused);
         away_ = paused;
+        if (!opened_) return;
+        OpenAlOutput::SetPaused(paused);
         if (paused) {
             suspended_ = true;
             sw_audio_suspend();
@@ -213,6 +249,12 @@ public:
     }
 
 private:
+    struct Waiting {
+        AudioClip clip;
+        float volume;
+    };
+    std::map<uint64_t, Waiting> waiting_;
+    bool opened_ = false, failed_ = false;
     bool suspended_ = false;
     bool away_ = false;
     friend void Gesture();
@@ -229,14 +271,8 @@ public:
             dataDir.empty() ? options_.storageKey : options_.storageKey + "." + dataDir);
     }
     std::shared_ptr<AudioOutput> OpenAudio() override {
-        auto out = std::make_shared<WebAudioOutput>();
-        std::string error;
-        if (out->Open(error)) {
-            audio = out;
-            return out;
-        }
-        std::printf("stackway: %s; playing without sound\n", error.c_str());
-        return nullptr;
+        audio = std::make_shared<WebAudioOutput>();
+        return audio;
     }
     // A browser opens no store application: a store link opens its page on the web.
     void OpenUrl(const std::string& url) override { sw_open_url(Application::WebAddressOf(url).c_str()); }
@@ -375,7 +411,10 @@ void Gesture() {
     Wake();
     if (S().gestured) return;
     S().gestured = true;
-    if (S().backend && S().backend->audio) S().backend->audio->suspended_ = false;
+    if (S().backend && S().backend->audio) {
+        S().backend->audio->OpenNow();
+        S().backend->audio->suspended_ = false;
+    }
     sw_audio_resume();
 }
 
@@ -689,6 +728,8 @@ int RunWeb(const WebOptions& options) {
     // phone's dense pixels hide the edges it smooths.
     attr.antialias = EM_FALSE;
     attr.alpha = EM_FALSE;
+    // The renderer draws with WebGL 1 alone; turning every extension on asks the GPU side once each.
+    attr.enableExtensionsByDefault = EM_FALSE;
     // Off: a kept buffer costs a copy per frame. A frame left undrawn still shows
     // the last one composited, and nothing here reads the canvas back.
     attr.preserveDrawingBuffer = EM_FALSE;

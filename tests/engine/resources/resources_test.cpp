@@ -132,6 +132,31 @@ TEST_F(LoaderErrorTest, ErrorsNameFileObjectAndField) {
     }
 }
 
+// Read ahead of need: a failure says nothing (the Load that needs the asset
+// does), and a success is what the later Load returns, file gone or not.
+TEST_F(LoaderErrorTest, APreloadIsQuietAndItsAssetIsTheLoadedOne) {
+    Put("Templates/Broken", R"({"name": )");
+    ASSERT_FALSE(Resources::Load<Template>("Templates/Missing"));
+    ASSERT_EQ(errors.size(), 1u);
+    for (const char* path : {"Templates/Missing", "Templates/Broken", "../Outside"})
+        EXPECT_FALSE(Resources::Preload<Template>(path)) << path;
+    EXPECT_EQ(errors.size(), 1u) << errors.back();
+    ASSERT_TRUE(Resources::LastError());
+    EXPECT_NE(Resources::LastError()->file.find("Missing"), std::string::npos)
+        << "a preload keeps the last error";
+
+    EXPECT_FALSE(Resources::Load<Template>("Templates/Broken"));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors.back().find("malformed JSON"), std::string::npos) << errors.back();
+
+    ASSERT_TRUE(Resources::Preload<Template>("Templates/Plain"));
+    fs::remove(root / "Templates/Plain.json");
+    auto plain = Resources::Load<Template>("Templates/Plain");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->json.value("name", ""), "Plain");
+    EXPECT_EQ(plain, Resources::Load<Template>("Templates/Plain"));
+}
+
 TEST_F(LoaderErrorTest, MessageReadsFileObjectField) {
     Put("Levels", WithProbe(R"("count": 1.5)"));
     auto t = Resources::Load<Template>("Levels");

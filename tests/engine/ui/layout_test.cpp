@@ -296,7 +296,8 @@ TEST(FontFaceFile, ACutShortFontIsRefusedNotRead) {
     const std::string cut = (std::filesystem::temp_directory_path() / "stackway_cut_font.ttf").string();
     std::ofstream(cut, std::ios::binary) << whole.substr(0, 65536);
     EXPECT_EQ(FontFace::LoadTrueType(cut, error), nullptr);
-    EXPECT_EQ(error, "font " + cut + ": not a TrueType font");
+    EXPECT_EQ(error.rfind("font " + cut + ": not a TrueType font (table \"", 0), 0u) << error;
+    EXPECT_NE(error.find("runs past the end of the file"), std::string::npos) << error;
     std::filesystem::remove(cut);
 }
 

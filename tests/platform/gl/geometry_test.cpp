@@ -1,8 +1,10 @@
 // The renderer's CPU side: built-in meshes, camera framing, font layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "platform/gl/font.h"
@@ -184,6 +186,51 @@ TEST(Font, SmallerSubsetAtlasKeepsLayout) {
     std::vector<GlyphQuad> quads;
     EXPECT_NEAR(small.Layout("Level 1$", quads), full.Measure("Level 1$"), 0.05f);
     EXPECT_EQ(quads.size(), 5u);  // L e v e 1: the 'l' and the '$' have no ink
+}
+
+// The baker reads the font through stb_truetype, which trusts every length and
+// offset: a damaged file is refused with the file and the table named, never read.
+TEST(Font, ADamagedFontIsRefusedWithItsTableNamed) {
+    const char* path = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) GTEST_SKIP() << "Comfortaa is not installed";
+    const std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+    // Where a table starts, from the file's own directory.
+    auto table = [&](const char* tag) {
+        auto u32 = [&](size_t at) {
+            return size_t{ttf[at]} << 24 | size_t{ttf[at + 1]} << 16 | size_t{ttf[at + 2]} << 8 | ttf[at + 3];
+        };
+        for (size_t i = 0, n = size_t{ttf[4]} << 8 | ttf[5]; i < n; ++i)
+            if (std::equal(tag, tag + 4, ttf.begin() + 12 + 16 * i)) return u32(12 + 16 * i + 8);
+        return size_t{0};
+    };
+    const struct {
+        const char* what;
+        std::function<void(std::vector<unsigned char>&)> damage;
+        const char* error;
+    } cases[] = {
+        {"cut short", [](std::vector<unsigned char>& f) { f.resize(65536); },
+         "runs past the end of the file"},
+        {"no horizontal metrics",
+         [&](std::vector<unsigned char>& f) { f[table("hhea") + 34] = f[table("hhea") + 35] = 0; },
+         "table \"hhea\" names no horizontal metrics"},
+        {"more glyphs than it holds",
+         [&](std::vector<unsigned char>& f) { f[table("maxp") + 4] = f[table("maxp") + 5] = 0xff; },
+         "table \"hmtx\" is shorter than"},
+        {"the directory cut", [](std::vector<unsigned char>& f) { f.resize(40); },
+         "the table directory runs past the end of the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> damaged = ttf;
+        c.damage(damaged);
+        Font font;
+        std::string error;
+        EXPECT_FALSE(font.Bake(damaged, path, error));
+        EXPECT_EQ(error.rfind("font " + std::string(path) + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
 }
 
 }  // namespace
