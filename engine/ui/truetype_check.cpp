@@ -130,7 +130,8 @@ private:
     }
 
     std::string Outlines() {
-        if (!glyf_.found) return {};
+        // CFF outlines (OpenType without glyf) go through a reader of their own that is not checked.
+        if (!glyf_.found) return "table \"glyf\" is missing (only TrueType outlines are read)";
         if (!loca_.found) return "table \"loca\" is missing";
         const bool longOffsets = U16(head_.at + 50) != 0;
         const size_t entry = longOffsets ? 4 : 2;

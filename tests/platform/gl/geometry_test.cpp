@@ -218,6 +218,13 @@ TEST(Font, ADamagedFontIsRefusedWithItsTableNamed) {
         {"more glyphs than it holds",
          [&](std::vector<unsigned char>& f) { f[table("maxp") + 4] = f[table("maxp") + 5] = 0xff; },
          "table \"hmtx\" is shorter than"},
+        {"no TrueType outlines",
+         [](std::vector<unsigned char>& f) {
+             for (size_t i = 0, n = size_t{f[4]} << 8 | f[5]; i < n; ++i)
+                 if (std::equal(f.begin() + 12 + 16 * i, f.begin() + 16 + 16 * i, "glyf"))
+                     f[15 + 16 * i] = 'x';
+         },
+         "table \"glyf\" is missing"},
         {"the directory cut", [](std::vector<unsigned char>& f) { f.resize(40); },
          "the table directory runs past the end of the file"},
     };
