@@ -22,6 +22,24 @@ struct FocusState {
 FocusState& Fo() {
     return Services::Current().Get<FocusState>();
 }
+// Apart from FocusState, which a new engine resets: the trace's connection outlives a restart.
+struct FocusNotice {
+    Signal<GameObject*> moved;
+    Handle<GameObject> told;  // the widget last announced, while the ring shows
+};
+FocusNotice& Notice() {
+    return Services::Current().Get<FocusNotice>();
+}
+// Tells where the ring is, once each time it shows on another widget (or on
+// the same one again after it was gone). On the open board the ring shows only
+// on a button the player moved to.
+void Announce(bool overPanel) {
+    FocusNotice& n = Notice();
+    GameObject* go = Fo().shown && (overPanel || Fo().byPlayer) ? Fo().focused.Get() : nullptr;
+    if (go == n.told.Get()) return;
+    n.told = go;
+    if (go) n.moved.Emit(go);
+}
 
 Rect VisiblePart(const UIElement& e) {
     return e.rect.Intersect(e.clip);
@@ -78,14 +96,30 @@ const UIElement* NextInReading(const UIFrame& f, const UIElement& from) {
     return next ? next : first;
 }
 
+// A button of the list `sr` scrolled out of view, which the ring may go to
+// (the list then scrolls it in). The list itself is in front: the ring is in it.
+bool InListOutOfView(const UIElement& e, const ScrollRect* sr) {
+    if (!sr || !e.interactable || e.alpha <= 0 || ScrollFor(e.object) != sr) return false;
+    if (HandlerFor<IPointerClickHandler>(e.object, nullptr) != e.object) return false;
+    const Image* image = EnabledComponent<Image>(e.object);
+    return image && image->raycastTarget;
+}
+
+// Where a widget lies for the arrows: in a list its whole rect, so a row half
+// scrolled out still lines up with the rest of its column.
+Vec2 Place(const UIElement& e, const ScrollRect* list) {
+    return list ? e.rect.Center() : VisiblePart(e).Center();
+}
+
 // The nearest in direction `d`, favouring those straight ahead; null when none lies that way.
 const UIElement* Nearest(const UIFrame& f, const UIElement& from, SwipeDirection d) {
-    const Vec2 c = VisiblePart(from).Center();
+    const ScrollRect* list = ScrollFor(from.object);
+    const Vec2 c = Place(from, list);
     const UIElement* best = nullptr;
     float bestScore = 0;
     for (const UIElement& e : f.elements) {
-        if (&e == &from || !Focusable(f, e)) continue;
-        const Vec2 p = VisiblePart(e).Center() - c;
+        if (&e == &from || !(Focusable(f, e) || InListOutOfView(e, list))) continue;
+        const Vec2 p = Place(e, ScrollFor(e.object) == list ? list : nullptr) - c;
         const bool vertical = d == SwipeDirection::Up || d == SwipeDirection::Down;
         const float ahead = d == SwipeDirection::Up     ? -p.y
                             : d == SwipeDirection::Down ? p.y
@@ -104,6 +138,28 @@ const UIElement* Nearest(const UIFrame& f, const UIElement& from, SwipeDirection
 
 void PressFocused(const UIElement& e) {
     PressWidget(e.object, VisiblePart(e).Center());
+}
+
+// Scrolls the list holding `go` just enough that its cell (the list content's
+// child it is in) shows whole; a cell taller than the list shows its top.
+void KeepInView(const UIFrame& f, GameObject* go) {
+    ScrollRect* sr = ScrollFor(go);
+    RectTransform* content = sr ? sr->content.Get() : nullptr;
+    if (!content) return;
+    GameObject* cell = go;
+    while (cell && cell->transform()->parent() && cell->transform()->parent() != content->transform())
+        cell = cell->transform()->parent()->gameObject();
+    const UIElement* c = cell && cell->transform()->parent() ? f.Find(cell) : nullptr;
+    const UIElement* v = f.Find(sr->viewport ? sr->viewport->gameObject() : sr->gameObject());
+    if (!c || !v) return;
+    const Rect r = c->rect, view = v->rect;
+    float dy = 0;
+    if (r.y < view.y || r.h > view.h)
+        dy = view.y - r.y;
+    else if (r.y + r.h > view.y + view.h)
+        dy = (view.y + view.h) - (r.y + r.h);
+    sr->velocity = {0, 0};
+    if (dy != 0) sr->ScrollBy({0, dy});
 }
 
 }  // namespace
@@ -131,21 +187,19 @@ void detail::FocusKeys() {
         current = wasShown ? NextInReading(f, *current) : current;
         st.focused = current->object;
         st.byPlayer = true;
+        KeepInView(f, current->object);
     } else if (arrow && overBoard) {
         for (auto [k, d] : kArrows) {
             if (!Input::GetKeyDown(k) || !wasShown) continue;
             if (const UIElement* next = Nearest(f, *current, d)) {
                 st.focused = next->object;
                 st.byPlayer = true;
-            } else if (ScrollRect* sr = ScrollFor(current->object)) {
-                // At the edge of what shows: bring the next row of the list in.
-                const float h = current->rect.h * 1.1f;
-                if (d == SwipeDirection::Down) sr->ScrollBy({0, -h});
-                if (d == SwipeDirection::Up) sr->ScrollBy({0, h});
+                KeepInView(f, next->object);
             }
             break;
         }
     }
+    Announce(overBoard);
     if (!press) return;
     // In a panel Enter presses what the ring shows (or the panel's main way on);
     // on the board only a button the player moved to: Space there is no shortcut.
@@ -153,6 +207,7 @@ void detail::FocusKeys() {
                                ? (wasShown || st.byPlayer || EnabledComponent<FocusDefault>(current->object))
                                : st.byPlayer;
     st.shown = true;
+    Announce(overBoard);
     if (!pressable) return;
     const UIFrame& now = UI::Refresh();
     if (const UIElement* e = FocusedIn(now)) PressFocused(*e);
@@ -161,11 +216,11 @@ void detail::FocusKeys() {
 void detail::FocusRing(UIFrame& out) {
     if (!Fo().shown) return;
     const UIElement* e = ChooseFocus(out);
-    if (!e) return;
+    const bool overPanel =
+        out.Raycast({static_cast<float>(out.width) * 0.5f, static_cast<float>(out.height) * 0.5f});
+    Announce(e && overPanel);  // the ring may have gone to a default that just showed
     // On the open board a ring the player did not put there would promise an Enter that does nothing.
-    if (!Fo().byPlayer &&
-        !out.Raycast({static_cast<float>(out.width) * 0.5f, static_cast<float>(out.height) * 0.5f}))
-        return;
+    if (!e || (!Fo().byPlayer && !overPanel)) return;
     const float t = 5 * std::max(1.0f, Screen::pixelRatio), gap = t;
     const Rect r = e->rect;
     const Rect ring{r.x - gap - t, r.y - gap - t, r.w + 2 * (gap + t), r.h + 2 * (gap + t)};
@@ -185,9 +240,11 @@ void detail::FocusRing(UIFrame& out) {
 
 void detail::HideFocusRing() {
     Fo().shown = false;
+    Notice().told = nullptr;
 }
 void detail::ResetFocus() {
     Fo() = FocusState{};
+    Notice().told = nullptr;
 }
 
 GameObject* UI::Focused() {
@@ -195,6 +252,9 @@ GameObject* UI::Focused() {
 }
 bool UI::FocusShown() {
     return Fo().shown && Fo().focused;
+}
+Signal<GameObject*>& UI::onFocus() {
+    return Notice().moved;
 }
 
 }  // namespace sw

@@ -90,11 +90,17 @@ public:
     // it). Tab moves to the next in reading order; arrows move to the nearest in
     // their direction, but only while something covers the middle of the screen
     // (a panel over the board: else arrows are the board's swipes); Enter and
-    // Space press the focused one as a click would. Focus starts on the
+    // Space press the focused one as a click would. In a scroll list the
+    // arrows also reach buttons scrolled out of view, and the list scrolls
+    // just enough to show the focused one's cell whole. Focus starts on the
     // FocusDefault widget when one shows. The ring is drawn once a key moved or
     // pressed and goes at the next pointer press, so a touch player never sees it.
     static GameObject* Focused();
     static bool FocusShown();
+    // The widget the ring goes to, once each time it goes to another (a key
+    // moved it, or a default showed); the trace listens, so checks driven by
+    // keys press what the ring is on.
+    static Signal<GameObject*>& onFocus();
 
     // Hooks the event system into the current engine's input phase and the
     // swipe recognizer's press filter; EventSystem calls it, repeated calls do nothing.

@@ -99,8 +99,20 @@ AdOverlay* AdOverlay::Install() {
     // as long as this engine.
     static sw::ScopedConnection inputPhase;
     inputPhase = engine.OnPhase(sw::FramePhase::Input).Connect([] {
-        if (covering()) sw::Input::Capture();
+        if (!covering()) return;
+        // The arrows are the ad's too, so the focus ring can only be on its one
+        // button (the question's first): Enter and Space press that, as Back does.
+        const bool key = sw::Input::GetKeyDown(sw::Key::Escape) || sw::Input::GetKeyDown(sw::Key::Enter) ||
+                         sw::Input::GetKeyDown(sw::Key::Space);
+        if (key)
+            if (AdOverlay* overlay = Installed().Get()) overlay->OnBack();
+        sw::Input::Capture();
     });
+    return Installed().Get();
+}
+
+AdOverlay* AdOverlay::Find() {
+    if (!sw::Engine::HasCurrent() || InstalledEngine() != sw::Engine::Current().serial()) return nullptr;
     return Installed().Get();
 }
 
@@ -191,6 +203,16 @@ void AdOverlay::Build() {
         AdMediation::Close();  // early: no reward
     });
     confirmBox_ = confirm;
+}
+
+void AdOverlay::OnBack() {
+    if (confirm_) {
+        confirm_ = false;  // out of the question, back to the video
+        return;
+    }
+    const ShowState show = AdMediation::Showing();
+    if (show.kind == ShowState::Kind::Interstitial && !show.closeAllowed) return;
+    OnClose();
 }
 
 void AdOverlay::OnClose() {

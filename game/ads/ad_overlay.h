@@ -6,7 +6,10 @@
 //
 // While an ad covers the screen it owns the input: its full-screen shade takes
 // every press (so no drag becomes a swipe), and in the input phase, before the
-// game's Update, this frame's key presses and swipes are taken away.
+// game's Update, this frame's key presses and swipes are taken away. Back
+// (Escape, a gamepad's B), Enter and Space are the ad's close button, as a
+// phone's back is: once an interstitial offers its close, and on a video
+// (asking first, before the reward is earned; again, it keeps watching).
 //
 // One object "AdOverlay" per engine, surviving scene loads; paths of its
 // buttons (for taps): AdOverlay/Interstitial/Card/Close, AdOverlay/Video/Close,
@@ -36,6 +39,8 @@ public:
 
     // The overlay of the current engine, created on first call.
     static AdOverlay* Install();
+    // The overlay of the current engine, or null before Install.
+    static AdOverlay* Find();
 
     // An ad covers the screen (the SDK shows one).
     static bool covering();
@@ -50,6 +55,7 @@ public:
 private:
     void Build();
     void Refresh();
+    void OnBack();
     void OnClose();
 
     bool confirm_ = false;

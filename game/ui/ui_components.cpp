@@ -2,6 +2,7 @@
 #include "game/ui/ui_components.h"
 
 #include "engine/resources/component_registry.h"
+#include "game/ui/above_banner.h"
 #include "game/ui/button_base.h"
 #include "game/ui/hud_panels.h"
 #include "game/ui/hud_system.h"
@@ -27,6 +28,7 @@ sw::ComponentType<P> RegisterPanel() {
 
 void RegisterUIComponents() {
     ComponentRegistry::Register<PanelDim>();
+    ComponentRegistry::Register<AboveBanner>();
     ComponentRegistry::Register<ReferenceSize>();
     ComponentRegistry::Register<LandscapeRect>()
         .Field("anchorMin", &LandscapeRect::anchorMin)

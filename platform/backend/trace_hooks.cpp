@@ -44,6 +44,9 @@ TraceHooks::TraceHooks(Trace& trace)
     connections_[3] = UI::onClick().Connect([this](GameObject* clicked) {
         trace_.Record("click", {{"path", UI::PathOf(clicked)}});
     });
+    connections_[4] = UI::onFocus().Connect([this](GameObject* focused) {
+        trace_.Record("focus", {{"path", UI::PathOf(focused)}});
+    });
 }
 
 TraceHooks::~TraceHooks() {

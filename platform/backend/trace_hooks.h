@@ -1,9 +1,9 @@
 // Connects a Trace to everything a run does: bus events with their fields,
 // preference writes, log lines, sounds asked for, level spawns and moves,
-// panels shown and hidden, dead ends and hints shown, and every UI click that fired (the clicked
-// object's path). Bus events through the bus, the rest through the engine's
-// signals; all of it is disconnected when the object goes. One at a time (the
-// bus identity is shared).
+// panels shown and hidden, dead ends and hints shown, every UI click that fired (the clicked
+// object's path) and where the keys put the focus ring. Bus events through the bus, the rest through the
+// engine's signals; all of it is disconnected when the object goes. One at a time (the bus identity is
+// shared).
 #pragma once
 #include "engine/core/signal.h"
 #include "game/assembly/game_watch.h"
@@ -21,7 +21,7 @@ public:
 private:
     Trace& trace_;
     GameWatch game_;
-    ScopedConnection connections_[4];
+    ScopedConnection connections_[5];
 };
 
 }  // namespace sw

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Waits until a game trace shows the expected records in order, or fails naming
 the first one missing. Lines may carry a prefix ("trace " on the browser console).
-  trace_check.py FILE TIMEOUT_S EXPECT...   each EXPECT: type[,key=value...], e.g.
+  trace_check.py [--after N] FILE TIMEOUT_S EXPECT...   each EXPECT: type[,key=value...], e.g.
   event,name=ShowResult,isWin=true   move,dir=up,steps>0
+  --after N   only the records after the file's first N lines (a mark taken by wc -l)
 """
 import json
 import re
@@ -36,14 +37,14 @@ def matches(rec, rtype, conds):
     return True
 
 
-def records(path):
+def records(path, after=0):
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
             lines = f.read().splitlines()
     except FileNotFoundError:
         return []
     out = []
-    for line in lines:
+    for line in lines[after:]:
         brace = line.find("{")
         if brace < 0:
             continue
@@ -69,13 +70,19 @@ def main():
     if sys.argv[1:2] in (["--help"], ["-h"]):
         print(__doc__)
         return
-    if len(sys.argv) < 4:
+    args = sys.argv[1:]
+    after = 0
+    if args[:1] == ["--after"]:
+        if len(args) < 2 or not args[1].isdigit():
+            sys.exit("trace check: --after needs a line count")
+        after, args = int(args[1]), args[2:]
+    if len(args) < 3:
         sys.exit(__doc__)
-    path, timeout, wanted = sys.argv[1], float(sys.argv[2]), sys.argv[3:]
+    path, timeout, wanted = args[0], float(args[1]), args[2:]
     expects = [parse(s) for s in wanted]
     deadline = time.monotonic() + timeout
     while True:
-        recs = records(path)
+        recs = records(path, after)
         missing = first_missing(recs, expects)
         if missing is None:
             return 0

@@ -75,11 +75,31 @@ async function open(name) {
     shot: n => page.screenshot({ path: `${outDir}/${n}.png` }),
     tap: ([x, y]) => page.touchscreen.tap(x, y),
     key: async (k, wait = 300) => { await page.keyboard.press(k); await page.waitForTimeout(wait); },
+    // The widget the focus ring is on, from the latest focus record after the
+    // first `from` records ('' when none): the ring is announced afresh each
+    // time it shows, so a mark taken before a panel shows rules out stale ones.
+    focus: (from = 0) => {
+      const f = records().slice(from).filter(r => r.type === 'focus');
+      return f.length ? f[f.length - 1].path : '';
+    },
     back: async () => { await page.goBack({ waitUntil: 'commit' }).catch(() => {}); await page.waitForTimeout(800); },
     coins: () => page.evaluate(n => {
       const prefs = JSON.parse(window.localStorage.getItem(`stackway.prefs.${n}`) || '{}');
       return prefs.Coin ? prefs.Coin.i : 0;
     }, name),
+  };
+  // Presses `key` until the ring is on the button named `name` (the end of its
+  // path), then Enter: what is pressed is what the ring shows, whatever the
+  // layout or the frame rate. Buttons that show late are waited for.
+  p.press = async (name, key, from, enter = true) => {
+    for (let i = 0; i < 30; ++i) {
+      if (p.focus(from).endsWith('/' + name)) {
+        if (enter) await p.key('Enter', 0);
+        return;
+      }
+      await p.key(key, 300);
+    }
+    await fail(`${name}: the ring did not reach ${name} by ${key} (it is on "${p.focus(from)}")`);
   };
   await p.until(20, r => r.type === 'event' && r.name === 'StartNewLevel');
   await page.waitForTimeout(500);
@@ -88,28 +108,28 @@ async function open(name) {
 
 const panelRecords = (records, name, action) => records.filter(r => r.type === 'panel' && r.name === name && r.action === action);
 
-// Plays a level by its solution and waits for its result panel's buttons.
+// Plays a level by its solution and waits for its result panel; returns the
+// mark from before the moves.
 async function win(p, level) {
   await p.expect(0, `event,name=StartNewLevel,levelStart=${level}`);
   await p.page.waitForTimeout(1000);  // the board settles before it takes a move
   const from = p.mark();
   for (const m of moves[level]) await p.key(arrow[m], 1200);
   await p.expect(from, 'event,name=ShowResult,isWin=true');
-  await p.page.waitForTimeout(1500);
+  return from;
 }
 
 // Level 0 by next, level 1 by the x5 video: the rate prompt opens at level 2.
 async function toRatePrompt(p, shots) {
-  await win(p, 0);
-  if (shots) {
-    await p.key('ArrowDown');  // a key shows the ring; next keeps it
-    await p.shot('web-result-focus');
-  }
-  await p.key('Enter', 2500);
-  await win(p, 1);
-  const from = p.mark();
-  await p.key('ArrowUp');
+  let from = await win(p, 0);
+  await p.press('ButtonNext', 'ArrowDown', from, false);  // next shows a second after the card
+  if (shots) await p.shot('web-result-focus');
   await p.key('Enter', 0);
+  from = await win(p, 1);
+  // Up from next, once it shows: the player's own choice, which next's later
+  // appearance would not take back.
+  await p.press('ButtonNext', 'ArrowDown', from, false);
+  await p.press('ButtonX5', 'ArrowUp', from);
   await p.until(20, r => r.type === 'ad' && r.what === 'RewardedVideoEnded', from);
   await p.page.waitForTimeout(300);
   if (shots) await p.shot('web-end-card');
@@ -146,20 +166,16 @@ try {
 
   // Levels 2 to 4; the gift after the fifth win is given up.
   for (const level of [2, 3, 4]) {
-    const gift = a.mark();
-    await win(a, level);
+    const gift = await win(a, level);
     if (level === 4) {
       await a.expect(gift, 'panel,name=GiftPanel,action=show');
-      await a.page.waitForTimeout(3500);  // the box opens, then "lose it" shows
-      await a.key('ArrowDown');
-      await a.key('ArrowDown');
-      await a.key('Enter', 800);
+      await a.press('ButtonLoseIt', 'ArrowDown', gift);  // it shows once the box has opened
       await a.expect(gift, 'panel,name=GiftPanel,action=hide');
       await a.expect(gift, 'click,path=Hud/GiftPanel/Card/ButtonLoseIt');
     }
-    await a.key('ArrowDown');  // next lies lowest on the card
-    await a.key('Enter', 2500);
+    await a.press('ButtonNext', 'ArrowDown', gift);
   }
+  await a.expect(0, 'event,name=StartNewLevel,levelStart=5');
   from = a.mark();
   await a.tap(spots.shop);
   await a.page.waitForTimeout(1000);

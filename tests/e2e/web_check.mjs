@@ -10,6 +10,7 @@
 // and that the page asked for nothing missing. Files go to OUT_DIR.
 //   node web_check.mjs URL OUT_DIR EXPECT... -- EXPECT...   (EXPECT as for trace_check.py)
 //   STACKWAY_ADS=SETTINGS   the simulated ad network (?ads=SETTINGS)
+//   STACKWAY_NEXT="X Y"     where next lies on the result panel, in CSS pixels
 import { execFile, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -26,7 +27,12 @@ const [url, outDir, ...rest] = process.argv.slice(2);
 const split = rest.indexOf('--');
 const expects = split < 0 ? rest : rest.slice(0, split);
 const afterNext = split < 0 ? [] : rest.slice(split + 1);
-if (!url || !outDir) { console.error('usage: node web_check.mjs URL OUT_DIR EXPECT...'); process.exit(2); }
+// Where next lies on the result panel, in CSS pixels, as the game lays it out under the same ads.
+const nextAt = (process.env.STACKWAY_NEXT || '').trim().split(/\s+/).map(Number);
+if (!url || !outDir || nextAt.length !== 2 || nextAt.some(Number.isNaN)) {
+  console.error('usage: node web_check.mjs URL OUT_DIR EXPECT...   (STACKWAY_NEXT="X Y" set)');
+  process.exit(2);
+}
 const checker = path.join(path.dirname(fileURLToPath(import.meta.url)), 'trace_check.py');
 const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 if (!executablePath) { console.error('web check: no chromium on PATH (scripts/deps e2e installs it)'); process.exit(1); }
@@ -81,18 +87,9 @@ try {
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await expectTrace(30, ...expects);
   await heard('level 0 won', 'Level complete!', 'Level 0');
-  // Next is laid out from its template: the card centred on the screen, the button above its bottom edge.
-  await page.waitForTimeout(1500);  // it appears a second after the result
+  await page.waitForTimeout(1500);  // next appears a second after the result
   await page.screenshot({ path: `${outDir}/web-result.png` });
-  const root = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-  const panel = JSON.parse(fs.readFileSync(path.join(root, 'assets', 'UI', 'ResultPanel.json'), 'utf8'));
-  const card = panel.children.find(c => c.name === 'Card');
-  const next = card.children.find(c => c.name === 'ButtonNext');
-  const rect = o => o.components.find(c => c.type === 'RectTransform');
-  const vw = 390, vh = 844;  // the viewport, CSS pixels
-  const scale = Math.sqrt((vw / 1080) * (vh / 1920));  // the HUD's scaler matches width and height halfway
-  const cardBottom = vh / 2 + rect(card).sizeDelta[1] * scale / 2;
-  await page.touchscreen.tap(vw / 2 + rect(next).anchoredPosition[0] * scale, cardBottom - rect(next).anchoredPosition[1] * scale);
+  await page.touchscreen.tap(nextAt[0], nextAt[1]);
   await expectTrace(20, ...afterNext, 'ad,what=ShowInterstitial', 'ad,what=InterstitialOpened');
   await heard('next paid', 'Coins: 50.', '50 coins');
   // Its close button comes after 2 s, in the card's top right corner: on the 390x844

@@ -96,6 +96,40 @@ TEST_F(AdOverlayTest, AVideoWatchedToTheEndPaysAndClosesWithoutAQuestion) {
     EXPECT_EQ(Count("closed"), 1);
 }
 
+// A keyboard or gamepad player closes ads by Back, or Enter on the one button.
+TEST_F(AdOverlayTest, BackIsTheAdsCloseButton) {
+    auto press = [this](sw::Key k) {
+        sw::Input::PressKey(k);
+        sw::Input::ReleaseKey(k);
+        Frame();
+        Frame();
+    };
+    auto back = [&] { press(sw::Key::Escape); };
+    AdsManager* m = Begin("inter=5,video=4");
+    m->ShowInterstitial(Rec("done"));
+    Frame();
+    back();
+    EXPECT_EQ(Count("done"), 0) << "no close offered yet";
+    Frames(32);
+    press(sw::Key::Enter);  // the ring is on its close, the one button
+    EXPECT_EQ(Count("done"), 1);
+
+    Frames(20);
+    m->ShowRewardVideo(Rec("success"), Rec("closed"));
+    Frames(64);
+    back();
+    EXPECT_TRUE(overlay->confirming()) << "the reward is not earned yet";
+    back();
+    EXPECT_FALSE(overlay->confirming());
+    EXPECT_EQ(AdMediation::Showing().kind, ShowState::Kind::RewardedVideo)
+        << "Back on the question keeps watching";
+    Frames(4 * 64);
+    back();
+    EXPECT_EQ(Count("success"), 1);
+    EXPECT_EQ(Count("closed"), 1);
+    EXPECT_FALSE(m->isAdShowing);
+}
+
 TEST_F(AdOverlayTest, WhileAnAdIsUpNoKeyOrSwipeReachesTheGame) {
     AdsManager* m = Begin("");
     Reader* game = engine->activeScene().CreateGameObject("Game")->AddComponent<Reader>();

@@ -1,19 +1,24 @@
 // Every shipped panel template laid out on a phone held upright (390 x 844 dp)
 // and sideways (844 x 390), scaled as the Home scene's HUD is: each label reads
 // against what is drawn behind it, each button is a thumb-sized target kept
-// apart from its neighbours, and each card fits on the screen. Every object of a template is shown
+// apart from its neighbours, each card fits on the screen, and nothing the
+// player presses lies under the ad banner. Every object of a template is shown
 // at once, so alternates (sound on/off, the rate prompt's two views) are
 // checked too; a new template under UI/ is checked without listing it here.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/ui/ui_system.h"
+#include "game/ads/ad_overlay.h"
+#include "game/ads/ads_manager.h"
 #include "game/progress/resources_data.h"
 #include "game/shop/shop_grid.h"
+#include "sdk/admediation/admediation.h"
 #include "tests/game/ui/ui_fixture.h"
 
 namespace {
@@ -121,6 +126,18 @@ protected:
         ShowAll(go);
         Step(2);
         return go;
+    }
+
+    // Lays out every template in turn for `check`.
+    void EachTemplate(const std::function<void(sw::GameObject*)>& check) {
+        for (const auto& path : Templates()) {
+            SCOPED_TRACE(path);
+            sw::GameObject* panel = Lay(path);
+            if (!panel) continue;
+            check(panel);
+            sw::Engine::Current().DestroyImmediate(panel);
+            Step();
+        }
     }
 
     // What a label sits on: the images drawn before it that cover it, blended
@@ -270,31 +287,88 @@ protected:
     HUDSystem* hud = nullptr;
 };
 
+// A phone held upright and sideways.
+const auto kPhones = ::testing::Values(sw::Vec2{390, 844}, sw::Vec2{844, 390});
+std::string Orientation(const ::testing::TestParamInfo<sw::Vec2>& info) {
+    return info.param.x < info.param.y ? "Portrait" : "Landscape";
+}
+
 class LegibilityTest : public Legibility, public ::testing::WithParamInterface<sw::Vec2> {
 protected:
     void SetUp() override { SetUpAt(GetParam()); }
 };
 
 TEST_P(LegibilityTest, EveryLabelReadsAndEveryButtonTakesAThumbAndFits) {
-    const auto templates = Templates();
-    ASSERT_GE(templates.size(), 8u);
-    for (const auto& path : templates) {
-        SCOPED_TRACE(path);
-        sw::GameObject* panel = Lay(path);
-        if (!panel) continue;
+    ASSERT_GE(Templates().size(), 8u);
+    EachTemplate([&](sw::GameObject* panel) {
         for (const auto& p : ContrastProblems(panel)) ADD_FAILURE() << p;
         for (const auto& p : TargetProblems(panel)) ADD_FAILURE() << p;
         for (const auto& p : FitProblems(panel)) ADD_FAILURE() << p;
         for (const auto& p : FocusProblems(panel)) ADD_FAILURE() << p;
-        sw::Engine::Current().DestroyImmediate(panel);
-        Step();
-    }
+    });
 }
 
-INSTANTIATE_TEST_SUITE_P(Phone, LegibilityTest, ::testing::Values(sw::Vec2{390, 844}, sw::Vec2{844, 390}),
-                         [](const auto& info) {
-                             return info.param.x < info.param.y ? "Portrait" : "Landscape";
-                         });
+INSTANTIATE_TEST_SUITE_P(Phone, LegibilityTest, kPhones, Orientation);
+
+// Every template laid out under a showing banner: no button, and no list a
+// cell can be scrolled to the bottom of, reaches under it; a list still shows
+// a whole row in the room left.
+class BannerTest : public Legibility, public ::testing::WithParamInterface<sw::Vec2> {
+protected:
+    void SetUp() override {
+        SetUpAt(GetParam());
+        std::string error;
+        auto network = sw::admediation::ParseAdsSpec("fill=1,latency=0,fail=0,pacing=0", error);
+        ASSERT_TRUE(network) << error;
+        sw::admediation::AdMediation::Configure(
+            *network, {sw::admediation::Delivery::Thread, sw::admediation::ClockKind::Virtual, 3, true});
+        runner->AddBeforeFrame([](double t) { sw::admediation::AdMediation::AdvanceTo(t); });
+        AdsManager::Instance();
+        AdOverlay::Install();
+        Step(30);
+        ASSERT_TRUE(sw::UI::ScreenRect(sw::UI::FindByPath("AdOverlay/Banner"), banner));
+        ASSERT_GT(AdOverlay::Find()->BannerHeight(), 0);
+    }
+    void TearDown() override {
+        sw::admediation::AdMediation::Shutdown();
+        Legibility::TearDown();
+    }
+
+    std::vector<std::string> BannerProblems(const sw::GameObject* panel) {
+        std::vector<std::string> out;
+        auto under = [&](const sw::GameObject* go, const char* what) {
+            sw::Rect r;
+            if (!sw::UI::ScreenRect(const_cast<sw::GameObject*>(go), r)) return;
+            const sw::Rect hidden = r.Intersect(banner);
+            if (hidden.h > 0.5f && hidden.w > 0.5f) {
+                std::ostringstream m;
+                m.precision(3);
+                m << sw::UI::PathOf(go) << ": " << what << hidden.h << " px under the banner";
+                out.push_back(m.str());
+            }
+        };
+        for (auto* list : panel->GetComponentsInChildren<sw::ScrollRect>())
+            under(list->gameObject(), "a cell at the bottom of the list, ");
+        for (auto* b : panel->GetComponentsInChildren<ButtonBase>()) {
+            bool inList = false;
+            for (auto* t = b->transform()->parent(); t && !inList; t = t->parent())
+                inList = t->gameObject()->GetComponent<sw::ScrollRect>() != nullptr;
+            if (!inList) under(b->gameObject(), "");
+        }
+        return out;
+    }
+
+    sw::Rect banner;
+};
+
+TEST_P(BannerTest, NoButtonOrListReachesUnderIt) {
+    EachTemplate([&](sw::GameObject* panel) {
+        for (const auto& p : BannerProblems(panel)) ADD_FAILURE() << p;
+        for (const auto& p : FitProblems(panel)) ADD_FAILURE() << p;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Phone, BannerTest, kPhones, Orientation);
 
 class LegibilityChecks : public Legibility {
 protected:
