@@ -65,6 +65,16 @@ try {
         await page.waitForTimeout(300);
         await page.screenshot({ path: `${outDir}/web-hint-${level}.png` });
       }
+      // The hint answers for the board as the last slide leaves it, and can come
+      // while a long slide still runs (the avatar travels 10 tiles a second, in
+      // game time, which keeps to the page's clock above 4 frames a second); a
+      // swipe then would be dropped as it is for a player, so wait the slide out.
+      const last = records.filter(r => r.type === 'move').at(-1);
+      const hintT = records.filter(r => r.type === 'hint').at(-1).t;
+      if (last) {
+        const left = last.t + last.steps / 10 + 0.2 - hintT;
+        if (left > 0) await page.waitForTimeout(left * 1000);
+      }
       const moves = count('move');
       const [[x0, y0], [x1, y1]] = swipes[move];
       await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: x0, y: y0 }] });

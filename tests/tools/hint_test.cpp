@@ -93,5 +93,38 @@ TEST(Hint, DeadEndExactlyWhereNoWinIsLeftOnEveryReachableStateOfTheFirstLevels) 
     RecordProperty("states", static_cast<int>(states));
 }
 
+// One search kept for a whole level, as the game keeps it: asked after every
+// move of a hinted win, each question sometimes dropped half-way by the next.
+TEST(Hint, AKeptSearchAnswersEveryMoveAsAFreshOneWould) {
+    for (int n : {40, 60, 74}) {
+        rules::BoardState board = SpawnLevel(n);
+        board.IndexTiles();
+        rules::SearchSettings settings;
+        settings.sliceStates = 700;
+        BoardSearch kept(settings);
+        for (int move = 0; move < 100 && !board.isFinish; ++move) {
+            const rules::SearchAnswer fresh = BoardSearch::Ask(board, kBound);
+            ASSERT_EQ(fresh.kind, Kind::Win) << "level " << n << " move " << move;
+            if (move % 3 == 1) {  // a question the next move drops before it is answered
+                rules::BoardState aside = board;
+                rules::PlayMove(aside, rules::kDirections[(static_cast<int>(fresh.next) + 1) % 4]);
+                if (!aside.isFinish && !aside.listSteps.empty()) {
+                    kept.Start(aside);
+                    kept.Poll();
+                }
+            }
+            kept.Start(board);
+            while (!kept.Poll()) {
+            }
+            ASSERT_TRUE(kept.Answer()) << "level " << n << " move " << move;
+            EXPECT_EQ(kept.Answer()->kind, fresh.kind) << "level " << n << " move " << move;
+            EXPECT_EQ(kept.Answer()->next, fresh.next) << "level " << n << " move " << move;
+            EXPECT_EQ(kept.Answer()->moves, fresh.moves) << "level " << n << " move " << move;
+            rules::PlayMove(board, fresh.next);
+        }
+        EXPECT_TRUE(board.isFinish) << "level " << n;
+    }
+}
+
 }  // namespace
 }  // namespace sw::tools
