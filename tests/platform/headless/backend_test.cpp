@@ -282,4 +282,3 @@ TEST_F(HeadlessBackendTest, ABadStartNamesWhatIsWrongAndStoresNothing) {
 
 }  // namespace
 }  // namespace sw::headless
-
