@@ -109,6 +109,7 @@ struct Engine::Impl {
     int nextRoutineId = 1;
 
     bool inFrame = false;
+    bool nextFrameWanted = false;  // asked during the last frame
 
     std::vector<std::vector<GameObject*>> objectScratch;
     std::vector<std::vector<Handle<GameObject>>> handleScratch;
@@ -145,6 +146,14 @@ Engine& Engine::Current() {
 
 bool Engine::HasCurrent() {
     return current != nullptr;
+}
+
+void Engine::WantNextFrame() {
+    impl_->nextFrameWanted = true;
+}
+
+bool Engine::nextFrameWanted() const {
+    return impl_->nextFrameWanted;
 }
 
 bool Engine::inFrame() const {
@@ -519,6 +528,7 @@ void StopAllRoutines(Behaviour* owner) {
 
 void Engine::Frame(double dt) {
     impl_->inFrame = true;
+    impl_->nextFrameWanted = false;
     AdvanceClock(dt);
     RunHooks(FramePhase::Input);
     RunStarts();

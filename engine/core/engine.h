@@ -105,6 +105,11 @@ public:
     // frame, infinity when none waits on time. A backend with nothing moving may
     // sleep this long without delaying the game.
     double SecondsUntilNextRoutine() const;
+    // Asked during a frame by whatever has work for the next one that no routine or
+    // tween announces (a search run in slices, a load left for a quiet frame): a
+    // backend that sleeps while nothing moves keeps the frames coming instead.
+    void WantNextFrame();
+    bool nextFrameWanted() const;
 
 private:
     // The phases of Frame, in order.

@@ -165,6 +165,10 @@ std::string MakeTemporaryStore(std::string& error);
 std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& options, const BootSettings& settings,
                                  BootError& error);
 
+// Longest sleep between frames while idle, for what no timer announces (events
+// queued by the SDK stand-ins' threads are drained by the next frame).
+constexpr double kIdleWakeSeconds = 0.5;
+
 // The per-frame step every backend runs.
 class FrameStep {
 public:
@@ -176,8 +180,8 @@ public:
     // display rate; otherwise it may sleep until input arrives or a short timeout.
     bool WantsFrames() const;
     // While WantsFrames is false: how long the backend may sleep before the next
-    // frame (a routine's timer, at most kIdleWakeSeconds); input wakes it sooner.
-    double IdleSeconds() const;
+    // frame (a routine's timer, an SDK event, at most `longest`); input wakes it sooner.
+    double IdleSeconds(double longest = kIdleWakeSeconds) const;
     const gl::FrameData& frame() const { return frame_; }
     // The draw data of the scenes as they are now (read unless this frame already did).
     const gl::FrameData& ReadFrame();
@@ -207,9 +211,5 @@ bool AppPaused();
 // Web links (http, https) and the store link ("market://details?id=..."), with no
 // spaces or control characters: nothing that could name a local file or pass an option.
 bool AllowedUrl(const std::string& url);
-
-// Longest sleep between frames while idle, for what no timer announces (events
-// queued by the SDK stand-ins' threads are drained by the next frame).
-constexpr double kIdleWakeSeconds = 0.5;
 
 }  // namespace sw

@@ -10,6 +10,8 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_system.h"
 #include "platform/backend/backend.h"
+#include "sdk/admediation/admediation.h"
+#include "sdk/analytics/analytics.h"
 
 namespace sw {
 namespace {
@@ -77,16 +79,19 @@ const gl::FrameData& FrameStep::ReadFrame() {
     return frame_;
 }
 
-double FrameStep::IdleSeconds() const {
-    if (AppPaused()) return kIdleWakeSeconds;
-    return std::min(Engine::Current().SecondsUntilNextRoutine(), kIdleWakeSeconds);
+double FrameStep::IdleSeconds(double longest) const {
+    if (AppPaused()) return longest;
+    // The SDK stand-ins' next event too: an ad that loads, the analytics check that completes.
+    return std::min({Engine::Current().SecondsUntilNextRoutine(),
+                     sw::admediation::AdMediation::SecondsUntilDue(),
+                     sw::analytics::Analytics::SecondsUntilDue(), longest});
 }
 
 bool FrameStep::WantsFrames() const {
     if (AppPaused()) return false;
     Engine& engine = Engine::Current();
     return changed_ || reader_.Animating() || Tweens::ActiveCount() > 0 || engine.isLoadingScene() ||
-           engine.SecondsUntilNextRoutine() <= 0;
+           engine.nextFrameWanted() || engine.SecondsUntilNextRoutine() <= 0;
 }
 
 }  // namespace sw

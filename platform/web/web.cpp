@@ -559,6 +559,10 @@ void RunFrame() {
     }
 }
 
+// Everything here runs on this loop and says when it is next due (the SDKs' events
+// included), so a page at rest wakes this seldom, for whatever might not.
+constexpr double kRestingWakeSeconds = 5;
+
 // Nothing moves: no display-rate loop until input or the wake-up timer.
 void Sleep() {
     WebState& s = S();
@@ -569,8 +573,8 @@ void Sleep() {
     }
     if (!s.wakeDue && !s.held) {
         s.wakeDue = true;
-        const double idle =
-            s.backend->gamepadPresent ? std::min(s.step->IdleSeconds(), 1.0 / 30) : s.step->IdleSeconds();
+        const double idle = s.backend->gamepadPresent ? std::min(s.step->IdleSeconds(), 1.0 / 30)
+                                                      : s.step->IdleSeconds(kRestingWakeSeconds);
         emscripten_set_timeout(OnWakeTimer, idle * 1000.0, nullptr);
     }
 }

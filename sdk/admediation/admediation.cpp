@@ -669,6 +669,13 @@ void AdMediation::Pump() {
     s.DeliverDue(lk);
 }
 
+double AdMediation::SecondsUntilDue() {
+    std::lock_guard<std::mutex> lock(S().m);
+    const Sdk& s = S();
+    if (!s.configured || s.paused || s.schedule.empty()) return std::numeric_limits<double>::infinity();
+    return std::max(0.0, s.schedule.begin()->first.first - s.NowLocked());
+}
+
 double AdMediation::Now() {
     std::lock_guard<std::mutex> lock(S().m);
     return S().NowLocked();

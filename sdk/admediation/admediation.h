@@ -254,6 +254,9 @@ public:
     static void AdvanceTo(double now);
     // MainLoop delivery on the real clock: delivers what is due (the web's timer).
     static void Pump();
+    // Real seconds until the next event falls due (infinity when none is scheduled, or
+    // while paused): a main loop with nothing else to do may sleep that long.
+    static double SecondsUntilDue();
     static double Now();
     // True on the SDK's delivery thread.
     static bool IsSdkThread();

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -193,6 +195,15 @@ std::shared_ptr<PendingCheck> Analytics::CheckAndFixDependenciesAsync() {
         });
     }
     return check;
+}
+
+double Analytics::SecondsUntilDue() {
+    const auto now = std::chrono::steady_clock::now();
+    double next = std::numeric_limits<double>::infinity();
+    std::lock_guard<std::mutex> lock(S().m);
+    for (const MainLoopCheck& c : S().mainLoop)
+        next = std::min(next, std::max(0.0, std::chrono::duration<double>(c.due - now).count()));
+    return next;
 }
 
 void Analytics::Pump() {

@@ -70,6 +70,8 @@ public:
 
     // Main-loop checks: completes those whose time has come.
     static void Pump();
+    // Real seconds until the next main-loop check completes (infinity when none waits).
+    static double SecondsUntilDue();
     // Where event lines go besides the file (the web's browser storage).
     static void SetSink(std::function<void(const std::string& line)> sink);
     // Events logged since Configure, oldest first (tests).

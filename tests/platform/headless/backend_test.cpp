@@ -133,6 +133,37 @@ TEST_F(HeadlessBackendTest, TheResultPanelOnceSettledIsNotRedrawn) {
     EXPECT_FALSE(runner->frameStep().WantsFrames());
 }
 
+struct NeedsFrames : Behaviour {
+    SW_COMPONENT(NeedsFrames)
+    int frames = 0;
+    void Update() override {
+        if (frames <= 0) return;
+        --frames;
+        Engine::Current().WantNextFrame();
+    }
+};
+
+// A loop at rest sleeps only as long as nothing is due: work for the frames to come
+// keeps them coming, and the ad network's next event bounds the sleep.
+TEST_F(HeadlessBackendTest, AtRestTheLoopSleepsUntilSomethingIsDue) {
+    options.level = 0;
+    options.ads = "fill=1,latency=20";
+    ASSERT_TRUE(Start()) << failure.message;
+    runner->backend().receiveDrawData = true;
+    runner->RunSeconds(4);
+    ASSERT_FALSE(runner->frameStep().WantsFrames());
+    EXPECT_NEAR(runner->frameStep().IdleSeconds(100), 20 - runner->now(), 0.02)
+        << "the ads' loads land at 20 s";
+
+    runner->engine().activeScene().CreateGameObject("Busy")->AddComponent<NeedsFrames>()->frames = 3;
+    for (int i = 0; i < 3; ++i) {
+        runner->Step();
+        EXPECT_TRUE(runner->frameStep().WantsFrames()) << i;
+    }
+    runner->Step();
+    EXPECT_FALSE(runner->frameStep().WantsFrames());
+}
+
 TEST_F(HeadlessBackendTest, OnlyWebLinksAndTheStoreLinkReachTheBackend) {
     ASSERT_TRUE(Start()) << failure.message;
     const struct {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "engine/core/log.h"
@@ -172,6 +173,22 @@ TEST_F(Network, LoadsAfterTheLatencyAndRewardedVideosLoadByThemselves) {
     Run(1);
     EXPECT_EQ(seen.ready, 1);
     EXPECT_EQ(AdMediation::stats().interstitialLoads, 2);
+}
+
+// A main loop with nothing moving sleeps until the network's next event, never past it.
+TEST_F(Network, SaysWhenItsNextEventFallsDue) {
+    Start("fill=1,latency=0.5");
+    AdMediation::LoadInterstitial();
+    Run(0.25);
+    EXPECT_NEAR(AdMediation::SecondsUntilDue(), 0.25, 1e-6);
+    AdMediation::OnApplicationPause(true);
+    EXPECT_EQ(AdMediation::SecondsUntilDue(), std::numeric_limits<double>::infinity())
+        << "paused, nothing falls due";
+    AdMediation::OnApplicationPause(false);
+    Run(0.25);
+    EXPECT_TRUE(AdMediation::IsInterstitialReady());
+    EXPECT_EQ(AdMediation::SecondsUntilDue(), std::numeric_limits<double>::infinity())
+        << "all loaded, nothing waits";
 }
 
 TEST_F(Network, OffNeverFills) {
