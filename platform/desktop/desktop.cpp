@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -203,20 +204,31 @@ bool ParseInt(const std::string& s, int& out) {
     return true;
 }
 
-void SetIcon(GLFWwindow* window) {
+// The window's icons as pixels, decoded while the window opens.
+struct Icons {
     std::vector<uint8_t> pixels[2];
-    GLFWimage images[2];
-    int n = 0;
+    int width[2] = {}, height[2] = {};
+    int count = 0;
+};
+
+Icons DecodeIcons() {
+    Icons icons;
     for (const PngBytes& icon : kWindowIcons) {
-        int w = 0, h = 0;
-        if (!gl::DecodePng(icon.data, icon.size, pixels[n], w, h)) continue;
-        images[n] = {w, h, pixels[n].data()};
-        ++n;
+        const int n = icons.count;
+        if (gl::DecodePng(icon.data, icon.size, icons.pixels[n], icons.width[n], icons.height[n]))
+            ++icons.count;
     }
-    if (n > 0) glfwSetWindowIcon(window, n, images);
+    return icons;
 }
 
-GLFWwindow* OpenWindow(const DesktopOptions& options) {
+void SetIcon(GLFWwindow* window, Icons& icons) {
+    GLFWimage images[2];
+    for (int i = 0; i < icons.count; ++i)
+        images[i] = {icons.width[i], icons.height[i], icons.pixels[i].data()};
+    if (icons.count > 0) glfwSetWindowIcon(window, icons.count, images);
+}
+
+GLFWwindow* OpenWindow(const DesktopOptions& options, std::future<Icons>& icons) {
     float scale = 1;
     int wx = 0, wy = 0, ww = 0, wh = 0;
     if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
@@ -269,7 +281,10 @@ GLFWwindow* OpenWindow(const DesktopOptions& options) {
     }
     if (window) {
         glfwSetWindowSizeLimits(window, kMinWindowWidth, kMinWindowHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
-        SetIcon(window);
+        if (icons.valid()) {
+            Icons decoded = icons.get();
+            SetIcon(window, decoded);
+        }
     }
     return window;
 }
@@ -361,12 +376,17 @@ private:
     FrameClock clock_;
 };
 
+std::string FontPath(const DesktopOptions& options) {
+    return options.fontPath.empty() ? gl::FindFont(ExeDir()) : options.fontPath;
+}
+
 int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& options,
-            std::chrono::steady_clock::time_point started) {
+            std::chrono::steady_clock::time_point started, std::shared_future<gl::FontRead> fontRead) {
     std::string error;
     gl::FrontEndOptions fo;
     fo.assetRoot = Resources::Root();
-    fo.fontPath = options.fontPath.empty() ? gl::FindFont(ExeDir()) : options.fontPath;
+    fo.fontPath = FontPath(options);
+    fo.fontRead = std::move(fontRead);
     if (!backend.front.Init(fo, error)) {
         std::fprintf(stderr, "stackway: renderer: %s\n", error.c_str());
         return kExitRendererFailed;
@@ -516,6 +536,13 @@ int RunDesktop(const DesktopOptions& options) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     bool hasDisplay = (display && *display) || (wayland && *wayland);
+    // Decoded meanwhile: the font atlas and the icons cost more than the game's own start.
+    std::shared_future<gl::FontRead> fontRead;
+    std::future<Icons> icons;
+    if (hasDisplay) {
+        fontRead = gl::ReadFontMeanwhile(FontPath(options));
+        icons = std::async(std::launch::async, DecodeIcons);
+    }
     if (!hasDisplay || !glfwInit()) {
         std::fprintf(stderr,
                      "stackway: no display to open a window on.\n"
@@ -523,7 +550,7 @@ int RunDesktop(const DesktopOptions& options) {
                      "  Run without window:  scripts/play --headless --frames 600 --trace -\n");
         return kExitNoDisplay;
     }
-    GLFWwindow* window = OpenWindow(options);
+    GLFWwindow* window = OpenWindow(options, icons);
     if (!window) {
         const char* desc = nullptr;
         glfwGetError(&desc);
@@ -553,7 +580,7 @@ int RunDesktop(const DesktopOptions& options) {
             std::fprintf(stderr, "stackway: %s\n", failure.message.c_str());
             exitCode = failure.exitCode;
         } else {
-            exitCode = RunLoop(window, backend, options, started);
+            exitCode = RunLoop(window, backend, options, started, std::move(fontRead));
         }
     }
     glfwDestroyWindow(window);

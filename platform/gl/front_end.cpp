@@ -17,6 +17,7 @@ void FrontEnd::Begin(const FrontEndOptions& options) {
     RendererOptions r;
     r.assetRoot = options.assetRoot;
     r.fontPath = options.fontPath;
+    r.fontRead = options.fontRead;
     renderer_.Begin(r);
 }
 

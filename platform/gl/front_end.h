@@ -13,6 +13,7 @@ namespace sw::gl {
 struct FrontEndOptions {
     std::string assetRoot = "assets";
     std::string fontPath;
+    std::shared_future<FontRead> fontRead;  // fontPath, already being read
 };
 
 class FrontEnd {

@@ -107,7 +107,17 @@ void Renderer::Begin(const RendererOptions& options) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
     std::string fontError;
-    if (r.font.Load(options.fontPath, fontError)) {
+    bool fontLoaded = false;
+    if (r.options.fontRead.valid()) {
+        const FontRead& read = r.options.fontRead.get();
+        fontLoaded = read.error.empty();
+        fontError = read.error;
+        if (fontLoaded) r.font = read.font;
+        r.options.fontRead = {};  // a restored context reads the file again
+    } else {
+        fontLoaded = r.font.Load(options.fontPath, fontError);
+    }
+    if (fontLoaded) {
         // UI text is laid out in the engine: it measures with the glyphs baked here.
         FontFace::Install(r.font.Face());
         glGenTextures(1, &r.fontTex);
@@ -139,6 +149,18 @@ bool Renderer::Finish(std::string& error) {
     }
     return true;
 }
+
+#ifndef __EMSCRIPTEN__
+std::shared_future<FontRead> ReadFontMeanwhile(const std::string& path) {
+    return std::async(std::launch::async,
+                      [path] {
+                          FontRead read;
+                          read.font.Load(path, read.error);
+                          return read;
+                      })
+        .share();
+}
+#endif
 
 bool DecodePng(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height) {
     int n = 0;

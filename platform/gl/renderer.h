@@ -4,6 +4,7 @@
 // draw data: one draw call per command) with each of its 3D views at its place.
 // It owns its GL objects and the camera's smoothing; it never sees the scene.
 #pragma once
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,8 +18,20 @@ namespace sw::gl {
 
 struct FrameView;
 
+// A font read apart from the renderer, and why it could not be.
+struct FontRead {
+    Font font;
+    std::string error;  // empty when read
+};
+#ifndef __EMSCRIPTEN__
+// Reads `path` on another thread: decoding the atlas can go on while the window opens.
+std::shared_future<FontRead> ReadFontMeanwhile(const std::string& path);
+#endif
+
 struct RendererOptions {
-    std::string fontPath;   // a baked atlas or a TrueType file; text is skipped (with one error) when missing
+    std::string fontPath;  // a baked atlas or a TrueType file; text is skipped (with one error) when missing
+    // fontPath already being read (ReadFontMeanwhile): the first Init takes it from there.
+    std::shared_future<FontRead> fontRead;
     std::string assetRoot;  // where the UI's images are looked up ("Sprites/Coin" -> <root>/Sprites/Coin.png)
     int shadowMapSize = 512;
     // A still 3D view in the UI is drawn once and shown from that picture; false draws it every frame.
