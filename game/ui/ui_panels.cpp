@@ -51,7 +51,8 @@ void PanelStack::PreloadTemplates() {
     constexpr int kFirstCall = 3;
     if (preloadDone_ || ++preloadCalls_ < kFirstCall || !sw::Input::Quiet()) return;
     if (!toPreload_.empty()) {
-        if (sw::Resources::Preload<sw::Template>(sw::FormatComposite("{0}/{1}", {TemplateFolder, toPreload_.back()})))
+        if (sw::Resources::Preload<sw::Template>(
+                sw::FormatComposite("{0}/{1}", {TemplateFolder, toPreload_.back()})))
             toBuild_.insert(toBuild_.begin(), std::move(toPreload_.back()));
         toPreload_.pop_back();
         return;
