@@ -250,8 +250,8 @@ void GameManager::Update() {
         BuildAhead(buildTemplate);
         buildTemplate = -1;
     }
-    // Both go on in the frames to come: a backend at rest must keep them coming.
-    if (preloadTemplate >= 0 || SearchPending()) sw::Engine::Current().WantNextFrame();
+    // These go on in the frames to come: a backend at rest must keep them coming.
+    if (preloadTemplate >= 0 || buildTemplate >= 0 || SearchPending()) sw::Engine::Current().WantNextFrame();
     if (!search || !search->Poll()) return;
     const auto& answer = *search->Answer();
     if (answer.kind == rules::SearchAnswer::Kind::DeadEnd && !deadEndTold) {
