@@ -134,6 +134,8 @@ void AdOverlay::Awake() {
 
 void AdOverlay::Update() {
     Refresh();
+    // Its countdown and bar move on with no timer to say so: a backend at rest keeps drawing them.
+    if (onScreen_) sw::Engine::Current().WantNextFrame();
 }
 
 void AdOverlay::Build() {

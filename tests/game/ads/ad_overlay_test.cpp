@@ -2,6 +2,7 @@
 // buttons act as the viewer, and that nothing of the input reaches the game.
 #include "game/ads/ad_overlay.h"
 
+#include "engine/core/engine.h"
 #include "engine/ui/ui_system.h"
 #include "tests/game/ads/ads_fixture.h"
 
@@ -59,12 +60,14 @@ TEST_F(AdOverlayTest, AnInterstitialOffersItsCloseAfterTheDelayAndAClickClosesIt
     EXPECT_EQ(State("AdOverlay/Interstitial/Card/Title").label, "ADVERTISEMENT");
     EXPECT_FALSE(State("AdOverlay/Interstitial/Card/Close").laidOut) << "no close button yet";
     EXPECT_EQ(State("AdOverlay/Interstitial/Card/CloseIn").label, "Close in 1");
+    EXPECT_TRUE(sw::Engine::Current().nextFrameWanted()) << "its countdown goes on with no timer to say so";
     Frames(32);
     Tap("AdOverlay/Interstitial/Card/Close");
     Frame();
     EXPECT_EQ(Count("done"), 1);
     EXPECT_FALSE(m->isAdShowing);
     EXPECT_FALSE(State("AdOverlay/Shade").laidOut);
+    EXPECT_FALSE(sw::Engine::Current().nextFrameWanted());
 }
 
 TEST_F(AdOverlayTest, ClosingAVideoEarlyAsksFirstAndEarnsNothing) {
