@@ -3,9 +3,9 @@
 // "%.Nf" digit for digit (exactly rounded, ties to even), so logs and traces read
 // alike on every build.
 #pragma once
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +20,6 @@ std::string FormatFixed(double v, int decimals);
 // A whole decimal number with an optional sign, fraction and exponent ("-1.5",
 // "2e-3", ".5"); false for anything else, including "inf" and "nan".
 bool ParseDecimal(std::string_view text, double& out);
-
 
 // Header-only, so the board rules (built without the engine's libraries) share it.
 // Each double is written out exactly (m * 2^e as a base-1e9 big number) and rounded
@@ -48,7 +47,8 @@ inline void Multiply(std::vector<uint32_t>& n, uint32_t by) {
 }
 
 inline Decimal Expand(double v) {
-    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);  // the web's library has no std::bit_cast
     const int biased = static_cast<int>((bits >> 52) & 0x7ff);
     uint64_t m = bits & ((uint64_t{1} << 52) - 1);
     int e = biased == 0 ? -1074 : biased - 1075;
@@ -110,7 +110,8 @@ inline void RoundTo(Decimal& d, int keep) {
 // as fixed notation with `decimals` places.
 inline std::string Fixed(const Decimal& d, int decimals) {
     auto digit = [&](int place) {
-        return place >= 0 && place < static_cast<int>(d.digits.size()) ? d.digits[static_cast<size_t>(place)] : '0';
+        return place >= 0 && place < static_cast<int>(d.digits.size()) ? d.digits[static_cast<size_t>(place)]
+                                                                       : '0';
     };
     std::string out;
     if (d.point <= 0) out += '0';
@@ -203,8 +204,9 @@ inline bool ParseDecimal(std::string_view s, double& out) {
         scale += minus ? -exponent : exponent;
     }
     if (i != s.size()) return false;
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     double v = static_cast<double>(mantissa);
     // A mantissa below 2^53 and a power of ten up to 1e22 are exact doubles, so one
     // multiplication or division rounds once: the exactly rounded result. Past that

@@ -47,8 +47,8 @@ std::shared_ptr<Asset> MakeTemplate(OJson& j, LoadError& e) {
 // type registered over a built-in one leaves this table.
 std::map<std::string, TakingFactory>& TakingFactories() {
     static std::map<std::string, TakingFactory> f = {
-        {typeid(JsonAsset).name(), MakeJsonAsset},
-        {typeid(Template).name(), MakeTemplate},
+        {KindKey<JsonAsset>(), MakeJsonAsset},
+        {KindKey<Template>(), MakeTemplate},
     };
     return f;
 }
@@ -142,7 +142,7 @@ std::shared_ptr<Asset> Read(const std::string& path, const char* typeKey, const 
     if (!StaysUnderRoot(path)) {
         e.file = Resources::FilePath(path);
         e.message = "the asset path \"" + path + "\" leaves the asset root (absolute, or with \"..\")";
-    } else if (std::string(typeKey) == typeid(TextAsset).name()) {
+    } else if (std::string(typeKey) == KindKey<TextAsset>()) {
         e.file = Resources::FilePath(path, ".txt");
         auto t = std::make_shared<TextAsset>();
         if (ReadFile(e.file, t->text))
@@ -162,7 +162,7 @@ std::shared_ptr<Asset> Read(const std::string& path, const char* typeKey, const 
                 e.file = Resources::FilePath(path);
                 asset = f != Factories().end() ? f->second(j, e) : taking->second(j, e);
                 if (!asset && e.message.empty()) e.message = "not a valid asset of its type";
-                if (auto* json = dynamic_cast<JsonAsset*>(asset.get())) json->sourceBytes = bytes;
+                if (auto* json = asset ? asset->AsJson() : nullptr) json->sourceBytes = bytes;
                 if (e.file.empty()) e.file = Resources::FilePath(path);
             }
         }

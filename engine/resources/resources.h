@@ -20,15 +20,19 @@ class GameObject;
 class Transform;
 class Scene;
 
+class JsonAsset;
+
 class Asset {
 public:
     virtual ~Asset() = default;
-    std::string path;  // as asked for, without extension
+    virtual JsonAsset* AsJson() { return nullptr; }  // a JSON file's asset (no RTTI to ask)
+    std::string path;                                // as asked for, without extension
 };
 
 // Any JSON file; also the base of typed JSON assets.
 class JsonAsset : public Asset {
 public:
+    JsonAsset* AsJson() override { return this; }
     nlohmann::ordered_json json;
     size_t sourceBytes = 0;  // of the file it was read from; 0 when made in code
 };
@@ -60,7 +64,8 @@ public:
     // TextAsset, Template built in). Null on failure, with the error logged.
     template <class T>
     static std::shared_ptr<T> Load(const std::string& path) {
-        return std::dynamic_pointer_cast<T>(LoadAny(path, typeid(T).name()));
+        // The table holds T's own factory under T's key, so what it gives is a T.
+        return std::static_pointer_cast<T>(LoadAny(path, KindKey<T>()));
     }
     static std::shared_ptr<Asset> LoadAny(const std::string& path, const char* typeKey);
     // Reads an asset into the cache ahead of its first Load, so that Load costs
@@ -68,7 +73,7 @@ public:
     // Load that needs the asset reports it). True when the asset is cached.
     template <class T>
     static bool Preload(const std::string& path) {
-        return PreloadAny(path, typeid(T).name());
+        return PreloadAny(path, KindKey<T>());
     }
     static bool PreloadAny(const std::string& path, const char* typeKey);
     // The error of the last failed Load, Instantiate or BuildScene; null after a success.
@@ -85,7 +90,7 @@ public:
     using AssetFactory = std::function<std::shared_ptr<Asset>(const nlohmann::ordered_json&, LoadError&)>;
     template <class T>
     static void RegisterAssetType(AssetFactory f) {
-        RegisterAssetTypeKey(typeid(T).name(), std::move(f));
+        RegisterAssetTypeKey(KindKey<T>(), std::move(f));
     }
     static void RegisterAssetTypeKey(const char* typeKey, AssetFactory f);
 };

@@ -20,11 +20,35 @@ std::string Printf(const char* format, double v) {
 }
 
 TEST(NumberText, MatchesPrintfOnChosenValues) {
-    const double values[] = {0.0,     -0.0,    1.0,      -1.5,    0.1,      0.15,    0.25,      2.5,
-                             3.5,     999999.5, 9999995., 1e6,     123456.7, 1e-4,    0.00009999995, 1e-5,
-                             1e21,    1e22,    5e-324,   1.7976931348623157e308, 12.3333333, 1.0 / 3,
-                             2.0 / 3, 0.5,     1.25e-7,  100,     std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity(), std::nan("")};
+    const double values[] = {0.0,
+                             -0.0,
+                             1.0,
+                             -1.5,
+                             0.1,
+                             0.15,
+                             0.25,
+                             2.5,
+                             3.5,
+                             999999.5,
+                             9999995.,
+                             1e6,
+                             123456.7,
+                             1e-4,
+                             0.00009999995,
+                             1e-5,
+                             1e21,
+                             1e22,
+                             5e-324,
+                             1.7976931348623157e308,
+                             12.3333333,
+                             1.0 / 3,
+                             2.0 / 3,
+                             0.5,
+                             1.25e-7,
+                             100,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::nan("")};
     for (double v : values) {
         EXPECT_EQ(FormatGeneral(v), Printf("%g", v)) << v;
         EXPECT_EQ(FormatFixed(v, 6), Printf("%.6f", v)) << v;
@@ -46,9 +70,25 @@ TEST(NumberText, MatchesPrintfOnRandomValues) {
 }
 
 TEST(NumberText, ParsesAsStrtodDoes) {
-    const char* texts[] = {"0",   "-0",   "1",      "0.8",    "1.5",     ".5",    "5.",   "-2.25", "+3",
-                           "1e3", "2E-3", "1.5e+2", "0.0001", "123456789012345", "3.14159265358979",
-                           "1e22", "7e-22", "0.000000000000000000000000001", "12345678901234567890123"};
+    const char* texts[] = {"0",
+                           "-0",
+                           "1",
+                           "0.8",
+                           "1.5",
+                           ".5",
+                           "5.",
+                           "-2.25",
+                           "+3",
+                           "1e3",
+                           "2E-3",
+                           "1.5e+2",
+                           "0.0001",
+                           "123456789012345",
+                           "3.14159265358979",
+                           "1e22",
+                           "7e-22",
+                           "0.000000000000000000000000001",
+                           "12345678901234567890123"};
     for (const char* t : texts) {
         double v = -1;
         ASSERT_TRUE(ParseDecimal(t, v)) << t;
@@ -58,7 +98,8 @@ TEST(NumberText, ParsesAsStrtodDoes) {
         else
             EXPECT_NEAR(v, want, std::fabs(want) * 1e-15) << t;
     }
-    for (const char* bad : {"", "-", ".", "e5", "1e", "1e+", "1.2.3", "1x", " 1", "inf", "nan", "0x10", "1e999"}) {
+    for (const char* bad :
+         {"", "-", ".", "e5", "1e", "1e+", "1.2.3", "1x", " 1", "inf", "nan", "0x10", "1e999"}) {
         double v = 42;
         EXPECT_FALSE(ParseDecimal(bad, v)) << bad;
         EXPECT_EQ(v, 42) << bad;
