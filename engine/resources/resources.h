@@ -103,6 +103,9 @@ public:
 GameObject* Instantiate(const Template& t, Transform* parent = nullptr, LoadError* error = nullptr);
 GameObject* Instantiate(const std::shared_ptr<Template>& t, Transform* parent = nullptr,
                         LoadError* error = nullptr);
+// As Instantiate, but the copy's root is left inactive whatever its file says, so
+// nothing of it wakes until it is activated: for objects built ahead of their use.
+GameObject* InstantiateInactive(const Template& t, Transform* parent = nullptr, LoadError* error = nullptr);
 // Copies a live object with its hierarchy and every registered field of its
 // registered components (unregistered ones are skipped with a warning);
 // references into the copied hierarchy point into the copy, others are kept.

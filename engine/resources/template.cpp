@@ -543,7 +543,8 @@ GameObject* Builder::BuildOneObject(const Json& node, Transform* parent, const s
 }
 
 // Destroys what a failed build made, or activates it in one creation batch.
-bool Finish(Builder& b) {
+// `keepRootInactive`: the outermost root stays inactive whatever its file says.
+bool Finish(Builder& b, bool keepRootInactive = false) {
     Engine& engine = Engine::Current();
     if (b.failed()) {
         for (auto it = b.created.rbegin(); it != b.created.rend(); ++it) engine.DestroyImmediate(*it);
@@ -552,7 +553,7 @@ bool Finish(Builder& b) {
     }
     bool open = !EngineInternal::InCreationBatch(engine);
     if (open) EngineInternal::BeginCreationBatch(engine);
-    for (auto& [go, active] : b.activation) go->SetActive(active);
+    for (auto& [go, active] : b.activation) go->SetActive(active && !keepRootInactive);
     if (open) EngineInternal::EndCreationBatch(engine);
     return true;
 }
@@ -566,7 +567,8 @@ Scene& SceneFor(Transform* parent) {
 
 // [SECTION] Public entry points
 
-GameObject* Instantiate(const Template& t, Transform* parent, LoadError* error) {
+namespace {
+GameObject* Build(const Template& t, Transform* parent, LoadError* error, bool keepRootInactive) {
     Builder b(SceneFor(parent));
     const auto file = [&t] {
         return t.path.empty() ? std::string("<template made in code>") : Resources::FilePath(t.path);
@@ -574,9 +576,18 @@ GameObject* Instantiate(const Template& t, Transform* parent, LoadError* error) 
     GameObject* go =
         b.AddSource(t.sourceBytes, file) ? b.BuildTemplate(t.json, parent, t.path, true) : nullptr;
     if (!go && !b.failed()) b.Fail("nothing was built");
-    bool ok = Finish(b);
+    bool ok = Finish(b, keepRootInactive);
     if (error) *error = ok ? LoadError{} : b.error;
     return ok ? go : nullptr;
+}
+}  // namespace
+
+GameObject* Instantiate(const Template& t, Transform* parent, LoadError* error) {
+    return Build(t, parent, error, false);
+}
+
+GameObject* InstantiateInactive(const Template& t, Transform* parent, LoadError* error) {
+    return Build(t, parent, error, true);
 }
 
 GameObject* Instantiate(const std::shared_ptr<Template>& t, Transform* parent, LoadError* error) {
