@@ -121,6 +121,9 @@ struct BootSettings {
     // Set to the flag that asks for it ("--autoplay"): without --data the run plays in
     // a temporary store even with no --level, since it would rewrite the player's progress.
     std::string temporaryStoreFor;
+    // The services only: the backend starts the game (StartBootedGame) as a later step of
+    // a start-up it runs in steps.
+    bool startLater = false;
 };
 
 // Why a boot failed: the message names what and where; exitCode is 2 for a bad
@@ -145,6 +148,8 @@ public:
 
 private:
     friend std::unique_ptr<BootedGame> Boot(Backend&, const StartOptions&, const BootSettings&, BootError&);
+    friend bool StartBootedGame(BootedGame&, BootError&);
+    std::string assets_;
     std::unique_ptr<Engine> engine_;
     std::shared_ptr<AudioOutput> audio_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile_{nullptr, std::fclose};
@@ -164,6 +169,8 @@ std::string MakeTemporaryStore(std::string& error);
 // with error.exitCode.
 std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& options, const BootSettings& settings,
                                  BootError& error);
+// Starts the game of a Boot with BootSettings::startLater; false with `error` as Boot's.
+bool StartBootedGame(BootedGame& game, BootError& error);
 
 // The per-frame step every backend runs.
 class FrameStep {

@@ -13,6 +13,7 @@ namespace sw::gl {
 struct FrontEndOptions {
     std::string assetRoot = "assets";
     std::string fontPath;
+    bool askProgramsReady = false;  // RendererOptions::askProgramsReady
 };
 
 class FrontEnd {
@@ -22,6 +23,10 @@ public:
     // Init in the renderer's two halves (Renderer::Begin, Renderer::Finish).
     void Begin(const FrontEndOptions& options);
     bool Finish(std::string& error) { return renderer_.Finish(error); }
+    // Begin in the renderer's two steps (Renderer::BeginShaders, Renderer::BeginBuffers).
+    void BeginShaders(const FrontEndOptions& options);
+    void BeginBuffers() { renderer_.BeginBuffers(); }
+    bool ProgramsReady() const { return renderer_.ProgramsReady(); }
     // Draws the frame into the current framebuffer; the caller swaps.
     void Present(const FrameData& frame, int width, int height, double dt);
     Renderer& renderer() { return renderer_; }

@@ -47,6 +47,11 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
 }
 
 void Renderer::Begin(const RendererOptions& options) {
+    BeginShaders(options);
+    BeginBuffers();
+}
+
+void Renderer::BeginShaders(const RendererOptions& options) {
     Impl& r = *impl_;
     r.options = options;
 #ifdef __EMSCRIPTEN__
@@ -60,7 +65,17 @@ void Renderer::Begin(const RendererOptions& options) {
                                "float;\n#else\nprecision mediump float;\n#endif\n"
                              : "#version 120\n";
     StartPrograms(prelude, r.lit, r.depth, r.color, r.tex, r.ui);
+    glFlush();
+}
 
+bool Renderer::ProgramsReady() const {
+    const Impl& r = *impl_;
+    return !r.options.askProgramsReady || ProgramsBuilt(r.lit, r.depth, r.color, r.tex, r.ui);
+}
+
+void Renderer::BeginBuffers() {
+    Impl& r = *impl_;
+    const RendererOptions& options = r.options;
     for (const std::string& name : BuiltinMeshNames()) {
         const MeshData* d = BuiltinMesh(name);
         GpuMesh g;

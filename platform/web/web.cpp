@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
@@ -186,6 +187,19 @@ bool LocalStoragePrefsBackend::Save(const std::map<std::string, PrefValue>& valu
 
 namespace {
 
+// The canvas's pixels to its laid-out size: a size set, even an unchanged one, makes the
+// browser allocate a new drawing buffer, so it is set only when it differs.
+std::pair<int, int> FitCanvas(const char* canvas, float dpr) {
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(canvas, &cssW, &cssH);
+    const int w = std::max(1, static_cast<int>(std::lround(cssW * dpr)));
+    const int h = std::max(1, static_cast<int>(std::lround(cssH * dpr)));
+    int nowW = 0, nowH = 0;
+    emscripten_get_canvas_element_size(canvas, &nowW, &nowH);
+    if (w != nowW || h != nowH) emscripten_set_canvas_element_size(canvas, w, h);
+    return {w, h};
+}
+
 // A running audio context costs the page CPU even for silence (the theme loops at
 // volume 0): it is suspended while nothing audible plays and resumed for a sound.
 // It is made at the first gesture, not at start: before one it could play nothing, and
@@ -295,14 +309,8 @@ public:
     }
     bool PollInput() override {
         const float dpr = static_cast<float>(sw_device_pixel_ratio());
-        double cssW = 0, cssH = 0;
-        emscripten_get_element_css_size(options_.canvas.c_str(), &cssW, &cssH);
-        const int w = std::max(1, static_cast<int>(std::lround(cssW * dpr)));
-        const int h = std::max(1, static_cast<int>(std::lround(cssH * dpr)));
-        if (w != surface_.width || h != surface_.height) {
-            emscripten_set_canvas_element_size(options_.canvas.c_str(), w, h);
-            surface_ = {w, h, dpr};
-        }
+        const auto [w, h] = FitCanvas(options_.canvas.c_str(), dpr);
+        if (w != surface_.width || h != surface_.height) surface_ = {w, h, dpr};
         surface_.pixelRatio = dpr;
         PollGamepad();
         return true;
@@ -362,6 +370,7 @@ struct WebState {
     bool redraw = false;    // the next frame is presented whatever changed
     int lastW = 0, lastH = 0;
     float dpr = 1;
+    bool parallelShaders = false;  // the context tells when its shaders are built
 };
 
 WebState& S() {
@@ -589,13 +598,16 @@ std::string AddressProblem(const std::string& message) {
 }
 
 // Start-up runs in steps, each a task of its own, so the page stays responsive
-// (a tap or a scroll of the browser's bar is never held up by the whole boot).
+// (a tap or a scroll of the browser's bar is never held up by the whole boot):
+// the shaders go to the GPU first, to build while the services, the meshes and
+// textures, and the logo scene each take a step; the loop starts once they are built.
 struct StartUp {
     StartOptions start;
+    int shaderWaits = 0;
 };
 
-void StartStep(void (*step)(void*), StartUp* up) {
-    emscripten_async_call(step, up, 0);
+void StartStep(void (*step)(void*), StartUp* up, int delayMs = 0) {
+    emscripten_async_call(step, up, delayMs);
 }
 
 void Fail(StartUp* up, const char* shown) {
@@ -647,6 +659,11 @@ bool InstallAssets() {
 
 void FinishRenderer(void* arg) {
     auto* up = static_cast<StartUp*>(arg);
+    // Asked for before the GPU's side has built them, the shaders' results would block
+    // the page until it has; past a couple of seconds the check waits for them.
+    constexpr int kShaderPollMs = 4, kShaderPolls = 500;
+    if (!S().backend->front.ProgramsReady() && ++up->shaderWaits < kShaderPolls)
+        return StartStep(FinishRenderer, up, kShaderPollMs);
     std::string error;
     if (!S().backend->front.Finish(error)) {
         std::printf("stackway: renderer: %s\n", error.c_str());
@@ -655,22 +672,24 @@ void FinishRenderer(void* arg) {
     StartStep(StartLoop, up);
 }
 
-void StartGame(void* arg);
-
-// First, so the shaders compile on the GPU's side while the game boots: the check
-// after the boot then hardly waits.
-void BeginRenderer(void* arg) {
+// The logo scene: the game's first objects.
+void StartScenes(void* arg) {
     auto* up = static_cast<StartUp*>(arg);
-    WebState& s = S();
-    s.backend = std::make_unique<WebBackend>(s.options);
-    gl::FrontEndOptions fo;
-    fo.assetRoot = up->start.assets;
-    fo.fontPath = s.options.fontPath;
-    s.backend->front.Begin(fo);
-    StartStep(StartGame, up);
+    BootError failure;
+    if (!StartBootedGame(*S().game, failure)) {
+        std::printf("stackway: %s\n", failure.message.c_str());
+        return Fail(up, "The game could not start. Reload to try again.");
+    }
+    StartStep(FinishRenderer, up);
 }
 
-void StartGame(void* arg) {
+// Meshes, textures and the font atlas, which the logo scene's text is laid out with.
+void BeginBuffers(void* arg) {
+    S().backend->front.BeginBuffers();
+    StartStep(StartScenes, static_cast<StartUp*>(arg));
+}
+
+void StartServices(void* arg) {
     auto* up = static_cast<StartUp*>(arg);
     WebState& s = S();
     BootSettings settings;
@@ -682,6 +701,7 @@ void StartGame(void* arg) {
     };
     settings.temporaryStoreInMemory = true;
     settings.dataIsFolder = false;
+    settings.startLater = true;
     BootError failure;
     s.announcer = std::make_unique<ScreenAnnouncer>(kAnnounceListener);
     s.game = Boot(*s.backend, up->start, settings, failure);
@@ -693,7 +713,19 @@ void StartGame(void* arg) {
                                       : "The game could not start. Reload to try again.";
         return Fail(up, shown.c_str());
     }
-    StartStep(FinishRenderer, up);
+    StartStep(BeginBuffers, up);
+}
+
+void BeginShaders(void* arg) {
+    auto* up = static_cast<StartUp*>(arg);
+    WebState& s = S();
+    s.backend = std::make_unique<WebBackend>(s.options);
+    gl::FrontEndOptions fo;
+    fo.assetRoot = up->start.assets;
+    fo.fontPath = s.options.fontPath;
+    fo.askProgramsReady = s.parallelShaders;
+    s.backend->front.BeginShaders(fo);
+    StartStep(StartServices, up);
 }
 
 }  // namespace
@@ -720,6 +752,8 @@ int RunWeb(const WebOptions& options) {
     }
     Application::SetReduceMotion(sw_reduced_motion() != 0);
 
+    // Sized before the context exists, its drawing buffer is made once, at the size the first frame draws.
+    FitCanvas(options.canvas.c_str(), static_cast<float>(sw_device_pixel_ratio()));
     EmscriptenWebGLContextAttributes attr;
     emscripten_webgl_init_context_attributes(&attr);
     attr.majorVersion = 1;
@@ -740,7 +774,8 @@ int RunWeb(const WebOptions& options) {
         return 1;
     }
     emscripten_webgl_make_context_current(ctx);
-    StartStep(BeginRenderer, up);
+    s.parallelShaders = emscripten_webgl_enable_extension(ctx, "KHR_parallel_shader_compile");
+    StartStep(BeginShaders, up);
     return 0;
 }
 
