@@ -179,6 +179,11 @@ public:
 
     // One frame (see the order above). True when the frame was presented.
     bool Run(bool force = false);
+    // The frame in two halves, for a backend that runs a heavy one as two tasks: Update
+    // runs the game and ends the frame's input (events after it belong to the next
+    // frame); Draw then presents as Run would. Update's false: no draw data is wanted.
+    bool Update();
+    bool Draw(bool force = false);
     // Something moves or a timer is close, so the backend should keep calling Run at
     // display rate; otherwise it may sleep until input arrives or a short timeout.
     bool WantsFrames() const;
@@ -192,6 +197,9 @@ public:
     int64_t presented() const { return presented_; }
 
 private:
+    bool Advance();
+    bool Show(bool force);
+    void EndFrame();
     Backend& backend_;
     gl::SceneReader reader_;
     gl::FrameData frame_;
@@ -199,7 +207,9 @@ private:
     bool changed_ = true;
     int lastW_ = 0, lastH_ = 0;
     int64_t frames_ = 0, presented_ = 0;
-    int64_t readAt_ = -1;  // the frame frame_ was read in
+    int64_t readAt_ = -1;       // the frame frame_ was read in
+    Surface surface_{0, 0, 1};  // the last Advance's
+    double dt_ = 0;
 };
 
 // The player went away (an iconified or unfocused window, a hidden tab) or came back.

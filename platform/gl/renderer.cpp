@@ -48,7 +48,8 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
 
 void Renderer::Begin(const RendererOptions& options) {
     BeginShaders(options);
-    BeginBuffers();
+    BeginMeshes();
+    BeginTextures();
 }
 
 void Renderer::BeginShaders(const RendererOptions& options) {
@@ -73,9 +74,8 @@ bool Renderer::ProgramsReady() const {
     return !r.options.askProgramsReady || ProgramsBuilt(r.lit, r.depth, r.color, r.tex, r.ui);
 }
 
-void Renderer::BeginBuffers() {
+void Renderer::BeginMeshes() {
     Impl& r = *impl_;
-    const RendererOptions& options = r.options;
     for (const std::string& name : BuiltinMeshNames()) {
         const MeshData* d = BuiltinMesh(name);
         GpuMesh g;
@@ -95,6 +95,12 @@ void Renderer::BeginBuffers() {
     glGenBuffers(1, &r.stream);
     glGenBuffers(1, &r.uiVertices);
     glGenBuffers(1, &r.uiIndices);
+    glFlush();
+}
+
+void Renderer::BeginTextures() {
+    Impl& r = *impl_;
+    const RendererOptions& options = r.options;
 
     r.shadowSize = options.shadowMapSize;
     glGenTextures(1, &r.shadowTex);

@@ -42,10 +42,11 @@ public:
     // waits for that and checks it. Nothing is drawn before a Finish that returned true.
     void Begin(const RendererOptions& options);
     bool Finish(std::string& error);
-    // Begin in two steps, each a short task: the shaders first, so they build while the
-    // second makes the meshes and textures.
+    // Begin in steps, each a short task: the shaders first, so they build while the
+    // others make the meshes and the textures (the font atlas's among them).
     void BeginShaders(const RendererOptions& options);
-    void BeginBuffers();
+    void BeginMeshes();
+    void BeginTextures();
     // True once Finish would not wait for the driver (at once where it cannot tell).
     bool ProgramsReady() const;
     // The context is gone (a phone's browser dropped it) and every GL name with it:

@@ -23,6 +23,7 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "game/assembly/game_announce.h"
+#include "game/assembly/game_start.h"
 #include "platform/audio/openal_output.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/query_args.h"
@@ -368,9 +369,11 @@ struct WebState {
     bool wakeDue = false;   // a wake-up timer is set
     bool held = false;      // hidden: no frames at all until the page shows again
     bool redraw = false;    // the next frame is presented whatever changed
+    bool drawDue = false;   // the last frame's update ran, its draw is a task to come
     int lastW = 0, lastH = 0;
     float dpr = 1;
     bool parallelShaders = false;  // the context tells when its shaders are built
+    int readAhead = 0;             // the next of the first play's files to read
 };
 
 WebState& S() {
@@ -548,14 +551,19 @@ EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
     return EM_FALSE;
 }
 
-void RunFrame() {
+// While the logo shows, the loop asleep, the first play's files are read one a task, so
+// the home scene's first frames do not parse them; a scene loading ends it.
+void ReadAhead(void*) {
+    WebState& s = S();
+    if (Engine::Current().isLoadingScene() || !ReadAheadFirstPlay(s.readAhead++)) return;
+    constexpr int kReadAheadGapMs = 16;
+    emscripten_async_call(ReadAhead, nullptr, kReadAheadGapMs);
+}
+
+// What a frame does after its draw: the page's figures, the screen reader's words, the first frame's news.
+void AfterDraw() {
     WebState& s = S();
     WebBackend& b = *s.backend;
-    b.presented = false;
-    // No threads here: the SDKs report from this frame's start, before the frame that drains them.
-    sw::admediation::AdMediation::Pump();
-    sw::analytics::Analytics::Pump();
-    s.step->Run(s.first || s.redraw);
     s.redraw = false;
     if (const std::string said = s.announcer->Take(); !said.empty())
         sw_announce(said.c_str(), s.announcer->Summary().c_str());
@@ -564,7 +572,40 @@ void RunFrame() {
         s.first = false;
         std::printf("stackway: first frame %dx%d\n", b.surface().width, b.surface().height);
         sw_first_frame();
+        emscripten_async_call(ReadAhead, nullptr, 0);
     }
+}
+
+void DrawLater(void*) {
+    WebState& s = S();
+    if (!s.drawDue) return;
+    s.drawDue = false;
+    s.step->Draw(s.first || s.redraw);
+    AfterDraw();
+    // Asleep since the update (the wake-up timer ran it): what the draw found moving wakes the loop.
+    if (s.step->WantsFrames()) Wake();
+}
+
+void RunFrame() {
+    WebState& s = S();
+    WebBackend& b = *s.backend;
+    b.presented = false;
+    // No threads here: the SDKs report from this frame's start, before the frame that drains them.
+    sw::admediation::AdMediation::Pump();
+    sw::analytics::Analytics::Pump();
+    const double start = emscripten_get_now();
+    if (s.step->Update()) {
+        // A heavy frame (a scene loaded, a board spawned) draws in a task of its own, so
+        // the page is never held for the two together; a frame that comes first draws it.
+        constexpr double kHeavyUpdateMs = 4;
+        if (emscripten_get_now() - start > kHeavyUpdateMs) {
+            s.drawDue = true;
+            emscripten_async_call(DrawLater, nullptr, 0);
+            return;
+        }
+        s.step->Draw(s.first || s.redraw);
+    }
+    AfterDraw();
 }
 
 // Nothing moves: no display-rate loop until input or the wake-up timer.
@@ -585,6 +626,7 @@ void Sleep() {
 
 void Tick() {
     if (S().held) return Sleep();
+    if (S().drawDue) return DrawLater(nullptr);
     RunFrame();
     if (!S().first && !S().step->WantsFrames()) Sleep();
 }
@@ -599,8 +641,9 @@ std::string AddressProblem(const std::string& message) {
 
 // Start-up runs in steps, each a task of its own, so the page stays responsive
 // (a tap or a scroll of the browser's bar is never held up by the whole boot):
-// the shaders go to the GPU first, to build while the services, the meshes and
-// textures, and the logo scene each take a step; the loop starts once they are built.
+// the shaders go to the GPU first, to build while the services, the meshes, the
+// textures, the component types and the logo scene each take a step; the loop
+// starts once they are built.
 struct StartUp {
     StartOptions start;
     int shaderWaits = 0;
@@ -683,10 +726,21 @@ void StartScenes(void* arg) {
     StartStep(FinishRenderer, up);
 }
 
-// Meshes, textures and the font atlas, which the logo scene's text is laid out with.
-void BeginBuffers(void* arg) {
-    S().backend->front.BeginBuffers();
+// The component types the scenes are read with (StartGame would register them itself).
+void RegisterTypes(void* arg) {
+    RegisterGameComponents();
     StartStep(StartScenes, static_cast<StartUp*>(arg));
+}
+
+// The textures, and the font atlas the logo scene's text is laid out with.
+void BeginTextures(void* arg) {
+    S().backend->front.BeginTextures();
+    StartStep(RegisterTypes, static_cast<StartUp*>(arg));
+}
+
+void BeginMeshes(void* arg) {
+    S().backend->front.BeginMeshes();
+    StartStep(BeginTextures, static_cast<StartUp*>(arg));
 }
 
 void StartServices(void* arg) {
@@ -713,7 +767,7 @@ void StartServices(void* arg) {
                                       : "The game could not start. Reload to try again.";
         return Fail(up, shown.c_str());
     }
-    StartStep(BeginBuffers, up);
+    StartStep(BeginMeshes, up);
 }
 
 void BeginShaders(void* arg) {
@@ -726,6 +780,35 @@ void BeginShaders(void* arg) {
     fo.askProgramsReady = s.parallelShaders;
     s.backend->front.BeginShaders(fo);
     StartStep(StartServices, up);
+}
+
+// A step of its own: the GPU's side makes the context while the page waits.
+void CreateContext(void* arg) {
+    auto* up = static_cast<StartUp*>(arg);
+    WebState& s = S();
+    // Sized before the context exists, its drawing buffer is made once, at the size the first frame draws.
+    FitCanvas(s.options.canvas.c_str(), static_cast<float>(sw_device_pixel_ratio()));
+    EmscriptenWebGLContextAttributes attr;
+    emscripten_webgl_init_context_attributes(&attr);
+    attr.majorVersion = 1;
+    attr.minorVersion = 0;
+    // Off: multisampling made every frame several times dearer where GL is software, and a
+    // phone's dense pixels hide the edges it smooths.
+    attr.antialias = EM_FALSE;
+    attr.alpha = EM_FALSE;
+    // The renderer draws with WebGL 1 alone; turning every extension on asks the GPU side once each.
+    attr.enableExtensionsByDefault = EM_FALSE;
+    // Off: a kept buffer costs a copy per frame. A frame left undrawn still shows
+    // the last one composited, and nothing here reads the canvas back.
+    attr.preserveDrawingBuffer = EM_FALSE;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(s.options.canvas.c_str(), &attr);
+    if (ctx <= 0) {
+        std::printf("stackway: WebGL is not available in this browser\n");
+        return Fail(up, "This browser cannot show the game (no WebGL).");
+    }
+    emscripten_webgl_make_context_current(ctx);
+    s.parallelShaders = emscripten_webgl_enable_extension(ctx, "KHR_parallel_shader_compile");
+    StartStep(BeginShaders, up);
 }
 
 }  // namespace
@@ -751,31 +834,7 @@ int RunWeb(const WebOptions& options) {
         return 1;
     }
     Application::SetReduceMotion(sw_reduced_motion() != 0);
-
-    // Sized before the context exists, its drawing buffer is made once, at the size the first frame draws.
-    FitCanvas(options.canvas.c_str(), static_cast<float>(sw_device_pixel_ratio()));
-    EmscriptenWebGLContextAttributes attr;
-    emscripten_webgl_init_context_attributes(&attr);
-    attr.majorVersion = 1;
-    attr.minorVersion = 0;
-    // Off: multisampling made every frame several times dearer where GL is software, and a
-    // phone's dense pixels hide the edges it smooths.
-    attr.antialias = EM_FALSE;
-    attr.alpha = EM_FALSE;
-    // The renderer draws with WebGL 1 alone; turning every extension on asks the GPU side once each.
-    attr.enableExtensionsByDefault = EM_FALSE;
-    // Off: a kept buffer costs a copy per frame. A frame left undrawn still shows
-    // the last one composited, and nothing here reads the canvas back.
-    attr.preserveDrawingBuffer = EM_FALSE;
-    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(options.canvas.c_str(), &attr);
-    if (ctx <= 0) {
-        std::printf("stackway: WebGL is not available in this browser\n");
-        Fail(up, "This browser cannot show the game (no WebGL).");
-        return 1;
-    }
-    emscripten_webgl_make_context_current(ctx);
-    s.parallelShaders = emscripten_webgl_enable_extension(ctx, "KHR_parallel_shader_compile");
-    StartStep(BeginShaders, up);
+    StartStep(CreateContext, up);
     return 0;
 }
 
