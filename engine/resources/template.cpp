@@ -543,12 +543,13 @@ GameObject* Builder::BuildOneObject(const Json& node, Transform* parent, const s
 }
 
 // Destroys what a failed build made, or activates it in one creation batch.
-// `keepRootInactive`: the outermost root stays inactive whatever its file says.
+// `keepRootInactive`: the outermost root stays inactive whatever its file says,
+// and a failure is left for a later plain build to report.
 bool Finish(Builder& b, bool keepRootInactive = false) {
     Engine& engine = Engine::Current();
     if (b.failed()) {
         for (auto it = b.created.rbegin(); it != b.created.rend(); ++it) engine.DestroyImmediate(*it);
-        Resources::SetLastError(b.error);
+        if (!keepRootInactive) Resources::SetLastError(b.error);
         return false;
     }
     bool open = !EngineInternal::InCreationBatch(engine);
@@ -568,7 +569,8 @@ Scene& SceneFor(Transform* parent) {
 // [SECTION] Public entry points
 
 namespace {
-GameObject* Build(const Template& t, Transform* parent, LoadError* error, bool keepRootInactive) {
+GameObject* Build(const Template& t, Transform* parent, LoadError* error, bool keepRootInactive,
+                  bool* rootActive = nullptr) {
     Builder b(SceneFor(parent));
     const auto file = [&t] {
         return t.path.empty() ? std::string("<template made in code>") : Resources::FilePath(t.path);
@@ -576,6 +578,7 @@ GameObject* Build(const Template& t, Transform* parent, LoadError* error, bool k
     GameObject* go =
         b.AddSource(t.sourceBytes, file) ? b.BuildTemplate(t.json, parent, t.path, true) : nullptr;
     if (!go && !b.failed()) b.Fail("nothing was built");
+    if (rootActive) *rootActive = !b.activation.empty() && b.activation.front().second;
     bool ok = Finish(b, keepRootInactive);
     if (error) *error = ok ? LoadError{} : b.error;
     return ok ? go : nullptr;
@@ -586,8 +589,16 @@ GameObject* Instantiate(const Template& t, Transform* parent, LoadError* error) 
     return Build(t, parent, error, false);
 }
 
-GameObject* InstantiateInactive(const Template& t, Transform* parent, LoadError* error) {
-    return Build(t, parent, error, true);
+GameObject* InstantiateInactive(const Template& t, Transform* parent, bool* rootActive) {
+    return Build(t, parent, nullptr, true, rootActive);
+}
+
+void Wake(GameObject* root, bool active) {
+    Engine& engine = Engine::Current();
+    bool open = !EngineInternal::InCreationBatch(engine);
+    if (open) EngineInternal::BeginCreationBatch(engine);
+    root->SetActive(active);
+    if (open) EngineInternal::EndCreationBatch(engine);
 }
 
 GameObject* Instantiate(const std::shared_ptr<Template>& t, Transform* parent, LoadError* error) {
