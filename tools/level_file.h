@@ -4,7 +4,7 @@
 // rewrite that validate relies on.
 #pragma once
 #include <map>
-#include <nlohmann/json.hpp>
+#include "engine/io/json.h"
 #include <string>
 #include <vector>
 
@@ -15,7 +15,7 @@
 
 namespace sw::tools {
 
-using Json = nlohmann::ordered_json;
+using Json = sw::Json;
 
 struct ObstacleMarker {
     std::string path;  // reference path from the level root ("Obstacles/Wall_2_0")

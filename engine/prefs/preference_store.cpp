@@ -15,7 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <nlohmann/json.hpp>
+#include "engine/io/json.h"
 #include <utility>
 #include <vector>
 
@@ -27,7 +27,7 @@ namespace sw {
 namespace {
 
 namespace fs = std::filesystem;
-using json = nlohmann::json;
+using json = Json;
 
 struct Store {
     std::shared_ptr<PrefsBackend> backend;
@@ -182,7 +182,7 @@ bool FromHex(const std::string& hex, std::string& out) {
 // Parses the typed table; an empty string means success.
 std::string ParseTable(const std::string& text, std::map<std::string, PrefValue>& out) {
     if (std::string deep = JsonNestingProblem(text); !deep.empty()) return deep;
-    json doc = json::parse(text, nullptr, false);
+    json doc = json::parse(text);
     if (doc.is_discarded()) return "not valid JSON";
     if (!doc.is_object()) return "the top level is not an object";
     for (auto& [key, entry] : doc.items()) {

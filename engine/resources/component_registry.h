@@ -20,7 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include "engine/io/json.h"
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -34,7 +34,6 @@
 namespace sw {
 
 class Asset;
-using Json = nlohmann::ordered_json;
 
 // A call of a registered method on a component, authored as
 // {"target": "GameManager", "method": "MoveUp"}.

@@ -9,7 +9,7 @@
 // Members of a voice default to the clip's top-level ones.
 #pragma once
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include "engine/io/json.h"
 #include <string>
 #include <vector>
 
@@ -28,7 +28,7 @@ struct Pcm {
 };
 
 // False with `error` naming the clip and the member ("Sounds/Place: notes[1].f: ...").
-bool Synthesize(const nlohmann::ordered_json& description, const std::string& name, Pcm& out,
+bool Synthesize(const sw::Json& description, const std::string& name, Pcm& out,
                 std::string& error);
 
 // "A4" = 440 Hz, "C#5", "Bb3"; false when it is not a note name.

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include "engine/io/json.h"
 #include <string>
 
 namespace sw {
@@ -18,7 +18,7 @@ public:
 
     // Writes {"t":..,"f":..,"type":type, ...fields} and flushes the line; from any thread.
     void Record(const std::string& type,
-                const nlohmann::ordered_json& fields = nlohmann::ordered_json::object());
+                const sw::Json& fields = sw::Json::object());
     int64_t records() const { return records_; }
 
 private:

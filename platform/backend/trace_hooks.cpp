@@ -14,7 +14,7 @@
 namespace sw {
 namespace {
 
-using Fields = nlohmann::ordered_json;
+using Fields = sw::Json;
 // The identity the trace's listeners are registered under; no game listener uses it.
 constexpr int32_t kTraceListener = 0x7472ace;
 
@@ -23,7 +23,7 @@ constexpr int32_t kTraceListener = 0x7472ace;
 TraceHooks::TraceHooks(Trace& trace)
     : trace_(trace),
       game_(kTraceListener, GameWatch::All,
-            [this](const char* type, const nlohmann::ordered_json& fields) { trace_.Record(type, fields); }) {
+            [this](const char* type, const sw::Json& fields) { trace_.Record(type, fields); }) {
     connections_[0] =
         PreferenceStore::onWrite().Connect([this](const std::string& key, const PrefValue& value) {
             Fields f;

@@ -27,7 +27,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include "engine/io/json.h"
 #include <random>
 #include <string>
 #include <vector>
@@ -89,7 +89,7 @@ public:
 private:
     enum class Phase { WaitSpawn, Plan, Play, WaitResult };
     enum class Shop { None, Open, Browse, Leave, Done };
-    void OnEvent(const nlohmann::ordered_json& event);
+    void OnEvent(const sw::Json& event);
     void OnSpawn(int level);
     void OnHasMove();
     void OnResult(bool isWin);

@@ -11,7 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <nlohmann/json.hpp>
+#include "engine/io/json.h"
 #include <thread>
 
 #include "engine/core/services.h"
@@ -224,8 +224,8 @@ void Analytics::LogEvent(const std::string& name) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
-        nlohmann::ordered_json j{
-            {"seq", ++s.seq}, {"time", ms}, {"event", name}, {"params", nlohmann::ordered_json::object()}};
+        sw::Json j{
+            {"seq", ++s.seq}, {"time", ms}, {"event", name}, {"params", sw::Json::object()}};
         line = j.dump();
         s.logged.push_back(name);
         // POSIX calls, not a file stream: the web build then links no stream library.

@@ -1,6 +1,8 @@
 // Clip synthesis: the description format, its errors, and the shipped sounds.
 #include "platform/audio/synth.h"
 
+#include "engine/io/read_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,7 @@
 namespace sw::audio {
 namespace {
 
-using nlohmann::ordered_json;
+using ordered_json = sw::Json;
 
 TEST(Synth, LengthFollowsTheLastNoteOrTheLoopLength) {
     Pcm pcm;
@@ -83,8 +85,7 @@ TEST(Synth, EveryShippedSoundSynthesises) {
     int count = 0;
     for (const auto& e : std::filesystem::directory_iterator(std::string(STACKWAY_ASSETS_DIR) + "/Sounds")) {
         if (e.path().extension() != ".json") continue;
-        std::ifstream f(e.path());
-        auto j = ordered_json::parse(f, nullptr, false);
+        auto j = ordered_json::parse(sw::ReadText(e.path().string()));
         Pcm pcm;
         std::string error;
         EXPECT_TRUE(Synthesize(j, e.path().stem().string(), pcm, error)) << error;
