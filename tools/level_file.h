@@ -4,11 +4,11 @@
 // rewrite that validate relies on.
 #pragma once
 #include <map>
-#include "engine/io/json.h"
 #include <string>
 #include <vector>
 
 #include "engine/io/file_ops.h"
+#include "engine/io/json.h"
 #include "engine/io/json_depth.h"
 #include "engine/io/paths.h"
 #include "game/gameplay/rules/level_model.h"

@@ -15,12 +15,12 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include "engine/io/json.h"
 #include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/services.h"
+#include "engine/io/json.h"
 #include "engine/io/json_depth.h"
 
 namespace sw {

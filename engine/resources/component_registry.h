@@ -20,7 +20,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include "engine/io/json.h"
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -30,6 +29,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/io/json.h"
 
 namespace sw {
 

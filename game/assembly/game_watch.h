@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include "engine/io/json.h"
 
 #include "engine/core/signal.h"
+#include "engine/io/json.h"
 
 class GameWatch {
 public:

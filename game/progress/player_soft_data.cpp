@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <limits>
-#include "engine/io/json.h"
 
+#include "engine/io/json.h"
 #include "engine/io/json_depth.h"
 
 namespace {
@@ -37,8 +37,7 @@ bool IsInt32(const sw::Json& v) {
 }
 
 // True and the value, or false with the reason in problems.
-bool ReadInt(const sw::Json& doc, const char* name, int& out,
-             std::vector<std::string>& problems) {
+bool ReadInt(const sw::Json& doc, const char* name, int& out, std::vector<std::string>& problems) {
     auto it = doc.find(name);
     if (it == doc.end()) {
         problems.push_back(std::string(name) + ": missing");

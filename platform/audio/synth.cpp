@@ -17,8 +17,8 @@ struct Voice {
     float volume = 0.6f, attack = 0.005f, release = 0.05f;
 };
 
-bool ReadNumber(const sw::Json& j, const char* key, float& out, bool positive,
-                const std::string& where, std::string& error) {
+bool ReadNumber(const sw::Json& j, const char* key, float& out, bool positive, const std::string& where,
+                std::string& error) {
     if (!j.contains(key)) return true;
     const auto& v = j[key];
     // Beyond a float's range the value would not convert at all.

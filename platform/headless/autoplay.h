@@ -27,12 +27,12 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
-#include "engine/io/json.h"
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/core/signal.h"
+#include "engine/io/json.h"
 #include "game/assembly/game_query.h"
 
 class GameWatch;

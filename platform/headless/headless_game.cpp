@@ -77,8 +77,7 @@ void Apply(const ScriptCommand& c) {
 // Taps go through the hit-tester; the trace gets where and on what, or why not.
 void ApplyTap(const ScriptCommand& c, Trace& trace) {
     const TapOutcome t = Tap(c.arg);
-    sw::Json f{
-        {"arg", c.arg}, {"line", c.line}, {"pressed", t.pressed}, {"x", t.point.x}, {"y", t.point.y}};
+    sw::Json f{{"arg", c.arg}, {"line", c.line}, {"pressed", t.pressed}, {"x", t.point.x}, {"y", t.point.y}};
     if (!t.target.empty()) {
         f["target"] = t.target;
         f["rect"] = {t.rect.x, t.rect.y, t.rect.w, t.rect.h};

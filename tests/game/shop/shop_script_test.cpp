@@ -5,11 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include "engine/io/json.h"
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/io/json.h"
 #include "platform/headless/headless_game.h"
 
 namespace fs = std::filesystem;

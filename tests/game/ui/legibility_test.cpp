@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include "engine/io/json.h"
-#include "engine/io/read_file.h"
 #include <sstream>
 
+#include "engine/io/json.h"
+#include "engine/io/read_file.h"
 #include "engine/ui/ui_system.h"
 #include "game/ads/ad_overlay.h"
 #include "game/ads/ads_manager.h"

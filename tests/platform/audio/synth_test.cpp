@@ -1,12 +1,12 @@
 // Clip synthesis: the description format, its errors, and the shipped sounds.
 #include "platform/audio/synth.h"
 
-#include "engine/io/read_file.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "engine/io/read_file.h"
 
 namespace sw::audio {
 namespace {

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include "engine/io/json.h"
-#include "engine/io/read_file.h"
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/io/json.h"
+#include "engine/io/read_file.h"
 #include "platform/headless/headless_options.h"
 #include "tests/platform/headless/run_app.h"
 

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include "engine/io/json.h"
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/input/input.h"
+#include "engine/io/json.h"
 #include "game/gameplay/rules/board_search.h"
 #include "tests/platform/headless/run_app.h"
 #include "tools/level_file.h"

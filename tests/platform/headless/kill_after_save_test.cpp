@@ -16,14 +16,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include "engine/io/json.h"
-#include "engine/io/read_file.h"
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/io/json.h"
+#include "engine/io/read_file.h"
 #include "platform/headless/headless_game.h"
 #include "tests/engine/figures.h"
 

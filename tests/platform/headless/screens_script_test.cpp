@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include "engine/io/json.h"
-#include "engine/io/read_file.h"
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/io/json.h"
+#include "engine/io/read_file.h"
 #include "tests/platform/headless/run_app.h"
 
 namespace fs = std::filesystem;

@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include "engine/io/json.h"
 #include <thread>
 #include <vector>
+
+#include "engine/io/json.h"
 
 using namespace sw::analytics;
 
