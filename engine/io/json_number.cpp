@@ -7,7 +7,6 @@
 // comparison against the halfway points says it is the nearest.
 // Writing: the free-format shortest digits (the classic big-integer digit
 // generation), laid out as integers-with-".0", plain decimals or d.ddde+XX.
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -110,7 +109,8 @@ struct Decomposed {
 };
 
 Decomposed Decompose(double v) {
-    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    uint64_t bits;  // std::bit_cast is missing from the web toolchain's library
+    std::memcpy(&bits, &v, sizeof bits);
     const int be = static_cast<int>((bits >> 52) & 0x7FF);
     const uint64_t frac = bits & (kHidden - 1);
     if (be == 0) return {frac, -1074, false};
