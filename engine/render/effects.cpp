@@ -65,7 +65,10 @@ Mat4 Effects::Pose(Animator& a) {
         float rate = moving ? 30.0f : 14.0f;
         s.current = Pose::Lerp(s.current, target, 1 - std::exp(-static_cast<float>(dt_) * rate));
     }
-    if (moving || s.current.DistanceTo(target) > 0.01f) animating_ = true;
+    if (moving || s.current.DistanceTo(target) > 0.01f)
+        animating_ = true;
+    else
+        s.current = target;  // arrived: easing alone never gets there, and would redraw every frame
     return s.current.Matrix();
 }
 

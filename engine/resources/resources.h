@@ -101,6 +101,14 @@ public:
 GameObject* Instantiate(const Template& t, Transform* parent = nullptr, LoadError* error = nullptr);
 GameObject* Instantiate(const std::shared_ptr<Template>& t, Transform* parent = nullptr,
                         LoadError* error = nullptr);
+// As Instantiate, but the copy's root is left inactive whatever its file says, so
+// nothing of it wakes until it is activated: for objects built ahead of their use.
+// `rootActive` gets the root's authored flag. Quiet: a failure logs nothing and
+// leaves LastError alone (the plain Instantiate that needs the copy reports it).
+GameObject* InstantiateInactive(const Template& t, Transform* parent = nullptr, bool* rootActive = nullptr);
+// Activates (or leaves inactive) a copy built by InstantiateInactive as Instantiate
+// would have: every Awake and OnEnable of it before any of its Start.
+void Wake(GameObject* root, bool active = true);
 // Copies a live object with its hierarchy and every registered field of its
 // registered components (unregistered ones are skipped with a warning);
 // references into the copied hierarchy point into the copy, others are kept.

@@ -543,16 +543,18 @@ GameObject* Builder::BuildOneObject(const Json& node, Transform* parent, const s
 }
 
 // Destroys what a failed build made, or activates it in one creation batch.
-bool Finish(Builder& b) {
+// `keepRootInactive`: the outermost root stays inactive whatever its file says,
+// and a failure is left for a later plain build to report.
+bool Finish(Builder& b, bool keepRootInactive = false) {
     Engine& engine = Engine::Current();
     if (b.failed()) {
         for (auto it = b.created.rbegin(); it != b.created.rend(); ++it) engine.DestroyImmediate(*it);
-        Resources::SetLastError(b.error);
+        if (!keepRootInactive) Resources::SetLastError(b.error);
         return false;
     }
     bool open = !EngineInternal::InCreationBatch(engine);
     if (open) EngineInternal::BeginCreationBatch(engine);
-    for (auto& [go, active] : b.activation) go->SetActive(active);
+    for (auto& [go, active] : b.activation) go->SetActive(active && !keepRootInactive);
     if (open) EngineInternal::EndCreationBatch(engine);
     return true;
 }
@@ -566,7 +568,9 @@ Scene& SceneFor(Transform* parent) {
 
 // [SECTION] Public entry points
 
-GameObject* Instantiate(const Template& t, Transform* parent, LoadError* error) {
+namespace {
+GameObject* Build(const Template& t, Transform* parent, LoadError* error, bool keepRootInactive,
+                  bool* rootActive = nullptr) {
     Builder b(SceneFor(parent));
     const auto file = [&t] {
         return t.path.empty() ? std::string("<template made in code>") : Resources::FilePath(t.path);
@@ -574,9 +578,27 @@ GameObject* Instantiate(const Template& t, Transform* parent, LoadError* error) 
     GameObject* go =
         b.AddSource(t.sourceBytes, file) ? b.BuildTemplate(t.json, parent, t.path, true) : nullptr;
     if (!go && !b.failed()) b.Fail("nothing was built");
-    bool ok = Finish(b);
+    if (rootActive) *rootActive = !b.activation.empty() && b.activation.front().second;
+    bool ok = Finish(b, keepRootInactive);
     if (error) *error = ok ? LoadError{} : b.error;
     return ok ? go : nullptr;
+}
+}  // namespace
+
+GameObject* Instantiate(const Template& t, Transform* parent, LoadError* error) {
+    return Build(t, parent, error, false);
+}
+
+GameObject* InstantiateInactive(const Template& t, Transform* parent, bool* rootActive) {
+    return Build(t, parent, nullptr, true, rootActive);
+}
+
+void Wake(GameObject* root, bool active) {
+    Engine& engine = Engine::Current();
+    bool open = !EngineInternal::InCreationBatch(engine);
+    if (open) EngineInternal::BeginCreationBatch(engine);
+    root->SetActive(active);
+    if (open) EngineInternal::EndCreationBatch(engine);
 }
 
 GameObject* Instantiate(const std::shared_ptr<Template>& t, Transform* parent, LoadError* error) {

@@ -39,6 +39,7 @@ void GameManager::OnDestroy() {
     // Pending travels complete into this controller's board: never after it is gone.
     if (auto* p = player.Get()) sw::Tweens::Kill(p->transform());
     resultCall.Kill();
+    DropAhead();
     SingletonFreeAlive<GameManager>::OnDestroy();
 }
 
@@ -78,7 +79,8 @@ void GameManager::SpawnBoard(int level) {
     const std::string path = rules::TemplatePath(number);
     BoardWatch().spawned.Emit(level, number);
     auto tmpl = sw::Resources::Load<sw::Template>(path);
-    sw::GameObject* copy = tmpl ? sw::Instantiate(tmpl) : nullptr;
+    sw::GameObject* copy = TakeAhead(tmpl);
+    if (!copy && tmpl) copy = sw::Instantiate(tmpl);
     LevelData* data = copy ? copy->GetComponent<LevelData>() : nullptr;
     if (!data) {
         if (copy) {
@@ -108,7 +110,8 @@ void GameManager::SpawnBoard(int level) {
     if (!tileTemplate) sw::Log::Error("GameManager: no tile template (tileTemplate) is set");
     for (size_t i = 0; i < data->posRoad.size(); ++i) {
         const sw::Vec2 c = data->posRoad[i];
-        sw::GameObject* go = tileTemplate ? sw::Instantiate(tileTemplate, copy->transform()) : nullptr;
+        sw::GameObject* go = TakeAheadTile(copy->transform());
+        if (!go && tileTemplate) go = sw::Instantiate(tileTemplate, copy->transform());
         TileBoard* tile = go ? go->GetComponent<TileBoard>() : nullptr;
         if (!tile) {
             if (go) sw::Log::Error("GameManager: tile template {0} has no TileBoard", tileTemplate->path);
@@ -124,6 +127,8 @@ void GameManager::SpawnBoard(int level) {
         }
         listTiles.emplace_back(tile);
     }
+    if (auto* spare = ahead.tiles.Get()) sw::Destroy(spare);
+    ahead.tiles.Reset();
     // 8. Pick-ups onto their tiles: the first tile on the cell; a later pick-up replaces an earlier one.
     for (auto& s : squareAdds) {
         auto* p = s.Get();
@@ -146,6 +151,48 @@ void GameManager::SpawnBoard(int level) {
     AskAboutBoard();
     ShowCounter(board.stack);
     Tarn::EventDispatcher::Instance()->Dispatch(EventKey::StartNewLevel{level});
+}
+
+void GameManager::BuildAhead(int templateNumber) {
+    auto tmpl = sw::Resources::Load<sw::Template>(rules::TemplatePath(templateNumber));  // read: cached
+    if (!tmpl || !tileTemplate) return;
+    // A replay reads the same next level again: its copy is still there.
+    if (!ahead.copy || ahead.level != tmpl || ahead.tile != tileTemplate) {
+        DropAhead();
+        bool rootActive = true;
+        sw::GameObject* copy = sw::InstantiateInactive(*tmpl, nullptr, &rootActive);
+        if (!copy) return;
+        ahead = {tmpl, tileTemplate, copy, {}, rootActive};
+    }
+    const LevelData* data = ahead.copy->GetComponent<LevelData>();
+    if (!data || ahead.tiles) return;
+    sw::GameObject* tiles = sw::Engine::Current().activeScene().CreateGameObject("TilesAhead");
+    tiles->SetActive(false);
+    ahead.tiles = tiles;
+    for (size_t i = 0; i < data->posRoad.size(); ++i)
+        if (!sw::Instantiate(tileTemplate, tiles->transform())) break;
+}
+
+sw::GameObject* GameManager::TakeAhead(const std::shared_ptr<sw::Template>& tmpl) {
+    sw::GameObject* copy = ahead.copy.Get();
+    if (!copy || !tmpl || ahead.level != tmpl) return nullptr;
+    ahead.copy.Reset();
+    sw::Wake(copy, ahead.rootActive);
+    return copy;
+}
+
+sw::GameObject* GameManager::TakeAheadTile(sw::Transform* parent) {
+    auto* tiles = ahead.tiles.Get();
+    if (!tiles || ahead.tile != tileTemplate || tiles->transform()->children().empty()) return nullptr;
+    sw::GameObject* go = tiles->transform()->children().back()->gameObject();
+    go->transform()->SetParent(parent);
+    return go;
+}
+
+void GameManager::DropAhead() {
+    if (auto* copy = ahead.copy.Get()) sw::Destroy(copy);
+    if (auto* tiles = ahead.tiles.Get()) sw::Destroy(tiles);
+    ahead = {};
 }
 
 void GameManager::SpawnFailed() {
@@ -196,8 +243,12 @@ void GameManager::Update() {
     // Never in a frame that plays: a swipe may come in this very frame.
     if (preloadTemplate >= 0 && !board.isMove && sw::Input::Quiet() &&
         sw::Engine::Current().time().frameCount >= preloadFrame) {
-        sw::Resources::Preload<sw::Template>(rules::TemplatePath(preloadTemplate));
+        if (sw::Resources::Preload<sw::Template>(rules::TemplatePath(preloadTemplate)))
+            buildTemplate = preloadTemplate;
         preloadTemplate = -1;
+    } else if (buildTemplate >= 0 && !board.isMove && sw::Input::Quiet()) {
+        BuildAhead(buildTemplate);
+        buildTemplate = -1;
     }
     if (!search || !search->Poll()) return;
     const auto& answer = *search->Answer();

@@ -143,6 +143,15 @@ private:
 
     TileBoard* TileAt(int tileIndex) const;
 
+    // Builds the read-ahead template hidden, with one tile per walkable cell, so
+    // that its spawn only wakes them; a failure is left for the spawn to report.
+    void BuildAhead(int templateNumber);
+    // The copy built ahead of `tmpl`, woken; null when there is none.
+    sw::GameObject* TakeAhead(const std::shared_ptr<sw::Template>& tmpl);
+    // A tile built ahead, moved under `parent` (which wakes it); null when none is left.
+    sw::GameObject* TakeAheadTile(sw::Transform* parent);
+    void DropAhead();
+
     // Spawns LevelUnlock after an interstitial when one is ready, else at once.
     void SpawnAfterInterstitial();
 
@@ -162,6 +171,13 @@ private:
     bool resultIsWin = false;
     int preloadTemplate = -1;  // the next level's template, read ahead once preloadFrame is reached
     int64_t preloadFrame = 0;
+    int buildTemplate = -1;  // read ahead, to build in the next quiet frame
+    struct Ahead {
+        std::shared_ptr<sw::Template> level, tile;  // what the copies were made from
+        sw::Handle<sw::GameObject> copy;            // the level, inactive
+        sw::Handle<sw::GameObject> tiles;           // an inactive holder of its tiles
+        bool rootActive = true;                     // the level root's authored flag
+    } ahead;
     sw::rules::MoveRules rules;
     // What the move under way did, for a watcher of the board.
     bool watched = false;

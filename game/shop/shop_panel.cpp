@@ -17,6 +17,11 @@ void ShopPanel::Start() {
         if (auto* b = tabShop[1].Get()) b->onClick.AddListener([this] { ClickTrail(); });
 }
 
+void ShopPanel::BuildAhead() {
+    if (auto* skins = contents.empty() ? nullptr : contents[0].Get())
+        if (auto* list = skins->GetComponent<ShopSkin>()) list->BuildAhead();
+}
+
 void ShopPanel::ClickSkin() {
     SelectTab(0);
 }
@@ -46,6 +51,12 @@ void ShopPanel::OnGoHome() {
 
 void ShopList::Awake() {
     if (auto* resources = ResourcesData::Instance()) shopData = resources->ShopData();
+}
+
+void ShopList::BuildListAhead() {
+    if (auto* resources = ResourcesData::Instance(); resources && !shopData) shopData = resources->ShopData();
+    BuildList();
+    builtAhead_ = !listItems.empty();
 }
 
 std::function<void()> ShopList::RefreshCallback() {
@@ -108,11 +119,22 @@ void ShopList::ShowModels(const std::vector<sw::Handle<sw::GameObject>>* models)
     }
 }
 
-void ShopSkin::InitShopSkin() {
-    BuildList();
-    if (listItems.empty()) return;
+void ShopSkin::BuildAhead() {
+    BuildListAhead();
+    if (!builtAhead_) return;
     const CharShop* models = preview.Get();
     ShowModels(models ? &models->listChar : nullptr);
+}
+
+void ShopSkin::InitShopSkin() {
+    if (builtAhead_) {
+        UpdateUIShop();  // the record may have changed since the cells were built
+    } else {
+        BuildList();
+        if (listItems.empty()) return;
+        const CharShop* models = preview.Get();
+        ShowModels(models ? &models->listChar : nullptr);
+    }
     Tarn::EventDispatcher::Instance()->Dispatch(EventKey::PreviewChar(PlayerData::GetCurrentSkin()));
 }
 

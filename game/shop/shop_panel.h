@@ -36,6 +36,8 @@ public:
 
     void Start() override;
     void OnEnable() override { ClickSkin(); }
+    // The skins tab, the one a first show opens on, gets its cells.
+    void BuildAhead() override;
 
 private:
     // Shows contents[active], hides the other, and marks the other tab inactive.
@@ -57,6 +59,9 @@ public:
     void Awake() override;
 
 protected:
+    // Builds the cells while the list is still hidden and unwoken; its Start then only refreshes them.
+    void BuildListAhead();
+    bool builtAhead_ = false;
     virtual TypeShop Kind() const = 0;
     virtual const std::vector<std::shared_ptr<sw::Sprite>>* Icons() const = 0;
     virtual const std::vector<int>* Costs() const = 0;
@@ -79,6 +84,8 @@ public:
     void Start() override { InitShopSkin(); }
     // S adds coins, for trying the shop out.
     void Update() override;
+    // Its cells and their models, before the shop first shows.
+    void BuildAhead();
 
 protected:
     TypeShop Kind() const override { return TypeShop::Skin; }

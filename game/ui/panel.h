@@ -33,6 +33,9 @@ public:
     // video; maybe later, not a rating): what a bot playing through presses.
     // Null for a panel that has none.
     virtual sw::GameObject* WayOn() const { return nullptr; }
+    // Called once when the stack builds the panel hidden ahead of its first show,
+    // before any Awake of it: a panel may build here what its first show would.
+    virtual void BuildAhead() {}
 
 private:
     friend class PanelStack;

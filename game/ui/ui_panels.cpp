@@ -50,19 +50,43 @@ void PanelStack::PreloadTemplates() {
     // The first frames are the start-up's: they show the board before anything is read ahead.
     constexpr int kFirstCall = 3;
     if (preloadDone_ || ++preloadCalls_ < kFirstCall || !sw::Input::Quiet()) return;
-    if (toPreload_.empty()) {
-        preloadDone_ = true;
-        toPreload_.shrink_to_fit();
+    if (!toPreload_.empty()) {
+        if (sw::Resources::Preload<sw::Template>(
+                sw::FormatComposite("{0}/{1}", {TemplateFolder, toPreload_.back()})))
+            toBuild_.insert(toBuild_.begin(), std::move(toPreload_.back()));
+        toPreload_.pop_back();
         return;
     }
-    sw::Resources::Preload<sw::Template>(sw::FormatComposite("{0}/{1}", {TemplateFolder, toPreload_.back()}));
-    toPreload_.pop_back();
+    if (!toBuild_.empty()) {
+        BuildAhead(toBuild_.back());
+        toBuild_.pop_back();
+        return;
+    }
+    preloadDone_ = true;
+    toPreload_.shrink_to_fit();
+    toBuild_.shrink_to_fit();
 }
 
 void PanelStack::ReadAhead(std::initializer_list<const char*> classNames) {
     toPreload_.assign(classNames.begin(), classNames.end());
     std::reverse(toPreload_.begin(), toPreload_.end());  // taken from the back: in the order given
+    toBuild_.clear();
     preloadDone_ = false;
+}
+
+void PanelStack::BuildAhead(const std::string& className) {
+    for (const auto& entry : panels)
+        if (Panel* p = entry.Get(); p && className == p->TypeName()) return;
+    auto tpl = sw::Resources::Load<sw::Template>(sw::FormatComposite("{0}/{1}", {TemplateFolder, className}));
+    sw::GameObject* copy = tpl ? sw::InstantiateInactive(*tpl, transform()) : nullptr;
+    if (!copy) return;  // the first show tries again and says why
+    Panel* panel = PanelOn(*copy, className, [](const Panel&) { return true; });
+    if (!panel) {
+        sw::DestroyImmediate(copy);  // left for the first show to report
+        return;
+    }
+    panels.emplace_back(panel);
+    panel->BuildAhead();
 }
 
 void PanelStack::DropDestroyed() {

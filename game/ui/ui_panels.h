@@ -56,11 +56,12 @@ protected:
     // Whether a panel component is of the type asked for (a class test, after the name matched).
     using TypeTest = bool (*)(const Panel&);
 
-    // Names the panels whose templates are read ahead of their first show.
+    // Names the panels whose templates are read and built ahead of their first show.
     void ReadAhead(std::initializer_list<const char*> classNames);
     // Reads them, one file a frame from the third call on and only in a quiet
-    // frame, so that no first show parses a file; a manager calls it every frame
-    // (it does nothing once all are read).
+    // frame, then builds each panel hidden, one a quiet frame, so that a first
+    // show only wakes and fills it; a manager calls it every frame (it does
+    // nothing once all are built).
     void PreloadTemplates();
 
     // Show<P> and Hide<P> by class name. Show returns the panel shown, or null.
@@ -74,11 +75,14 @@ private:
     // The existing panel of that name, or a new one from its template; null (logged) when neither.
     Panel* GetPanel(const std::string& className, TypeTest isType);
     void DropDestroyed();
+    // Builds the panel of that name hidden, when its template is cached and it has none yet.
+    void BuildAhead(const std::string& className);
 
     const Panel* pausing_ = nullptr;
     int preloadCalls_ = 0;
     bool preloadDone_ = false;
     std::vector<std::string> toPreload_;  // class names, the next at the back
+    std::vector<std::string> toBuild_;    // read, in the order given; the next at the back
 };
 
 template <class T>

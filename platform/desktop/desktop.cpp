@@ -335,6 +335,7 @@ public:
             pad.right = st.buttons[GLFW_GAMEPAD_BUTTON_DPAD_RIGHT];
             pad.a = st.buttons[GLFW_GAMEPAD_BUTTON_A];
             pad.b = st.buttons[GLFW_GAMEPAD_BUTTON_B];
+            pad.y = st.buttons[GLFW_GAMEPAD_BUTTON_Y];
             pad.stickX = st.axes[GLFW_GAMEPAD_AXIS_LEFT_X];
             pad.stickY = st.axes[GLFW_GAMEPAD_AXIS_LEFT_Y];
             break;

@@ -32,14 +32,15 @@ void PressGameKey(Key k) {
 
 void GamepadKeys::Feed(const GamepadState& pad) {
     constexpr float kTilt = 0.5f;
-    const bool now[6] = {pad.up || pad.stickY < -kTilt,
+    const bool now[7] = {pad.up || pad.stickY < -kTilt,
                          pad.down || pad.stickY > kTilt,
                          pad.left || pad.stickX < -kTilt,
                          pad.right || pad.stickX > kTilt,
                          pad.a,
-                         pad.b};
-    constexpr Key kKeys[6] = {Key::Up, Key::Down, Key::Left, Key::Right, Key::Enter, Key::Escape};
-    for (int i = 0; i < 6; ++i) {
+                         pad.b,
+                         pad.y};
+    constexpr Key kKeys[7] = {Key::Up, Key::Down, Key::Left, Key::Right, Key::Enter, Key::Escape, Key::Tab};
+    for (int i = 0; i < 7; ++i) {
         if (now[i] && !held_[i]) PressGameKey(kKeys[i]);
         if (!now[i] && held_[i]) Input::ReleaseKey(kKeys[i]);
         held_[i] = now[i];

@@ -36,10 +36,11 @@ private:
 void PressGameKey(Key k);
 
 // A gamepad as keys: the d-pad and the left stick are the arrows (swipes on the
-// board, focus in a panel), A is Enter, B is Escape (Back). Each goes down once
-// per press, so a held stick moves one step.
+// board, focus in a panel), A is Enter, B is Escape (Back), Y is Tab (on the board
+// the arrows are moves, so only Tab reaches the in-game panel's buttons). Each goes
+// down once per press, so a held stick moves one step.
 struct GamepadState {
-    bool up = false, down = false, left = false, right = false, a = false, b = false;
+    bool up = false, down = false, left = false, right = false, a = false, b = false, y = false;
     float stickX = 0, stickY = 0;  // the left stick, -1..1, y down
 };
 class GamepadKeys {
@@ -47,7 +48,7 @@ public:
     void Feed(const GamepadState& pad);
 
 private:
-    bool held_[6] = {};
+    bool held_[7] = {};
 };
 
 // The first existing of: $STACKWAY_FONT, the baked atlas (Comfortaa-Bold.sdf) and then the

@@ -59,7 +59,7 @@ EM_JS(void, sw_storage_persist, (), {
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function() {});
 });
 // The first gamepad of the Gamepad API in its standard mapping, as bits: d-pad
-// up, down, left, right (1, 2, 4, 8), A (16), B (32); the left stick in per mille
+// up, down, left, right (1, 2, 4, 8), A (16), B (32), Y (64); the left stick in per mille
 // through the two pointers. -1 when none is connected. The API only tells what is
 // held at the moment it is asked, and a frame (or the sleep between two) can outlast
 // a quick tap of a button: while a pad is connected a fast timer samples it, and a
@@ -71,7 +71,7 @@ EM_JS(int, sw_gamepad_read, (int* stickX, int* stickY), {
   };
   const bits = p => {
     const on = i => p.buttons[i] && p.buttons[i].pressed ? 1 : 0;
-    return on(12) | on(13) << 1 | on(14) << 2 | on(15) << 3 | on(0) << 4 | on(1) << 5;
+    return on(12) | on(13) << 1 | on(14) << 2 | on(15) << 3 | on(0) << 4 | on(1) << 5 | on(3) << 6;
   };
   const pad = Module.swPad || (Module.swPad = { seen: 0, timer: 0 });
   const p = first();
@@ -334,6 +334,7 @@ private:
             pad.right = bits & 8;
             pad.a = bits & 16;
             pad.b = bits & 32;
+            pad.y = bits & 64;
             pad.stickX = static_cast<float>(x) / 1000;
             pad.stickY = static_cast<float>(y) / 1000;
         }

@@ -10,6 +10,7 @@
 //   STACKWAY_SPOTS  JSON: name -> [x, y] in CSS pixels (shop, buy, select, video, close)
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import { focusOf, pressFocused } from './pad.mjs';
 
 if (['--help', '-h'].includes(process.argv[2])) {
   console.log('usage: node web_back.mjs URL OUT_DIR   (STACKWAY_MOVES, STACKWAY_SPOTS)');
@@ -75,32 +76,17 @@ async function open(name) {
     shot: n => page.screenshot({ path: `${outDir}/${n}.png` }),
     tap: ([x, y]) => page.touchscreen.tap(x, y),
     key: async (k, wait = 300) => { await page.keyboard.press(k); await page.waitForTimeout(wait); },
-    // The widget the focus ring is on, from the latest focus record after the
-    // first `from` records ('' when none): the ring is announced afresh each
-    // time it shows, so a mark taken before a panel shows rules out stale ones.
-    focus: (from = 0) => {
-      const f = records().slice(from).filter(r => r.type === 'focus');
-      return f.length ? f[f.length - 1].path : '';
-    },
+    focus: (from = 0) => focusOf(records(), from),
     back: async () => { await page.goBack({ waitUntil: 'commit' }).catch(() => {}); await page.waitForTimeout(800); },
     coins: () => page.evaluate(n => {
       const prefs = JSON.parse(window.localStorage.getItem(`stackway.prefs.${n}`) || '{}');
       return prefs.Coin ? prefs.Coin.i : 0;
     }, name),
   };
-  // Presses `key` until the ring is on the button named `name` (the end of its
-  // path), then Enter: what is pressed is what the ring shows, whatever the
-  // layout or the frame rate. Buttons that show late are waited for.
-  p.press = async (name, key, from, enter = true) => {
-    for (let i = 0; i < 30; ++i) {
-      if (p.focus(from).endsWith('/' + name)) {
-        if (enter) await p.key('Enter', 0);
-        return;
-      }
-      await p.key(key, 300);
-    }
-    await fail(`${name}: the ring did not reach ${name} by ${key} (it is on "${p.focus(from)}")`);
-  };
+  // Presses `key` until the ring is on the button `name`, then Enter.
+  p.press = (name, key, from, enter = true) => pressFocused(name, {
+    focus: () => p.focus(from), step: () => p.key(key, 300), press: () => p.key('Enter', 0), fail, by: key,
+  }, enter);
   await p.until(20, r => r.type === 'event' && r.name === 'StartNewLevel');
   await page.waitForTimeout(500);
   return p;

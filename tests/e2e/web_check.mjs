@@ -13,6 +13,7 @@
 //   STACKWAY_NEXT="X Y"     where next lies on the result panel, in CSS pixels
 import { execFile, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import { PAD, installPad, padPress } from './pad.mjs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
@@ -130,12 +131,7 @@ try {
   logFile = `${outDir}/web-console-reload.txt`;
   fs.writeFileSync(logFile, '');
   // From here on a synthetic gamepad (standard mapping) stands in the page's Gamepad API.
-  await page.addInitScript(() => {
-    const pad = { id: 'synthetic', index: 0, connected: true, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0],
-                  buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
-    window.syntheticPad = pad;
-    navigator.getGamepads = () => [pad];
-  });
+  await installPad(page);
   await page.goto(url + '?data=e2e');
   await page.waitForFunction(() => window.stackwayFirstFrame === true, null, { timeout: 60000 })
     .catch(async () => fail('no first frame after the reload'));
@@ -144,29 +140,20 @@ try {
     // Level 1 by the gamepad alone (STACKWAY_PAD_MOVES: its solution, as U D L R): B on the
     // board closes nothing, the d-pad moves, a d-pad press on the result panel shows the
     // focus ring, A takes next.
-    // Held for that long by the page's own clock: two calls from here can arrive together.
-    const pad = async (button, hold = 150) => {
-      await page.evaluate(([b, ms]) => new Promise(done => {
-        const key = window.syntheticPad.buttons[b];
-        key.pressed = true;
-        setTimeout(() => { key.pressed = false; done(); }, ms);
-      }), [button, hold]);
-      await page.waitForTimeout(150);
-    };
-    const dpad = { U: 12, D: 13, L: 14, R: 15 }, A = 0, B = 1;
-    await pad(B);
+    const pad = button => padPress(page, button, 150);
+    await pad(PAD.B);
     for (const m of process.env.STACKWAY_PAD_MOVES.trim().split(/\s+/)) {
       const before = moves();
-      await pad(dpad[m]);
+      await pad(PAD[m]);
       for (let i = 0; i < 50 && moves() === before; ++i) await page.waitForTimeout(100);
       if (moves() === before) await fail(`the d-pad's ${m} made no move`);
       await page.waitForTimeout(1000);
     }
     await expectTrace(20, 'event,name=ShowResult,isWin=true', 'panel,name=ResultPanel,action=show');
     await page.waitForTimeout(1500);
-    await pad(dpad.D);
+    await pad(PAD.D);
     await page.screenshot({ path: `${outDir}/web-result-focus.png` });
-    await pad(A);
+    await pad(PAD.A);
     await expectTrace(20, 'click,path=Hud/ResultPanel/Card/ButtonNext', 'event,name=CoinChange,numberChange=100');
     const hud = fs.readFileSync(logFile, 'utf8').split('\n').filter(l => l.includes('"name":"IngamePanel","action":"hide"'));
     if (hud.length) await fail('B on the plain board hid the in-game panel');

@@ -2,11 +2,14 @@
 // pad through the page's Gamepad API plays levels 0 to 5 from a fresh store, the d-pad
 // swiping on the board and moving the focus ring in panels, A pressing, B as Back:
 // next on the result panel, x5 once (the video closes itself), the gift given up when
-// the bar fills, "maybe later" on the rate prompt. Files go to OUT_DIR.
+// the bar fills, "maybe later" on the rate prompt; then on level 6, Y (Tab) until the ring
+// is on the in-game panel's shop button, A opens the shop, the d-pad moves in it, B leaves
+// it: the board and its in-game panel are back and nothing was granted. Files go to OUT_DIR.
 //   node web_pad.mjs URL OUT_DIR
 //   STACKWAY_MOVES  the solutions of levels 0 to 5, one line each (U D L R)
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import { PAD, focusOf, installPad, padPress, pressFocused } from './pad.mjs';
 
 if (['--help', '-h'].includes(process.argv[2])) {
   console.log('usage: node web_pad.mjs URL OUT_DIR   (STACKWAY_MOVES)');
@@ -33,7 +36,6 @@ const fail = async (msg) => {
 };
 // No interstitial in the first hour; videos ready at once, two seconds long, closing themselves.
 const ads = 'fill=1,latency=0.2,fail=0,video=2,autoclose=1,pacing=0,grace=3600';
-const dpad = { U: 12, D: 13, L: 14, R: 15 }, A = 0, B = 1;
 
 try {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
@@ -41,12 +43,7 @@ try {
   fs.writeFileSync(log, '');
   page.on('console', m => fs.appendFileSync(log, m.text() + '\n'));
   page.on('pageerror', e => fs.appendFileSync(log, 'pageerror: ' + e.message + '\n'));
-  await page.addInitScript(() => {
-    const pad = { id: 'synthetic', index: 0, connected: true, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0],
-                  buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
-    window.syntheticPad = pad;
-    navigator.getGamepads = () => [pad];
-  });
+  await installPad(page);
   await page.goto(`${url}?level=0&data=pad&ads=${encodeURIComponent(ads)}`);
   await page.waitForFunction(() => window.stackwayFirstFrame === true, null, { timeout: 60000 })
     .catch(async () => fail('no first frame within 60 s'));
@@ -68,37 +65,23 @@ try {
     }
     await fail(`no "${missing}" within 20 s`);
   };
-  // Held by the page's own clock, for a few of its slow frames: two calls from here can arrive together.
-  const pad = async (button, hold = 250) => {
-    await page.evaluate(([b, ms]) => new Promise(done => {
-      const key = window.syntheticPad.buttons[b];
-      key.pressed = true;
-      setTimeout(() => { key.pressed = false; done(); }, ms);
-    }), [button, hold]);
-    await page.waitForTimeout(250);
-  };
-  const focus = from => {
-    const f = records().slice(from).filter(r => r.type === 'focus');
-    return f.length ? f[f.length - 1].path : '';
-  };
-  // Moves the ring by the d-pad until it is on the button `name`, then A unless told not to.
-  const press = async (name, dir, from, a = true) => {
-    for (let i = 0; i < 30; ++i) {
-      if (focus(from).endsWith('/' + name)) {
-        if (a) await pad(A);
-        return;
-      }
-      await pad(dpad[dir]);
-      await page.waitForTimeout(200);
-    }
-    await fail(`the ring did not reach ${name} by the d-pad's ${dir} (it is on "${focus(from)}")`);
-  };
+  const pad = button => padPress(page, button);
+  // Steps the ring by the pad's button `by` (a d-pad direction or Y) until it is on the button `name`, then A unless told not to.
+  const press = (name, by, from, a = true) => pressFocused(name, {
+    focus: () => focusOf(records(), from),
+    step: async () => { await pad(PAD[by]); await page.waitForTimeout(200); },
+    press: () => pad(PAD.A), fail, by: `the pad's ${by}`,
+  }, a);
+  const coins = () => page.evaluate(() => {
+    const prefs = JSON.parse(window.localStorage.getItem('stackway.prefs.pad') || '{}');
+    return prefs.Coin ? prefs.Coin.i : 0;
+  });
   const win = async (level) => {
     await expect(0, `event,name=StartNewLevel,levelStart=${level}`);
     await page.waitForTimeout(1000);  // the board settles before it takes a move
     const from = mark();
     for (const m of moves[level]) {
-      await pad(dpad[m]);
+      await pad(PAD[m]);
       await page.waitForTimeout(1000);
     }
     await expect(from, 'event,name=ShowResult,isWin=true');
@@ -108,7 +91,7 @@ try {
   // B on the plain board closes nothing.
   await expect(0, 'event,name=StartNewLevel,levelStart=0');
   let from = mark();
-  await pad(B);
+  await pad(PAD.B);
   await page.waitForTimeout(800);
   if (records().slice(from).some(r => r.type === 'panel' && r.name === 'IngamePanel' && r.action === 'hide'))
     await fail('B on the plain board hid the in-game panel');
@@ -134,7 +117,36 @@ try {
     }
   }
   await expect(0, 'event,name=StartNewLevel,levelStart=6');
-  console.log('web pad: ok (levels 0 to 5 by the gamepad alone: next, x5, the gift, the rate prompt)');
+
+  // The shop from the in-game panel, by Y and A; the d-pad moves in it and B leaves it.
+  await page.waitForTimeout(1000);
+  const balance = await coins();
+  from = mark();
+  await press('ButtonShop', 'Y', from);
+  await expect(from, 'panel,name=ShopPanel,action=show');
+  await page.waitForTimeout(1000);
+  const inShop = mark();
+  const shopRing = () => new Set(records().slice(from).filter(r => r.type === 'focus' && r.path.startsWith('Hud/ShopPanel/')).map(r => r.path));
+  for (const d of ['D', 'D', 'R', 'D']) {
+    await pad(PAD[d]);
+    await page.waitForTimeout(300);
+  }
+  const visited = shopRing();
+  if (visited.size < 2) await fail(`the d-pad did not move the ring in the shop (it was on ${[...visited].join(', ') || 'nothing'})`);
+  await pad(PAD.B);
+  await expect(inShop, 'panel,name=ShopPanel,action=hide');
+  // Y again: the ring is on the in-game panel, over the board.
+  const back = mark();
+  await pad(PAD.Y);
+  await page.waitForTimeout(500);
+  if (!focusOf(records(), back).startsWith('Hud/IngamePanel/'))
+    await fail(`after the shop Y put the ring on "${focusOf(records(), back)}", not on the in-game panel`);
+  await page.screenshot({ path: `${outDir}/web-pad-board.png` });
+  const after = records().slice(from);
+  if (after.some(r => r.type === 'panel' && r.name === 'IngamePanel' && r.action === 'hide')) await fail('the shop by the pad hid the in-game panel');
+  if (after.some(r => r.type === 'pref' && (r.key === 'PD' || r.key === 'Coin'))) await fail('the shop by the pad granted or charged something');
+  if ((await coins()) !== balance) await fail(`the shop by the pad: ${await coins()} coins, not ${balance}`);
+  console.log(`web pad: ok (levels 0 to 5 by the gamepad alone: next, x5, the gift, the rate prompt; the shop by Y and A, ${visited.size} of its buttons by the d-pad, out by B)`);
 } finally {
   await browser.close();
 }

@@ -107,6 +107,20 @@ TEST_F(TemplateTest, EveryAwakeOfTheCopyRunsBeforeAnyStart) {
     for (size_t i = 3; i < 6; ++i) EXPECT_EQ(j[i].rfind("Start:", 0), 0u) << j[i];
 }
 
+TEST_F(TemplateTest, ACopyBuiltInactiveSleepsUntilActivatedThenWakesAsOne) {
+    auto board = Resources::Load<Template>("Templates/Board");
+    GameObject* go = InstantiateInactive(*board);
+    ASSERT_NE(go, nullptr);
+    EXPECT_FALSE(go->activeSelf());
+    engine.Frame(1.0 / 60);
+    EXPECT_TRUE(Probe::Journal().empty());
+
+    go->SetActive(true);
+    EXPECT_EQ(Probe::Journal().size(), 3u);  // as a plain copy: the inactive Tile1 stays asleep
+    engine.Frame(1.0 / 60);
+    EXPECT_EQ(Probe::Journal().size(), 6u);
+}
+
 TEST_F(TemplateTest, CopyOfALiveObjectRemapsReferencesInsideIt) {
     GameObject* outside = engine.activeScene().CreateGameObject("Outside");
     GameObject* board = Instantiate(Resources::Load<Template>("Templates/Board"));

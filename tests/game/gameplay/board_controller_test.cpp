@@ -54,6 +54,59 @@ TEST_F(GameplayFixture, SpawnRaisesOnlyTheStartingTileAndShowsTheStartingStack) 
     }
 }
 
+// The spawned level as the player sees it: its objects in order, and each tile's place and state.
+std::string Layout(const GameManager& gm) {
+    std::string out;
+    const sw::Transform* level = gm.assetLevel ? gm.assetLevel->transform() : nullptr;
+    if (!level) return "no level";
+    for (const sw::Transform* child : level->children())
+        out += (child->gameObject()->activeSelf() ? "" : "-") + child->gameObject()->Name() + " ";
+    for (const auto& h : gm.listTiles) {
+        const TileBoard* t = h.Get();
+        if (!t) return out + "missing tile";
+        const sw::Vec3 p = t->transform()->position();
+        out += "(" + std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) + " " +
+               std::to_string(t->isFill) + " " + std::to_string(t->addStack) + ")";
+    }
+    return out;
+}
+
+// Half a second into a level the next one is built hidden, with its tiles; its
+// spawn wakes that copy and lays it out as a fresh one is laid out.
+TEST_F(GameplayFixture, TheNextLevelIsBuiltAheadAndItsSpawnWakesItAsAFreshCopyWould) {
+    BuildHome(1);
+    const std::string fresh = Layout(*gm);
+    TearDown();
+    SetUp();
+
+    BuildHome(0);
+    Step(40);
+    auto hidden = [] {
+        std::string out;
+        for (const auto& go : sw::Engine::Current().activeScene().objects())
+            if (go->IsAlive() && !go->transform()->parent() && !go->activeSelf()) out += go->Name() + " ";
+        return out;
+    };
+    EXPECT_EQ(hidden(), "Level1 TilesAhead ");
+    gm->SkipLevel();
+    EXPECT_EQ(Layout(*gm), fresh);
+    EXPECT_EQ(gm->assetLevel->gameObject()->Name(), "Level1");
+    Step();
+    EXPECT_EQ(hidden(), "");
+    // A replay reads the same next level again and keeps the copy it has.
+    Step(40);
+    EXPECT_EQ(hidden(), "Level2 TilesAhead ");
+    sw::Handle<sw::GameObject> next;
+    for (const auto& go : sw::Engine::Current().activeScene().objects())
+        if (go->IsAlive() && go->Name() == "Level2") next = go.get();
+    gm->Replay();
+    EXPECT_EQ(gm->assetLevel->gameObject()->Name(), "Level1");
+    Step(40);
+    EXPECT_EQ(hidden(), "Level2 TilesAhead ");
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->activeSelf());
+}
+
 TEST_F(GameplayFixture, WinIsDeclaredOnceOnArrivalAndPublishedOneRealSecondLater) {
     BuildHome(0);
     Swipe(sw::SwipeDirection::Up);

@@ -14,7 +14,7 @@ namespace {
 class ShopPanelTest : public ShopFixture {
 protected:
     // The HUD as the home scene has it: the game's panels are laid out for 1080x1920.
-    ShopPanel* Open() {
+    void AddHud() {
         if (!sw::FindObjectOfType<HUDSystem>()) {
             auto* hud = scene().CreateGameObject("Hud");
             hud->AddComponent<sw::Canvas>();
@@ -23,6 +23,9 @@ protected:
             hud->AddComponent<sw::EventSystem>();
             hud->AddComponent<HUDSystem>();
         }
+    }
+    ShopPanel* Open() {
+        AddHud();
         HUDSystem::Instance()->ShowShop();
         auto* shop = sw::FindObjectOfType<ShopPanel>();
         EXPECT_TRUE(shop && shop->gameObject()->activeSelf());
@@ -113,6 +116,35 @@ TEST_F(ShopPanelTest, EachListBuildsOneCellPerItemOnce) {
     EXPECT_EQ(skins->listItems.size(), 12u);
     EXPECT_EQ(skins->listItems[0], firstSkinCell);
     EXPECT_EQ(skins->content->transform()->children().size(), 12u);
+}
+
+// The HUD builds the shop hidden in quiet frames; its show takes those cells and
+// shows the record as it is then, not as it was when they were built.
+TEST_F(ShopPanelTest, AShopBuiltAheadShowsTheRecordOfItsShow) {
+    AddHud();
+    Step(40);
+    auto* shop = sw::FindObjectOfType<ShopPanel>(true);
+    ASSERT_TRUE(shop);
+    EXPECT_FALSE(shop->gameObject()->activeSelf());
+    auto* skins = List<ShopSkin>(shop, 0);
+    ASSERT_EQ(skins->listItems.size(), 12u);
+    const auto firstCell = skins->listItems[0];
+    EXPECT_TRUE(events.empty());
+
+    PlayerData::BuySkin(2);
+    PlayerData::SetCurrentSkin(2);
+    events.clear();
+    EXPECT_EQ(Open(), shop);
+    EXPECT_EQ(skins->listItems[0], firstCell);
+    EXPECT_EQ(skins->content->transform()->children().size(), 12u);
+    EXPECT_EQ(Labels(skins->listItems), "Select cost Equiped ads cost cost ads cost cost ads cost cost");
+    for (const auto& c : skins->listItems) {
+        EXPECT_EQ(c->buttonBuy->onClick.listenerCount(), 1u);
+        auto* model = c->content->transform()->Find("Model");
+        ASSERT_TRUE(model && model->gameObject()->activeSelf());
+        EXPECT_EQ(model->children().size(), 1u);
+    }
+    EXPECT_EQ(events, std::vector<std::string>{"PreviewChar 2"});
 }
 
 // Each trail's icon is the avatar's own trail of that id, however many are worn.

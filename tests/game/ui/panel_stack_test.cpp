@@ -227,6 +227,37 @@ TEST_F(PanelStackTest, AMissingOrWrongTemplateShowsNothingAndLeavesTheStackAlone
     }
 }
 
+// A manager that reads and builds its panels ahead, as the HUD does.
+class AheadPanels : public UIPanels<AheadPanels> {
+    SW_COMPONENT(AheadPanels)
+protected:
+    void Start() override { ReadAhead({"PanelA", "Bare", "Missing"}); }
+    void Update() override { PreloadTemplates(); }
+};
+
+TEST_F(PanelStackTest, PanelsReadAheadAreBuiltHiddenInQuietFramesAndTheirFirstShowTakesThem) {
+    sw::ComponentRegistry::Register<AheadPanels>();
+    auto* ahead = scene().CreateGameObject("Ahead")->AddComponent<AheadPanels>();
+    // A held pointer is play: nothing is read or built meanwhile.
+    sw::Input::Pointer({sw::PointerEvent::Kind::Down, {10, 10}});
+    Step(20);
+    EXPECT_TRUE(ahead->panels.empty());
+    sw::Input::Pointer({sw::PointerEvent::Kind::Up, {10, 10}});
+    Step(20);
+    // A template without its panel keeps nothing built; a missing one is not built.
+    EXPECT_EQ(Children(*ahead->gameObject()), "-PanelA");
+    ASSERT_EQ(ahead->panels.size(), 1u);
+    EXPECT_TRUE(errors.empty());
+
+    Panel* built = ahead->panels[0].Get();
+    EXPECT_EQ(ahead->Show<PanelA>(), built);
+    EXPECT_TRUE(built->gameObject()->activeSelf());
+    EXPECT_EQ(Stack(*ahead), "PanelA");
+    // Those left out still say why at their show.
+    EXPECT_EQ(ahead->Show<Bare>(), nullptr);
+    EXPECT_EQ(errors, std::vector<std::string>{"[Menu] Bare is not assign"});
+}
+
 TEST_F(PanelStackTest, PanelsAreMatchedByClassNameAlone) {
     PanelA* a = manager->Show<PanelA>();
     a->Hide();

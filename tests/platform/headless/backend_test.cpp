@@ -112,6 +112,27 @@ TEST_F(HeadlessBackendTest, TheNullRendererReceivesTheDrawDataOnlyWhenThePicture
     fs::remove_all(data);
 }
 
+// After a win the avatar dances, then eases into its hold under the result panel: once
+// there it is held still, so the settled panel is not drawn again and again.
+TEST_F(HeadlessBackendTest, TheResultPanelOnceSettledIsNotRedrawn) {
+    options.level = 0;
+    ASSERT_TRUE(Start()) << failure.message;
+    HeadlessBackend& b = runner->backend();
+    b.receiveDrawData = true;
+    runner->RunSeconds(4);  // the logo, the level's entrance
+    runner->AddBeforeFrame([fired = false](double) mutable {
+        if (fired) return;
+        fired = true;
+        Input::Pointer({PointerEvent::Kind::Down, {360, 900}, 0});
+        Input::Pointer({PointerEvent::Kind::Up, {360, 600}, 0});
+    });
+    runner->RunSeconds(3.5);  // the win, its dance and confetti, the result panel's entrance
+    const int64_t presented = b.presentCount();
+    runner->RunSeconds(3);
+    EXPECT_EQ(b.presentCount(), presented);
+    EXPECT_FALSE(runner->frameStep().WantsFrames());
+}
+
 TEST_F(HeadlessBackendTest, OnlyWebLinksAndTheStoreLinkReachTheBackend) {
     ASSERT_TRUE(Start()) << failure.message;
     const struct {

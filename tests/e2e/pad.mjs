@@ -1,0 +1,48 @@
+// What the browser checks share: a synthetic standard-mapping gamepad standing in the
+// page's Gamepad API, and presses driven by where the trace says the focus ring is.
+
+// Button indices of the standard mapping.
+export const PAD = { U: 12, D: 13, L: 14, R: 15, A: 0, B: 1, Y: 3 };
+
+// Before the page's own scripts run: one connected pad, all buttons up, as window.syntheticPad.
+export const installPad = page => page.addInitScript(() => {
+  const pad = { id: 'synthetic', index: 0, connected: true, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0],
+                buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+  window.syntheticPad = pad;
+  navigator.getGamepads = () => [pad];
+});
+
+// Holds `button` for `hold` ms by the page's own clock, for a few of its slow frames
+// (two calls from here can arrive together), then waits as long again.
+export async function padPress(page, button, hold = 250) {
+  await page.evaluate(([b, ms]) => new Promise(done => {
+    const key = window.syntheticPad.buttons[b];
+    key.pressed = true;
+    setTimeout(() => { key.pressed = false; done(); }, ms);
+  }), [button, hold]);
+  await page.waitForTimeout(hold);
+}
+
+// The widget the ring is on, from the latest focus record after the first `from`
+// ('' when none): the ring is announced afresh each time it shows, so a mark taken
+// before a panel shows rules out stale ones.
+export function focusOf(records, from = 0) {
+  const f = records.slice(from).filter(r => r.type === 'focus');
+  return f.length ? f[f.length - 1].path : '';
+}
+
+// Steps the ring until it is on the button named `name` (the end of its path), then
+// presses it unless `push` is false: what is pressed is what the ring shows, whatever
+// the layout or the frame rate. Buttons that show late are waited for.
+//   focus()  where the ring is now;  step(), press()  one move and one press;
+//   fail(msg)  ends the check;  by  the step's name, for the message
+export async function pressFocused(name, { focus, step, press, fail, by }, push = true) {
+  for (let i = 0; i < 30; ++i) {
+    if (focus().endsWith('/' + name)) {
+      if (push) await press();
+      return;
+    }
+    await step();
+  }
+  await fail(`the ring did not reach ${name} by ${by} (it is on "${focus()}")`);
+}
