@@ -335,6 +335,36 @@ bool operator==(const Json& a, const Json& b) {
     }
 }
 
+size_t Utf8SequenceAt(std::string_view s, size_t i, size_t* broken) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const unsigned c = p[i];
+    if (c < 0x80) return 1;
+    size_t len = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        if (broken) *broken = 0;
+        return 0;
+    }
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned b = i + k < s.size() ? p[i + k] : 0;
+        if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) {
+            if (broken) *broken = k;
+            return 0;
+        }
+    }
+    return len;
+}
+
 // ---- Writing ----
 
 namespace {
@@ -382,33 +412,15 @@ void Escape(std::string& out, const std::string& s) {
             ++i;
             continue;
         }
-        // A multi-byte sequence: copied when well formed; otherwise its valid start
-        // becomes one U+FFFD and the byte that broke it is read again.
-        size_t len = 0;
-        unsigned lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            len = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        }
-        size_t k = 1;
-        if (len)
-            for (; k < len && i + k < n; ++k) {
-                const unsigned b = p[i + k];
-                if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) break;
-            }
-        if (len && k == len) {
+        // Copied when well formed; otherwise its valid start becomes one U+FFFD and
+        // the byte that broke it is read again.
+        size_t broken = 0;
+        if (const size_t len = Utf8SequenceAt(s, i, &broken)) {
             out.append(s, i, len);
             i += len;
         } else {
             out += "\xEF\xBF\xBD";
-            i += len ? k : 1;
+            i += broken ? broken : 1;
         }
     }
     out += '"';
@@ -737,28 +749,10 @@ private:
                 }
                 continue;
             }
-            // A multi-byte UTF-8 sequence, checked for well-formedness.
-            size_t len = 0;
-            unsigned lo = 0x80, hi = 0xBF;
-            if (c >= 0xC2 && c <= 0xDF)
-                len = 2;
-            else if (c >= 0xE0 && c <= 0xEF) {
-                len = 3;
-                if (c == 0xE0) lo = 0xA0;
-                if (c == 0xED) hi = 0x9F;
-            } else if (c >= 0xF0 && c <= 0xF4) {
-                len = 4;
-                if (c == 0xF0) lo = 0x90;
-                if (c == 0xF4) hi = 0x8F;
-            } else {
-                return Fail("invalid UTF-8 in a string");
-            }
-            if (static_cast<size_t>(end_ - p_) < len) return Fail("invalid UTF-8 in a string");
-            for (size_t k = 1; k < len; ++k) {
-                const unsigned b = static_cast<unsigned char>(p_[k]);
-                if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF))
-                    return Fail("invalid UTF-8 in a string", p_ + k);
-            }
+            size_t broken = 0;
+            const size_t len =
+                Utf8SequenceAt(std::string_view(p_, static_cast<size_t>(end_ - p_)), 0, &broken);
+            if (!len) return Fail("invalid UTF-8 in a string", p_ + broken);
             s.append(p_, len);
             p_ += len;
         }

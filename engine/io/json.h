@@ -305,6 +305,11 @@ const std::string& Json::Iter<C>::key() const {
 // The shortest decimal text that reads back as `v`, as dump writes it ("0.1",
 // "1e+16", "-0.0"); at most 24 characters at out. Returns the end. Finite v only.
 char* FormatJsonDouble(double v, char* out);
+// The length (1 to 4) of the well-formed UTF-8 sequence at s[i] (no overlong
+// forms, no surrogates, nothing above U+10FFFF); 0 when there is none, with
+// `broken` (when given) the offset from i of the byte that broke it.
+size_t Utf8SequenceAt(std::string_view s, size_t i, size_t* broken = nullptr);
+
 // Reads a JSON number's text (already checked against the grammar) as the
 // nearest double, ties to even.
 double ParseJsonDouble(std::string_view text);

@@ -124,33 +124,8 @@ std::map<std::string, HeldLock>& HeldLocks() {
 // Well-formed UTF-8, the only bytes a JSON string can carry (no overlong
 // forms, no surrogates, nothing above U+10FFFF).
 bool IsUtf8(const std::string& s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned c = p[i];
-        size_t len = 0;
-        unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
-        if (c < 0x80)
-            len = 1;
-        else if (c >= 0xC2 && c <= 0xDF)
-            len = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else
-            return false;
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            const unsigned b = p[i + k];
-            if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return false;
-        }
-        i += len;
-    }
+    for (size_t i = 0, len = 0; i < s.size(); i += len)
+        if (!(len = Utf8SequenceAt(s, i))) return false;
     return true;
 }
 
