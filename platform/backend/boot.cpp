@@ -189,13 +189,17 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     }
 
     // 11. the game
-    failure.exitCode = 1;
-    if (!StartGame()) {
-        error = "the game could not start: the build settings Scenes/BuildSettings under \"" + assets +
-                "\" or the logo scene could not be loaded (see the log above)";
-        return nullptr;
-    }
+    game->assets_ = assets;
+    if (!settings.startLater && !StartBootedGame(*game, failure)) return nullptr;
     return game;
+}
+
+bool StartBootedGame(BootedGame& game, BootError& failure) {
+    failure.exitCode = 1;
+    if (StartGame()) return true;
+    failure.message = "the game could not start: the build settings Scenes/BuildSettings under \"" +
+                      game.assets_ + "\" or the logo scene could not be loaded (see the log above)";
+    return false;
 }
 
 }  // namespace sw
