@@ -232,9 +232,11 @@ void Json::update(const Json& other) {
 }
 
 Json::Object& Json::items() {
-    static Object* none = new Object;
-    none->clear();
-    return is_object() ? u_.o : *none;
+    if (is_object()) return u_.o;
+    // Per thread: the analytics worker reads records while the game does.
+    thread_local Object none;
+    none.clear();
+    return none;
 }
 
 const Json::Object& Json::items() const {
