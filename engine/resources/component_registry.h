@@ -20,7 +20,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -30,11 +29,11 @@
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/io/json.h"
 
 namespace sw {
 
 class Asset;
-using Json = nlohmann::ordered_json;
 
 // A call of a registered method on a component, authored as
 // {"target": "GameManager", "method": "MoveUp"}.

@@ -199,7 +199,7 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     game->trace_ = std::make_unique<Trace>(std::move(out), [&backend] { return backend.TraceClock(); });
     if (tracing) {
         game->hooks_ = std::make_unique<TraceHooks>(*game->trace_);
-        nlohmann::ordered_json run{{"front", backend.Name()}, {"seed", seed}};
+        sw::Json run{{"front", backend.Name()}, {"seed", seed}};
         if (o.level) run["level"] = *o.level;
         if (game->temporaryStore) run["store"] = "temporary";
         game->trace_->Record("run", run);
