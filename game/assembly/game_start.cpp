@@ -2,6 +2,8 @@
 // screens, the ads and the sounds above it, then the first scene.
 #include "game/assembly/game_start.h"
 
+#include <iterator>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/render/render.h"
@@ -162,6 +164,22 @@ bool StartGame() {
         return false;
     }
     sw::Engine::Current().LoadSceneNow(static_cast<int>(SceneDefined::Index::Logo));
+    return true;
+}
+
+bool ReadAheadFirstPlay(int step) {
+    const int level = PlayerData::LevelUnlock();
+    // Past the authored levels the template is drawn at the spawn: nothing to read for it.
+    const bool authored = level >= 0 && level < sw::rules::kTemplateCount;
+    if (step == 0 && authored) {
+        sw::Resources::Preload<sw::Template>(sw::rules::TemplatePath(level));
+        return true;
+    }
+    static constexpr const char* kFiles[] = {"Templates/Player", "Templates/Obstacle", "Templates/SquareAdd",
+                                             "UI/IngamePanel"};
+    const size_t at = static_cast<size_t>(step - (authored ? 1 : 0));
+    if (step < 0 || at >= std::size(kFiles)) return false;
+    sw::Resources::Preload<sw::Template>(kFiles[at]);
     return true;
 }
 

@@ -24,6 +24,12 @@ void RegisterGameComponents();
 // settings or the logo scene cannot be loaded.
 bool StartGame();
 
+// Reads ahead the step-th of the files the first board's spawn reads when the home scene
+// starts (the level's template, the templates levels nest, the in-game panel): parsed
+// and kept, nothing built. For a backend with idle moments before the home scene loads
+// (the logo's second), one step each, from 0; false past the last.
+bool ReadAheadFirstPlay(int step);
+
 // The level the next start plays first: written as the unlocked level before the
 // home scene exists, so its first spawn plays it.
 void SetStartLevel(int level);

@@ -121,6 +121,9 @@ struct BootSettings {
     // Set to the flag that asks for it ("--autoplay"): without --data the run plays in
     // a temporary store even with no --level, since it would rewrite the player's progress.
     std::string temporaryStoreFor;
+    // The services only: the backend starts the game (StartBootedGame) as a later step of
+    // a start-up it runs in steps.
+    bool startLater = false;
 };
 
 // Why a boot failed: the message names what and where; exitCode is 2 for a bad
@@ -145,6 +148,8 @@ public:
 
 private:
     friend std::unique_ptr<BootedGame> Boot(Backend&, const StartOptions&, const BootSettings&, BootError&);
+    friend bool StartBootedGame(BootedGame&, BootError&);
+    std::string assets_;
     std::unique_ptr<Engine> engine_;
     std::shared_ptr<AudioOutput> audio_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile_{nullptr, std::fclose};
@@ -164,6 +169,8 @@ std::string MakeTemporaryStore(std::string& error);
 // with error.exitCode.
 std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& options, const BootSettings& settings,
                                  BootError& error);
+// Starts the game of a Boot with BootSettings::startLater; false with `error` as Boot's.
+bool StartBootedGame(BootedGame& game, BootError& error);
 
 // Longest sleep between frames while idle, for what no timer announces (events
 // queued by the SDK stand-ins' threads are drained by the next frame).
@@ -176,6 +183,11 @@ public:
 
     // One frame (see the order above). True when the frame was presented.
     bool Run(bool force = false);
+    // The frame in two halves, for a backend that runs a heavy one as two tasks: Update
+    // runs the game and ends the frame's input (events after it belong to the next
+    // frame); Draw then presents as Run would. Update's false: no draw data is wanted.
+    bool Update();
+    bool Draw(bool force = false);
     // Something moves or a timer is close, so the backend should keep calling Run at
     // display rate; otherwise it may sleep until input arrives or a short timeout.
     bool WantsFrames() const;
@@ -189,6 +201,9 @@ public:
     int64_t presented() const { return presented_; }
 
 private:
+    bool Advance();
+    bool Show(bool force);
+    void EndFrame();
     Backend& backend_;
     gl::SceneReader reader_;
     gl::FrameData frame_;
@@ -196,7 +211,9 @@ private:
     bool changed_ = true;
     int lastW_ = 0, lastH_ = 0;
     int64_t frames_ = 0, presented_ = 0;
-    int64_t readAt_ = -1;  // the frame frame_ was read in
+    int64_t readAt_ = -1;       // the frame frame_ was read in
+    Surface surface_{0, 0, 1};  // the last Advance's
+    double dt_ = 0;
 };
 
 // The player went away (an iconified or unfocused window, a hidden tab) or came back.

@@ -35,6 +35,26 @@ void ClipViews(gl::FrameData& frame) {
 }  // namespace
 
 bool FrameStep::Run(bool force) {
+    if (!Advance()) {
+        EndFrame();
+        return false;
+    }
+    const bool present = Show(force);
+    EndFrame();
+    return present;
+}
+
+bool FrameStep::Update() {
+    const bool draw = Advance();
+    EndFrame();
+    return draw;
+}
+
+bool FrameStep::Draw(bool force) {
+    return Show(force);
+}
+
+bool FrameStep::Advance() {
     if (!backend_.PollInput()) Application::Quit();
     const Surface s = backend_.surface();
     Screen::width = s.width;
@@ -47,11 +67,13 @@ bool FrameStep::Run(bool force) {
     Engine& engine = Engine::Current();
     engine.Frame(dt);
     ++frames_;
-    if (!backend_.WantsDrawData()) {
-        Input::BeginFrame();
-        if (Application::quitRequested()) backend_.Quit();
-        return false;
-    }
+    surface_ = s;
+    dt_ = dt;
+    return backend_.WantsDrawData();
+}
+
+bool FrameStep::Show(bool force) {
+    const Surface& s = surface_;
     ReadFrame();
     const uint64_t h = gl::FrameHash(frame_);
     changed_ = h != lastHash_;
@@ -60,13 +82,16 @@ bool FrameStep::Run(bool force) {
     if (present) {
         lastW_ = s.width;
         lastH_ = s.height;
-        backend_.Present(frame_, s, dt);
+        backend_.Present(frame_, s, dt_);
         ++presented_;
     }
+    return present;
+}
+
+void FrameStep::EndFrame() {
     // Events that arrive before the next frame belong to it.
     Input::BeginFrame();
     if (Application::quitRequested()) backend_.Quit();
-    return present;
 }
 
 const gl::FrameData& FrameStep::ReadFrame() {

@@ -13,12 +13,23 @@ bool FrontEnd::Init(const FrontEndOptions& options, std::string& error) {
     return Finish(error);
 }
 
-void FrontEnd::Begin(const FrontEndOptions& options) {
+namespace {
+RendererOptions RendererOptionsOf(const FrontEndOptions& options) {
     RendererOptions r;
     r.assetRoot = options.assetRoot;
     r.fontPath = options.fontPath;
     r.fontRead = options.fontRead;
-    renderer_.Begin(r);
+    r.askProgramsReady = options.askProgramsReady;
+    return r;
+}
+}  // namespace
+
+void FrontEnd::Begin(const FrontEndOptions& options) {
+    renderer_.Begin(RendererOptionsOf(options));
+}
+
+void FrontEnd::BeginShaders(const FrontEndOptions& options) {
+    renderer_.BeginShaders(RendererOptionsOf(options));
 }
 
 void FrontEnd::Present(const FrameData& frame, int width, int height, double dt) {

@@ -14,6 +14,7 @@ struct FrontEndOptions {
     std::string assetRoot = "assets";
     std::string fontPath;
     std::shared_future<FontRead> fontRead;  // fontPath, already being read
+    bool askProgramsReady = false;          // RendererOptions::askProgramsReady
 };
 
 class FrontEnd {
@@ -23,6 +24,11 @@ public:
     // Init in the renderer's two halves (Renderer::Begin, Renderer::Finish).
     void Begin(const FrontEndOptions& options);
     bool Finish(std::string& error) { return renderer_.Finish(error); }
+    // Begin in the renderer's steps (Renderer::BeginShaders and the others).
+    void BeginShaders(const FrontEndOptions& options);
+    void BeginMeshes() { renderer_.BeginMeshes(); }
+    void BeginTextures() { renderer_.BeginTextures(); }
+    bool ProgramsReady() const { return renderer_.ProgramsReady(); }
     // Draws the frame into the current framebuffer; the caller swaps.
     void Present(const FrameData& frame, int width, int height, double dt);
     Renderer& renderer() { return renderer_; }

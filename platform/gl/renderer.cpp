@@ -47,6 +47,12 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
 }
 
 void Renderer::Begin(const RendererOptions& options) {
+    BeginShaders(options);
+    BeginMeshes();
+    BeginTextures();
+}
+
+void Renderer::BeginShaders(const RendererOptions& options) {
     Impl& r = *impl_;
     r.options = options;
 #ifdef __EMSCRIPTEN__
@@ -60,7 +66,16 @@ void Renderer::Begin(const RendererOptions& options) {
                                "float;\n#else\nprecision mediump float;\n#endif\n"
                              : "#version 120\n";
     StartPrograms(prelude, r.lit, r.depth, r.color, r.tex, r.ui);
+    glFlush();
+}
 
+bool Renderer::ProgramsReady() const {
+    const Impl& r = *impl_;
+    return !r.options.askProgramsReady || ProgramsBuilt(r.lit, r.depth, r.color, r.tex, r.ui);
+}
+
+void Renderer::BeginMeshes() {
+    Impl& r = *impl_;
     for (const std::string& name : BuiltinMeshNames()) {
         const MeshData* d = BuiltinMesh(name);
         GpuMesh g;
@@ -80,6 +95,12 @@ void Renderer::Begin(const RendererOptions& options) {
     glGenBuffers(1, &r.stream);
     glGenBuffers(1, &r.uiVertices);
     glGenBuffers(1, &r.uiIndices);
+    glFlush();
+}
+
+void Renderer::BeginTextures() {
+    Impl& r = *impl_;
+    const RendererOptions& options = r.options;
 
     r.shadowSize = options.shadowMapSize;
     glGenTextures(1, &r.shadowTex);

@@ -34,6 +34,9 @@ struct RendererOptions {
     std::shared_future<FontRead> fontRead;
     std::string assetRoot;  // where the UI's images are looked up ("Sprites/Coin" -> <root>/Sprites/Coin.png)
     int shadowMapSize = 512;
+    // The driver can tell when its shaders are built without waiting for them (WebGL's
+    // KHR_parallel_shader_compile, enabled by the backend): see ProgramsReady.
+    bool askProgramsReady = false;
     // A still 3D view in the UI is drawn once and shown from that picture; false draws it every frame.
     bool keepStillViews = true;
 };
@@ -52,6 +55,13 @@ public:
     // waits for that and checks it. Nothing is drawn before a Finish that returned true.
     void Begin(const RendererOptions& options);
     bool Finish(std::string& error);
+    // Begin in steps, each a short task: the shaders first, so they build while the
+    // others make the meshes and the textures (the font atlas's among them).
+    void BeginShaders(const RendererOptions& options);
+    void BeginMeshes();
+    void BeginTextures();
+    // True once Finish would not wait for the driver (at once where it cannot tell).
+    bool ProgramsReady() const;
     // The context is gone (a phone's browser dropped it) and every GL name with it:
     // Render draws nothing until ContextRestored has built them all afresh.
     void ContextLost();

@@ -40,6 +40,9 @@ struct Program {
 // the failing program and its log in `error`.
 void StartPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex,
                    Program& ui);
+// Whether the driver has built every program, asked without waiting (KHR_parallel_shader_compile).
+bool ProgramsBuilt(const Program& lit, const Program& depth, const Program& color, const Program& tex,
+                   const Program& ui);
 bool CheckPrograms(Program& lit, Program& depth, Program& color, Program& tex, Program& ui,
                    std::string& error);
 

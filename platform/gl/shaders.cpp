@@ -347,6 +347,17 @@ void StartPrograms(const std::string& prelude, Program& lit, Program& depth, Pro
     StartLink(ui, prelude, kUiVs, kUiFs, {"aPosUv", "aColor", "aOutline", "aBox", "aShape"}, "ui");
 }
 
+bool ProgramsBuilt(const Program& lit, const Program& depth, const Program& color, const Program& tex,
+                   const Program& ui) {
+    constexpr GLenum kCompletionStatus = 0x91B1;  // GL_COMPLETION_STATUS_KHR
+    for (const Program* p : {&lit, &depth, &color, &tex, &ui}) {
+        GLint done = 0;
+        glGetProgramiv(p->id, kCompletionStatus, &done);
+        if (!done) return false;
+    }
+    return true;
+}
+
 bool CheckPrograms(Program& lit, Program& depth, Program& color, Program& tex, Program& ui,
                    std::string& error) {
     bool ok = true;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
@@ -22,6 +23,7 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "game/assembly/game_announce.h"
+#include "game/assembly/game_start.h"
 #include "platform/audio/openal_output.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/query_args.h"
@@ -186,6 +188,19 @@ bool LocalStoragePrefsBackend::Save(const std::map<std::string, PrefValue>& valu
 
 namespace {
 
+// The canvas's pixels to its laid-out size: a size set, even an unchanged one, makes the
+// browser allocate a new drawing buffer, so it is set only when it differs.
+std::pair<int, int> FitCanvas(const char* canvas, float dpr) {
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(canvas, &cssW, &cssH);
+    const int w = std::max(1, static_cast<int>(std::lround(cssW * dpr)));
+    const int h = std::max(1, static_cast<int>(std::lround(cssH * dpr)));
+    int nowW = 0, nowH = 0;
+    emscripten_get_canvas_element_size(canvas, &nowW, &nowH);
+    if (w != nowW || h != nowH) emscripten_set_canvas_element_size(canvas, w, h);
+    return {w, h};
+}
+
 // A running audio context costs the page CPU even for silence (the theme loops at
 // volume 0): it is suspended while nothing audible plays and resumed for a sound.
 // It is made at the first gesture, not at start: before one it could play nothing, and
@@ -295,14 +310,8 @@ public:
     }
     bool PollInput() override {
         const float dpr = static_cast<float>(sw_device_pixel_ratio());
-        double cssW = 0, cssH = 0;
-        emscripten_get_element_css_size(options_.canvas.c_str(), &cssW, &cssH);
-        const int w = std::max(1, static_cast<int>(std::lround(cssW * dpr)));
-        const int h = std::max(1, static_cast<int>(std::lround(cssH * dpr)));
-        if (w != surface_.width || h != surface_.height) {
-            emscripten_set_canvas_element_size(options_.canvas.c_str(), w, h);
-            surface_ = {w, h, dpr};
-        }
+        const auto [w, h] = FitCanvas(options_.canvas.c_str(), dpr);
+        if (w != surface_.width || h != surface_.height) surface_ = {w, h, dpr};
         surface_.pixelRatio = dpr;
         PollGamepad();
         return true;
@@ -361,8 +370,11 @@ struct WebState {
     bool wakeDue = false;   // a wake-up timer is set
     bool held = false;      // hidden: no frames at all until the page shows again
     bool redraw = false;    // the next frame is presented whatever changed
+    bool drawDue = false;   // the last frame's update ran, its draw is a task to come
     int lastW = 0, lastH = 0;
     float dpr = 1;
+    bool parallelShaders = false;  // the context tells when its shaders are built
+    int readAhead = 0;             // the next of the first play's files to read
 };
 
 WebState& S() {
@@ -540,14 +552,19 @@ EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
     return EM_FALSE;
 }
 
-void RunFrame() {
+// While the logo shows, the loop asleep, the first play's files are read one a task, so
+// the home scene's first frames do not parse them; a scene loading ends it.
+void ReadAhead(void*) {
+    WebState& s = S();
+    if (Engine::Current().isLoadingScene() || !ReadAheadFirstPlay(s.readAhead++)) return;
+    constexpr int kReadAheadGapMs = 16;
+    emscripten_async_call(ReadAhead, nullptr, kReadAheadGapMs);
+}
+
+// What a frame does after its draw: the page's figures, the screen reader's words, the first frame's news.
+void AfterDraw() {
     WebState& s = S();
     WebBackend& b = *s.backend;
-    b.presented = false;
-    // No threads here: the SDKs report from this frame's start, before the frame that drains them.
-    sw::admediation::AdMediation::Pump();
-    sw::analytics::Analytics::Pump();
-    s.step->Run(s.first || s.redraw);
     s.redraw = false;
     if (const std::string said = s.announcer->Take(); !said.empty())
         sw_announce(said.c_str(), s.announcer->Summary().c_str());
@@ -556,7 +573,40 @@ void RunFrame() {
         s.first = false;
         std::printf("stackway: first frame %dx%d\n", b.surface().width, b.surface().height);
         sw_first_frame();
+        emscripten_async_call(ReadAhead, nullptr, 0);
     }
+}
+
+void DrawLater(void*) {
+    WebState& s = S();
+    if (!s.drawDue) return;
+    s.drawDue = false;
+    s.step->Draw(s.first || s.redraw);
+    AfterDraw();
+    // Asleep since the update (the wake-up timer ran it): what the draw found moving wakes the loop.
+    if (s.step->WantsFrames()) Wake();
+}
+
+void RunFrame() {
+    WebState& s = S();
+    WebBackend& b = *s.backend;
+    b.presented = false;
+    // No threads here: the SDKs report from this frame's start, before the frame that drains them.
+    sw::admediation::AdMediation::Pump();
+    sw::analytics::Analytics::Pump();
+    const double start = emscripten_get_now();
+    if (s.step->Update()) {
+        // A heavy frame (a scene loaded, a board spawned) draws in a task of its own, so
+        // the page is never held for the two together; a frame that comes first draws it.
+        constexpr double kHeavyUpdateMs = 4;
+        if (emscripten_get_now() - start > kHeavyUpdateMs) {
+            s.drawDue = true;
+            emscripten_async_call(DrawLater, nullptr, 0);
+            return;
+        }
+        s.step->Draw(s.first || s.redraw);
+    }
+    AfterDraw();
 }
 
 // Everything here runs on this loop and says when it is next due (the SDKs' events
@@ -581,6 +631,7 @@ void Sleep() {
 
 void Tick() {
     if (S().held) return Sleep();
+    if (S().drawDue) return DrawLater(nullptr);
     RunFrame();
     if (!S().first && !S().step->WantsFrames()) Sleep();
 }
@@ -594,13 +645,17 @@ std::string AddressProblem(const std::string& message) {
 }
 
 // Start-up runs in steps, each a task of its own, so the page stays responsive
-// (a tap or a scroll of the browser's bar is never held up by the whole boot).
+// (a tap or a scroll of the browser's bar is never held up by the whole boot):
+// the shaders go to the GPU first, to build while the services, the meshes, the
+// textures, the component types and the logo scene each take a step; the loop
+// starts once they are built.
 struct StartUp {
     StartOptions start;
+    int shaderWaits = 0;
 };
 
-void StartStep(void (*step)(void*), StartUp* up) {
-    emscripten_async_call(step, up, 0);
+void StartStep(void (*step)(void*), StartUp* up, int delayMs = 0) {
+    emscripten_async_call(step, up, delayMs);
 }
 
 void Fail(StartUp* up, const char* shown) {
@@ -652,6 +707,11 @@ bool InstallAssets() {
 
 void FinishRenderer(void* arg) {
     auto* up = static_cast<StartUp*>(arg);
+    // Asked for before the GPU's side has built them, the shaders' results would block
+    // the page until it has; past a couple of seconds the check waits for them.
+    constexpr int kShaderPollMs = 4, kShaderPolls = 500;
+    if (!S().backend->front.ProgramsReady() && ++up->shaderWaits < kShaderPolls)
+        return StartStep(FinishRenderer, up, kShaderPollMs);
     std::string error;
     if (!S().backend->front.Finish(error)) {
         std::printf("stackway: renderer: %s\n", error.c_str());
@@ -660,22 +720,35 @@ void FinishRenderer(void* arg) {
     StartStep(StartLoop, up);
 }
 
-void StartGame(void* arg);
-
-// First, so the shaders compile on the GPU's side while the game boots: the check
-// after the boot then hardly waits.
-void BeginRenderer(void* arg) {
+// The logo scene: the game's first objects.
+void StartScenes(void* arg) {
     auto* up = static_cast<StartUp*>(arg);
-    WebState& s = S();
-    s.backend = std::make_unique<WebBackend>(s.options);
-    gl::FrontEndOptions fo;
-    fo.assetRoot = up->start.assets;
-    fo.fontPath = s.options.fontPath;
-    s.backend->front.Begin(fo);
-    StartStep(StartGame, up);
+    BootError failure;
+    if (!StartBootedGame(*S().game, failure)) {
+        std::printf("stackway: %s\n", failure.message.c_str());
+        return Fail(up, "The game could not start. Reload to try again.");
+    }
+    StartStep(FinishRenderer, up);
 }
 
-void StartGame(void* arg) {
+// The component types the scenes are read with (StartGame would register them itself).
+void RegisterTypes(void* arg) {
+    RegisterGameComponents();
+    StartStep(StartScenes, static_cast<StartUp*>(arg));
+}
+
+// The textures, and the font atlas the logo scene's text is laid out with.
+void BeginTextures(void* arg) {
+    S().backend->front.BeginTextures();
+    StartStep(RegisterTypes, static_cast<StartUp*>(arg));
+}
+
+void BeginMeshes(void* arg) {
+    S().backend->front.BeginMeshes();
+    StartStep(BeginTextures, static_cast<StartUp*>(arg));
+}
+
+void StartServices(void* arg) {
     auto* up = static_cast<StartUp*>(arg);
     WebState& s = S();
     BootSettings settings;
@@ -687,6 +760,7 @@ void StartGame(void* arg) {
     };
     settings.temporaryStoreInMemory = true;
     settings.dataIsFolder = false;
+    settings.startLater = true;
     BootError failure;
     s.announcer = std::make_unique<ScreenAnnouncer>(kAnnounceListener);
     s.game = Boot(*s.backend, up->start, settings, failure);
@@ -698,7 +772,48 @@ void StartGame(void* arg) {
                                       : "The game could not start. Reload to try again.";
         return Fail(up, shown.c_str());
     }
-    StartStep(FinishRenderer, up);
+    StartStep(BeginMeshes, up);
+}
+
+void BeginShaders(void* arg) {
+    auto* up = static_cast<StartUp*>(arg);
+    WebState& s = S();
+    s.backend = std::make_unique<WebBackend>(s.options);
+    gl::FrontEndOptions fo;
+    fo.assetRoot = up->start.assets;
+    fo.fontPath = s.options.fontPath;
+    fo.askProgramsReady = s.parallelShaders;
+    s.backend->front.BeginShaders(fo);
+    StartStep(StartServices, up);
+}
+
+// A step of its own: the GPU's side makes the context while the page waits.
+void CreateContext(void* arg) {
+    auto* up = static_cast<StartUp*>(arg);
+    WebState& s = S();
+    // Sized before the context exists, its drawing buffer is made once, at the size the first frame draws.
+    FitCanvas(s.options.canvas.c_str(), static_cast<float>(sw_device_pixel_ratio()));
+    EmscriptenWebGLContextAttributes attr;
+    emscripten_webgl_init_context_attributes(&attr);
+    attr.majorVersion = 1;
+    attr.minorVersion = 0;
+    // Off: multisampling made every frame several times dearer where GL is software, and a
+    // phone's dense pixels hide the edges it smooths.
+    attr.antialias = EM_FALSE;
+    attr.alpha = EM_FALSE;
+    // The renderer draws with WebGL 1 alone; turning every extension on asks the GPU side once each.
+    attr.enableExtensionsByDefault = EM_FALSE;
+    // Off: a kept buffer costs a copy per frame. A frame left undrawn still shows
+    // the last one composited, and nothing here reads the canvas back.
+    attr.preserveDrawingBuffer = EM_FALSE;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(s.options.canvas.c_str(), &attr);
+    if (ctx <= 0) {
+        std::printf("stackway: WebGL is not available in this browser\n");
+        return Fail(up, "This browser cannot show the game (no WebGL).");
+    }
+    emscripten_webgl_make_context_current(ctx);
+    s.parallelShaders = emscripten_webgl_enable_extension(ctx, "KHR_parallel_shader_compile");
+    StartStep(BeginShaders, up);
 }
 
 }  // namespace
@@ -724,28 +839,7 @@ int RunWeb(const WebOptions& options) {
         return 1;
     }
     Application::SetReduceMotion(sw_reduced_motion() != 0);
-
-    EmscriptenWebGLContextAttributes attr;
-    emscripten_webgl_init_context_attributes(&attr);
-    attr.majorVersion = 1;
-    attr.minorVersion = 0;
-    // Off: multisampling made every frame several times dearer where GL is software, and a
-    // phone's dense pixels hide the edges it smooths.
-    attr.antialias = EM_FALSE;
-    attr.alpha = EM_FALSE;
-    // The renderer draws with WebGL 1 alone; turning every extension on asks the GPU side once each.
-    attr.enableExtensionsByDefault = EM_FALSE;
-    // Off: a kept buffer costs a copy per frame. A frame left undrawn still shows
-    // the last one composited, and nothing here reads the canvas back.
-    attr.preserveDrawingBuffer = EM_FALSE;
-    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(options.canvas.c_str(), &attr);
-    if (ctx <= 0) {
-        std::printf("stackway: WebGL is not available in this browser\n");
-        Fail(up, "This browser cannot show the game (no WebGL).");
-        return 1;
-    }
-    emscripten_webgl_make_context_current(ctx);
-    StartStep(BeginRenderer, up);
+    StartStep(CreateContext, up);
     return 0;
 }
 

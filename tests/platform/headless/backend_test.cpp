@@ -112,6 +112,30 @@ TEST_F(HeadlessBackendTest, TheNullRendererReceivesTheDrawDataOnlyWhenThePicture
     fs::remove_all(data);
 }
 
+// The web's start-up and heavy frames come in pieces; the game must not tell: the scenes
+// wait for StartBootedGame, and a swipe that comes between a frame's halves is the next frame's.
+TEST_F(HeadlessBackendTest, AStartInStepsAndAFrameInHalvesPlayAsWholeOnes) {
+    options.level = 0;
+    settings.startLater = true;
+    ASSERT_TRUE(Start()) << failure.message;
+    EXPECT_NE(Engine::Current().activeScene().name(), "Logo");
+    ASSERT_TRUE(StartBootedGame(*game, failure)) << failure.message;
+    EXPECT_EQ(Engine::Current().activeScene().name(), "Logo");
+    HeadlessBackend& b = runner->backend();
+    b.receiveDrawData = true;
+    runner->RunSeconds(1.5);
+    ASSERT_EQ(CountMeshes(runner->DrawData(), "tile"), 5);
+
+    FrameStep& step = runner->frameStep();
+    ASSERT_TRUE(step.Update());
+    Input::Swipe(SwipeDirection::Up);
+    const int64_t presented = b.presentCount();
+    EXPECT_TRUE(step.Draw(true));
+    EXPECT_EQ(b.presentCount(), presented + 1);
+    runner->RunSeconds(2);
+    EXPECT_EQ(PreferenceStore::GetInt("levelUnlock"), 1) << "the swipe between the halves was lost";
+}
+
 // After a win the avatar dances, then eases into its hold under the result panel: once
 // there it is held still, so the settled panel is not drawn again and again.
 TEST_F(HeadlessBackendTest, TheResultPanelOnceSettledIsNotRedrawn) {
