@@ -234,19 +234,29 @@ public:
         OpenAlOutput::SetVolume(sourceId, volume);
     }
     bool Audible() const override { return opened_ && OpenAlOutput::Audible(); }
-    // At the first gesture; a failure is said once and the game plays on silent.
+    // At the first gesture, which alone may start the context; a failure is said once and
+    // the game plays on silent. The loops asked for before (the theme, synthesised on
+    // its first play) start in a task of their own right after, not in the gesture's.
     void OpenNow() {
-        if (opened_ || failed_) return;
+        if (open_ || failed_) return;
         std::string error;
         if (!Open(error)) {
             failed_ = true;
             std::printf("stackway: %s; playing without sound\n", error.c_str());
             return;
         }
-        opened_ = true;
-        for (auto& [id, w] : waiting_) OpenAlOutput::Play(w.clip, w.volume, true, id);
-        waiting_.clear();
-        if (away_) SetPaused(true);
+        open_ = true;
+        emscripten_async_call(StartWaiting, this, 0);
+    }
+    static void StartWaiting(void* self) {
+        auto& out = *static_cast<WebAudioOutput*>(self);
+        out.opened_ = true;
+        for (auto& [id, w] : out.waiting_) out.OpenAlOutput::Play(w.clip, w.volume, true, id);
+        out.waiting_.clear();
+        if (out.away_)
+            out.SetPaused(true);
+        else if (out.Audible())
+            out.Wake();  // quietened meanwhile, as nothing audible played yet
     }
     void Quiet();
     void Wake();
@@ -269,7 +279,9 @@ private:
         float volume;
     };
     std::map<uint64_t, Waiting> waiting_;
-    bool opened_ = false, failed_ = false;
+    bool open_ = false;    // the context exists
+    bool opened_ = false;  // and plays: the waiting loops have started
+    bool failed_ = false;
     bool suspended_ = false;
     bool away_ = false;
     friend void Gesture();
@@ -579,7 +591,7 @@ void AfterDraw() {
 
 void DrawLater(void*) {
     WebState& s = S();
-    if (!s.drawDue) return;
+    if (!s.drawDue || s.held) return;  // hidden: drawn when shown again
     s.drawDue = false;
     s.step->Draw(s.first || s.redraw);
     AfterDraw();
