@@ -153,6 +153,8 @@ EM_JS(void, sw_announce, (const char* said, const char* summary), {
     var now = UTF8ToString(summary);
     if (canvas && now) canvas.setAttribute('aria-label', 'Stackway: ' + now + '. Swipe, or press the arrow keys, to move.');
 });
+// A whole line to the page's console at once: the C streams hand it over a character at a time.
+EM_JS(void, sw_console_line, (const char* line, int warn), { (warn ? err : out)(UTF8ToString(line)); });
 EM_JS(void, sw_first_frame, (), { if (window.onStackwayFirstFrame) window.onStackwayFirstFrame(); });
 // clang-format on
 
@@ -387,6 +389,7 @@ struct WebState {
     float dpr = 1;
     bool parallelShaders = false;  // the context tells when its shaders are built
     int readAhead = 0;             // the next of the first play's files to read
+    ScopedConnection logLines;     // the log to the console, a line at a time
 };
 
 WebState& S() {
@@ -761,11 +764,8 @@ void StartServices(void* arg) {
     WebState& s = S();
     BootSettings settings;
     settings.err = [](const std::string& text) { std::fputs(text.c_str(), stdout); };
-    // stdout reaches console.log; the prefix tells trace lines from the rest.
-    settings.traceOut = [](const std::string& line) {
-        std::printf("trace %s\n", line.c_str());
-        std::fflush(stdout);
-    };
+    // The prefix tells trace lines from the rest of the console.
+    settings.traceOut = [](const std::string& line) { sw_console_line(("trace " + line).c_str(), 0); };
     settings.temporaryStoreInMemory = true;
     settings.dataIsFolder = false;
     settings.startLater = true;
@@ -829,6 +829,11 @@ void CreateContext(void* arg) {
 int RunWeb(const WebOptions& options) {
     WebState& s = S();
     s.options = options;
+    // As the log writes to stderr, one line at a time.
+    Log::SetStderr(false);
+    s.logLines = Log::onLine().Connect([](LogLevel level, const std::string& message) {
+        sw_console_line(("[" + std::string(LogLevelName(level)) + "] " + message).c_str(), 1);
+    });
     auto* up = new StartUp;
     StartOptions& start = up->start;
     std::string error;
