@@ -8,8 +8,9 @@
 //   move   the frames of a move after its swipe frame, until the avatar stops
 // and one-off steps, each in a fresh game: a panel's first show and the next
 // level's spawn (the call and the frame that draws it). Both come after the
-// game has read their files ahead (the panels in the frames after start-up, the
-// next level half a second into the one before), as it does in play.
+// game has read their files and built them hidden ahead (the panels in the
+// frames after start-up, the next level half a second into the one before), as
+// it does in play; the quiet frames that do the next level's part are a row too.
 //
 //   cmake --preset release && cmake --build --preset release --target bench_frame
 //   build/release/bench/bench_frame
@@ -104,6 +105,7 @@ struct Samples {
         state.counters[k + "_p99_us"] = Quantile(micros, 0.99);
         state.counters[k + "_allocs_median"] = static_cast<double>(Quantile(allocs, 0.5));
         state.counters[k + "_allocs_max"] = static_cast<double>(Quantile(allocs, 1.0));
+        state.counters[k + "_max_us"] = Quantile(micros, 1.0);
     }
 };
 
@@ -229,6 +231,29 @@ void BM_Spawn(benchmark::State& state) {
     OneOff(state, level - 1, "spawn", [] { GameManager::Instance()->SkipLevel(); });
 }
 BENCHMARK(BM_Spawn)->Arg(1)->Arg(41)->Arg(74)->Iterations(25)->Unit(benchmark::kMicrosecond);
+
+// The second after the spawn of a level, where the game reads the next one's
+// file and builds it hidden (what the next spawn no longer pays): the largest
+// frame is the build. Levels 1, 41 and 73, so 2, 42 and 74 are built.
+void BM_AheadFrames(benchmark::State& state) {
+    sw::Log::SetStderr(false);
+    const int level = static_cast<int>(state.range(0));
+    Samples ahead(1 << 12);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto game = std::make_unique<Game>(level - 1, true);
+        game->runner->RunSeconds(0.5);
+        GameManager::Instance()->SkipLevel();
+        game->runner->Step();
+        state.ResumeTiming();
+        for (int i = 0; i < 60; ++i) ahead.Frame(*game->runner);
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+    ahead.Report(state, "ahead");
+}
+BENCHMARK(BM_AheadFrames)->Arg(1)->Arg(41)->Arg(73)->Iterations(5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -45,6 +45,10 @@ n = int(sys.argv[1]); names = sys.argv[2:2 + n]
 runs = [{b["name"]: b for b in json.load(open(f"build/perf-frame-{i}.json"))["benchmarks"]} for i in range(n)]
 def cell(b, kind):
     if b is None or f"{kind}_median_us" not in b: return "-"
+    if kind == "ahead":  # the one frame that builds is the figure
+        if f"{kind}_max_us" not in b: return "-"
+        return (f'largest {b[f"{kind}_max_us"]:.0f} us, {b[f"{kind}_allocs_max"]:.0f} allocs; '
+                f'median {b[f"{kind}_median_us"]:.0f} us, {b[f"{kind}_allocs_median"]:.0f} allocs')
     return (f'{b[f"{kind}_median_us"]:.0f} us, p99 {b[f"{kind}_p99_us"]:.0f}, '
             f'{b[f"{kind}_allocs_median"]:.0f} allocs (max {b[f"{kind}_allocs_max"]:.0f})')
 rows = []
@@ -57,6 +61,8 @@ for i, p in enumerate(["result", "shop", "gift", "rate", "gold", "adnotready"]):
     rows.append((f"first show: {p}", f"BM_FirstShow/{i}/iterations:25", "show"))
 for level in (1, 41, 74):
     rows.append((f"spawn of level {level}", f"BM_Spawn/{level}/iterations:25", "spawn"))
+for level in (1, 41, 73):
+    rows.append((f"the second after spawning level {level}: {level + 1} built ahead", f"BM_AheadFrames/{level}/iterations:5", "ahead"))
 print("| Drawn (draw data read every frame) | " + " | ".join(names) + " |")
 print("|---|" + "---|" * n)
 for label, bench, kind in rows:
