@@ -9,27 +9,12 @@
 #include <new>
 #include <vector>
 
+#include "bench/count_allocations.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/prefs/preference_store.h"
 #include "game/ads/ads_manager.h"
 #include "sdk/admediation/admediation.h"
-
-namespace {
-std::atomic<long long> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -50,10 +35,10 @@ void BM_AdapterStepEmptyQueue(benchmark::State& state) {
         AdsNetworkAdapter* adapter = AdsManager::Instance()->adapter();
         sw::admediation::AdMediation::AdvanceTo(5);
         engine.Frame(1.0 / 60);
-        const long long before = allocations.load();
+        const long long before = gAllocations.load();
         for (auto _ : state) adapter->Update();
         state.counters["allocs_per_step"] = benchmark::Counter(
-            static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+            static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
     }
     sw::admediation::AdMediation::Shutdown();
     sw::Log::SetStderr(true);

@@ -14,28 +14,13 @@
 #include <new>
 #include <vector>
 
+#include "bench/count_allocations.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/render/render.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/font_face.h"
 #include "engine/ui/ui_system.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 

@@ -9,9 +9,8 @@ cd "$(dirname "$0")/.."
 scripts/deps web >/dev/null
 export NODE_PATH=/usr/share/nodejs
 out=build/web-bench
-mkdir -p "$out/include"
-ln -sfn /usr/include/nlohmann "$out/include/nlohmann"
-em++ -std=c++20 -O2 -I. -isystem "$out/include" -DSTACKWAY_ASSETS_DIR="\"$PWD/assets\"" \
+mkdir -p "$out"
+em++ -std=c++20 -O2 -I. -DSTACKWAY_ASSETS_DIR="\"$PWD/assets\"" \
   -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sSINGLE_FILE=1 \
   bench/hint_figures.cpp tools/level_file.cpp game/gameplay/rules/*.cpp engine/io/*.cpp engine/core/math.cpp \
   -o "$out/hint_figures.js"

@@ -4,18 +4,18 @@
 // rewrite that validate relies on.
 #pragma once
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "engine/io/file_ops.h"
+#include "engine/io/json.h"
 #include "engine/io/json_depth.h"
 #include "engine/io/paths.h"
 #include "game/gameplay/rules/level_model.h"
 
 namespace sw::tools {
 
-using Json = nlohmann::ordered_json;
+using Json = sw::Json;
 
 struct ObstacleMarker {
     std::string path;  // reference path from the level root ("Obstacles/Wall_2_0")

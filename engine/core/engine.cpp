@@ -262,7 +262,7 @@ void EngineInternal::HierarchyActiveChanged(Engine& e, GameObject* go, bool nowA
         if (!o || o->destroying_ || o->activeInHierarchy() != nowActive) continue;
         comps->clear();
         for (auto& c : o->components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) comps->emplace_back(b);
+            if (auto* b = KindCast<Behaviour>(c.get())) comps->emplace_back(b);
         for (auto& bh : *comps) {
             Behaviour* b = bh.Get();
             if (!b || b->destroying_) continue;
@@ -321,7 +321,7 @@ void EngineInternal::UnregisterBehaviour(Engine& e, Behaviour* b) {
 void Engine::DestroyImmediate(Component* c) {
     if (!c || !c->IsAlive() || c->destroying_) return;
     c->destroying_ = true;
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (auto* b = KindCast<Behaviour>(c)) {
         StopAllRoutines(b);
         if (b->enabledCalled_) {
             b->enabledCalled_ = false;
@@ -350,7 +350,7 @@ void Engine::DestroyImmediate(GameObject* go) {
     for (GameObject* o : objs)
         for (auto& c : o->components_) {
             c->destroying_ = true;
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) bs.push_back(b);
+            if (auto* b = KindCast<Behaviour>(c.get())) bs.push_back(b);
         }
     // All OnDisables, then all OnDestroys, parents before children.
     for (Behaviour* b : bs) {
@@ -368,7 +368,7 @@ void Engine::DestroyImmediate(GameObject* go) {
     CollectSubtree(go, objs);
     for (GameObject* o : objs) {
         for (auto& c : o->components_) {
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+            if (auto* b = KindCast<Behaviour>(c.get())) {
                 StopAllRoutines(b);
                 EngineInternal::UnregisterBehaviour(*this, b);
             }

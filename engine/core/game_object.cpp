@@ -56,7 +56,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
-    if (auto* b = dynamic_cast<Behaviour*>(raw)) {
+    if (auto* b = KindCast<Behaviour>(raw)) {
         Engine& engine = Engine::Current();
         EngineInternal::RegisterBehaviour(engine, b);
         if (activeInHierarchy() && !destroying_) EngineInternal::RunAwake(engine, b);

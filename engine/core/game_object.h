@@ -14,6 +14,7 @@ class Scene;
 
 class GameObject : public Object {
 public:
+    GameObject* AsGameObject() override { return this; }
     // Use Scene::CreateGameObject / Engine functions rather than constructing directly.
     GameObject(std::string name, Scene* scene);
     ~GameObject() override;
@@ -41,7 +42,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive()) return t;
+            if (auto* t = KindCast<T>(c.get()); t && c->IsAlive()) return t;
         return nullptr;
     }
     template <class T>
@@ -84,7 +85,7 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
     std::vector<T*> out;
     if (!includeInactive && !activeInHierarchy()) return out;
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive()) out.push_back(t);
+        if (auto* t = KindCast<T>(c.get()); t && c->IsAlive()) out.push_back(t);
     for (Transform* child : transform_.children()) {
         auto sub = child->gameObject()->GetComponentsInChildren<T>(includeInactive);
         out.insert(out.end(), sub.begin(), sub.end());

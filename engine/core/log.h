@@ -1,12 +1,12 @@
 // The engine log: three levels, composite formatting ("{0} of {1}"); every line
 // goes to stderr (unless silenced) and to the onLine signal (the trace listens).
 #pragma once
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/number_text.h"
 #include "engine/core/signal.h"
 
 namespace sw {
@@ -29,12 +29,9 @@ std::string ToLogText(const T& v) {
     } else if constexpr (std::is_integral_v<T>) {
         return std::to_string(v);
     } else {
-        // Floats as a stream writes them (six significant digits), without
-        // pulling streams and locales into the web game.
+        // Floats as a stream writes them (six significant digits).
         static_assert(std::is_floating_point_v<T>, "log arguments are text, numbers or bools");
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-        return buf;
+        return FormatGeneral(static_cast<double>(v));
     }
 }
 

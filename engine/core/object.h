@@ -13,6 +13,8 @@
 namespace sw {
 
 class Object;
+class Component;
+class GameObject;
 
 // Shared between an object and every handle to it; cleared when the object dies.
 struct LivenessToken {
@@ -38,6 +40,10 @@ public:
     bool IsDestroying() const { return destroying_; }
 
     const std::shared_ptr<LivenessToken>& Token() const { return token_; }
+
+    // What the object is, without RTTI: each returns itself from its own class.
+    virtual Component* AsComponent() { return nullptr; }
+    virtual GameObject* AsGameObject() { return nullptr; }
 
 protected:
     friend class Scene;

@@ -1,15 +1,16 @@
-// Relative path check.
+// Relative path check, on the text alone: the web game has no file system to ask.
 #include "engine/io/paths.h"
-
-#include <filesystem>
 
 namespace sw {
 
 bool StaysUnderRoot(const std::string& relativePath) {
-    const std::filesystem::path p(relativePath);
-    if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
-    for (const auto& part : p)
-        if (part == "..") return false;
+    if (!relativePath.empty() && relativePath[0] == '/') return false;
+    for (size_t start = 0; start <= relativePath.size();) {
+        size_t end = relativePath.find('/', start);
+        if (end == std::string::npos) end = relativePath.size();
+        if (relativePath.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
     return true;
 }
 

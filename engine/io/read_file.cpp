@@ -1,10 +1,11 @@
 // Whole-file reads, from the disk or the installed archive.
 #include "engine/io/read_file.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 namespace sw {
 
@@ -112,8 +113,9 @@ bool FileReadable(const std::string& path) {
 
 bool FolderExists(const std::string& path) {
     if (const auto& mem = Installed()) return mem->HasFolder(path);
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
+    // stat, not std::filesystem: the web game would carry that library for a question it never asks.
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace sw

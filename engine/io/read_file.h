@@ -11,6 +11,12 @@ namespace sw {
 
 // The file's bytes into `out`; false when it cannot be opened or read.
 bool ReadFile(const std::string& path, std::string& out);
+// The whole file, or nothing when it cannot be read.
+inline std::string ReadText(const std::string& path) {
+    std::string text;
+    ReadFile(path, text);
+    return text;
+}
 
 // Whether `path` opens and reads (an empty path or a folder does not).
 bool FileReadable(const std::string& path);

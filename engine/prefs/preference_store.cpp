@@ -15,19 +15,19 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/services.h"
+#include "engine/io/json.h"
 #include "engine/io/json_depth.h"
 
 namespace sw {
 namespace {
 
 namespace fs = std::filesystem;
-using json = nlohmann::json;
+using json = Json;
 
 struct Store {
     std::shared_ptr<PrefsBackend> backend;
@@ -124,33 +124,8 @@ std::map<std::string, HeldLock>& HeldLocks() {
 // Well-formed UTF-8, the only bytes a JSON string can carry (no overlong
 // forms, no surrogates, nothing above U+10FFFF).
 bool IsUtf8(const std::string& s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned c = p[i];
-        size_t len = 0;
-        unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
-        if (c < 0x80)
-            len = 1;
-        else if (c >= 0xC2 && c <= 0xDF)
-            len = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else
-            return false;
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            const unsigned b = p[i + k];
-            if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return false;
-        }
-        i += len;
-    }
+    for (size_t i = 0, len = 0; i < s.size(); i += len)
+        if (!(len = Utf8SequenceAt(s, i))) return false;
     return true;
 }
 
@@ -182,7 +157,7 @@ bool FromHex(const std::string& hex, std::string& out) {
 // Parses the typed table; an empty string means success.
 std::string ParseTable(const std::string& text, std::map<std::string, PrefValue>& out) {
     if (std::string deep = JsonNestingProblem(text); !deep.empty()) return deep;
-    json doc = json::parse(text, nullptr, false);
+    json doc = json::parse(text);
     if (doc.is_discarded()) return "not valid JSON";
     if (!doc.is_object()) return "the top level is not an object";
     for (auto& [key, entry] : doc.items()) {

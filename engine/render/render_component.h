@@ -19,7 +19,7 @@ enum class RenderRole : uint8_t {
 };
 
 class RenderComponent : public Behaviour {
-public:
+    SW_KIND(RenderComponent)
     RenderRole role() const { return role_; }
 
 protected:

@@ -20,7 +20,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -30,11 +29,11 @@
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/io/json.h"
 
 namespace sw {
 
 class Asset;
-using Json = nlohmann::ordered_json;
 
 // A call of a registered method on a component, authored as
 // {"target": "GameManager", "method": "MoveUp"}.
@@ -70,7 +69,7 @@ const char* RegisteredTypeName() {
     if constexpr (requires { T::kTypeName; })
         return T::kTypeName;
     else
-        return typeid(T).name();
+        return "component of the field's type";
 }
 
 // How a member type is read from JSON and copied. locate() finds the member
@@ -191,11 +190,9 @@ struct FieldCodec<std::shared_ptr<A>> {
         dst.reset();
         if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) return true;
         if (!j.is_string()) return ctx.Fail("expected an asset path or null");
-        auto any = ctx.LoadAsset(j.get<std::string>(), typeid(A).name());
-        if (!any) return false;
-        dst = std::dynamic_pointer_cast<A>(any);
-        if (!dst) return ctx.Fail("asset \"" + j.get<std::string>() + "\" is not of the field's type");
-        return true;
+        // Loaded by A's own key, so the asset is an A.
+        dst = std::static_pointer_cast<A>(ctx.LoadAsset(j.get<std::string>(), KindKey<A>()));
+        return dst != nullptr;
     }
     static void Copy(const std::shared_ptr<A>& src, std::shared_ptr<A>& dst, const CloneMap&) { dst = src; }
 };

@@ -14,7 +14,7 @@
 namespace sw {
 namespace {
 
-using OJson = nlohmann::ordered_json;
+using OJson = Json;
 
 struct Loader {
     std::string root = "assets";
@@ -47,8 +47,8 @@ std::shared_ptr<Asset> MakeTemplate(OJson& j, LoadError& e) {
 // type registered over a built-in one leaves this table.
 std::map<std::string, TakingFactory>& TakingFactories() {
     static std::map<std::string, TakingFactory> f = {
-        {typeid(JsonAsset).name(), MakeJsonAsset},
-        {typeid(Template).name(), MakeTemplate},
+        {KindKey<JsonAsset>(), MakeJsonAsset},
+        {KindKey<Template>(), MakeTemplate},
     };
     return f;
 }
@@ -60,23 +60,6 @@ std::map<std::string, Resources::AssetFactory>& Factories() {
 Loader& L() {
     return Services::Current().Get<Loader>();
 }
-
-// The DOM builder of the library, keeping where parsing failed instead of throwing.
-struct PositionedParser : nlohmann::detail::json_sax_dom_parser<OJson> {
-    explicit PositionedParser(OJson& j) : json_sax_dom_parser(j, false) {}
-    template <class Ex>
-    bool parse_error(std::size_t position, const std::string& token, const Ex& ex) {
-        failed = true;
-        byte = position;
-        what = ex.what();
-        lastToken = token;
-        return false;
-    }
-    bool failed = false;
-    std::size_t byte = 0;
-    std::string what;
-    std::string lastToken;
-};
 
 }  // namespace
 
@@ -112,22 +95,10 @@ bool Resources::ReadJsonFile(const std::string& file, OJson& out, LoadError& err
         error.message = deep;
         return false;
     }
-    OJson j;
-    PositionedParser p(j);
-    bool ok = OJson::sax_parse(text, &p, nlohmann::detail::input_format_t::json, true);
-    if (!ok || p.failed) {
-        size_t end = std::min(p.byte, text.size());
-        size_t line = 1, lineStart = 0;
-        for (size_t i = 0; i + 1 < end; ++i)
-            if (text[i] == '\n') {
-                ++line;
-                lineStart = i + 1;
-            }
-        std::string what = p.what;
-        auto at = what.find("syntax error");
-        error.message = "malformed JSON at line " + std::to_string(line) + ", column " +
-                        std::to_string(end > lineStart ? end - lineStart : 1) + " (byte " +
-                        std::to_string(end) + "): " + (at == std::string::npos ? what : what.substr(at));
+    JsonParseError where;
+    Json j = Json::parse(text, &where);
+    if (j.is_discarded()) {
+        error.message = "malformed JSON at " + where.ToString();
         return false;
     }
     out = std::move(j);
@@ -142,7 +113,7 @@ std::shared_ptr<Asset> Read(const std::string& path, const char* typeKey, const 
     if (!StaysUnderRoot(path)) {
         e.file = Resources::FilePath(path);
         e.message = "the asset path \"" + path + "\" leaves the asset root (absolute, or with \"..\")";
-    } else if (std::string(typeKey) == typeid(TextAsset).name()) {
+    } else if (std::string(typeKey) == KindKey<TextAsset>()) {
         e.file = Resources::FilePath(path, ".txt");
         auto t = std::make_shared<TextAsset>();
         if (ReadFile(e.file, t->text))
@@ -162,7 +133,7 @@ std::shared_ptr<Asset> Read(const std::string& path, const char* typeKey, const 
                 e.file = Resources::FilePath(path);
                 asset = f != Factories().end() ? f->second(j, e) : taking->second(j, e);
                 if (!asset && e.message.empty()) e.message = "not a valid asset of its type";
-                if (auto* json = dynamic_cast<JsonAsset*>(asset.get())) json->sourceBytes = bytes;
+                if (auto* json = asset ? asset->AsJson() : nullptr) json->sourceBytes = bytes;
                 if (e.file.empty()) e.file = Resources::FilePath(path);
             }
         }

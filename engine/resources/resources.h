@@ -7,10 +7,13 @@
 #pragma once
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "engine/core/math.h"
+#include "engine/io/json.h"
 #include "engine/io/json_depth.h"
 #include "engine/resources/component_registry.h"
 
@@ -20,16 +23,20 @@ class GameObject;
 class Transform;
 class Scene;
 
+class JsonAsset;
+
 class Asset {
 public:
     virtual ~Asset() = default;
-    std::string path;  // as asked for, without extension
+    virtual JsonAsset* AsJson() { return nullptr; }  // a JSON file's asset (no RTTI to ask)
+    std::string path;                                // as asked for, without extension
 };
 
 // Any JSON file; also the base of typed JSON assets.
 class JsonAsset : public Asset {
 public:
-    nlohmann::ordered_json json;
+    JsonAsset* AsJson() override { return this; }
+    sw::Json json;
     size_t sourceBytes = 0;  // of the file it was read from; 0 when made in code
 };
 
@@ -60,7 +67,8 @@ public:
     // TextAsset, Template built in). Null on failure, with the error logged.
     template <class T>
     static std::shared_ptr<T> Load(const std::string& path) {
-        return std::dynamic_pointer_cast<T>(LoadAny(path, typeid(T).name()));
+        // The table holds T's own factory under T's key, so what it gives is a T.
+        return std::static_pointer_cast<T>(LoadAny(path, KindKey<T>()));
     }
     static std::shared_ptr<Asset> LoadAny(const std::string& path, const char* typeKey);
     // Reads an asset into the cache ahead of its first Load, so that Load costs
@@ -68,7 +76,7 @@ public:
     // Load that needs the asset reports it). True when the asset is cached.
     template <class T>
     static bool Preload(const std::string& path) {
-        return PreloadAny(path, typeid(T).name());
+        return PreloadAny(path, KindKey<T>());
     }
     static bool PreloadAny(const std::string& path, const char* typeKey);
     // The error of the last failed Load, Instantiate or BuildScene; null after a success.
@@ -78,14 +86,14 @@ public:
 
     // Reads and parses a JSON file; a syntax error names its line and column.
     // `bytes`, when given, gets the file's size.
-    static bool ReadJsonFile(const std::string& file, nlohmann::ordered_json& out, LoadError& error,
+    static bool ReadJsonFile(const std::string& file, sw::Json& out, LoadError& error,
                              size_t* bytes = nullptr);
 
     // A typed asset: a JSON file read into a record by a loader function.
-    using AssetFactory = std::function<std::shared_ptr<Asset>(const nlohmann::ordered_json&, LoadError&)>;
+    using AssetFactory = std::function<std::shared_ptr<Asset>(const sw::Json&, LoadError&)>;
     template <class T>
     static void RegisterAssetType(AssetFactory f) {
-        RegisterAssetTypeKey(typeid(T).name(), std::move(f));
+        RegisterAssetTypeKey(KindKey<T>(), std::move(f));
     }
     static void RegisterAssetTypeKey(const char* typeKey, AssetFactory f);
 };
@@ -117,34 +125,83 @@ bool BuildScene(Scene& scene, const std::string& scenePath, LoadError* error = n
 bool RegisterBuildScenes(const std::string& buildSettingsPath = "Scenes/BuildSettings");
 
 // Plain records to and from JSON text. Declare the members once with
-// SW_JSON_RECORD(Type, member...) next to the type (missing members keep
-// their defaults when read, unknown ones are ignored).
-#define SW_JSON_RECORD(Type, ...) NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Type, __VA_ARGS__)
+// SW_JSON_RECORD(Type, member...) next to the type (up to 8; missing members
+// keep their defaults when read, unknown ones are ignored).
+namespace Detail {
+// Reads a member of a record's kind; false for a value of another kind.
+template <class M>
+bool ReadRecordValue(const Json& j, M& out) {
+    if constexpr (std::is_same_v<M, bool>) {
+        if (!j.is_boolean()) return false;
+        out = j.get<bool>();
+    } else if constexpr (std::is_arithmetic_v<M>) {
+        if (!j.is_number()) return false;
+        out = j.get<M>();
+    } else if constexpr (std::is_same_v<M, std::string>) {
+        if (!j.is_string()) return false;
+        out = j.get<std::string>();
+    } else {
+        if (!j.is_array()) return false;
+        M list;
+        for (const Json& e : j) {
+            typename M::value_type v{};
+            if (!ReadRecordValue(e, v)) return false;
+            list.insert(list.end(), std::move(v));
+        }
+        out = std::move(list);
+    }
+    return true;
+}
+}  // namespace Detail
+
+#define SW_JSON_RECORD_F(T, m) std::pair<const char*, decltype(&T::m)>(#m, &T::m)
+#define SW_JSON_RECORD_1(T, a) SW_JSON_RECORD_F(T, a)
+#define SW_JSON_RECORD_2(T, a, ...) SW_JSON_RECORD_F(T, a), SW_JSON_RECORD_1(T, __VA_ARGS__)
+#define SW_JSON_RECORD_3(T, a, ...) SW_JSON_RECORD_F(T, a), SW_JSON_RECORD_2(T, __VA_ARGS__)
+#define SW_JSON_RECORD_4(T, a, ...) SW_JSON_RECORD_F(T, a), SW_JSON_RECORD_3(T, __VA_ARGS__)
+#define SW_JSON_RECORD_5(T, a, ...) SW_JSON_RECORD_F(T, a), SW_JSON_RECORD_4(T, __VA_ARGS__)
+#define SW_JSON_RECORD_6(T, a, ...) SW_JSON_RECORD_F(T, a), SW_JSON_RECORD_5(T, __VA_ARGS__)
+#define SW_JSON_RECORD_7(T, a, ...) SW_JSON_RECORD_F(T, a), SW_JSON_RECORD_6(T, __VA_ARGS__)
+#define SW_JSON_RECORD_8(T, a, ...) SW_JSON_RECORD_F(T, a), SW_JSON_RECORD_7(T, __VA_ARGS__)
+#define SW_JSON_RECORD_N(_1, _2, _3, _4, _5, _6, _7, _8, N, ...) N
+#define SW_JSON_RECORD(Type, ...)                                                                        \
+    [[maybe_unused]] inline auto SwJsonRecordFields(const Type*) {                                       \
+        return std::make_tuple(SW_JSON_RECORD_N(                                                         \
+            __VA_ARGS__, SW_JSON_RECORD_8, SW_JSON_RECORD_7, SW_JSON_RECORD_6, SW_JSON_RECORD_5,         \
+            SW_JSON_RECORD_4, SW_JSON_RECORD_3, SW_JSON_RECORD_2, SW_JSON_RECORD_1)(Type, __VA_ARGS__)); \
+    }
 
 template <class T>
 std::string ToJson(const T& record) {
-    return nlohmann::json(record).dump();
+    Json j = Json::object();
+    std::apply([&](const auto&... f) { ((j[f.first] = Json(record.*(f.second))), ...); },
+               SwJsonRecordFields(static_cast<const T*>(nullptr)));
+    return j.dump();
 }
 // False (out untouched, error filled) for malformed text or a member of the wrong type.
 template <class T>
 bool FromJson(const std::string& text, T& out, std::string* error = nullptr) {
-    if (std::string deep = JsonNestingProblem(text); !deep.empty()) {
-        if (error) *error = deep;
-        return false;
-    }
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    JsonParseError where;
+    const Json j = Json::parse(text, &where);
     if (j.is_discarded() || !j.is_object()) {
-        if (error) *error = j.is_discarded() ? "not valid JSON" : "not a JSON object";
+        if (error) *error = j.is_discarded() ? "not valid JSON: " + where.ToString() : "not a JSON object";
         return false;
     }
-    try {
-        T tmp = j.get<T>();
-        out = std::move(tmp);
-        return true;
-    } catch (const nlohmann::json::exception& e) {
-        if (error) *error = e.what();
+    T tmp{};
+    const char* wrong = nullptr;
+    std::apply(
+        [&](const auto&... f) {
+            ((wrong || !j.contains(f.first) || Detail::ReadRecordValue(j[f.first], tmp.*(f.second)) ||
+              (wrong = f.first)),
+             ...);
+        },
+        SwJsonRecordFields(static_cast<const T*>(nullptr)));
+    if (wrong) {
+        if (error) *error = std::string("member \"") + wrong + "\" is of the wrong type";
         return false;
     }
+    out = std::move(tmp);
+    return true;
 }
 
 }  // namespace sw

@@ -346,7 +346,7 @@ private:
             FieldScope f(*this, key);
             if (key == "enabled") {
                 if (!value.is_boolean()) return Fail("expected true or false");
-                if (auto* b = dynamic_cast<Behaviour*>(&c)) b->SetEnabled(value.get<bool>());
+                if (auto* b = KindCast<Behaviour>(&c)) b->SetEnabled(value.get<bool>());
                 continue;
             }
             const FieldInfo* fi = info.FindField(key);
@@ -491,7 +491,7 @@ GameObject* Builder::BuildOneObject(const Json& node, Transform* parent, const s
                     Fail("template \"" + tpath + "\" contains itself");
                     return nullptr;
                 }
-            auto tmpl = std::dynamic_pointer_cast<Template>(LoadAsset(tpath, typeid(Template).name()));
+            auto tmpl = std::static_pointer_cast<Template>(LoadAsset(tpath, KindKey<Template>()));
             if (!tmpl || !AddSource(tmpl->sourceBytes, [&tpath] { return Resources::FilePath(tpath); }))
                 return nullptr;
             templateStack_.push_back(tpath);
@@ -710,8 +710,8 @@ GameObject* Engine::Instantiate(GameObject* original, Transform* parent) {
     for (auto& [from, to] : pairs) {
         const ComponentTypeInfo* info = ComponentRegistry::FindFor(*from);
         for (auto& f : info->fields) f.copy(*from, *to, map);
-        auto* fromB = dynamic_cast<const Behaviour*>(from);
-        if (auto* toB = dynamic_cast<Behaviour*>(to); toB && fromB) toB->SetEnabled(fromB->enabled());
+        auto* fromB = KindCast<Behaviour>(from);
+        if (auto* toB = KindCast<Behaviour>(to); toB && fromB) toB->SetEnabled(fromB->enabled());
     }
     bool open = !EngineInternal::InCreationBatch(*this);
     if (open) EngineInternal::BeginCreationBatch(*this);

@@ -58,7 +58,7 @@ const char* Sprite::ShapeName(Shape s) {
     return "?";
 }
 
-std::shared_ptr<Sprite> Sprite::FromJson(const nlohmann::ordered_json& json, LoadError& error) {
+std::shared_ptr<Sprite> Sprite::FromJson(const sw::Json& json, LoadError& error) {
     if (!json.is_object()) return Fail(error, "", "a sprite is a JSON object");
     auto sprite = std::make_shared<Sprite>();
     bool hasShape = false;
@@ -114,7 +114,7 @@ void Sprite::RegisterAssetType() {
     if (registered) return;
     registered = true;
     Resources::RegisterAssetType<Sprite>(
-        [](const nlohmann::ordered_json& json, LoadError& error) -> std::shared_ptr<Asset> {
+        [](const sw::Json& json, LoadError& error) -> std::shared_ptr<Asset> {
             return FromJson(json, error);
         });
 }

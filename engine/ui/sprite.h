@@ -33,7 +33,7 @@ public:
     static const char* ShapeName(Shape s);
 
     // Reads a description; null with error.field and error.message set on bad input.
-    static std::shared_ptr<Sprite> FromJson(const nlohmann::ordered_json& json, LoadError& error);
+    static std::shared_ptr<Sprite> FromJson(const sw::Json& json, LoadError& error);
     // Makes Resources::Load<Sprite> read sprite files; later calls do nothing.
     static void RegisterAssetType();
 };

@@ -127,7 +127,7 @@ public:
 
 // Something the UI draws: a colour and whether it takes pointer presses.
 class Graphic : public Behaviour {
-public:
+    SW_KIND(Graphic)
     Color color{1, 1, 1, 1};
     bool raycastTarget = true;
 };

@@ -235,10 +235,10 @@ void Visit(Walk& w, GameObject* go, const Box& parent, Vec2 s, float alpha, Rect
     bool target = false;
     for (auto& c : go->components()) {
         if (!c->IsAlive()) continue;
-        if (auto* img = dynamic_cast<Image*>(c.get()); img && img->enabled()) {
+        if (auto* img = KindCast<Image>(c.get()); img && img->enabled()) {
             target = target || img->raycastTarget;
             if (e.visible) DrawImage(w.draw, *img, e.rect, s, alpha, clip);
-        } else if (auto* text = dynamic_cast<Text*>(c.get()); text && text->enabled()) {
+        } else if (auto* text = KindCast<Text>(c.get()); text && text->enabled()) {
             target = target || text->raycastTarget;
             if (e.visible) DrawText(w.draw, *text, e.rect, s, alpha, clip);
         }

@@ -28,7 +28,7 @@ Box PlaceFromCanvas(GameObject* go, const GameObject* canvas, float w, float h, 
 template <class T>
 T* EnabledComponent(const GameObject* go) {
     for (auto& c : go->components())
-        if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive() && t->enabled()) return t;
+        if (auto* t = KindCast<T>(c.get()); t && c->IsAlive() && t->enabled()) return t;
     return nullptr;
 }
 
@@ -44,9 +44,9 @@ template <class I>
 GameObject* HandlerFor(GameObject* go, I** out) {
     for (Transform* t = go ? go->transform() : nullptr; t; t = t->parent())
         for (auto& c : t->gameObject()->components()) {
-            auto* b = dynamic_cast<Behaviour*>(c.get());
+            auto* b = KindCast<Behaviour>(c.get());
             if (b && c->IsAlive() && b->enabled())
-                if (auto* h = dynamic_cast<I*>(c.get())) {
+                if (auto* h = InterfaceCast<I>(c.get())) {
                     if (out) *out = h;
                     return t->gameObject();
                 }

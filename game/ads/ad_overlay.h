@@ -24,6 +24,7 @@
 
 class AdOverlayButton : public sw::Behaviour, public sw::IPointerClickHandler {
     SW_COMPONENT(AdOverlayButton)
+    SW_INTERFACES(sw::IPointerClickHandler)
 public:
     std::function<void()> onClick;
     void OnPointerClick(const sw::PointerEventData&) override {

@@ -8,7 +8,7 @@
 
 namespace {
 
-using Fields = nlohmann::ordered_json;
+using Fields = sw::Json;
 
 template <class T>
 Fields EventFields(const T&) {

@@ -5,16 +5,16 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/signal.h"
+#include "engine/io/json.h"
 
 class GameWatch {
 public:
     enum What : unsigned { Events = 1, Board = 2, Panels = 4, All = 7 };
     // `type` is the record's kind ("event", "spawn", "move", "dead_end", "hint", "panel"); `fields` as the
     // trace writes them.
-    using Record = std::function<void(const char* type, const nlohmann::ordered_json& fields)>;
+    using Record = std::function<void(const char* type, const sw::Json& fields)>;
 
     // Bus events are heard under `listener`, an identity no game listener uses and no
     // other watch shares; made before the game's components, the watch hears each event

@@ -18,12 +18,11 @@
 #include <memory>
 #include <string>
 #include <type_traits>
-#include <typeindex>
-#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "engine/core/kind.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "game/framework/event_key.h"
@@ -37,10 +36,10 @@ template <class X>
 std::string DebugText(const X& x) {
     if constexpr (std::is_arithmetic_v<X> || std::is_convertible_v<X, std::string>) {
         return sw::ToLogText(x);
-    } else if constexpr (std::is_same_v<X, std::type_index>) {
-        return x.name();
+    } else if constexpr (std::is_same_v<X, const sw::Kind*>) {
+        return "an event record type";
     } else {
-        return typeid(x).name();
+        return "a value";
     }
 }
 }  // namespace Detail
@@ -171,7 +170,7 @@ private:
 // wrapper: registering the same pair again replaces the entry in place.
 // A receiver that is an engine object is held by handle: once destroyed it is
 // no longer called, though its entry stays until it is removed.
-class ParamsEventObserver : public EventObserver<std::type_index, IEventParams> {
+class ParamsEventObserver : public EventObserver<const sw::Kind*, IEventParams> {
 public:
     using EventObserver::Dispatch;
 
@@ -180,20 +179,20 @@ public:
     requires std::is_member_function_pointer_v<M>
     void AddListener(C* receiver, M method) {
         SetLogPrefix(Private::TypeFullName<T>());
-        AddByHashCode(typeid(T), ListenerIdentity::Of(receiver, method), Wrap<T>(receiver, method));
+        AddByHashCode(&sw::KindOf<T>(), ListenerIdentity::Of(receiver, method), Wrap<T>(receiver, method));
     }
     // A callback with an identity of the caller's choosing: ListenerIdentity::Of, or a constant >= 0.
     template <EventRecord T>
     void AddListener(int32_t identity, std::function<void(T)> callback) {
         SetLogPrefix(Private::TypeFullName<T>());
-        AddByHashCode(typeid(T), identity, [callback = std::move(callback)](const IEventParams& p) {
+        AddByHashCode(&sw::KindOf<T>(), identity, [callback = std::move(callback)](const IEventParams& p) {
             callback(static_cast<const T&>(p));
         });
     }
     template <EventRecord T>
     void AddListener(int32_t identity, std::function<void()> callback) {
         SetLogPrefix(Private::TypeFullName<T>());
-        AddByHashCode(typeid(T), identity,
+        AddByHashCode(&sw::KindOf<T>(), identity,
                       [callback = std::move(callback)](const IEventParams&) { callback(); });
     }
 
@@ -203,22 +202,22 @@ public:
     template <EventRecord T>
     void RemoveListener(int32_t identity) {
         SetLogPrefix(Private::TypeFullName<T>());
-        RemoveByHashCode(typeid(T), identity);
+        RemoveByHashCode(&sw::KindOf<T>(), identity);
     }
 
     template <EventRecord T>
     void Dispatch(T param) {
         SetLogPrefix(Private::TypeFullName<T>());
-        Dispatch(typeid(T), static_cast<const IEventParams&>(param));
+        Dispatch(&sw::KindOf<T>(), static_cast<const IEventParams&>(param));
     }
 
     template <EventRecord T>
     bool HasTable() const {
-        return EventObserver::HasTable(typeid(T));
+        return EventObserver::HasTable(&sw::KindOf<T>());
     }
     template <EventRecord T>
     std::size_t ListenerCount() const {
-        return EventObserver::ListenerCount(typeid(T));
+        return EventObserver::ListenerCount(&sw::KindOf<T>());
     }
 
 private:

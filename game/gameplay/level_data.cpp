@@ -61,8 +61,8 @@ void LevelData::ValidateLevel() {
     playerPos = layout.playerPos;
 }
 
-std::shared_ptr<sw::Asset> LevelHardData::FromJson(const nlohmann::ordered_json& j, sw::LoadError& error) {
-    auto readVec2 = [&](const nlohmann::ordered_json& v, const std::string& field, sw::Vec2& out) {
+std::shared_ptr<sw::Asset> LevelHardData::FromJson(const sw::Json& j, sw::LoadError& error) {
+    auto readVec2 = [&](const sw::Json& v, const std::string& field, sw::Vec2& out) {
         if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) {
             error.field = field;
             error.message = "expected [x, y]";

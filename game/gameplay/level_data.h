@@ -107,7 +107,7 @@ public:
     std::vector<sw::Vec2> tilePos;
     std::vector<sw::Vec2> boderPos;
     // Reads {"sizeBoard":[x,y],"tilePos":[[x,y],...],"boderPos":[[x,y],...]}.
-    static std::shared_ptr<sw::Asset> FromJson(const nlohmann::ordered_json& j, sw::LoadError& error);
+    static std::shared_ptr<sw::Asset> FromJson(const sw::Json& j, sw::LoadError& error);
 };
 
 // Marker for level authoring; no fields, no behaviour.

@@ -85,7 +85,7 @@ float PlayerData::PercentGift() {
     sw::Log::Warning(
         "[PlayerData] The saved \"{0}\" is {1}, not a filling from 0 up; starting the bar empty. "
         "The value is kept under \"{2}\".",
-        percentGift, std::to_string(value), aside);
+        percentGift, sw::FormatFixed(value, 6), aside);
     return 0.0f;
 }
 void PlayerData::SetPercentGift(float value) {

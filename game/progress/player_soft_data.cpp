@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <nlohmann/json.hpp>
 
+#include "engine/io/json.h"
 #include "engine/io/json_depth.h"
 
 namespace {
@@ -26,7 +26,7 @@ bool Equip(const std::vector<int>& owned, int& current, int id) {
     return true;
 }
 
-bool IsInt32(const nlohmann::ordered_json& v) {
+bool IsInt32(const sw::Json& v) {
     if (v.is_number_unsigned())
         return v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max());
     if (v.is_number_integer()) {
@@ -37,8 +37,7 @@ bool IsInt32(const nlohmann::ordered_json& v) {
 }
 
 // True and the value, or false with the reason in problems.
-bool ReadInt(const nlohmann::ordered_json& doc, const char* name, int& out,
-             std::vector<std::string>& problems) {
+bool ReadInt(const sw::Json& doc, const char* name, int& out, std::vector<std::string>& problems) {
     auto it = doc.find(name);
     if (it == doc.end()) {
         problems.push_back(std::string(name) + ": missing");
@@ -52,7 +51,7 @@ bool ReadInt(const nlohmann::ordered_json& doc, const char* name, int& out,
     return true;
 }
 
-bool ReadIds(const nlohmann::ordered_json& doc, const char* name, std::vector<int>& out,
+bool ReadIds(const sw::Json& doc, const char* name, std::vector<int>& out,
              std::vector<std::string>& problems) {
     auto it = doc.find(name);
     if (it == doc.end()) {
@@ -100,7 +99,7 @@ bool PlayerSoftData::SetCurrentTrail(int idTrail) {
 }
 
 std::string PlayerSoftData::ToJson() const {
-    nlohmann::ordered_json doc;
+    sw::Json doc;
     doc["listSkinsID"] = listSkinsID;
     doc["listTrailsID"] = listTrailsID;
     doc["currentSkin"] = currentSkin;
@@ -114,7 +113,7 @@ PlayerSoftData PlayerSoftData::FromJson(const std::string& text, std::vector<std
         problems.push_back(deep);
         return record;
     }
-    const auto doc = nlohmann::ordered_json::parse(text, nullptr, false);
+    const auto doc = sw::Json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         problems.push_back(doc.is_discarded() ? "not JSON" : "not a JSON object");
         return record;

@@ -6,7 +6,7 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = sw::Json;
 
 bool Fail(sw::LoadError& error, std::string field, std::string message) {
     error.field = std::move(field);

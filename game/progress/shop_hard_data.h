@@ -34,7 +34,7 @@ public:
     // Reads a catalogue and loads its icons; null with error.field ("DataSkins.IconSkins[3]")
     // and error.message set when a member is missing, mistyped or unknown, a price
     // list is shorter than its icon list, or an icon does not load.
-    static std::shared_ptr<ShopHardData> FromJson(const nlohmann::ordered_json& json, sw::LoadError& error);
+    static std::shared_ptr<ShopHardData> FromJson(const sw::Json& json, sw::LoadError& error);
     // Makes Resources::Load<ShopHardData> read catalogues (and sprites, for the icons).
     static void RegisterAssetType();
 };

@@ -68,6 +68,7 @@ class ButtonBase : public sw::Behaviour,
                    public sw::IPointerUpHandler,
                    public sw::IPointerClickHandler {
     SW_COMPONENT(ButtonBase)
+    SW_INTERFACES(sw::IPointerDownHandler, sw::IPointerUpHandler, sw::IPointerClickHandler)
 public:
     static constexpr float ZoomOutTime = 0.1f;  // seconds to grow to the pressed scale
 

@@ -14,7 +14,7 @@ namespace {
 // The first Panel on the object that is of the asked type and bears the name.
 Panel* PanelOn(const sw::GameObject& go, const std::string& className, bool (*isType)(const Panel&)) {
     for (const auto& c : go.components()) {
-        auto* p = dynamic_cast<Panel*>(c.get());
+        auto* p = sw::KindCast<Panel>(c.get());
         if (p && p->IsAlive() && className == p->TypeName() && isType(*p)) return p;
     }
     return nullptr;

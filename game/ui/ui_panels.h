@@ -113,7 +113,7 @@ public:
     template <class P>
     P* Show(const PanelData& data = {}, ShowType showType = ShowType::KeepCurrent) {
         static_assert(DeclaresOwnName<P>(), "a panel class needs its own SW_COMPONENT name");
-        return dynamic_cast<P*>(ShowPanel(P::kTypeName, &IsA<P>, data, showType));
+        return sw::KindCast<P>(ShowPanel(P::kTypeName, &IsA<P>, data, showType));
     }
     // Pops and hides the top panel if it is a P, then re-shows the new top;
     // logs an error when the top is another panel.
@@ -141,7 +141,7 @@ protected:
 private:
     template <class P>
     static bool IsA(const Panel& p) {
-        return dynamic_cast<const P*>(&p) != nullptr;
+        return sw::KindCast<P>(&p) != nullptr;
     }
     // A class that inherits its name would be taken for its base.
     template <class P>

@@ -17,8 +17,8 @@ struct Voice {
     float volume = 0.6f, attack = 0.005f, release = 0.05f;
 };
 
-bool ReadNumber(const nlohmann::ordered_json& j, const char* key, float& out, bool positive,
-                const std::string& where, std::string& error) {
+bool ReadNumber(const sw::Json& j, const char* key, float& out, bool positive, const std::string& where,
+                std::string& error) {
     if (!j.contains(key)) return true;
     const auto& v = j[key];
     // Beyond a float's range the value would not convert at all.
@@ -31,7 +31,7 @@ bool ReadNumber(const nlohmann::ordered_json& j, const char* key, float& out, bo
     return true;
 }
 
-bool ReadVoice(const nlohmann::ordered_json& j, Voice& v, const std::string& where, std::string& error) {
+bool ReadVoice(const sw::Json& j, Voice& v, const std::string& where, std::string& error) {
     if (j.contains("wave")) {
         if (!j["wave"].is_string()) {
             error = where + ".wave: expected a string";
@@ -80,7 +80,7 @@ bool NoteFrequency(const std::string& n, float& hz) {
     return true;
 }
 
-bool Synthesize(const nlohmann::ordered_json& d, const std::string& name, Pcm& out, std::string& error) {
+bool Synthesize(const sw::Json& d, const std::string& name, Pcm& out, std::string& error) {
     out = Pcm{};
     if (!d.is_object()) {
         error = name + ": expected a JSON object";
@@ -88,7 +88,7 @@ bool Synthesize(const nlohmann::ordered_json& d, const std::string& name, Pcm& o
     }
     Voice top;
     if (!ReadVoice(d, top, name, error)) return false;
-    std::vector<std::pair<Voice, const nlohmann::ordered_json*>> voices;
+    std::vector<std::pair<Voice, const sw::Json*>> voices;
     std::vector<std::string> wheres;
     if (d.contains("voices")) {
         if (!d["voices"].is_array()) {

@@ -9,9 +9,10 @@
 // Members of a voice default to the clip's top-level ones.
 #pragma once
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "engine/io/json.h"
 
 namespace sw::audio {
 
@@ -28,8 +29,7 @@ struct Pcm {
 };
 
 // False with `error` naming the clip and the member ("Sounds/Place: notes[1].f: ...").
-bool Synthesize(const nlohmann::ordered_json& description, const std::string& name, Pcm& out,
-                std::string& error);
+bool Synthesize(const sw::Json& description, const std::string& name, Pcm& out, std::string& error);
 
 // "A4" = 440 Hz, "C#5", "Bb3"; false when it is not a note name.
 bool NoteFrequency(const std::string& note, float& hz);

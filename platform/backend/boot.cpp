@@ -20,7 +20,34 @@ namespace sw {
 
 namespace fs = std::filesystem;
 
+namespace {
+// Folders for the data: the web game keeps its store in the browser and has no
+// file system, so it links none of std::filesystem (nor its error texts).
+bool MakeFolder(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+    (void)path;
+    return false;
+#else
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return fs::is_directory(path, ec);
+#endif
+}
+void RemoveFolder(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+    (void)path;
+#else
+    std::error_code ec;
+    fs::remove_all(path, ec);
+#endif
+}
+}  // namespace
+
 std::string MakeTemporaryStore(std::string& error) {
+#ifdef __EMSCRIPTEN__
+    error = "cannot create a temporary store: the web game has no file system";
+    return "";
+#else
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
     if (ec) base = "/tmp";
@@ -30,6 +57,7 @@ std::string MakeTemporaryStore(std::string& error) {
         return "";
     }
     return pattern;
+#endif
 }
 
 std::pair<double, int64_t> Backend::TraceClock() const {
@@ -62,8 +90,7 @@ BootedGame::~BootedGame() {
     if (!dataDir.empty()) SetUserDataDir("");
     if (temporaryStore && !dataDir.empty()) {
         PreferenceStore::SetBackend(nullptr);
-        std::error_code ec;
-        fs::remove_all(dataDir, ec);
+        RemoveFolder(dataDir);
     }
 }
 
@@ -74,14 +101,12 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     const std::function<void(const std::string&)> err =
         settings.err ? settings.err : [](const std::string& text) { std::fputs(text.c_str(), stderr); };
     auto game = std::make_unique<BootedGame>();
-    std::error_code ec;
 
     // 1. the data folder
     if (!o.data.empty() && !settings.dataIsFolder) {
         game->dataDir = o.data;
     } else if (!o.data.empty()) {
-        fs::create_directories(o.data, ec);
-        if (!fs::is_directory(o.data, ec)) {
+        if (!MakeFolder(o.data)) {
             error = "--data: cannot create or use the folder \"" + o.data + "\"";
             return nullptr;
         }
@@ -174,7 +199,7 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     game->trace_ = std::make_unique<Trace>(std::move(out), [&backend] { return backend.TraceClock(); });
     if (tracing) {
         game->hooks_ = std::make_unique<TraceHooks>(*game->trace_);
-        nlohmann::ordered_json run{{"front", backend.Name()}, {"seed", seed}};
+        sw::Json run{{"front", backend.Name()}, {"seed", seed}};
         if (o.level) run["level"] = *o.level;
         if (game->temporaryStore) run["store"] = "temporary";
         game->trace_->Record("run", run);

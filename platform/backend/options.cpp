@@ -100,6 +100,10 @@ bool ParseStartOptions(const std::vector<std::string>& args, StartOptions& o, st
 }
 
 std::string FindAssets(const std::string& exeDir) {
+#ifdef __EMSCRIPTEN__
+    (void)exeDir;
+    return "";  // the page names the archive's asset root
+#else
     namespace fs = std::filesystem;
     std::error_code ec;
     // BuildSettings marks a real asset root, not any folder of that name.
@@ -113,6 +117,7 @@ std::string FindAssets(const std::string& exeDir) {
         for (const char* rel : {"assets", "share/stackway/assets"})
             if (isRoot(dir / rel)) return (dir / rel).string();
     return "";
+#endif
 }
 
 }  // namespace sw

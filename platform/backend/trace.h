@@ -4,8 +4,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include "engine/io/json.h"
 
 namespace sw {
 
@@ -17,8 +18,7 @@ public:
     Trace(LineSink sink, Clock clock) : sink_(std::move(sink)), clock_(std::move(clock)) {}
 
     // Writes {"t":..,"f":..,"type":type, ...fields} and flushes the line; from any thread.
-    void Record(const std::string& type,
-                const nlohmann::ordered_json& fields = nlohmann::ordered_json::object());
+    void Record(const std::string& type, const sw::Json& fields = sw::Json::object());
     int64_t records() const { return records_; }
 
 private:

@@ -14,16 +14,16 @@
 namespace sw {
 namespace {
 
-using Fields = nlohmann::ordered_json;
+using Fields = sw::Json;
 // The identity the trace's listeners are registered under; no game listener uses it.
 constexpr int32_t kTraceListener = 0x7472ace;
 
 }  // namespace
 
 TraceHooks::TraceHooks(Trace& trace)
-    : trace_(trace),
-      game_(kTraceListener, GameWatch::All,
-            [this](const char* type, const nlohmann::ordered_json& fields) { trace_.Record(type, fields); }) {
+    : trace_(trace), game_(kTraceListener, GameWatch::All, [this](const char* type, const sw::Json& fields) {
+          trace_.Record(type, fields);
+      }) {
     connections_[0] =
         PreferenceStore::onWrite().Connect([this](const std::string& key, const PrefValue& value) {
             Fields f;

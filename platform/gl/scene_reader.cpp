@@ -117,7 +117,7 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
     Animator* animator = nullptr;
     const ModelView* view = nullptr;
     for (const auto& c : go->components()) {
-        auto* r = dynamic_cast<RenderComponent*>(c.get());
+        auto* r = KindCast<RenderComponent>(c.get());
         if (!r || !r->IsAlive()) continue;
         if (r->role() == RenderRole::MinSize && !group)
             group = static_cast<const MinScreenSize*>(r);
@@ -139,7 +139,7 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
     }
 
     for (const auto& c : go->components()) {
-        auto* r = dynamic_cast<RenderComponent*>(c.get());
+        auto* r = KindCast<RenderComponent>(c.get());
         if (!r || !r->IsAlive() || !r->enabled()) continue;
         switch (r->role()) {
             case RenderRole::Mesh: {

@@ -64,9 +64,8 @@ Autoplay::Autoplay(AutoplayOptions options, std::ostream& report)
     : options_(std::move(options)),
       report_(report),
       rng_(options_.seed),
-      game_(
-          std::make_unique<GameWatch>(kAutoplayListener, GameWatch::Events,
-                                      [this](const char*, const nlohmann::ordered_json& e) { OnEvent(e); })) {
+      game_(std::make_unique<GameWatch>(kAutoplayListener, GameWatch::Events,
+                                        [this](const char*, const sw::Json& e) { OnEvent(e); })) {
     if (options_.hints)
         hinted_ = board_.OnHint([this](rules::Direction d) {
             hint_ = d;
@@ -76,7 +75,7 @@ Autoplay::Autoplay(AutoplayOptions options, std::ostream& report)
 
 Autoplay::~Autoplay() = default;
 
-void Autoplay::OnEvent(const nlohmann::ordered_json& e) {
+void Autoplay::OnEvent(const sw::Json& e) {
     const std::string& name = e["name"].get_ref<const std::string&>();
     if (name == "StartNewLevel")
         OnSpawn(e["levelStart"].get<int>());

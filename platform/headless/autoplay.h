@@ -27,12 +27,12 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/core/signal.h"
+#include "engine/io/json.h"
 #include "game/assembly/game_query.h"
 
 class GameWatch;
@@ -89,7 +89,7 @@ public:
 private:
     enum class Phase { WaitSpawn, Plan, Play, WaitResult };
     enum class Shop { None, Open, Browse, Leave, Done };
-    void OnEvent(const nlohmann::ordered_json& event);
+    void OnEvent(const sw::Json& event);
     void OnSpawn(int level);
     void OnHasMove();
     void OnResult(bool isWin);

@@ -77,8 +77,7 @@ void Apply(const ScriptCommand& c) {
 // Taps go through the hit-tester; the trace gets where and on what, or why not.
 void ApplyTap(const ScriptCommand& c, Trace& trace) {
     const TapOutcome t = Tap(c.arg);
-    nlohmann::ordered_json f{
-        {"arg", c.arg}, {"line", c.line}, {"pressed", t.pressed}, {"x", t.point.x}, {"y", t.point.y}};
+    sw::Json f{{"arg", c.arg}, {"line", c.line}, {"pressed", t.pressed}, {"x", t.point.x}, {"y", t.point.y}};
     if (!t.target.empty()) {
         f["target"] = t.target;
         f["rect"] = {t.rect.x, t.rect.y, t.rect.w, t.rect.h};
@@ -93,7 +92,7 @@ void ApplyTap(const ScriptCommand& c, Trace& trace) {
 
 // What is on screen of one widget, from the frame laid out after the last step.
 void ApplyLook(const ScriptCommand& c, Trace& trace) {
-    nlohmann::ordered_json f{{"arg", c.arg}, {"line", c.line}};
+    sw::Json f{{"arg", c.arg}, {"line", c.line}};
     std::string error;
     GameObject* go = ResolveWidget(c.arg, error);
     if (!go) {
@@ -187,7 +186,7 @@ int RunHeadless(const HeadlessOptions& o, std::ostream& err) {
         autoplay.seed = o.start.seed.value_or(1);
         autoplay.tap = [](GameObject* widget) { return Tap(widget).pressed; };
         bot.emplace(autoplay, err);
-        botPanels.emplace(0, GameWatch::Panels, [&bot](const char*, const nlohmann::ordered_json& panel) {
+        botPanels.emplace(0, GameWatch::Panels, [&bot](const char*, const sw::Json& panel) {
             if (panel["action"] == "show") bot->PanelShown(panel["name"].get<std::string>());
         });
         session.AddBeforeFrame([&bot](double frameTime) { bot->BeforeFrame(frameTime); });

@@ -19,7 +19,7 @@ Component* FindActiveComponent(const std::string& type) {
             if (!go->IsAlive() || !go->activeInHierarchy()) continue;
             for (const auto& c : go->components()) {
                 if (!c->IsAlive() || type != c->TypeName()) continue;
-                if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->enabled()) continue;
+                if (auto* b = KindCast<Behaviour>(c.get()); b && !b->enabled()) continue;
                 return c.get();
             }
         }
@@ -84,7 +84,7 @@ GameObject* ResolveFieldPath(const std::string& chain, std::string& error) {
             step.resize(br);
         }
         // On an object, the step names a field of one of its components.
-        Component* owner = dynamic_cast<Component*>(current);
+        Component* owner = current->AsComponent();
         const FieldInfo* field = nullptr;
         if (!owner)
             for (const auto& c : static_cast<GameObject*>(current)->components())
@@ -129,8 +129,8 @@ GameObject* ResolveFieldPath(const std::string& chain, std::string& error) {
             return nullptr;
         }
     }
-    if (auto* c = dynamic_cast<Component*>(current)) return c->gameObject();
-    if (auto* go = dynamic_cast<GameObject*>(current)) return go;
+    if (auto* c = current->AsComponent()) return c->gameObject();
+    if (auto* go = current->AsGameObject()) return go;
     error = chain + ": needs at least one .field";
     return nullptr;
 }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/core/number_text.h"
 #include "engine/core/services.h"
 
 namespace sw::admediation {
@@ -287,10 +288,7 @@ uint64_t BeginShow(Sdk& s, ShowState::Kind kind, double length) {
 }
 
 bool ParseNumber(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(out);
+    return sw::ParseDecimal(s, out);
 }
 
 }  // namespace

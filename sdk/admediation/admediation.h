@@ -20,9 +20,10 @@
 #include <optional>
 #include <string>
 #include <tuple>
-#include <typeindex>
 #include <utility>
 #include <vector>
+
+#include "engine/core/kind.h"
 
 namespace sw::admediation {
 
@@ -131,7 +132,7 @@ public:
 private:
     struct Key {
         const void* target = nullptr;
-        std::type_index type = typeid(void);
+        const sw::Kind* type = nullptr;
         std::array<unsigned char, 2 * sizeof(void*)> method{};
         bool operator==(const Key&) const = default;
     };
@@ -142,7 +143,7 @@ private:
     template <class T, class M>
     static Key MakeKey(T* target, M method) {
         static_assert(sizeof(M) <= 2 * sizeof(void*));
-        Key k{target, typeid(T), {}};
+        Key k{target, &sw::KindOf<T>(), {}};
         std::memcpy(k.method.data(), &method, sizeof(M));
         return k;
     }

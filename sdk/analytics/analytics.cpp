@@ -11,10 +11,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "engine/core/services.h"
+#include "engine/io/json.h"
 
 namespace sw::analytics {
 namespace {
@@ -224,8 +224,7 @@ void Analytics::LogEvent(const std::string& name) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
-        nlohmann::ordered_json j{
-            {"seq", ++s.seq}, {"time", ms}, {"event", name}, {"params", nlohmann::ordered_json::object()}};
+        sw::Json j{{"seq", ++s.seq}, {"time", ms}, {"event", name}, {"params", sw::Json::object()}};
         line = j.dump();
         s.logged.push_back(name);
         // POSIX calls, not a file stream: the web build then links no stream library.

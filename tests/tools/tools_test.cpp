@@ -162,12 +162,23 @@ TEST(LevelFile, RefusesBadInputNamingFileObjectAndField) {
     TemplateCache templates(STACKWAY_ASSETS_DIR);
     for (const Case& c : cases) {
         Json doc = Fixture();
-        Json::json_pointer ptr(c.pointer);
-        if (std::string(c.value) == "DELETE") {
-            doc.at(ptr.parent_pointer()).erase(static_cast<size_t>(std::stoi(ptr.back())));
-        } else {
-            doc[ptr] = Json::parse(c.value);
+        // The pointer's parent, then its last step (an index into arrays, "-" past the end).
+        Json* parent = &doc;
+        std::string step, rest = c.pointer;
+        for (size_t slash = rest.find('/', 1); slash != std::string::npos; slash = rest.find('/', 1)) {
+            step = rest.substr(1, slash - 1);
+            parent = parent->is_array() ? &(*parent)[static_cast<size_t>(std::stoi(step))] : &(*parent)[step];
+            rest = rest.substr(slash);
         }
+        step = rest.substr(1);
+        if (std::string(c.value) == "DELETE")
+            parent->erase(static_cast<size_t>(std::stoi(step)));
+        else if (parent->is_array() && step == "-")
+            parent->push_back(Json::parse(c.value));
+        else if (parent->is_array())
+            (*parent)[static_cast<size_t>(std::stoi(step))] = Json::parse(c.value);
+        else
+            (*parent)[step] = Json::parse(c.value);
         LevelFile level;
         std::string error;
         EXPECT_FALSE(ParseLevel(doc.dump(), "Levels/Small.json", templates, level, error)) << c.pointer;

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdio>
 #include <limits>
+
+#include "engine/core/number_text.h"
 
 namespace sw::rules {
 
@@ -114,9 +115,8 @@ private:
 };
 
 std::string CellText(Vec2 c) {
-    char buf[64];  // %g: as a stream writes a float
-    std::snprintf(buf, sizeof buf, "(%g, %g)", static_cast<double>(c.x), static_cast<double>(c.y));
-    return buf;
+    // As a stream writes a float.
+    return "(" + FormatGeneral(c.x) + ", " + FormatGeneral(c.y) + ")";
 }
 
 // Tiles that some slide from a reachable stopping tile crosses; slides do not

@@ -201,6 +201,7 @@ TEST_F(Scrolling, WheelScrollsAndAFlickKeepsSliding) {
 // Destroys its victim at once when clicked, as a panel closing itself might.
 class DestroyOnClick : public Behaviour, public IPointerClickHandler {
     SW_COMPONENT(DestroyOnClick)
+    SW_INTERFACES(IPointerClickHandler)
 public:
     GameObject* victim = nullptr;
     void OnPointerClick(const PointerEventData&) override { DestroyImmediate(victim); }

@@ -21,6 +21,7 @@ class PointerRecorder : public Behaviour,
                         public IPointerUpHandler,
                         public IPointerClickHandler {
     SW_COMPONENT(PointerRecorder)
+    SW_INTERFACES(IPointerDownHandler, IPointerUpHandler, IPointerClickHandler)
 public:
     static std::vector<std::string>& Journal() {
         static std::vector<std::string> j;

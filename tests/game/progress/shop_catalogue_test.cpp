@@ -13,7 +13,7 @@
 namespace {
 
 using sw::LogLevel;
-using Json = nlohmann::ordered_json;
+using Json = sw::Json;
 
 class ShopCatalogueTest : public progresstest::ProgressTest {
 protected:

@@ -5,22 +5,22 @@
 
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/io/json.h"
 #include "platform/headless/headless_game.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<nlohmann::json> ReadTrace(const fs::path& file) {
-    std::vector<nlohmann::json> out;
+std::vector<sw::Json> ReadTrace(const fs::path& file) {
+    std::vector<sw::Json> out;
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);) {
-        auto rec = nlohmann::json::parse(line, nullptr, false);
+        auto rec = sw::Json::parse(line, nullptr, false);
         if (!rec.is_discarded()) out.push_back(rec);
     }
     return out;
@@ -91,9 +91,9 @@ TEST(ShopScript, BuysFailsAndUnlocksThroughTheScreens) {
     EXPECT_EQ(coins, (std::vector<int>{30000, 28500}));
 
     // The stored record agrees: bought and unlocked, the unlocked one worn.
-    auto pd = nlohmann::json::parse(lastPD, nullptr, false);
+    auto pd = sw::Json::parse(lastPD, nullptr, false);
     ASSERT_FALSE(pd.is_discarded()) << lastPD;
-    EXPECT_EQ(pd["listSkinsID"], (nlohmann::json{0, 5, 3}));
+    EXPECT_EQ(pd["listSkinsID"], (sw::Json{0, 5, 3}));
     EXPECT_EQ(pd["currentSkin"], 3);
     EXPECT_EQ(pd["currentTrail"], 0);
     fs::remove_all(dir);

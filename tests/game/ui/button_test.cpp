@@ -150,7 +150,7 @@ TEST_F(ButtonTest, TheRestScaleIsTakenBeforeTheFirstFrame) {
 TEST_F(ButtonTest, AuthoredBindingsRunBeforeCodeCallbacksAndACopyKeepsOnlyTheAuthored) {
     sw::Template tpl;
     tpl.path = "inline";
-    tpl.json = nlohmann::ordered_json::parse(R"({
+    tpl.json = sw::Json::parse(R"({
       "name": "Row",
       "components": [{"type": "ClickProbe"}],
       "children": [{"name": "Buy", "components": [{"type": "ButtonBase", "playSoundClick": false,

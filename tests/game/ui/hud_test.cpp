@@ -170,10 +170,10 @@ TEST_F(HudTest, TheTraceRecordsEveryPanelShownAndHidden) {
         Find<IngamePanel>()->Hide();
     }
     Publish(EventKey::StartNewLevel(2));  // the hooks are gone: nothing more
-    std::vector<nlohmann::json> panels;
+    std::vector<sw::Json> panels;
     std::istringstream lines(out.str());
     for (std::string line; std::getline(lines, line);)
-        if (auto j = nlohmann::json::parse(line); j["type"] == "panel") panels.push_back(j);
+        if (auto j = sw::Json::parse(line); j["type"] == "panel") panels.push_back(j);
     ASSERT_EQ(panels.size(), 2u) << out.str();
     EXPECT_EQ(panels[0]["name"], "IngamePanel");
     EXPECT_EQ(panels[0]["action"], "show");

@@ -10,9 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/io/json.h"
+#include "engine/io/read_file.h"
 #include "engine/ui/ui_system.h"
 #include "game/ads/ad_overlay.h"
 #include "game/ads/ads_manager.h"
@@ -72,9 +73,8 @@ void ShowAll(sw::GameObject* go) {
 }
 
 // The HUD canvas's scaler fields as the Home scene ships them.
-nlohmann::json HudScaler() {
-    std::ifstream in(fs::path(STACKWAY_ASSETS_DIR) / "Scenes/Home.json");
-    const auto scene = nlohmann::json::parse(in);
+sw::Json HudScaler() {
+    const auto scene = sw::Json::parse(sw::ReadText(STACKWAY_ASSETS_DIR "/Scenes/Home.json"));
     for (const auto& go : scene.at("objects"))
         if (go.value("name", "") == "Hud")
             for (const auto& c : go.at("components"))

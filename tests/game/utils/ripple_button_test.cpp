@@ -180,7 +180,7 @@ TEST_F(RippleTest, DisablingTheButtonStopsTheRipple) {
 TEST_F(RippleTest, TemplatesAuthorTheButtonFieldsTooAndCopiesKeepThem) {
     sw::Template tpl;
     tpl.path = "inline";
-    tpl.json = nlohmann::ordered_json::parse(R"({
+    tpl.json = sw::Json::parse(R"({
       "name": "Row", "components": [{"type": "RippleProbe"}],
       "children": [{"name": "Buy", "components": [{"type": "RippleButton", "invokeOnce": true, "activeScale": 1.2,
                      "playSoundClick": false, "rippleTime": 0.25, "rippleColor": "#ff000080",

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/io/read_file.h"
+
 namespace sw::audio {
 namespace {
 
-using nlohmann::ordered_json;
+using ordered_json = sw::Json;
 
 TEST(Synth, LengthFollowsTheLastNoteOrTheLoopLength) {
     Pcm pcm;
@@ -83,8 +85,7 @@ TEST(Synth, EveryShippedSoundSynthesises) {
     int count = 0;
     for (const auto& e : std::filesystem::directory_iterator(std::string(STACKWAY_ASSETS_DIR) + "/Sounds")) {
         if (e.path().extension() != ".json") continue;
-        std::ifstream f(e.path());
-        auto j = ordered_json::parse(f, nullptr, false);
+        auto j = ordered_json::parse(sw::ReadText(e.path().string()));
         Pcm pcm;
         std::string error;
         EXPECT_TRUE(Synthesize(j, e.path().stem().string(), pcm, error)) << error;

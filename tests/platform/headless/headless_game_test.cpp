@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/io/json.h"
+#include "engine/io/read_file.h"
 #include "platform/headless/headless_options.h"
 #include "tests/platform/headless/run_app.h"
 
@@ -59,7 +60,7 @@ TEST(HeadlessGame, ShippedLevelWonBySolverScriptTracesTheResult) {
     double winAt = -1, unlockAt = -1;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
-        auto rec = nlohmann::json::parse(line, nullptr, false);
+        auto rec = sw::Json::parse(line, nullptr, false);
         ASSERT_FALSE(rec.is_discarded()) << line;
         ASSERT_TRUE(rec.contains("t") && rec.contains("f")) << line;
         if (rec["type"] == "spawn") {
@@ -68,11 +69,11 @@ TEST(HeadlessGame, ShippedLevelWonBySolverScriptTracesTheResult) {
         if (rec["type"] == "event" && rec["name"] == "HasMove") ++hasMove;
         if (rec["type"] == "event" && rec["name"] == "ShowResult") {
             (rec["isWin"] == true ? wins : losses)++;
-            winAt = rec["t"];
+            winAt = rec["t"].get<double>();
         }
         if (rec["type"] == "pref" && rec["key"] == "levelUnlock" && rec["value"] == level + 1) {
             ++unlockWrites;
-            unlockAt = rec["t"];
+            unlockAt = rec["t"].get<double>();
         }
     }
     EXPECT_EQ(hasMove, moves);
@@ -90,7 +91,7 @@ TEST(HeadlessGame, ScriptLooksAndTapsThroughTheLaidOutUI) {
     if (!fs::exists(game)) GTEST_SKIP() << "build stackway first";
     const fs::path dir = TempDir("ui");
     fs::copy(STACKWAY_ASSETS_DIR, dir / "assets", fs::copy_options::recursive);
-    auto home = nlohmann::ordered_json::parse(std::ifstream(dir / "assets/Scenes/Home.json"));
+    auto home = sw::Json::parse(sw::ReadText((dir / "assets/Scenes/Home.json").string()));
     std::ifstream demoFile(STACKWAY_FIXTURES_DIR "/ui/UI/DemoCanvas.json");
     std::string demo((std::istreambuf_iterator<char>(demoFile)), std::istreambuf_iterator<char>());
     // Scene references start at the scene's roots, template ones at the template's.
@@ -99,7 +100,7 @@ TEST(HeadlessGame, ScriptLooksAndTapsThroughTheLaidOutUI) {
         ASSERT_NE(at, std::string::npos);
         demo.insert(at + 1, "DemoCanvas/");
     }
-    home["objects"].push_back(nlohmann::ordered_json::parse(demo));
+    home["objects"].push_back(sw::Json::parse(demo));
     std::ofstream(dir / "assets/Scenes/Home.json") << home.dump();
     std::ofstream(dir / "s.txt") << "wait 1.5\nlook DemoCanvas/Next\nlook DemoCanvas/Nowhere\n"
                                     "tap DemoCanvas/Shop/Content/Item5/Buy\ntap DemoCanvas/Next\n";
@@ -109,10 +110,10 @@ TEST(HeadlessGame, ScriptLooksAndTapsThroughTheLaidOutUI) {
                                              (dir / "s.txt").string() + " --trace - 2>/dev/null",
                                          status);
     ASSERT_EQ(status, 0) << trace;
-    std::vector<nlohmann::json> widgets, taps;
+    std::vector<sw::Json> widgets, taps;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
-        auto rec = nlohmann::json::parse(line, nullptr, false);
+        auto rec = sw::Json::parse(line, nullptr, false);
         if (rec.is_discarded()) continue;
         if (rec["type"] == "widget") widgets.push_back(rec);
         if (rec["type"] == "tap") taps.push_back(rec);

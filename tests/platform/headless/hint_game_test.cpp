@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/input/input.h"
+#include "engine/io/json.h"
 #include "game/gameplay/rules/board_search.h"
 #include "tests/platform/headless/run_app.h"
 #include "tools/level_file.h"
@@ -46,11 +46,11 @@ const char* Name(Direction d) {
     return sw::SwipeName(static_cast<sw::SwipeDirection>(d));
 }
 
-std::vector<nlohmann::json> Records(const std::string& trace) {
-    std::vector<nlohmann::json> out;
+std::vector<sw::Json> Records(const std::string& trace) {
+    std::vector<sw::Json> out;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
-        auto rec = nlohmann::json::parse(line, nullptr, false);
+        auto rec = sw::Json::parse(line, nullptr, false);
         if (!rec.is_discarded()) out.push_back(rec);
     }
     return out;
@@ -107,11 +107,11 @@ TEST(HintGame, LevelTenTellsItsDeadEndWithinASecondOfTheMoveAndNotBefore) {
     for (const auto& r : Records(trace)) {
         if (r["type"] == "move") {
             ++moves;
-            lastMove = r["t"];
+            lastMove = r["t"].get<double>();
         }
         if (r["type"] == "dead_end") {
             ++deadEnds;
-            deadEndAt = r["t"];
+            deadEndAt = r["t"].get<double>();
             EXPECT_EQ(moves, static_cast<int>(line.size())) << "a dead end told before the board was one";
         }
         if (r["type"] == "hint") ++hints;
@@ -144,8 +144,8 @@ TEST(HintGame, FollowingTheHintsAloneWinsLevelsFromFirstToLast) {
         std::vector<std::string> hinted, swiped;
         int videos = 0, wins = 0;
         for (const auto& r : Records(trace)) {
-            if (r["type"] == "hint") hinted.push_back(r["move"]);
-            if (r["type"] == "move") swiped.push_back(r["dir"]);
+            if (r["type"] == "hint") hinted.push_back(r["move"].get<std::string>());
+            if (r["type"] == "move") swiped.push_back(r["dir"].get<std::string>());
             if (r["type"] == "ad" && r["what"] == "ShowRewardedVideo") ++videos;
             if (r["type"] == "event" && r["name"] == "ShowResult") wins += r["isWin"] == true;
         }

@@ -16,18 +16,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/io/json.h"
+#include "engine/io/read_file.h"
 #include "platform/headless/headless_game.h"
 #include "tests/engine/figures.h"
 
 namespace fs = std::filesystem;
-using json = nlohmann::json;
+using json = sw::Json;
 
 namespace {
 int killAfterSave = 0;  // armed in the session's process only
@@ -74,7 +75,7 @@ protected:
         fs::create_directories(dir);
         fs::copy(STACKWAY_ASSETS_DIR, dir / "assets", fs::copy_options::recursive);
         // Level 2 with a single cube: its first swipe loses, and the loss is skipped for a video.
-        auto level = json::parse(std::ifstream(dir / "assets/Levels/Level2.json"));
+        auto level = json::parse(sw::ReadText((dir / "assets/Levels/Level2.json").string()));
         for (json& c : level["components"])
             if (c["type"] == "LevelData") c["startStack"] = 1;
         std::ofstream(dir / "assets/Levels/Level2.json") << level.dump();
@@ -113,7 +114,7 @@ protected:
     }
 
     State Stored() {
-        const json p = json::parse(std::ifstream(dir / "data/prefs.json"));
+        const json p = json::parse(sw::ReadText((dir / "data/prefs.json").string()));
         State s;
         s.coin = p.contains("Coin") ? p["Coin"]["i"].get<int>() : 0;
         s.level = p.contains("levelUnlock") ? p["levelUnlock"]["i"].get<int>() : 0;

@@ -9,15 +9,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/io/json.h"
+#include "engine/io/read_file.h"
 #include "tests/platform/headless/run_app.h"
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+using json = sw::Json;
 
 namespace {
 
@@ -77,7 +78,7 @@ protected:
         }
         return records;
     }
-    json Prefs() { return json::parse(std::ifstream(dir / "data" / "prefs.json"), nullptr, false); }
+    json Prefs() { return json::parse(sw::ReadText((dir / "data" / "prefs.json").string())); }
 
     static std::vector<json> Find(const std::vector<json>& records, const std::string& type,
                                   const std::string& key, const json& value) {
@@ -102,7 +103,7 @@ protected:
     static double KeyTime(const std::vector<json>& records, const std::string& key) {
         for (const json& r : records)
             if (r.value("type", "") == "input" && r.value("kind", "") == "key" && r.value("arg", "") == key)
-                return r["t"];
+                return r["t"].get<double>();
         ADD_FAILURE() << "no key " << key;
         return 1e9;
     }
@@ -147,7 +148,7 @@ TEST_F(ScreensScript, SixWinsPayFiftyEachOpenTheGiftAtTheFifthAndTheRatePromptAt
     const auto starts = Find(trace, "event", "name", "StartNewLevel");
     ASSERT_EQ(starts.size(), 7u);
     for (size_t i = 0; i < taps.size(); ++i) {
-        const double tap = taps[i]["t"];
+        const double tap = taps[i]["t"].get<double>();
         EXPECT_NEAR(coins[i] - tap, 0.0, 0.02) << "payment " << i << " not stored at the tap";
         EXPECT_NEAR(shown[i] - tap, 0.5, 0.02) << "payment " << i << " shown";
         EXPECT_EQ(starts[i + 1]["levelStart"], i + 1);
@@ -175,7 +176,7 @@ TEST_F(ScreensScript, SixWinsPayFiftyEachOpenTheGiftAtTheFifthAndTheRatePromptAt
 TEST_F(ScreensScript, ALostLevelIsSkippedForAWatchedVideo) {
     // The shipped assets with level 0 given a single cube: the swipe up loses.
     fs::copy(STACKWAY_ASSETS_DIR, dir / "assets", fs::copy_options::recursive);
-    auto level = json::parse(std::ifstream(dir / "assets/Levels/Level0.json"));
+    auto level = json::parse(sw::ReadText((dir / "assets/Levels/Level0.json").string()));
     for (json& c : level["components"])
         if (c["type"] == "LevelData") c["startStack"] = 1;
     std::ofstream(dir / "assets/Levels/Level0.json") << level.dump();

@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
+
+#include "engine/io/json.h"
 
 using namespace sw::analytics;
 
@@ -48,7 +49,7 @@ TEST_F(AnalyticsSdk, ACheckCompletesOnAWorkerThreadAndEventsGoToTheFileOnly) {
     std::ifstream in(s.eventsFile);
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
-    auto j = nlohmann::json::parse(line);
+    auto j = sw::Json::parse(line);
     EXPECT_EQ(j["event"], "level_start");
     EXPECT_TRUE(j["params"].empty());
     EXPECT_FALSE(std::getline(in, line)) << "one line per event";
@@ -121,7 +122,7 @@ TEST_F(AnalyticsSdk, TheFileMovesAsideWhenFullAndATornLineIsEnded) {
         for (std::string line; std::getline(in, line);) lines.push_back(line);
     }
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(nlohmann::json::parse(lines[2])["event"], "after_kill");
+    EXPECT_EQ(sw::Json::parse(lines[2])["event"], "after_kill");
 
     std::filesystem::resize_file(s.eventsFile, kMaxEventsBytes);
     Analytics::LogEvent("fresh");
@@ -129,7 +130,7 @@ TEST_F(AnalyticsSdk, TheFileMovesAsideWhenFullAndATornLineIsEnded) {
     std::ifstream in(s.eventsFile);
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
-    EXPECT_EQ(nlohmann::json::parse(line)["event"], "fresh");
+    EXPECT_EQ(sw::Json::parse(line)["event"], "fresh");
     EXPECT_FALSE(std::getline(in, line));
 }
 
