@@ -153,6 +153,8 @@ EM_JS(void, sw_announce, (const char* said, const char* summary), {
     var now = UTF8ToString(summary);
     if (canvas && now) canvas.setAttribute('aria-label', 'Stackway: ' + now + '. Swipe, or press the arrow keys, to move.');
 });
+// A whole line to the page's console at once: the C streams hand it over a character at a time.
+EM_JS(void, sw_console_line, (const char* line, int warn), { (warn ? err : out)(UTF8ToString(line)); });
 EM_JS(void, sw_first_frame, (), { if (window.onStackwayFirstFrame) window.onStackwayFirstFrame(); });
 // clang-format on
 
@@ -234,19 +236,29 @@ public:
         OpenAlOutput::SetVolume(sourceId, volume);
     }
     bool Audible() const override { return opened_ && OpenAlOutput::Audible(); }
-    // At the first gesture; a failure is said once and the game plays on silent.
+    // At the first gesture, which alone may start the context; a failure is said once and
+    // the game plays on silent. The loops asked for before (the theme, synthesised on
+    // its first play) start in a task of their own right after, not in the gesture's.
     void OpenNow() {
-        if (opened_ || failed_) return;
+        if (open_ || failed_) return;
         std::string error;
         if (!Open(error)) {
             failed_ = true;
             std::printf("stackway: %s; playing without sound\n", error.c_str());
             return;
         }
-        opened_ = true;
-        for (auto& [id, w] : waiting_) OpenAlOutput::Play(w.clip, w.volume, true, id);
-        waiting_.clear();
-        if (away_) SetPaused(true);
+        open_ = true;
+        emscripten_async_call(StartWaiting, this, 0);
+    }
+    static void StartWaiting(void* self) {
+        auto& out = *static_cast<WebAudioOutput*>(self);
+        out.opened_ = true;
+        for (auto& [id, w] : out.waiting_) out.OpenAlOutput::Play(w.clip, w.volume, true, id);
+        out.waiting_.clear();
+        if (out.away_)
+            out.SetPaused(true);
+        else if (out.Audible())
+            out.Wake();  // quietened meanwhile, as nothing audible played yet
     }
     void Quiet();
     void Wake();
@@ -269,7 +281,9 @@ private:
         float volume;
     };
     std::map<uint64_t, Waiting> waiting_;
-    bool opened_ = false, failed_ = false;
+    bool open_ = false;    // the context exists
+    bool opened_ = false;  // and plays: the waiting loops have started
+    bool failed_ = false;
     bool suspended_ = false;
     bool away_ = false;
     friend void Gesture();
@@ -375,6 +389,7 @@ struct WebState {
     float dpr = 1;
     bool parallelShaders = false;  // the context tells when its shaders are built
     int readAhead = 0;             // the next of the first play's files to read
+    ScopedConnection logLines;     // the log to the console, a line at a time
 };
 
 WebState& S() {
@@ -579,7 +594,7 @@ void AfterDraw() {
 
 void DrawLater(void*) {
     WebState& s = S();
-    if (!s.drawDue) return;
+    if (!s.drawDue || s.held) return;  // hidden: drawn when shown again
     s.drawDue = false;
     s.step->Draw(s.first || s.redraw);
     AfterDraw();
@@ -753,11 +768,8 @@ void StartServices(void* arg) {
     WebState& s = S();
     BootSettings settings;
     settings.err = [](const std::string& text) { std::fputs(text.c_str(), stdout); };
-    // stdout reaches console.log; the prefix tells trace lines from the rest.
-    settings.traceOut = [](const std::string& line) {
-        std::printf("trace %s\n", line.c_str());
-        std::fflush(stdout);
-    };
+    // The prefix tells trace lines from the rest of the console.
+    settings.traceOut = [](const std::string& line) { sw_console_line(("trace " + line).c_str(), 0); };
     settings.temporaryStoreInMemory = true;
     settings.dataIsFolder = false;
     settings.startLater = true;
@@ -821,6 +833,11 @@ void CreateContext(void* arg) {
 int RunWeb(const WebOptions& options) {
     WebState& s = S();
     s.options = options;
+    // As the log writes to stderr, one line at a time.
+    Log::SetStderr(false);
+    s.logLines = Log::onLine().Connect([](LogLevel level, const std::string& message) {
+        sw_console_line(("[" + std::string(LogLevelName(level)) + "] " + message).c_str(), 1);
+    });
     auto* up = new StartUp;
     StartOptions& start = up->start;
     std::string error;
