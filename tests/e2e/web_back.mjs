@@ -8,15 +8,14 @@
 //   node web_back.mjs URL OUT_DIR
 //   STACKWAY_MOVES  the solutions of levels 0 to 4, one line each (U D L R)
 //   STACKWAY_SPOTS  JSON: name -> [x, y] in CSS pixels (shop, buy, select, video, close)
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { focusOf, pressFocused } from './pad.mjs';
+import { launchChromium } from './browser.mjs';
 
 if (['--help', '-h'].includes(process.argv[2])) {
   console.log('usage: node web_back.mjs URL OUT_DIR   (STACKWAY_MOVES, STACKWAY_SPOTS)');
   process.exit(0);
 }
-const { chromium } = await import('playwright-core');
 const [url, outDir] = process.argv.slice(2);
 const moves = (process.env.STACKWAY_MOVES || '').trim().split('\n').map(l => l.trim().split(/\s+/));
 const spots = JSON.parse(process.env.STACKWAY_SPOTS || '{}');
@@ -24,10 +23,7 @@ if (!url || !outDir || moves.length < 5 || !spots.close) {
   console.error('usage: node web_back.mjs URL OUT_DIR   (STACKWAY_MOVES and STACKWAY_SPOTS set)');
   process.exit(2);
 }
-const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-const args = ['--enable-unsafe-swiftshader', '--use-gl=angle', '--use-angle=swiftshader'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath, headless: true, args });
+const browser = await launchChromium();
 const fail = async (msg) => { console.error('web back: ' + msg); await browser.close(); process.exit(1); };
 // No interstitial in the first hour; videos ready at once, two seconds long, closed by the player.
 const ads = 'fill=1,latency=0.2,fail=0,video=2,autoclose=0,pacing=0,grace=3600';

@@ -11,19 +11,18 @@
 //   node web_check.mjs URL OUT_DIR EXPECT... -- EXPECT...   (EXPECT as for trace_check.py)
 //   STACKWAY_ADS=SETTINGS   the simulated ad network (?ads=SETTINGS)
 //   STACKWAY_NEXT="X Y"     where next lies on the result panel, in CSS pixels
-import { execFile, execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import { PAD, installPad, padPress } from './pad.mjs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
+import { launchChromium } from './browser.mjs';
 
 if (['--help', '-h'].includes(process.argv[2])) {
   console.log('usage: node web_check.mjs URL OUT_DIR EXPECT... -- EXPECT...   (EXPECT as for trace_check.py)');
   process.exit(0);
 }
-// Loaded after the usage, which needs no browser.
-const { chromium } = await import('playwright-core');
 const [url, outDir, ...rest] = process.argv.slice(2);
 const split = rest.indexOf('--');
 const expects = split < 0 ? rest : rest.slice(0, split);
@@ -35,13 +34,8 @@ if (!url || !outDir || nextAt.length !== 2 || nextAt.some(Number.isNaN)) {
   process.exit(2);
 }
 const checker = path.join(path.dirname(fileURLToPath(import.meta.url)), 'trace_check.py');
-const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-if (!executablePath) { console.error('web check: no chromium on PATH (scripts/deps e2e installs it)'); process.exit(1); }
-// Audio must wait for a gesture, as on a phone.
-const args = ['--enable-unsafe-swiftshader', '--use-gl=angle', '--use-angle=swiftshader', '--autoplay-policy=user-gesture-required'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-// Playwright would allow audio without a gesture; a phone does not.
-const browser = await chromium.launch({ executablePath, headless: true, args, ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'] });
+// Audio must wait for a gesture, as on a phone; Playwright would allow it without one.
+const browser = await launchChromium({ args: ['--autoplay-policy=user-gesture-required'], ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'] });
 let logFile = `${outDir}/web-console.txt`;
 const fail = async (msg) => { console.error('web check: ' + msg); await browser.close(); process.exit(1); };
 // Waits for the records in the console log so far; the reason on failure comes from the checker.
@@ -110,7 +104,7 @@ try {
   const audioAfter = await audioStates();
   if (!audioAfter.length) await fail('no audio context on the page');
   if (!audioAfter.every(s => s === 'running')) await fail(`audio did not start with the first touch (state ${audioAfter.join(', ')})`);
-  if (audioBefore.every(s => s === 'running')) console.log('web check: note: audio was running before the first touch (the browser allowed it)');
+  if (audioBefore.length && audioBefore.every(s => s === 'running')) console.log('web check: note: audio was running before the first touch (the browser allowed it)');
 
   // A swipe is one finger, pressed and released: a pinch, or a touch the system
   // cancels after it crossed the threshold, moves nothing.

@@ -5,18 +5,14 @@
 // every level is won by the hints alone, the first hint is the level tool's
 // first move (given on the command line) and one video paid for each level.
 //   node web_hints.mjs URL OUT_DIR LEVEL=FIRST_MOVE...   (e.g. 0=up 40=up 74=up)
-import { chromium } from 'playwright-core';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { launchChromium } from './browser.mjs';
 
 const [url, outDir, ...levels] = process.argv.slice(2);
 if (!url || !outDir || !levels.length) { console.error('usage: node web_hints.mjs URL OUT_DIR LEVEL=FIRST_MOVE...'); process.exit(2); }
-const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-const args = ['--enable-unsafe-swiftshader', '--use-gl=angle', '--use-angle=swiftshader'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath, headless: true, args });
+const browser = await launchChromium();
 const fail = async (msg) => { console.error('web hints: ' + msg); await browser.close(); process.exit(1); };
 const root = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const panel = JSON.parse(fs.readFileSync(path.join(root, 'assets', 'UI', 'IngamePanel.json'), 'utf8'));

@@ -7,20 +7,17 @@
 //   address  a bad ?ads= value is named on the page
 // Screenshots and console logs go to OUT_DIR.
 //   node web_life.mjs URL OUT_DIR
-import { chromium } from 'playwright-core';
-import { execFile, execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
+import { launchChromium } from './browser.mjs';
 
 const [url, outDir] = process.argv.slice(2);
 if (!url || !outDir) { console.error('usage: node web_life.mjs URL OUT_DIR'); process.exit(2); }
 const checker = path.join(path.dirname(fileURLToPath(import.meta.url)), 'trace_check.py');
-const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-const args = ['--enable-unsafe-swiftshader', '--use-gl=angle', '--use-angle=swiftshader'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath, headless: true, args });
+const browser = await launchChromium();
 const fail = async (msg) => { console.error('web life: ' + msg); await browser.close(); process.exit(1); };
 
 // A page of its own with its console in OUT_DIR/web-NAME.txt; trace(timeout, EXPECT...) as for trace_check.py.

@@ -7,25 +7,21 @@
 // it: the board and its in-game panel are back and nothing was granted. Files go to OUT_DIR.
 //   node web_pad.mjs URL OUT_DIR
 //   STACKWAY_MOVES  the solutions of levels 0 to 5, one line each (U D L R)
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { PAD, focusOf, installPad, padPress, pressFocused } from './pad.mjs';
+import { launchChromium } from './browser.mjs';
 
 if (['--help', '-h'].includes(process.argv[2])) {
   console.log('usage: node web_pad.mjs URL OUT_DIR   (STACKWAY_MOVES)');
   process.exit(0);
 }
-const { chromium } = await import('playwright-core');
 const [url, outDir] = process.argv.slice(2);
 const moves = (process.env.STACKWAY_MOVES || '').trim().split('\n').map(l => l.trim().split(/\s+/));
 if (!url || !outDir || moves.length < 6) {
   console.error('usage: node web_pad.mjs URL OUT_DIR   (STACKWAY_MOVES set, six lines)');
   process.exit(2);
 }
-const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-const args = ['--enable-unsafe-swiftshader', '--use-gl=angle', '--use-angle=swiftshader'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath, headless: true, args });
+const browser = await launchChromium();
 const log = `${outDir}/web-pad.txt`;
 const records = () => fs.readFileSync(log, 'utf8').split('\n').filter(l => l.startsWith('trace {')).map(l => JSON.parse(l.slice(6)));
 const fail = async (msg) => {

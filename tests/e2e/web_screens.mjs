@@ -3,24 +3,20 @@
 // the pixels. Taps land where scripts/screens lays the templates out (STACKWAY_SPOTS).
 //   node web_screens.mjs URL OUT_DIR
 //   STACKWAY_SPOTS  JSON: "WxH" -> {shop: [x, y], trails: [x, y]} in CSS pixels
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import { launchChromium } from './browser.mjs';
 
 if (['--help', '-h'].includes(process.argv[2])) {
   console.log('usage: node web_screens.mjs URL OUT_DIR   (STACKWAY_SPOTS set)');
   process.exit(0);
 }
-const { chromium } = await import('playwright-core');
 const [url, outDir] = process.argv.slice(2);
 const spots = JSON.parse(process.env.STACKWAY_SPOTS || '{}');
 if (!url || !outDir || !spots['390x844']) {
   console.error('usage: node web_screens.mjs URL OUT_DIR   (STACKWAY_SPOTS set)');
   process.exit(2);
 }
-const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-const args = ['--enable-unsafe-swiftshader', '--use-gl=angle', '--use-angle=swiftshader'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath, headless: true, args });
+const browser = await launchChromium();
 fs.mkdirSync(outDir, { recursive: true });
 
 // Every skin owned and a gift bar one win from full: level 0's win opens a trail gift.

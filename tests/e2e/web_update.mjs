@@ -8,12 +8,12 @@
 //   4. offline: the game starts, as the old build, every file from the one build
 //   5. online again: the new build installs in the background and the next visit runs it
 //   node web_update.mjs SERVER_URL SITE_DIR BUILT2_DIR SOURCE_DIR OUT_DIR
-import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { launchChromium } from './browser.mjs';
 
 const [server, siteDir, built2, sourceDir, outDir] = process.argv.slice(2);
 if (!outDir) { console.error('usage: node web_update.mjs SERVER_URL SITE_DIR BUILT2_DIR SOURCE_DIR OUT_DIR'); process.exit(2); }
@@ -45,10 +45,7 @@ const proxy = http.createServer((req, res) => {
 await new Promise(r => proxy.listen(0, '127.0.0.1', r));
 const url = `http://127.0.0.1:${proxy.address().port}/`;
 
-const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-const args = ['--enable-unsafe-swiftshader', '--use-gl=angle', '--use-angle=swiftshader'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath, headless: true, args });
+const browser = await launchChromium();
 const fail = async (msg) => { console.error('web update: ' + msg); await browser.close(); proxy.close(); process.exit(1); };
 const log = `${outDir}/web-update.txt`;
 fs.writeFileSync(log, '');
