@@ -23,6 +23,24 @@ export async function padPress(page, button, hold = 250) {
   await page.waitForTimeout(hold);
 }
 
+// Waits up to 20 s for the records, in order, after the first `from` ones (each
+// "type,key=value,...", as for trace_check.py); '' when all came, else the first missing.
+export async function awaitRecords(page, records, from, wanted) {
+  const match = (r, w) => {
+    const [type, ...conds] = w.split(',');
+    return r.type === type && conds.every(c => { const [k, v] = c.split('='); return k in r && String(r[k]) === v; });
+  };
+  let missing = wanted[0];
+  for (let t = 0; t < 200; ++t) {
+    let i = 0;
+    for (const r of records().slice(from)) if (i < wanted.length && match(r, wanted[i])) ++i;
+    if (i === wanted.length) return '';
+    missing = wanted[i];
+    await page.waitForTimeout(100);
+  }
+  return missing;
+}
+
 // The widget the ring is on, from the latest focus record after the first `from`
 // ('' when none): the ring is announced afresh each time it shows, so a mark taken
 // before a panel shows rules out stale ones.

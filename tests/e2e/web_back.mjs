@@ -9,7 +9,7 @@
 //   STACKWAY_MOVES  the solutions of levels 0 to 4, one line each (U D L R)
 //   STACKWAY_SPOTS  JSON: name -> [x, y] in CSS pixels (shop, buy, select, video, close)
 import fs from 'node:fs';
-import { focusOf, pressFocused } from './pad.mjs';
+import { awaitRecords, focusOf, pressFocused } from './pad.mjs';
 import { launchChromium } from './browser.mjs';
 
 if (['--help', '-h'].includes(process.argv[2])) {
@@ -46,22 +46,10 @@ async function open(name) {
     page,
     records,
     mark: () => records().length,
-    // Waits up to 20 s for the records, in order, after the first `from` ones
-    // (each "type,key=value,...", as for trace_check.py).
+    // Waits up to 20 s for the records, in order, after the first `from` ones.
     expect: async (from, ...wanted) => {
-      const match = (r, w) => {
-        const [type, ...conds] = w.split(',');
-        return r.type === type && conds.every(c => { const [k, v] = c.split('='); return k in r && String(r[k]) === v; });
-      };
-      let missing = wanted[0];
-      for (let t = 0; t < 200; ++t) {
-        let i = 0;
-        for (const r of records().slice(from)) if (i < wanted.length && match(r, wanted[i])) ++i;
-        if (i === wanted.length) return;
-        missing = wanted[i];
-        await page.waitForTimeout(100);
-      }
-      await fail(`${name}: no "${missing}" in ${log} within 20 s`);
+      const missing = await awaitRecords(page, records, from, wanted);
+      if (missing) await fail(`${name}: no "${missing}" in ${log} within 20 s`);
     },
     until: async (timeout, what, from = 0) => {
       for (let t = 0; t < timeout * 10; ++t) {

@@ -8,7 +8,7 @@
 //   node web_pad.mjs URL OUT_DIR
 //   STACKWAY_MOVES  the solutions of levels 0 to 5, one line each (U D L R)
 import fs from 'node:fs';
-import { PAD, focusOf, installPad, padPress, pressFocused } from './pad.mjs';
+import { PAD, awaitRecords, focusOf, installPad, padPress, pressFocused } from './pad.mjs';
 import { launchChromium } from './browser.mjs';
 
 if (['--help', '-h'].includes(process.argv[2])) {
@@ -45,21 +45,10 @@ try {
     .catch(async () => fail('no first frame within 60 s'));
 
   const mark = () => records().length;
-  const match = (r, w) => {
-    const [type, ...conds] = w.split(',');
-    return r.type === type && conds.every(c => { const [k, v] = c.split('='); return k in r && String(r[k]) === v; });
-  };
   // Waits up to 20 s for the records, in order, after the first `from` ones.
   const expect = async (from, ...wanted) => {
-    let missing = wanted[0];
-    for (let t = 0; t < 200; ++t) {
-      let i = 0;
-      for (const r of records().slice(from)) if (i < wanted.length && match(r, wanted[i])) ++i;
-      if (i === wanted.length) return;
-      missing = wanted[i];
-      await page.waitForTimeout(100);
-    }
-    await fail(`no "${missing}" within 20 s`);
+    const missing = await awaitRecords(page, records, from, wanted);
+    if (missing) await fail(`no "${missing}" within 20 s`);
   };
   const pad = button => padPress(page, button);
   // Steps the ring by the pad's button `by` (a d-pad direction or Y) until it is on the button `name`, then A unless told not to.
