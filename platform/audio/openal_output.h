@@ -1,4 +1,4 @@
-// The OpenAL audio output (desktop libopenal, Emscripten's built-in OpenAL):
+// The desktop's audio output (libopenal):
 // one AL source per engine AudioSource, one buffer per clip, synthesised once.
 #pragma once
 #include <map>

@@ -6,7 +6,7 @@
 //   FrameDelta clock         fixed virtual step    real time               the browser's frame time
 //   Present    draw data     kept (null renderer)  GL renderer, swap       GL renderer
 //   OpenStorage storage      file under the data folder                    localStorage
-//   OpenAudio  audio         none (traced)         OpenAL                  OpenAL on Web Audio
+//   OpenAudio  audio         none (traced)         OpenAL                  Web Audio
 //   OpenUrl    URLs          recorded              xdg-open, no shell      a new tab
 //   ConfigureSdks SDKs       a thread, virtual     a thread, real time     the main loop, real time
 //   BoardSearch hints        frame slices, fixed   a worker thread         frame slices, timed

@@ -24,10 +24,10 @@
 #include "engine/ui/ui.h"
 #include "game/assembly/game_announce.h"
 #include "game/assembly/game_start.h"
-#include "platform/audio/openal_output.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/query_args.h"
 #include "platform/gl/front_end.h"
+#include "platform/web/web_audio.h"
 #include "sdk/admediation/admediation.h"
 #include "sdk/analytics/analytics.h"
 
@@ -91,29 +91,6 @@ EM_JS(int, sw_gamepad_read, (int* stickX, int* stickY), {
   return held;
 });
 
-// OpenAL feeds each context from a 25 ms timer, which wakes the page 40 times a
-// second even while the context is suspended: it stops with the context.
-EM_JS(void, sw_audio_resume, (), {
-    if (typeof AL === 'undefined' || !AL.contexts) return;
-    for (var k in AL.contexts) {
-        var c = AL.contexts[k];
-        if (!c || !c.audioCtx) continue;
-        if (!c.interval) c.interval = setInterval(AL.scheduleContextAudio.bind(AL, c), AL.QUEUE_INTERVAL);
-        if (c.audioCtx.state !== 'running') c.audioCtx.resume();
-    }
-});
-EM_JS(void, sw_audio_suspend, (), {
-    if (typeof AL === 'undefined' || !AL.contexts) return;
-    for (var k in AL.contexts) {
-        var c = AL.contexts[k];
-        if (!c || !c.audioCtx) continue;
-        if (c.interval) clearInterval(c.interval);
-        c.interval = null;
-        // Also when the autoplay rule holds it back: only a context suspended by
-        // the page stops the browser's audio thread.
-        if (c.audioCtx.state !== 'closed') c.audioCtx.suspend();
-    }
-});
 EM_JS(void, sw_open_url, (const char* url), {
     window.open(UTF8ToString(url), '_blank', 'noopener');
 });
@@ -203,12 +180,42 @@ std::pair<int, int> FitCanvas(const char* canvas, float dpr) {
     return {w, h};
 }
 
+void Tick();
+
+// The display-rate loop: Tick at every frame the browser shows while the loop is on.
+// Our own, as emscripten_set_main_loop brings the runtime's whole Browser object.
+struct FrameLoop {
+    bool on = false;
+    bool scheduled = false;  // a frame callback is asked for
+    bool quit = false;
+};
+
+FrameLoop& Loop() {
+    static FrameLoop l;
+    return l;
+}
+
+EM_BOOL OnDisplayFrame(double, void*) {
+    FrameLoop& l = Loop();
+    if (l.on) Tick();
+    l.scheduled = l.on;
+    return l.scheduled;
+}
+
+void RunLoop(bool on) {
+    FrameLoop& l = Loop();
+    l.on = on && !l.quit;
+    if (!l.on || l.scheduled) return;
+    l.scheduled = true;
+    emscripten_request_animation_frame_loop(OnDisplayFrame, nullptr);
+}
+
 // A running audio context costs the page CPU even for silence (the theme loops at
 // volume 0): it is suspended while nothing audible plays and resumed for a sound.
 // It is made at the first gesture, not at start: before one it could play nothing, and
 // making it is one of the start-up's longest tasks. Loops asked for before (the theme)
 // start then.
-class WebAudioOutput : public audio::OpenAlOutput {
+class WebAudioOutput : public WebAudio {
 public:
     void Play(const AudioClip& clip, float volume, bool loop, uint64_t sourceId) override {
         if (!opened_) {
@@ -219,13 +226,13 @@ public:
             return;
         }
         if (volume > 0) Wake();
-        OpenAlOutput::Play(clip, volume, loop, sourceId);
+        WebAudio::Play(clip, volume, loop, sourceId);
     }
     void Stop(uint64_t sourceId) override {
         if (!opened_)
             waiting_.erase(sourceId);
         else
-            OpenAlOutput::Stop(sourceId);
+            WebAudio::Stop(sourceId);
     }
     void SetVolume(uint64_t sourceId, float volume) override {
         if (!opened_) {
@@ -233,9 +240,9 @@ public:
             return;
         }
         if (volume > 0) Wake();
-        OpenAlOutput::SetVolume(sourceId, volume);
+        WebAudio::SetVolume(sourceId, volume);
     }
-    bool Audible() const override { return opened_ && OpenAlOutput::Audible(); }
+    bool Audible() const override { return opened_ && WebAudio::Audible(); }
     // At the first gesture, which alone may start the context; a failure is said once and
     // the game plays on silent. The loops asked for before (the theme, synthesised on
     // its first play) start in a task of their own right after, not in the gesture's.
@@ -248,12 +255,12 @@ public:
             return;
         }
         open_ = true;
-        emscripten_async_call(StartWaiting, this, 0);
+        emscripten_set_timeout(StartWaiting, 0, this);
     }
     static void StartWaiting(void* self) {
         auto& out = *static_cast<WebAudioOutput*>(self);
         out.opened_ = true;
-        for (auto& [id, w] : out.waiting_) out.OpenAlOutput::Play(w.clip, w.volume, true, id);
+        for (auto& [id, w] : out.waiting_) out.WebAudio::Play(w.clip, w.volume, true, id);
         out.waiting_.clear();
         if (out.away_)
             out.SetPaused(true);
@@ -266,10 +273,10 @@ public:
     void SetPaused(bool paused) override {
         away_ = paused;
         if (!opened_) return;
-        OpenAlOutput::SetPaused(paused);
+        WebAudio::SetPaused(paused);
         if (paused) {
             suspended_ = true;
-            sw_audio_suspend();
+            Suspend();
         } else if (Audible()) {
             Wake();
         }
@@ -338,7 +345,10 @@ public:
         front.Present(frame, s.width, s.height, dt);
         presented = true;
     }
-    void Quit() override { emscripten_cancel_main_loop(); }
+    void Quit() override {
+        Loop().quit = true;
+        RunLoop(false);
+    }
 
     gl::FrontEnd front;
     bool presented = false;
@@ -402,7 +412,7 @@ void Wake() {
     WebState& s = S();
     if (!s.sleeping || s.held) return;
     s.sleeping = false;
-    emscripten_resume_main_loop();
+    RunLoop(true);
 }
 
 void Sleep();
@@ -425,14 +435,14 @@ void OnWakeTimer(void*) {
 void WebAudioOutput::Quiet() {
     if (suspended_ || (Audible() && S().gestured)) return;
     suspended_ = true;
-    sw_audio_suspend();
+    Suspend();
 }
 
 // Only a gesture may start audio; after it, a sound asked for resumes it.
 void WebAudioOutput::Wake() {
     if (!suspended_ || away_ || !S().gestured) return;
     suspended_ = false;
-    sw_audio_resume();
+    Resume();
 }
 
 void Gesture() {
@@ -443,7 +453,7 @@ void Gesture() {
         S().backend->audio->OpenNow();
         S().backend->audio->suspended_ = false;
     }
-    sw_audio_resume();
+    WebAudio::Resume();
 }
 
 Key KeyFor(const char* code) {
@@ -573,7 +583,7 @@ void ReadAhead(void*) {
     WebState& s = S();
     if (Engine::Current().isLoadingScene() || !ReadAheadFirstPlay(s.readAhead++)) return;
     constexpr int kReadAheadGapMs = 16;
-    emscripten_async_call(ReadAhead, nullptr, kReadAheadGapMs);
+    emscripten_set_timeout(ReadAhead, kReadAheadGapMs, nullptr);
 }
 
 // What a frame does after its draw: the page's figures, the screen reader's words, the first frame's news.
@@ -588,7 +598,7 @@ void AfterDraw() {
         s.first = false;
         std::printf("stackway: first frame %dx%d\n", b.surface().width, b.surface().height);
         sw_first_frame();
-        emscripten_async_call(ReadAhead, nullptr, 0);
+        emscripten_set_timeout(ReadAhead, 0, nullptr);
     }
 }
 
@@ -616,7 +626,7 @@ void RunFrame() {
         constexpr double kHeavyUpdateMs = 4;
         if (emscripten_get_now() - start > kHeavyUpdateMs) {
             s.drawDue = true;
-            emscripten_async_call(DrawLater, nullptr, 0);
+            emscripten_set_timeout(DrawLater, 0, nullptr);
             return;
         }
         s.step->Draw(s.first || s.redraw);
@@ -634,7 +644,7 @@ void Sleep() {
     if (s.backend->audio) s.backend->audio->Quiet();
     if (!s.sleeping) {
         s.sleeping = true;
-        emscripten_pause_main_loop();
+        RunLoop(false);
     }
     if (!s.wakeDue && !s.held) {
         s.wakeDue = true;
@@ -670,7 +680,7 @@ struct StartUp {
 };
 
 void StartStep(void (*step)(void*), StartUp* up, int delayMs = 0) {
-    emscripten_async_call(step, up, delayMs);
+    emscripten_set_timeout(step, delayMs, up);
 }
 
 void Fail(StartUp* up, const char* shown) {
@@ -699,7 +709,7 @@ void StartLoop(void* arg) {
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
     delete up;
     // The browser calls Tick once per display frame until the game is idle (see Tick).
-    emscripten_set_main_loop(Tick, 0, 0);
+    RunLoop(true);
 }
 
 bool InstallAssets() {

@@ -1,6 +1,6 @@
 // The web backend (Emscripten): a WebGL 1 canvas, the browser's frame callback
-// running the shared FrameStep, touch, mouse and keys into sw::Input, OpenAL
-// (Web Audio) resumed by the first gesture, and the preference store in
+// running the shared FrameStep, touch, mouse and keys into sw::Input, Web Audio
+// resumed by the first gesture, and the preference store in
 // localStorage. The page's query string carries the shared flags
 // (?level=3&data=e2e&seed=2); data=NAME keeps the store under its own key.
 #pragma once

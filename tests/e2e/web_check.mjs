@@ -54,8 +54,7 @@ try {
   fs.writeFileSync(logFile, '');
   page.on('console', m => fs.appendFileSync(logFile, m.text() + '\n'));
   page.on('pageerror', e => fs.appendFileSync(logFile, 'pageerror: ' + e.message + '\n'));
-  const audioStates = () => page.evaluate(() =>
-    typeof AL === 'undefined' || !AL.contexts ? [] : Object.values(AL.contexts).filter(c => c && c.audioCtx).map(c => c.audioCtx.state));
+  const audioStates = () => page.evaluate(() => window.stackwayAudio ? [window.stackwayAudio.state] : []);
   const t0 = Date.now();
   const ads = process.env.STACKWAY_ADS ? '&ads=' + encodeURIComponent(process.env.STACKWAY_ADS) : '';
   await page.goto(url + '?level=0&data=e2e' + ads);

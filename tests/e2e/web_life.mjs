@@ -50,8 +50,7 @@ async function open(name, query, viewport = { width: 390, height: 844 }) {
 }
 
 const frames = page => page.evaluate(() => window.stackwayFrames || 0);
-const audioStates = page => page.evaluate(() =>
-  typeof AL === 'undefined' || !AL.contexts ? [] : Object.values(AL.contexts).filter(c => c && c.audioCtx).map(c => c.audioCtx.state));
+const audioStates = page => page.evaluate(() => window.stackwayAudio ? [window.stackwayAudio.state] : []);
 // Headless chromium keeps every tab visible, so the page is told it is hidden the
 // way a browser tells it; the display's frame callbacks go on meanwhile, so no
 // frame while hidden is the game's own doing.
