@@ -117,9 +117,10 @@ EM_JS(void, sw_show_failure, (const char* message), {
     if (el) { el.classList.remove('under'); el.removeAttribute('aria-hidden'); el.textContent = UTF8ToString(message); }
 });
 // Frames run and presented, for the page's own figures (the idle benchmark reads them).
+// What the page or its checks read is named in quotes: the glue's minifier renames the rest.
 EM_JS(void, sw_count_frame, (int presented), {
-    window.stackwayFrames = (window.stackwayFrames || 0) + 1;
-    if (presented) window.stackwayPresented = (window.stackwayPresented || 0) + 1;
+    window['stackwayFrames'] = (window['stackwayFrames'] || 0) + 1;
+    if (presented) window['stackwayPresented'] = (window['stackwayPresented'] || 0) + 1;
 });
 // The screen in words, for screen readers: what changed into the live region, what is on
 // screen now into the canvas's name.
@@ -132,7 +133,7 @@ EM_JS(void, sw_announce, (const char* said, const char* summary), {
 });
 // A whole line to the page's console at once: the C streams hand it over a character at a time.
 EM_JS(void, sw_console_line, (const char* line, int warn), { (warn ? err : out)(UTF8ToString(line)); });
-EM_JS(void, sw_first_frame, (), { if (window.onStackwayFirstFrame) window.onStackwayFirstFrame(); });
+EM_JS(void, sw_first_frame, (), { if (window['onStackwayFirstFrame']) window['onStackwayFirstFrame'](); });
 // clang-format on
 
 namespace sw {

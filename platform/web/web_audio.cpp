@@ -12,7 +12,7 @@
 // has not, is a stop and a start at the same place.
 // clang-format off
 EM_JS(int, sw_audio_open, (), {
-    var Context = window.AudioContext || window.webkitAudioContext;
+    var Context = window.AudioContext || window['webkitAudioContext'];
     if (!Context) return 0;
     try {
         var a = Module.swAudio = {ctx: new Context(), buffers: [null], sources: [null]};
@@ -39,8 +39,8 @@ EM_JS(int, sw_audio_open, (), {
         s.amp.disconnect();
         s.node = s.amp = null;
     };
-    // For the page's own checks.
-    window.stackwayAudio = a.ctx;
+    // For the page's own checks (quoted, as the glue's minifier renames the rest).
+    window['stackwayAudio'] = a.ctx;
     return 1;
 });
 EM_JS(int, sw_audio_buffer, (const int16_t* samples, int count, int rate), {
