@@ -291,7 +291,7 @@ void BM_FirstSwipe(benchmark::State& state) {
     swipe.Report(state, "swipe");
     move.Report(state, "move");
 }
-BENCHMARK(BM_FirstSwipe)->Arg(0)->Arg(74)->Iterations(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstSwipe)->Arg(40)->Arg(74)->Iterations(10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
