@@ -4,8 +4,6 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
-#include <cstdio>
-
 #include "platform/audio/synth.h"
 
 namespace sw::audio {
@@ -42,14 +40,11 @@ unsigned OpenAlOutput::Buffer(const AudioClip& clip) {
     auto it = buffers_.find(clip.path);
     if (it != buffers_.end()) return it->second;
     Pcm pcm;
-    std::string error;
     ALuint b = 0;
-    if (Synthesize(clip.json, clip.path.empty() ? "(clip)" : clip.path, pcm, error)) {
+    if (SynthesizeClip(clip.json, clip.path, pcm)) {
         alGenBuffers(1, &b);
         alBufferData(b, AL_FORMAT_MONO16, pcm.samples.data(),
                      static_cast<ALsizei>(pcm.samples.size() * sizeof(int16_t)), pcm.sampleRate);
-    } else {
-        std::fprintf(stderr, "audio: %s\n", error.c_str());
     }
     buffers_[clip.path] = b;
     return b;

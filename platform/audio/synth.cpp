@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 namespace sw::audio {
@@ -208,6 +209,13 @@ bool Synthesize(const sw::Json& d, const std::string& name, Pcm& out, std::strin
         out.samples[i] = static_cast<int16_t>(std::clamp(y, -1.0f, 1.0f) * 32000.0f);
     }
     return true;
+}
+
+bool SynthesizeClip(const sw::Json& description, const std::string& path, Pcm& out) {
+    std::string error;
+    if (Synthesize(description, path.empty() ? "(clip)" : path, out, error)) return true;
+    std::fprintf(stderr, "audio: %s\n", error.c_str());
+    return false;
 }
 
 }  // namespace sw::audio

@@ -30,6 +30,8 @@ struct Pcm {
 
 // False with `error` naming the clip and the member ("Sounds/Place: notes[1].f: ...").
 bool Synthesize(const sw::Json& description, const std::string& name, Pcm& out, std::string& error);
+// For an output: a bad description is said on stderr ("audio: ...") and plays as nothing.
+bool SynthesizeClip(const sw::Json& description, const std::string& path, Pcm& out);
 
 // "A4" = 440 Hz, "C#5", "Bb3"; false when it is not a note name.
 bool NoteFrequency(const std::string& note, float& hz);

@@ -133,6 +133,36 @@ EM_JS(void, sw_announce, (const char* said, const char* summary), {
 });
 // A whole line to the page's console at once: the C streams hand it over a character at a time.
 EM_JS(void, sw_console_line, (const char* line, int warn), { (warn ? err : out)(UTF8ToString(line)); });
+// The page's input and life-cycle events, each handed to `handler` (kind, a, x, y, d: see
+// PageEvent); a true answer keeps the event from the browser (no scrolling, zooming,
+// synthetic mouse events, or page keys the game took). Ours, not the runtime's listeners,
+// which copy every event whole into memory. Positions are in CSS pixels from the canvas's
+// corner; a key's code goes to `code` (32 bytes).
+using sw_page_handler = int (*)(int, int, double, double, double);
+EM_JS(void, sw_listen, (const char* canvasId, char* code, sw_page_handler handler), {
+    const canvas = document.querySelector(UTF8ToString(canvasId));
+    const call = wasmTable.get(handler);
+    const on = (target, type, f) => target.addEventListener(type, e => { if (f(e)) e.preventDefault(); }, type != 'resize');
+    const at = (e, kind, a, d) => {
+        const r = canvas.getBoundingClientRect();
+        return call(kind, a, e.clientX - r.left, e.clientY - r.top, d || 0);
+    };
+    const key = e => { stringToUTF8(e.code || "", code, 32); return call(e.type == 'keyup' ? 1 : 0, e.repeat ? 1 : 0, 0, 0, 0); };
+    on(window, 'keydown', key);
+    on(window, 'keyup', key);
+    ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach((type, i) => on(canvas, type, e => {
+        for (const t of e.changedTouches) at(t, 2 + i, t.identifier);
+        return 1;
+    }));
+    on(canvas, 'mousedown', e => at(e, 6, e.button));
+    on(window, 'mousemove', e => at(e, 7, e.button));
+    on(window, 'mouseup', e => at(e, 8, e.button));
+    on(canvas, 'wheel', e => at(e, 9, e.deltaMode, e.deltaY));
+    on(document, 'visibilitychange', () => call(10, document.hidden ? 1 : 0, 0, 0, 0));
+    on(canvas, 'webglcontextlost', () => call(11, 0, 0, 0, 0));
+    on(canvas, 'webglcontextrestored', () => call(12, 0, 0, 0, 0));
+    on(window, 'resize', () => call(13, 0, 0, 0, 0));
+});
 EM_JS(void, sw_first_frame, (), { if (window['onStackwayFirstFrame']) window['onStackwayFirstFrame'](); });
 // clang-format on
 
@@ -476,15 +506,35 @@ Key KeyFor(const char* code) {
     return Key::None;
 }
 
-EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
-    Key k = KeyFor(e->code);
-    if (k == Key::None) return EM_FALSE;
+// What sw_listen hands over: the kind, then per kind a (and x, y, d).
+enum class PageEvent {
+    KeyDown,      // a: repeat; the code in keyCode
+    KeyUp,        //
+    TouchStart,   // a: the touch's identifier; x, y (one call per touch that changed)
+    TouchMove,    //
+    TouchEnd,     //
+    TouchCancel,  //
+    MouseDown,    // a: the button; x, y
+    MouseMove,    //
+    MouseUp,      //
+    Wheel,        // a: deltaMode; x, y; d: deltaY
+    Visibility,   // a: hidden
+    ContextLost,
+    ContextRestored,
+    Resize,
+};
+
+char keyCode[32];
+
+bool OnKey(bool up, bool repeat) {
+    Key k = KeyFor(keyCode);
+    if (k == Key::None) return false;
     Gesture();
-    if (type == EMSCRIPTEN_EVENT_KEYUP)
+    if (up)
         Input::ReleaseKey(k);
-    else if (!e->repeat)
+    else if (!repeat)
         gl::PressGameKey(k);
-    return EM_TRUE;  // arrows and space must not scroll the page
+    return true;  // arrows and space must not scroll the page
 }
 
 Vec2 Pixels(double x, double y) {
@@ -492,52 +542,45 @@ Vec2 Pixels(double x, double y) {
     return {static_cast<float>(x) * dpr, static_cast<float>(y) * dpr};
 }
 
-EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
+void OnTouch(PageEvent type, int id, double x, double y) {
     Gesture();
-    for (int i = 0; i < e->numTouches; ++i) {
-        const EmscriptenTouchPoint& t = e->touches[i];
-        if (!t.isChanged) continue;
-        // A cancelled touch (the system took it) completes nothing.
-        PointerEvent::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART    ? PointerEvent::Kind::Down
-                                  : type == EMSCRIPTEN_EVENT_TOUCHMOVE   ? PointerEvent::Kind::Move
-                                  : type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? PointerEvent::Kind::Cancel
-                                                                         : PointerEvent::Kind::Up;
-        Input::Pointer({kind, Pixels(t.targetX, t.targetY), static_cast<int>(t.identifier)});
-    }
-    return EM_TRUE;  // no scrolling, zooming or synthetic mouse events
+    // A cancelled touch (the system took it) completes nothing.
+    PointerEvent::Kind kind = type == PageEvent::TouchStart    ? PointerEvent::Kind::Down
+                              : type == PageEvent::TouchMove   ? PointerEvent::Kind::Move
+                              : type == PageEvent::TouchCancel ? PointerEvent::Kind::Cancel
+                                                               : PointerEvent::Kind::Up;
+    Input::Pointer({kind, Pixels(x, y), id});
 }
 
 bool mouseDown = false;
-EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
-    if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
-    if (mouseDown || type == EMSCRIPTEN_EVENT_MOUSEDOWN) Wake();
-    Vec2 p = Pixels(e->targetX, e->targetY);
-    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+bool OnMouse(PageEvent type, int button, double x, double y) {
+    if (button != 0 && type != PageEvent::MouseMove) return false;
+    if (mouseDown || type == PageEvent::MouseDown) Wake();
+    Vec2 p = Pixels(x, y);
+    if (type == PageEvent::MouseDown) {
         Gesture();
         mouseDown = true;
         Input::Pointer({PointerEvent::Kind::Down, p, 0});
-    } else if (type == EMSCRIPTEN_EVENT_MOUSEMOVE && mouseDown) {
+    } else if (type == PageEvent::MouseMove && mouseDown) {
         Input::Pointer({PointerEvent::Kind::Move, p, 0});
-    } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && mouseDown) {
+    } else if (type == PageEvent::MouseUp && mouseDown) {
         mouseDown = false;
         Input::Pointer({PointerEvent::Kind::Up, p, 0});
     }
-    return EM_TRUE;
+    return true;
 }
 
 // Wheel and trackpad scrolling scroll the UI's lists, never the page.
-EM_BOOL OnWheel(int, const EmscriptenWheelEvent* e, void*) {
+void OnWheel(int deltaMode, double x, double y, double deltaY) {
     Wake();
-    // Lines or pages count as notches; pixels (trackpads) in notches of about 100.
-    const double notches = e->deltaMode == DOM_DELTA_PIXEL ? e->deltaY / 100.0 : e->deltaY;
-    Input::Wheel({Pixels(e->mouse.targetX, e->mouse.targetY), static_cast<float>(-notches)});
-    return EM_TRUE;
+    // Lines or pages count as notches; pixels (trackpads, deltaMode 0) in notches of about 100.
+    const double notches = deltaMode == 0 ? deltaY / 100.0 : deltaY;
+    Input::Wheel({Pixels(x, y), static_cast<float>(-notches)});
 }
 
 // Hidden, the page runs no frames (no timer either) unless an ad on show keeps the game running.
-EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+void OnVisibility(bool hidden) {
     WebState& s = S();
-    const bool hidden = e->hidden != 0;
     Application::NotifyFocus(!hidden);
     SetAppPaused(hidden, hidden ? "page hidden" : "page shown");
     s.held = AppPaused();
@@ -547,35 +590,63 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
         s.redraw = true;
         Wake();
     }
-    return EM_FALSE;
 }
 
 // The browser dropped the GL context (phones do, in the background or short of
 // memory): the game plays on undrawn, and a restored context gets everything
 // drawn again from what the engine keeps.
-EM_BOOL OnContextLost(int, const void*, void*) {
+void OnContextLost() {
     S().backend->front.renderer().ContextLost();
     std::printf("stackway: the WebGL context was lost; waiting for it to come back\n");
-    return EM_TRUE;  // asks the browser to restore it
 }
 
-EM_BOOL OnContextRestored(int, const void*, void*) {
+void OnContextRestored() {
     WebState& s = S();
     std::string error;
     if (!s.backend->front.renderer().ContextRestored(error)) {
         std::printf("stackway: renderer: %s\n", error.c_str());
         sw_show_failure("The game's picture could not be restored. Reload to go on.");
-        return EM_TRUE;
+        return;
     }
     std::printf("stackway: the WebGL context is back\n");
     s.redraw = true;
     Wake();
-    return EM_TRUE;
 }
 
-EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
-    Wake();
-    return EM_FALSE;
+int OnPageEvent(int kind, int a, double x, double y, double d) {
+    const auto type = static_cast<PageEvent>(kind);
+    switch (type) {
+        case PageEvent::KeyDown:
+        case PageEvent::KeyUp:
+            return OnKey(type == PageEvent::KeyUp, a != 0);
+        case PageEvent::TouchStart:
+        case PageEvent::TouchMove:
+        case PageEvent::TouchEnd:
+        case PageEvent::TouchCancel:
+            OnTouch(type, a, x, y);
+            return 1;
+        case PageEvent::MouseDown:
+        case PageEvent::MouseMove:
+        case PageEvent::MouseUp:
+            return OnMouse(type, a, x, y);
+        case PageEvent::Wheel:
+            OnWheel(a, x, y, d);
+            return 1;
+        case PageEvent::Visibility:
+            OnVisibility(a != 0);
+            return 0;
+        // Kept from the browser, a lost context is one it restores.
+        case PageEvent::ContextLost:
+            OnContextLost();
+            return 1;
+        case PageEvent::ContextRestored:
+            OnContextRestored();
+            return 1;
+        case PageEvent::Resize:
+            Wake();
+            return 0;
+    }
+    return 0;
 }
 
 // While the logo shows, the loop asleep, the first play's files are read one a task, so
@@ -693,21 +764,7 @@ void StartLoop(void* arg) {
     auto* up = static_cast<StartUp*>(arg);
     WebState& s = S();
     s.step = std::make_unique<FrameStep>(*s.backend);
-    const char* canvas = s.options.canvas.c_str();
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKey);
-    emscripten_set_touchstart_callback(canvas, nullptr, EM_TRUE, OnTouch);
-    emscripten_set_touchmove_callback(canvas, nullptr, EM_TRUE, OnTouch);
-    emscripten_set_touchend_callback(canvas, nullptr, EM_TRUE, OnTouch);
-    emscripten_set_touchcancel_callback(canvas, nullptr, EM_TRUE, OnTouch);
-    emscripten_set_mousedown_callback(canvas, nullptr, EM_TRUE, OnMouse);
-    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnMouse);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnMouse);
-    emscripten_set_wheel_callback(canvas, nullptr, EM_TRUE, OnWheel);
-    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
-    emscripten_set_webglcontextlost_callback(canvas, nullptr, EM_TRUE, OnContextLost);
-    emscripten_set_webglcontextrestored_callback(canvas, nullptr, EM_TRUE, OnContextRestored);
-    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
+    sw_listen(s.options.canvas.c_str(), keyCode, OnPageEvent);
     delete up;
     // The browser calls Tick once per display frame until the game is idle (see Tick).
     RunLoop(true);

@@ -2,8 +2,6 @@
 
 #include <emscripten.h>
 
-#include <cstdio>
-
 #include "platform/audio/synth.h"
 
 // The context and its sounds live on the page (Module.swAudio); the game
@@ -114,15 +112,10 @@ int WebAudio::Buffer(const AudioClip& clip) {
     auto it = buffers_.find(clip.path);
     if (it != buffers_.end()) return it->second;
     audio::Pcm pcm;
-    std::string error;
     int b = 0;
-    if (audio::Synthesize(clip.json, clip.path.empty() ? "(clip)" : clip.path, pcm, error)) {
-        // An empty clip sounds of nothing: it gets no buffer (Web Audio makes none of no length).
-        if (!pcm.samples.empty())
-            b = sw_audio_buffer(pcm.samples.data(), static_cast<int>(pcm.samples.size()), pcm.sampleRate);
-    } else {
-        std::fprintf(stderr, "audio: %s\n", error.c_str());
-    }
+    // An empty clip sounds of nothing: it gets no buffer (Web Audio makes none of no length).
+    if (audio::SynthesizeClip(clip.json, clip.path, pcm) && !pcm.samples.empty())
+        b = sw_audio_buffer(pcm.samples.data(), static_cast<int>(pcm.samples.size()), pcm.sampleRate);
     buffers_[clip.path] = b;
     return b;
 }
