@@ -385,8 +385,8 @@ std::string FontPath(const DesktopOptions& options) {
 }
 
 // `swap` shows the drawn frame.
-int RunLoop(DesktopBackend& backend, const DesktopOptions& options, std::chrono::steady_clock::time_point started,
-            const std::function<void()>& swap) {
+int RunLoop(DesktopBackend& backend, const DesktopOptions& options,
+            std::chrono::steady_clock::time_point started, const std::function<void()>& swap) {
     FrameStep step(backend);
     const bool screenshotMode = !options.screenshotPath.empty();
     const int64_t maxFrames = options.start.frames.value_or(0);
@@ -453,6 +453,77 @@ int RunLoop(DesktopBackend& backend, const DesktopOptions& options, std::chrono:
     }
     report();
     return 0;
+}
+
+// How the window opens, kept for opening it again.
+struct WindowMaker {
+    const DesktopOptions& options;
+    std::future<Icons>& icons;
+    Icons decoded;
+    GLFWwindow* Open(bool contextless) { return OpenWindow(options, contextless, icons, decoded); }
+};
+
+int NoWindow() {
+    const char* desc = nullptr;
+    glfwGetError(&desc);
+    std::fprintf(stderr, "stackway: cannot create an OpenGL ES 2 or OpenGL 2.1 window: %s\n",
+                 desc ? desc : "unknown error");
+    return kExitRendererFailed;
+}
+
+// Gives the window its context (the early one, else GLFW's in a window opened anew),
+// finishes the renderer in it and runs the game.
+int Play(GLFWwindow*& window, DesktopBackend& backend, EarlyContext& early, bool earlyWindow,
+         WindowMaker& windows, const gl::FrontEndOptions& fo, std::chrono::steady_clock::time_point started) {
+    // The early context's thread has built the programs and meshes by now, or says why not.
+    std::string why;
+    const bool prepared = earlyWindow && early.Wait(why);
+    const bool attached = prepared && early.Attach(EarlyContext::WindowOf(window), why);
+    if (earlyWindow && !attached) {
+        std::fprintf(stderr, "stackway: %s; the window takes GLFW's context instead\n", why.c_str());
+        glfwDestroyWindow(window);
+        window = windows.Open(false);
+        if (!window) return NoWindow();
+        backend.SetWindow(window);
+    }
+    if (attached) {
+        early.SwapInterval(1);
+    } else {
+        glfwMakeContextCurrent(window);
+        glfwSwapInterval(1);
+    }
+    glfwSetKeyCallback(window, OnKey);
+    glfwSetMouseButtonCallback(window, OnMouseButton);
+    glfwSetCursorPosCallback(window, OnCursor);
+    glfwSetScrollCallback(window, OnScroll);
+    glfwSetWindowFocusCallback(window, OnFocus);
+    glfwSetWindowIconifyCallback(window, OnIconify);
+    glfwSetWindowRefreshCallback(window, OnRefresh);
+
+    std::string error;
+    gl::Renderer& renderer = backend.front.renderer();
+    bool ready = false;
+    if (attached) {
+        backend.front.BeginTextures();
+        ready = backend.front.Finish(error);
+    } else if (prepared) {
+        // Built in a context that is gone: built again in GLFW's.
+        renderer.ContextLost();
+        ready = renderer.ContextRestored(error);
+    } else {
+        ready = backend.front.Init(fo, error);
+    }
+    if (!ready) {
+        std::fprintf(stderr, "stackway: renderer: %s\n", error.c_str());
+        return kExitRendererFailed;
+    }
+    GLFWwindow* shown = window;
+    return RunLoop(backend, windows.options, started, [&early, attached, shown] {
+        if (attached)
+            early.Swap();
+        else
+            glfwSwapBuffers(shown);
+    });
 }
 
 }  // namespace
@@ -559,19 +630,15 @@ int RunDesktop(const DesktopOptions& options) {
                      "  Run without window:  scripts/play --headless --frames 600 --trace -\n");
         return kExitNoDisplay;
     }
-    Icons decoded;
-    GLFWwindow* window = contextless ? OpenWindow(options, true, icons, decoded) : nullptr;
+    WindowMaker windows{options, icons, {}};
+    GLFWwindow* window = contextless ? windows.Open(true) : nullptr;
     const bool earlyWindow = window != nullptr;
-    if (!window) window = OpenWindow(options, false, icons, decoded);
-    auto noWindow = [] {
-        const char* desc = nullptr;
-        glfwGetError(&desc);
-        std::fprintf(stderr, "stackway: cannot create an OpenGL ES 2 or OpenGL 2.1 window: %s\n",
-                     desc ? desc : "unknown error");
+    if (!window) window = windows.Open(false);
+    if (!window) {
+        const int code = NoWindow();
         glfwTerminate();
-        return kExitRendererFailed;
-    };
-    if (!window) return noWindow();
+        return code;
+    }
 
     int exitCode = 0;
     {
@@ -582,62 +649,13 @@ int RunDesktop(const DesktopOptions& options) {
         auto game = Boot(backend, options.start, settings, failure);
         if (!game) {
             std::fprintf(stderr, "stackway: %s\n", failure.message.c_str());
-            glfwDestroyWindow(window);
-            glfwTerminate();
-            return failure.exitCode;
-        }
-        // The early context's thread has built the programs and meshes by now, or said why not.
-        std::string why;
-        const bool prepared = earlyWindow && early.Wait(why);
-        const bool attached = prepared && early.Attach(EarlyContext::WindowOf(window), why);
-        if (earlyWindow && !attached) {
-            std::fprintf(stderr, "stackway: %s; the window takes GLFW's context instead\n", why.c_str());
-            glfwDestroyWindow(window);
-            window = OpenWindow(options, false, icons, decoded);
-            if (!window) return noWindow();
-            backend.SetWindow(window);
-        }
-        if (!attached) glfwMakeContextCurrent(window);
-        if (attached)
-            early.SwapInterval(1);
-        else
-            glfwSwapInterval(1);
-        glfwSetKeyCallback(window, OnKey);
-        glfwSetMouseButtonCallback(window, OnMouseButton);
-        glfwSetCursorPosCallback(window, OnCursor);
-        glfwSetScrollCallback(window, OnScroll);
-        glfwSetWindowFocusCallback(window, OnFocus);
-        glfwSetWindowIconifyCallback(window, OnIconify);
-        glfwSetWindowRefreshCallback(window, OnRefresh);
-
-        std::string error;
-        gl::Renderer& renderer = backend.front.renderer();
-        bool ready = false;
-        if (attached) {
-            backend.front.BeginTextures();
-            ready = backend.front.Finish(error);
-        } else if (prepared) {
-            // Built in a context that is gone: built again in GLFW's.
-            renderer.ContextLost();
-            ready = renderer.ContextRestored(error);
+            exitCode = failure.exitCode;
         } else {
-            ready = backend.front.Init(fo, error);
-        }
-        if (!ready) {
-            std::fprintf(stderr, "stackway: renderer: %s\n", error.c_str());
-            exitCode = kExitRendererFailed;
-        } else {
-            auto swap = [&] {
-                if (attached)
-                    early.Swap();
-                else
-                    glfwSwapBuffers(window);
-            };
-            exitCode = RunLoop(backend, options, started, swap);
+            exitCode = Play(window, backend, early, earlyWindow, windows, fo, started);
         }
     }
     early.Release();
-    glfwDestroyWindow(window);
+    if (window) glfwDestroyWindow(window);
     glfwTerminate();
     return exitCode;
 }
