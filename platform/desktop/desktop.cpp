@@ -603,57 +603,52 @@ int RunDesktop(const DesktopOptions& options) {
     auto started = std::chrono::steady_clock::now();
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    bool hasDisplay = (display && *display) || (wayland && *wayland);
-    DesktopBackend backend(options);
-    gl::FrontEndOptions fo;
-    fo.assetRoot = options.start.assets.empty() ? FindAssets(ExeDir()) : options.start.assets;
-    fo.fontPath = FontPath(options);
-    // Decoded meanwhile: the font atlas and the icons cost more than the game's own start.
-    std::future<Icons> icons;
-    if (hasDisplay) {
-        fo.fontRead = gl::ReadFontMeanwhile(fo.fontPath);
-        icons = std::async(std::launch::async, DecodeIcons);
-    }
-    // Declared after the backend, whose renderer it may still be building, and gone
-    // before the window it draws into.
-    EarlyContext early;
-    const bool contextless = hasDisplay && EarlyContext::Possible();
-    if (contextless)
-        early.Start(options.samples, [&backend, &fo] {
-            backend.front.BeginShaders(fo);
-            backend.front.BeginMeshes();
-        });
-    if (!hasDisplay || !glfwInit()) {
+    auto noDisplay = [] {
         std::fprintf(stderr,
                      "stackway: no display to open a window on.\n"
                      "  Play in a browser:   scripts/play --web   (then open the printed address)\n"
                      "  Run without window:  scripts/play --headless --frames 600 --trace -\n");
         return kExitNoDisplay;
+    };
+    if (!(display && *display) && !(wayland && *wayland)) return noDisplay();
+    DesktopBackend backend(options);
+    gl::FrontEndOptions fo;
+    fo.assetRoot = options.start.assets.empty() ? FindAssets(ExeDir()) : options.start.assets;
+    fo.fontPath = FontPath(options);
+    // Decoded meanwhile: the font atlas and the icons cost more than the game's own start.
+    fo.fontRead = gl::ReadFontMeanwhile(fo.fontPath);
+    std::future<Icons> icons = std::async(std::launch::async, DecodeIcons);
+    // Declared after the backend, whose renderer it may still be building, and gone
+    // before the window it draws into.
+    EarlyContext early;
+    const bool contextless = EarlyContext::Possible();
+    if (contextless)
+        early.Start(options.samples, [&backend, &fo] {
+            backend.front.BeginShaders(fo);
+            backend.front.BeginMeshes();
+        });
+    // The game boots while the driver loads: neither needs the window.
+    BootSettings settings;
+    settings.exeDir = ExeDir();
+    BootError failure;
+    auto game = Boot(backend, options.start, settings, failure);
+    if (!game) {
+        std::fprintf(stderr, "stackway: %s\n", failure.message.c_str());
+        return failure.exitCode;
     }
+    if (!glfwInit()) return noDisplay();
     WindowMaker windows{options, icons, {}};
     GLFWwindow* window = contextless ? windows.Open(true) : nullptr;
     const bool earlyWindow = window != nullptr;
     if (!window) window = windows.Open(false);
+    int exitCode = kExitRendererFailed;
     if (!window) {
-        const int code = NoWindow();
-        glfwTerminate();
-        return code;
-    }
-
-    int exitCode = 0;
-    {
+        exitCode = NoWindow();
+    } else {
         backend.SetWindow(window);
-        BootSettings settings;
-        settings.exeDir = ExeDir();
-        BootError failure;
-        auto game = Boot(backend, options.start, settings, failure);
-        if (!game) {
-            std::fprintf(stderr, "stackway: %s\n", failure.message.c_str());
-            exitCode = failure.exitCode;
-        } else {
-            exitCode = Play(window, backend, early, earlyWindow, windows, fo, started);
-        }
+        exitCode = Play(window, backend, early, earlyWindow, windows, fo, started);
     }
+    game.reset();
     early.Release();
     if (window) glfwDestroyWindow(window);
     glfwTerminate();
