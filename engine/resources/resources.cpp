@@ -188,7 +188,7 @@ void Resources::ClearCache() {
 
 void Resources::RegisterAssetTypeKey(const char* typeKey, AssetFactory f) {
     TakingFactories().erase(typeKey);
-    Factories()[typeKey] = std::move(f);
+    Factories()[typeKey] = f;
     // Earlier loads of this type came from the previous factory.
     for (auto it = L().cache.begin(); it != L().cache.end();)
         it = it->first.rfind(std::string(typeKey) + '\n', 0) == 0 ? L().cache.erase(it) : std::next(it);

@@ -90,10 +90,10 @@ public:
                              size_t* bytes = nullptr);
 
     // A typed asset: a JSON file read into a record by a loader function.
-    using AssetFactory = std::function<std::shared_ptr<Asset>(const sw::Json&, LoadError&)>;
+    using AssetFactory = std::shared_ptr<Asset> (*)(const sw::Json&, LoadError&);
     template <class T>
     static void RegisterAssetType(AssetFactory f) {
-        RegisterAssetTypeKey(KindKey<T>(), std::move(f));
+        RegisterAssetTypeKey(KindKey<T>(), f);
     }
     static void RegisterAssetTypeKey(const char* typeKey, AssetFactory f);
 };
