@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/core/print_line.h"
 #include "engine/io/read_file.h"
 #include "engine/ui/font_face.h"
 #include "platform/gl/meshes.h"
@@ -151,7 +152,7 @@ void Renderer::BeginTextures() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     } else {
-        std::fprintf(stderr, "renderer: %s; text is not drawn\n", fontError.c_str());
+        PrintLine(stderr, {"renderer: ", fontError, "; text is not drawn"});
         r.fontFailed = true;
     }
     // Sent now, so the driver works on it while the caller does other things.
@@ -203,8 +204,8 @@ GLuint Renderer::Impl::Sprite(const std::string& path) {
                                                     static_cast<int>(png.size()), &w, &h, &n, 4)
                             : nullptr;
     if (!px) {
-        std::fprintf(stderr, "renderer: sprite %s: %s\n", file.c_str(),
-                     png.empty() ? "cannot read the file" : stbi_failure_reason());
+        PrintLine(stderr, {"renderer: sprite ", file, ": ",
+                           png.empty() ? "cannot read the file" : stbi_failure_reason()});
         sprites[path] = {0, false};
         return whiteTex;
     }
