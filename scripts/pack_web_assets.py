@@ -2,7 +2,8 @@
 """Packs the web game's files into one archive, fetched by the page and read in
 memory (the web build has no file system). The assets folder goes under /assets,
 every JSON file written compactly (same values, same key order, no indentation):
-the browser downloads the archive, the layout is for authors. Each NAME=FILE adds
+the browser downloads the archive, the layout is for authors. Every PNG file is
+stored decoded, under its own name (png_pixels.py). Each NAME=FILE adds
 FILE under the absolute path NAME.
 
     scripts/pack_web_assets.py SRC OUT [NAME=FILE ...]
@@ -14,6 +15,8 @@ import json
 import os
 import struct
 import sys
+
+import png_pixels
 
 
 def main():
@@ -51,6 +54,12 @@ def main():
                 print(f"pack_web_assets: {path}: not valid JSON ({e})", file=sys.stderr)
                 return 1
             data = json.dumps(value, separators=(",", ":"), ensure_ascii=False).encode("utf-8")
+        elif path.endswith(".png"):
+            try:
+                data = png_pixels.packed(data)
+            except ValueError as e:
+                print(f"pack_web_assets: {path}: {e}", file=sys.stderr)
+                return 1
         blobs.append((name.encode("utf-8"), data))
     header = 8 + sum(12 + len(n) for n, _ in blobs)
     table, offset = [b"SWPK", struct.pack("<I", len(blobs))], header
