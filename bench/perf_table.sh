@@ -133,12 +133,19 @@ for name, body in secs:
     print(f"| {name} | {len(body)} | {len(gzip.compress(body, 9))} |")
 # By compile unit: the web build links with LTO, so its objects are bitcode; their
 # sizes rank the units before the linker's inlining and dead-code removal.
+# Only the objects the build still makes: a folder built before keeps those of
+# units since removed or renamed.
+live = set()
+with open("build/web/build.ninja") as nf:
+    for line in nf:
+        if line.startswith("build ") and ".o:" in line:
+            live.add(os.path.normpath(os.path.join("build/web", line[6:].split(".o:", 1)[0] + ".o")))
 objs = collections.Counter()
 for dp, _, fs in os.walk("build/web"):
     if "/CMakeFiles/" not in dp + "/" or "_deps" in dp:
         continue
     for f in fs:
-        if f.endswith(".o"):
+        if f.endswith(".o") and os.path.normpath(os.path.join(dp, f)) in live:
             folder = os.path.relpath(dp.split("/CMakeFiles/")[0], "build/web")
             inner = dp.split(".dir", 1)[1].lstrip("/") if ".dir" in dp else ""
             objs[os.path.normpath(os.path.join(folder, inner, f[:-2]))] += os.path.getsize(os.path.join(dp, f))

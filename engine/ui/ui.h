@@ -26,9 +26,17 @@ class RectTransform;
 // The screen the UI is laid out on, in physical pixels; set by the backend
 // before every frame. pixelRatio is device pixels per CSS/logical pixel.
 struct Screen {
-    static inline int width = 720;
-    static inline int height = 1280;
+    static constexpr int kStartWidth = 720, kStartHeight = 1280;
+    static inline int width = kStartWidth;
+    static inline int height = kStartHeight;
     static inline float pixelRatio = 1;
+    // As a process starts: what a run builds before its first frame must not
+    // depend on the screen an earlier run in the same process ended on.
+    static void Reset() {
+        width = kStartWidth;
+        height = kStartHeight;
+        pixelRatio = 1;
+    }
 };
 
 // A screen rectangle: pixels, origin top-left, y down.

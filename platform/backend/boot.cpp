@@ -11,6 +11,7 @@
 #include "engine/prefs/preference_store.h"
 #include "engine/render/render.h"
 #include "engine/resources/resources.h"
+#include "engine/ui/ui.h"
 #include "game/assembly/game_start.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/trace_hooks.h"
@@ -159,9 +160,10 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
             Log::Warning("OpenURL: not opening \"{0}\": only web links and the store link are opened", url);
     });
 
-    // 7. random numbers
+    // 7. random numbers, and the screen as a new process has it
     const uint64_t seed = o.seed.value_or(1);
     Random::InitState(seed);
+    Screen::Reset();
 
     // 8. the SDK stand-ins
     std::string adsError;

@@ -140,6 +140,34 @@ std::vector<std::string> Lines(const fs::path& file, int64_t lastFrame) {
     return out;
 }
 
+// Replays run in the process that explored, after runs that ended turned to
+// landscape: a run must lay out as in a new process whatever ran before it.
+TEST(ExplorerReplay, ARunAfterALandscapeOneTapsAsInANewProcess) {
+    const fs::path dir = fs::temp_directory_path() / ("stackway_after_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "turn.txt") << "wait 1\nresize 1280 720\nwait 1\n";
+    std::ofstream(dir / "tap.txt") << "wait 1\ntap 274 256\nwait 1\n";
+    std::ostringstream err;
+    const auto run = [&](const char* script, const char* trace) {
+        fs::remove_all(dir / "data");
+        const int code =
+            HeadlessMain({"--headless", "--assets", STACKWAY_ASSETS_DIR, "--data", (dir / "data").string(),
+                          "--script", (dir / script).string(), "--trace", (dir / trace).string()},
+                         err, err);
+        EXPECT_EQ(code, 0) << err.str();
+        return Lines(dir / trace, 1 << 30);
+    };
+    Log::SetStderr(false);
+    const std::vector<std::string> first = run("tap.txt", "first.jsonl");
+    run("turn.txt", "turned.jsonl");
+    const std::vector<std::string> after = run("tap.txt", "after.jsonl");
+    Log::SetStderr(true);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(after, first);
+    fs::remove_all(dir);
+}
+
 TEST(ExplorerReplay, TheScriptReplaysTheRunToTheSameTrace) {
     const fs::path dir = fs::temp_directory_path() / ("stackway_explorer_" + std::to_string(getpid()));
     fs::remove_all(dir);
