@@ -234,10 +234,15 @@ BENCHMARK(BM_Spawn)->Arg(1)->Arg(41)->Arg(74)->Iterations(25)->Unit(benchmark::k
 
 // The second after the spawn of a level, where the game reads the next one's
 // file and builds it hidden (what the next spawn no longer pays): the largest
-// frame is the build. Levels 1, 41 and 73, so 2, 42 and 74 are built.
+// frame is the largest piece of the build. Levels 1, 41 and 73, so 2, 42 and 74
+// are built. The search runs on a worker here, as on the desktop, so that its
+// slices do not hide the build's frames.
 void BM_AheadFrames(benchmark::State& state) {
     sw::Log::SetStderr(false);
     const int level = static_cast<int>(state.range(0));
+    sw::rules::SearchSettings onWorker;
+    onWorker.mode = sw::rules::SearchSettings::Mode::Thread;
+    GameManager::SetSearchSettings(onWorker);
     Samples ahead(1 << 12);
     for (auto _ : state) {
         state.PauseTiming();
@@ -252,8 +257,41 @@ void BM_AheadFrames(benchmark::State& state) {
         state.ResumeTiming();
     }
     ahead.Report(state, "ahead");
+    GameManager::SetSearchSettings({});
 }
 BENCHMARK(BM_AheadFrames)->Arg(1)->Arg(41)->Arg(73)->Iterations(5)->Unit(benchmark::kMicrosecond);
+
+// The first swipe of a game, the frame it arrives in and the frames of its move:
+// what the first use of the trail and the search costs. The first iteration is
+// the process's first swipe; later ones run in fresh games of the same process.
+void BM_FirstSwipe(benchmark::State& state) {
+    sw::Log::SetStderr(false);
+    const int level = static_cast<int>(state.range(0));
+    Samples swipe(1 << 10), move(1 << 14);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto game = std::make_unique<Game>(level, true);
+        game->runner->RunSeconds(2);  // the spawn, its search and the build ahead settled
+        state.ResumeTiming();
+        const sw::SwipeDirection order[] = {sw::SwipeDirection::Up, sw::SwipeDirection::Right,
+                                            sw::SwipeDirection::Down, sw::SwipeDirection::Left};
+        for (sw::SwipeDirection d : order) {
+            game->dir = d;
+            game->swipe = true;
+            swipe.Frame(*game->runner);
+            if (GameManager::Instance()->IsMove()) break;
+            swipe.micros.pop_back();  // into a wall: nothing began
+            swipe.allocs.pop_back();
+        }
+        for (int i = 0; i < 600 && GameManager::Instance()->IsMove(); ++i) move.Frame(*game->runner);
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+    swipe.Report(state, "swipe");
+    move.Report(state, "move");
+}
+BENCHMARK(BM_FirstSwipe)->Arg(40)->Arg(74)->Iterations(10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -63,6 +63,9 @@ for level in (1, 41, 74):
     rows.append((f"spawn of level {level}", f"BM_Spawn/{level}/iterations:25", "spawn"))
 for level in (1, 41, 73):
     rows.append((f"the second after spawning level {level}: {level + 1} built ahead", f"BM_AheadFrames/{level}/iterations:5", "ahead"))
+for level in (40, 74):
+    rows.append((f"first swipe of a game, level {level}", f"BM_FirstSwipe/{level}/iterations:10", "swipe"))
+    rows.append((f"its move's frames, level {level}", f"BM_FirstSwipe/{level}/iterations:10", "move"))
 print("| Drawn (draw data read every frame) | " + " | ".join(names) + " |")
 print("|---|" + "---|" * n)
 for label, bench, kind in rows:

@@ -52,6 +52,12 @@ void GameObject::SetActive(bool active) {
         EngineInternal::HierarchyActiveChanged(Engine::Current(), this, now);
 }
 
+Component* GameObject::GetComponentOfKind(const Kind& kind) const {
+    for (auto& c : components_)
+        if (IsKind(c->kind(), kind) && c->IsAlive()) return c.get();
+    return nullptr;
+}
+
 Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;

@@ -41,10 +41,12 @@ public:
 
     template <class T>
     T* GetComponent() const {
-        for (auto& c : components_)
-            if (auto* t = KindCast<T>(c.get()); t && c->IsAlive()) return t;
-        return nullptr;
+        static_assert(std::is_same_v<typename T::SwKindSelf, T>,
+                      "T needs SW_COMPONENT or SW_KIND in its body");
+        return static_cast<T*>(GetComponentOfKind(KindOf<T>()));
     }
+    // The first live component that is a `kind` (or derives from it), or null.
+    Component* GetComponentOfKind(const Kind& kind) const;
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T>

@@ -11,6 +11,12 @@ namespace sw {
 
 namespace {
 struct InputState {
+    // Room for a frame's events up front: a player's first swipe allocates nothing.
+    InputState() {
+        swipes.reserve(4);
+        pointerEvents.reserve(32);
+        wheelEvents.reserve(8);
+    }
     std::set<Key> held, wentDown;
     Vec2 pointer{};
     bool pointerDown = false;

@@ -11,7 +11,6 @@ namespace {
 constexpr float kPi = 3.14159265f;
 // Room for a trail at full length (a point per 0.04 units at the avatar's speed): a growing trail reallocates
 // no frame.
-constexpr size_t kTrailRoom = 256;
 
 const Color kConfetti[] = {{1.00f, 0.55f, 0.62f, 1}, {1.00f, 0.82f, 0.36f, 1}, {0.50f, 0.85f, 0.72f, 1},
                            {0.52f, 0.70f, 1.00f, 1}, {0.78f, 0.60f, 1.00f, 1}, {1.00f, 0.66f, 0.42f, 1}};

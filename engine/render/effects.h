@@ -16,6 +16,8 @@ namespace sw {
 
 class Effects {
 public:
+    // Points a trail keeps room for from its first frame: its life at any speed the game moves.
+    static constexpr size_t kTrailRoom = 256;
     // now: the engine's unscaled time.
     void Begin(double now);
     // The animator's pose for this frame, as a matrix applied to its object and children.

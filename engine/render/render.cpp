@@ -92,6 +92,12 @@ std::shared_ptr<Material> Material::Create(Color c) {
     return m;
 }
 
+void Animator::Awake() {
+    if (!controller) return;
+    for (const auto& state : controller->states)
+        if (!state.trigger) bools.try_emplace(state.parameter, false);
+}
+
 bool Animator::GetBool(const std::string& name) const {
     auto it = bools.find(name);
     return it != bools.end() && it->second;

@@ -59,6 +59,9 @@ class Animator : public RenderComponent {
 public:
     Animator() : RenderComponent(RenderRole::Pose) { triggers.reserve(2); }
     std::shared_ptr<AnimatorController> controller;  // "Animators/Avatar"; none: always at rest
+    // Every bool the controller reads is there, lowered, from the start: the first move sets them without
+    // allocating.
+    void Awake() override;
     void SetBool(const std::string& name, bool v);
     bool GetBool(const std::string& name) const;
     void SetTrigger(const std::string& name);

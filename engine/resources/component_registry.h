@@ -65,56 +65,89 @@ public:
 };
 
 template <class T>
-const char* RegisteredTypeName() {
+constexpr const char* RegisteredTypeName() {
     if constexpr (requires { T::kTypeName; })
         return T::kTypeName;
     else
         return "component of the field's type";
 }
 
-// How a member type is read from JSON and copied. locate() finds the member
-// again at reference-resolution time (the owner is stable, a list element is
-// found by index).
+// Where a field lives, found again when its references resolve: the owner is
+// stable, and a list element is found through its list by index (the list may
+// have been read again meanwhile). Plain data, so no reader makes a callable
+// type of its own.
+class FieldSlot {
+public:
+    using Step = void* (*)(void* at, size_t arg);
+    FieldSlot() = default;
+    explicit FieldSlot(void* field) : root_(field) {}
+    // What `step(this slot's target, arg)` finds; null once any step finds nothing.
+    FieldSlot Then(Step step, size_t arg) const;
+    void* Get() const {
+        void* p = root_;
+        for (int i = 0; i < depth_ && p; ++i) p = steps_[i].step(p, steps_[i].arg);
+        return p;
+    }
+
+private:
+    static constexpr int kMaxSteps = 4;  // a list of records holding a list holds the deepest today
+    void* root_ = nullptr;
+    struct {
+        Step step;
+        size_t arg;
+    } steps_[kMaxSteps] = {};
+    int depth_ = 0;
+};
+
+// How a member type is read from JSON and copied. The slot finds the member
+// again at reference-resolution time. The generic readers below keep their
+// work in functions shared by every member type, so each type adds little.
 template <class T, class = void>
 struct FieldCodec;
 
-#define SW_SCALAR_CODEC(Type, test, expected)                                                   \
-    template <>                                                                                 \
-    struct FieldCodec<Type> {                                                                   \
-        static bool Read(const Json& j, Type& dst, FieldContext& ctx, std::function<Type*()>) { \
-            if (!(test)) return ctx.Fail("expected " expected);                                 \
-            dst = j.get<Type>();                                                                \
-            return true;                                                                        \
-        }                                                                                       \
-        static void Copy(const Type& src, Type& dst, const CloneMap&) { dst = src; }            \
+bool ReadInt(const Json& j, int& dst, FieldContext& ctx);
+bool ReadEnumValue(const Json& j, int64_t& dst, FieldContext& ctx);
+bool ReadFloats(const Json& j, float* out, size_t n, FieldContext& ctx, const char* expected);
+bool ReadColor(const Json& j, Color& out, FieldContext& ctx);
+
+#define SW_SCALAR_CODEC(Type, test, expected)                                             \
+    template <>                                                                           \
+    struct FieldCodec<Type> {                                                             \
+        static bool Read(const Json& j, Type& dst, FieldContext& ctx, const FieldSlot&) { \
+            if (!(test)) return ctx.Fail("expected " expected);                           \
+            dst = j.get<Type>();                                                          \
+            return true;                                                                  \
+        }                                                                                 \
+        static void Copy(const Type& src, Type& dst, const CloneMap&) { dst = src; }      \
     };
-SW_SCALAR_CODEC(int,
-                j.is_number_unsigned()
-                    ? j.get<uint64_t>() <= INT32_MAX
-                    : j.is_number_integer() && j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX,
-                "an integer")
 SW_SCALAR_CODEC(float, j.is_number(), "a number")
 SW_SCALAR_CODEC(double, j.is_number(), "a number")
 SW_SCALAR_CODEC(bool, j.is_boolean(), "true or false")
 SW_SCALAR_CODEC(std::string, j.is_string(), "a string")
 #undef SW_SCALAR_CODEC
 
+template <>
+struct FieldCodec<int> {
+    static bool Read(const Json& j, int& dst, FieldContext& ctx, const FieldSlot&) {
+        return ReadInt(j, dst, ctx);
+    }
+    static void Copy(const int& src, int& dst, const CloneMap&) { dst = src; }
+};
+
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
-    static bool Read(const Json& j, E& dst, FieldContext& ctx, std::function<E*()>) {
-        if (!j.is_number_integer()) return ctx.Fail("expected an integer");
-        dst = static_cast<E>(j.get<int64_t>());
+    static bool Read(const Json& j, E& dst, FieldContext& ctx, const FieldSlot&) {
+        int64_t v;
+        if (!ReadEnumValue(j, v, ctx)) return false;
+        dst = static_cast<E>(v);
         return true;
     }
     static void Copy(const E& src, E& dst, const CloneMap&) { dst = src; }
 };
 
-bool ReadFloats(const Json& j, float* out, size_t n, FieldContext& ctx, const char* expected);
-bool ReadColor(const Json& j, Color& out, FieldContext& ctx);
-
 template <>
 struct FieldCodec<Vec2> {
-    static bool Read(const Json& j, Vec2& dst, FieldContext& ctx, std::function<Vec2*()>) {
+    static bool Read(const Json& j, Vec2& dst, FieldContext& ctx, const FieldSlot&) {
         float v[2];
         if (!ReadFloats(j, v, 2, ctx, "[x, y]")) return false;
         dst = {v[0], v[1]};
@@ -124,7 +157,7 @@ struct FieldCodec<Vec2> {
 };
 template <>
 struct FieldCodec<Vec3> {
-    static bool Read(const Json& j, Vec3& dst, FieldContext& ctx, std::function<Vec3*()>) {
+    static bool Read(const Json& j, Vec3& dst, FieldContext& ctx, const FieldSlot&) {
         float v[3];
         if (!ReadFloats(j, v, 3, ctx, "[x, y, z]")) return false;
         dst = {v[0], v[1], v[2]};
@@ -134,7 +167,7 @@ struct FieldCodec<Vec3> {
 };
 template <>
 struct FieldCodec<Color> {
-    static bool Read(const Json& j, Color& dst, FieldContext& ctx, std::function<Color*()>) {
+    static bool Read(const Json& j, Color& dst, FieldContext& ctx, const FieldSlot&) {
         return ReadColor(j, dst, ctx);
     }
     static void Copy(const Color& src, Color& dst, const CloneMap&) { dst = src; }
@@ -147,83 +180,73 @@ T* Remap(T* original, const CloneMap& map) {
     return it == map.end() ? original : static_cast<T*>(it->second);
 }
 
+// What an object or component reference field takes: the component's Kind
+// (null for the object itself), its name for errors, and how the found object
+// is stored into the slot's Handle.
+struct ReferenceKind {
+    const Kind* kind;
+    const char* typeName;
+    void (*assign)(void* slot, Object* found);
+};
+// Defers the reference's path; the field is assigned when the build resolves it.
+bool ReadReference(const Json& j, FieldContext& ctx, const FieldSlot& slot, const ReferenceKind& ref);
+
 // Object and component references: a path from the template (or scene) root.
 template <class T>
 struct FieldCodec<Handle<T>> {
-    static bool Read(const Json& j, Handle<T>& dst, FieldContext& ctx, std::function<Handle<T>*()> locate) {
+    static bool Read(const Json& j, Handle<T>& dst, FieldContext& ctx, const FieldSlot& slot) {
         dst.Reset();
-        if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) return true;
-        if (!j.is_string()) return ctx.Fail("expected an object path or null");
-        ctx.DeferReference(j.get<std::string>(), Resolve{std::move(locate), &ctx});
-        return true;
+        static constexpr ReferenceKind kRef = {KindFor(), RegisteredTypeName<T>(), &Assign};
+        return ReadReference(j, ctx, slot, kRef);
     }
-    // Named, not a lambda: a callable kept in a std::function carries its type's
-    // name into the program, and a lambda's names the whole JSON type.
-    struct Resolve {
-        std::function<Handle<T>*()> locate;
-        FieldContext* ctx;
-        bool operator()(GameObject* go) const {
-            Handle<T>* slot = locate();
-            if (!slot) return ctx->Fail("the field is gone before its reference resolved");
-            if constexpr (std::is_same_v<T, GameObject>) {
-                *slot = go;
-            } else {
-                T* c = go->GetComponent<T>();
-                if (!c)
-                    return ctx->Fail("object \"" + go->Name() + "\" has no " + RegisteredTypeName<T>() +
-                                     " component");
-                *slot = c;
-            }
-            return true;
-        }
-    };
+    static constexpr const Kind* KindFor() {
+        if constexpr (std::is_same_v<T, GameObject>)
+            return nullptr;
+        else
+            return &detail::kKind<T>;
+    }
+    static void Assign(void* slot, Object* found) { *static_cast<Handle<T>*>(slot) = static_cast<T*>(found); }
     static void Copy(const Handle<T>& src, Handle<T>& dst, const CloneMap& map) {
         dst = Remap(src.Get(), map);
     }
 };
 
-// Assets by path: loaded (and shared) through Resources.
+// Assets by path, loaded (and shared) through Resources under `typeKey`; null
+// in dst for an empty path. False (with the error recorded) on bad input.
+bool ReadAsset(const Json& j, std::shared_ptr<Asset>& dst, FieldContext& ctx, const char* typeKey);
+
 template <class A>
 struct FieldCodec<std::shared_ptr<A>> {
-    static bool Read(const Json& j, std::shared_ptr<A>& dst, FieldContext& ctx,
-                     std::function<std::shared_ptr<A>*()>) {
-        dst.reset();
-        if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) return true;
-        if (!j.is_string()) return ctx.Fail("expected an asset path or null");
+    static bool Read(const Json& j, std::shared_ptr<A>& dst, FieldContext& ctx, const FieldSlot&) {
+        std::shared_ptr<Asset> asset;
+        const bool ok = ReadAsset(j, asset, ctx, KindKey<A>());
         // Loaded by A's own key, so the asset is an A.
-        dst = std::static_pointer_cast<A>(ctx.LoadAsset(j.get<std::string>(), KindKey<A>()));
-        return dst != nullptr;
+        dst = std::static_pointer_cast<A>(std::move(asset));
+        return ok;
     }
     static void Copy(const std::shared_ptr<A>& src, std::shared_ptr<A>& dst, const CloneMap&) { dst = src; }
 };
 
+// A list's elements read in order, each under its "[i]" field suffix, through
+// the element type's `read` and found again through `at`.
+using ElementRead = bool (*)(const Json& j, void* element, FieldContext& ctx, const FieldSlot& slot);
+bool ReadElements(const Json& j, void* list, FieldContext& ctx, const FieldSlot& slot, FieldSlot::Step at,
+                  ElementRead read);
+
 template <class T>
 struct FieldCodec<std::vector<T>> {
-    static bool Read(const Json& j, std::vector<T>& dst, FieldContext& ctx,
-                     std::function<std::vector<T>*()> locate) {
+    static bool Read(const Json& j, std::vector<T>& dst, FieldContext& ctx, const FieldSlot& slot) {
         if (!j.is_array()) return ctx.Fail("expected an array");
         dst.assign(j.size(), T{});
-        for (size_t i = 0; i < j.size(); ++i) {
-            std::string suffix = "[";  // appended: g++ 12 warns falsely on "[" + ... in optimised builds
-            suffix += std::to_string(i);
-            suffix += ']';
-            ctx.PushField(suffix);
-            bool ok = FieldCodec<T>::Read(j[i], dst[i], ctx, std::function<T*()>(Element{locate, i}));
-            ctx.PopField();
-            if (!ok) return false;
-        }
-        return true;
+        return ReadElements(j, &dst, ctx, slot, &At, &ReadElement);
     }
-    // The list's element found again by index (the list may have grown meanwhile); named for the reason
-    // above.
-    struct Element {
-        std::function<std::vector<T>*()> locate;
-        size_t i;
-        T* operator()() const {
-            auto* v = locate();
-            return v && i < v->size() ? &(*v)[i] : nullptr;
-        }
-    };
+    static void* At(void* list, size_t i) {
+        auto* v = static_cast<std::vector<T>*>(list);
+        return i < v->size() ? &(*v)[i] : nullptr;
+    }
+    static bool ReadElement(const Json& j, void* element, FieldContext& ctx, const FieldSlot& slot) {
+        return FieldCodec<T>::Read(j, *static_cast<T*>(element), ctx, slot);
+    }
     static void Copy(const std::vector<T>& src, std::vector<T>& dst, const CloneMap& map) {
         dst.assign(src.size(), T{});
         for (size_t i = 0; i < src.size(); ++i) FieldCodec<T>::Copy(src[i], dst[i], map);
@@ -232,8 +255,7 @@ struct FieldCodec<std::vector<T>> {
 
 template <>
 struct FieldCodec<MethodBinding> {
-    static bool Read(const Json& j, MethodBinding& dst, FieldContext& ctx,
-                     std::function<MethodBinding*()> locate);
+    static bool Read(const Json& j, MethodBinding& dst, FieldContext& ctx, const FieldSlot& slot);
     static void Copy(const MethodBinding& src, MethodBinding& dst, const CloneMap& map) {
         dst.target = Remap(src.target.Get(), map);
         dst.method = src.method;
@@ -259,38 +281,38 @@ struct FieldRefs<std::vector<Handle<T>>> {
     }
 };
 
-// A field's reader, copier and reference getter are plain functions over the
-// stored member pointer: a std::function per registered field costs a distinct
-// type (code, vtable and type name) per field, which the web download pays for.
+struct FieldInfo;
+
+// What a field's member type does, one table per type: fields of one type
+// share their reader, copier and reference getter, and only the member's
+// offset is the field's own.
+struct FieldKind {
+    bool (*read)(const FieldInfo&, Component&, const Json&, FieldContext&);
+    void (*copy)(const FieldInfo&, const Component& src, Component& dst, const CloneMap&);
+    void (*refs)(const FieldInfo&, const Component&, std::vector<Object*>&);  // null: holds no references
+    bool isList;
+};
+
 struct FieldInfo {
     std::string name;
-    using ReadFn = bool (*)(const FieldInfo&, Component&, const Json&, FieldContext&);
-    using CopyFn = void (*)(const FieldInfo&, const Component& src, Component& dst, const CloneMap&);
-    ReadFn readFn = nullptr;
-    CopyFn copyFn = nullptr;
-    alignas(std::max_align_t) unsigned char member[sizeof(void*) * 2] = {};  // the M B::* pointer
+    const FieldKind* kind = nullptr;
+    std::ptrdiff_t member = 0;  // the bits of its M Component::* pointer
 
-    bool read(Component& c, const Json& j, FieldContext& ctx) const { return readFn(*this, c, j, ctx); }
+    bool read(Component& c, const Json& j, FieldContext& ctx) const { return kind->read(*this, c, j, ctx); }
     void copy(const Component& src, Component& dst, const CloneMap& map) const {
-        copyFn(*this, src, dst, map);
+        kind->copy(*this, src, dst, map);
     }
-
-    // Set for object and component references (and lists of them): refs(c, out).
-    struct Refs {
-        void (*get)(const unsigned char* member, const Component&, std::vector<Object*>&) = nullptr;
-        alignas(std::max_align_t) unsigned char member[sizeof(void*) * 2] = {};
-        explicit operator bool() const { return get != nullptr; }
-        void operator()(const Component& c, std::vector<Object*>& out) const { get(member, c, out); }
-    } refs;
-    bool isList = false;
+    // Object and component references (and lists of them) list what they hold.
+    bool HasRefs() const { return kind->refs != nullptr; }
+    bool IsList() const { return kind->isList; }
+    void Refs(const Component& c, std::vector<Object*>& out) const { kind->refs(*this, c, out); }
 };
 
 struct MethodInfo {
     std::string name;
-    void (*callFn)(const MethodInfo&, Component&) = nullptr;
-    alignas(std::max_align_t) unsigned char method[sizeof(void*) * 2] = {};  // the void (B::*)() pointer
+    void (Component::*method)() = nullptr;
 
-    void call(Component& c) const { callFn(*this, c); }
+    void call(Component& c) const { (c.*method)(); }
 };
 
 struct ComponentTypeInfo {
@@ -303,50 +325,54 @@ struct ComponentTypeInfo {
 };
 
 namespace Detail {
-// The field found again later: the owner is stable, so its address is.
+// A member of C (possibly declared on a base B) as a pointer to a member of
+// Component, which every registered component is: the readers then need only
+// the member's type. Applied to a C, it is the same member.
 template <class M>
-struct Fixed {
-    M* field;
-    M* operator()() const { return field; }
-};
+using ComponentMember = M Component::*;
+
 template <class M>
-std::function<M*()> FixedSlot(M* field) {
-    return Fixed<M>{field};
+std::ptrdiff_t MemberBits(ComponentMember<M> member) {
+    static_assert(sizeof member == sizeof(std::ptrdiff_t) &&
+                  std::is_trivially_copyable_v<ComponentMember<M>>);
+    std::ptrdiff_t bits;
+    std::memcpy(&bits, &member, sizeof bits);
+    return bits;
+}
+template <class M>
+M& MemberOf(const FieldInfo& f, const Component& c) {
+    ComponentMember<M> member;
+    std::memcpy(&member, &f.member, sizeof member);
+    return const_cast<Component&>(c).*member;
 }
 
-template <class P>
-void Store(unsigned char* bytes, P p) {
-    static_assert(sizeof(P) <= sizeof(void*) * 2 && std::is_trivially_copyable_v<P>);
-    std::memcpy(bytes, &p, sizeof(P));
-}
-template <class P>
-P Load(const unsigned char* bytes) {
-    P p;
-    std::memcpy(&p, bytes, sizeof(P));
-    return p;
-}
-
-template <class C, class M, class B>
+template <class M>
 bool ReadField(const FieldInfo& f, Component& c, const Json& j, FieldContext& ctx) {
-    M& field = static_cast<C&>(c).*Load<M B::*>(f.member);
-    return FieldCodec<M>::Read(j, field, ctx, FixedSlot(&field));
+    M& field = MemberOf<M>(f, c);
+    return FieldCodec<M>::Read(j, field, ctx, FieldSlot(&field));
 }
-
-template <class C, class M, class B>
+template <class M>
 void CopyField(const FieldInfo& f, const Component& src, Component& dst, const CloneMap& map) {
-    const auto member = Load<M B::*>(f.member);
-    FieldCodec<M>::Copy(static_cast<const C&>(src).*member, static_cast<C&>(dst).*member, map);
+    FieldCodec<M>::Copy(MemberOf<M>(f, src), MemberOf<M>(f, dst), map);
+}
+template <class M>
+void FieldReferences(const FieldInfo& f, const Component& c, std::vector<Object*>& out) {
+    FieldRefs<M>::Get(MemberOf<M>(f, c), out);
 }
 
-template <class C, class M, class B>
-void FieldReferences(const unsigned char* member, const Component& c, std::vector<Object*>& out) {
-    FieldRefs<M>::Get(static_cast<const C&>(c).*Load<M B::*>(member), out);
+template <class M>
+constexpr auto RefsOf() {
+    using Fn = void (*)(const FieldInfo&, const Component&, std::vector<Object*>&);
+    if constexpr (FieldRefs<M>::kReference)
+        return Fn{&FieldReferences<M>};
+    else
+        return Fn{nullptr};
 }
+template <class M>
+constexpr FieldKind kFieldKind = {&ReadField<M>, &CopyField<M>, RefsOf<M>(), FieldRefs<M>::kList};
 
-template <class C, class B>
-void CallMethod(const MethodInfo& m, Component& c) {
-    (static_cast<C&>(c).*Load<void (B::*)()>(m.method))();
-}
+void AddField(ComponentTypeInfo& info, const char* name, const FieldKind& kind, std::ptrdiff_t member);
+void AddMethod(ComponentTypeInfo& info, const char* name, void (Component::*method)());
 }  // namespace Detail
 
 // Chained registration of one component type's fields and methods.
@@ -358,27 +384,16 @@ public:
     // M may be declared on a base of C.
     template <class M, class B>
     requires std::is_base_of_v<B, C> ComponentType& Field(const char* name, M B::*member) {
-        FieldInfo f;
-        f.name = name;
-        f.readFn = &Detail::ReadField<C, M, B>;
-        f.copyFn = &Detail::CopyField<C, M, B>;
-        Detail::Store(f.member, member);
-        if constexpr (FieldRefs<M>::kReference) {
-            f.refs.get = &Detail::FieldReferences<C, M, B>;
-            Detail::Store(f.refs.member, member);
-            f.isList = FieldRefs<M>::kList;
-        }
-        info_->fields.push_back(std::move(f));
+        M C::*own = member;
+        Detail::AddField(*info_, name, Detail::kFieldKind<M>,
+                         Detail::MemberBits<M>(static_cast<Detail::ComponentMember<M>>(own)));
         return *this;
     }
 
     template <class B>
     requires std::is_base_of_v<B, C> ComponentType& Method(const char* name, void (B::*fn)()) {
-        MethodInfo m;
-        m.name = name;
-        m.callFn = &Detail::CallMethod<C, B>;
-        Detail::Store(m.method, fn);
-        info_->methods.push_back(std::move(m));
+        void (C::*own)() = fn;
+        Detail::AddMethod(*info_, name, static_cast<void (Component::*)()>(own));
         return *this;
     }
 
@@ -397,16 +412,15 @@ public:
     // Registers (or re-registers, dropping earlier fields) C under its type name.
     template <class C>
     static ComponentType<C> Register(const char* name = C::kTypeName) {
-        ComponentTypeInfo& info = Slot(name);
-        info.create = +[] { return std::unique_ptr<Component>(std::make_unique<C>()); };
-        return ComponentType<C>(info);
+        return ComponentType<C>(Slot(
+            name, +[] { return std::unique_ptr<Component>(std::make_unique<C>()); }));
     }
     static const ComponentTypeInfo* Find(const std::string& name);
     // The registered type of a live component (by its TypeName), or null.
     static const ComponentTypeInfo* FindFor(const Component& c);
 
 private:
-    static ComponentTypeInfo& Slot(const std::string& name);
+    static ComponentTypeInfo& Slot(const char* name, std::unique_ptr<Component> (*create)());
 };
 
 template <class C>

@@ -9,6 +9,7 @@
 // Everything is built below an inactive root, so no Awake runs while the copy
 // is incomplete; on error the root is destroyed before anything saw it.
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -63,19 +64,95 @@ bool ReadColor(const Json& j, Color& out, FieldContext& ctx) {
     return true;
 }
 
+bool ReadInt(const Json& j, int& dst, FieldContext& ctx) {
+    const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= INT32_MAX
+                                             : j.is_number_integer() && j.get<int64_t>() >= INT32_MIN &&
+                                                   j.get<int64_t>() <= INT32_MAX;
+    if (!fits) return ctx.Fail("expected an integer");
+    dst = j.get<int>();
+    return true;
+}
+
+bool ReadEnumValue(const Json& j, int64_t& dst, FieldContext& ctx) {
+    if (!j.is_number_integer()) return ctx.Fail("expected an integer");
+    dst = j.get<int64_t>();
+    return true;
+}
+
+FieldSlot FieldSlot::Then(Step step, size_t arg) const {
+    FieldSlot next = *this;
+    if (depth_ == kMaxSteps) {
+        // Only a registered type's nesting gets here, never a file's: a fault of the code.
+        Log::Error("FieldSlot: fields nested deeper than {0} lists and records", kMaxSteps);
+        std::abort();
+    }
+    next.steps_[next.depth_++] = {step, arg};
+    return next;
+}
+
+namespace {
+// A reference field's resolution, one type for every reference kind.
+struct ResolveReference {
+    FieldSlot slot;
+    const ReferenceKind* ref;
+    FieldContext* ctx;
+    bool operator()(GameObject* go) const {
+        void* field = slot.Get();
+        if (!field) return ctx->Fail("the field is gone before its reference resolved");
+        Object* found = go;
+        if (ref->kind) {
+            found = go->GetComponentOfKind(*ref->kind);
+            if (!found)
+                return ctx->Fail("object \"" + go->Name() + "\" has no " + ref->typeName + " component");
+        }
+        ref->assign(field, found);
+        return true;
+    }
+};
+}  // namespace
+
+bool ReadReference(const Json& j, FieldContext& ctx, const FieldSlot& slot, const ReferenceKind& ref) {
+    if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) return true;
+    if (!j.is_string()) return ctx.Fail("expected an object path or null");
+    ctx.DeferReference(j.get<std::string>(), ResolveReference{slot, &ref, &ctx});
+    return true;
+}
+
+bool ReadAsset(const Json& j, std::shared_ptr<Asset>& dst, FieldContext& ctx, const char* typeKey) {
+    dst.reset();
+    if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) return true;
+    if (!j.is_string()) return ctx.Fail("expected an asset path or null");
+    dst = ctx.LoadAsset(j.get<std::string>(), typeKey);
+    return dst != nullptr;
+}
+
+bool ReadElements(const Json& j, void* list, FieldContext& ctx, const FieldSlot& slot, FieldSlot::Step at,
+                  ElementRead read) {
+    for (size_t i = 0; i < j.size(); ++i) {
+        std::string suffix = "[";  // appended: g++ 12 warns falsely on "[" + ... in optimised builds
+        suffix += std::to_string(i);
+        suffix += ']';
+        ctx.PushField(suffix);
+        bool ok = read(j[i], at(list, i), ctx, slot.Then(at, i));
+        ctx.PopField();
+        if (!ok) return false;
+    }
+    return true;
+}
+
 bool FieldCodec<MethodBinding>::Read(const Json& j, MethodBinding& dst, FieldContext& ctx,
-                                     std::function<MethodBinding*()> locate) {
+                                     const FieldSlot& slot) {
     dst = {};
     if (j.is_null()) return true;
     if (!j.is_object() || !j.contains("target") || !j["target"].is_string() || !j.contains("method") ||
         !j["method"].is_string())
         return ctx.Fail("expected {\"target\": object path, \"method\": name}");
     std::string method = j["method"].get<std::string>();
-    ctx.DeferReference(j["target"].get<std::string>(), [locate, method, &ctx](GameObject* go) {
+    ctx.DeferReference(j["target"].get<std::string>(), [slot, method, &ctx](GameObject* go) {
         for (auto& c : go->components()) {
             const ComponentTypeInfo* info = ComponentRegistry::FindFor(*c);
             if (info && info->FindMethod(method)) {
-                if (MethodBinding* slot = locate()) *slot = {c.get(), method};
+                if (auto* binding = static_cast<MethodBinding*>(slot.Get())) *binding = {c.get(), method};
                 return true;
             }
         }
@@ -111,17 +188,27 @@ const FieldInfo* ComponentTypeInfo::FindField(const std::string& n) const {
     return nullptr;
 }
 
+void Detail::AddField(ComponentTypeInfo& info, const char* name, const FieldKind& kind,
+                      std::ptrdiff_t member) {
+    info.fields.push_back({name, &kind, member});
+}
+
+void Detail::AddMethod(ComponentTypeInfo& info, const char* name, void (Component::*method)()) {
+    info.methods.push_back({name, method});
+}
+
 const MethodInfo* ComponentTypeInfo::FindMethod(const std::string& n) const {
     for (auto& m : methods)
         if (m.name == n) return &m;
     return nullptr;
 }
 
-ComponentTypeInfo& ComponentRegistry::Slot(const std::string& name) {
+ComponentTypeInfo& ComponentRegistry::Slot(const char* name, std::unique_ptr<Component> (*create)()) {
     auto& slot = Types()[name];
     if (!slot) slot = std::make_unique<ComponentTypeInfo>();
     *slot = ComponentTypeInfo{};
     slot->name = name;
+    slot->create = create;
     return *slot;
 }
 

@@ -163,13 +163,13 @@ constexpr const char* kRenderModes[] = {"ScreenSpaceOverlay"};
 
 }  // namespace
 
-#define SW_NAMED_ENUM_CODEC(Type, names)                                                        \
-    template <>                                                                                 \
-    struct FieldCodec<Type> {                                                                   \
-        static bool Read(const Json& j, Type& dst, FieldContext& ctx, std::function<Type*()>) { \
-            return ReadEnumName(j, dst, ctx, names);                                            \
-        }                                                                                       \
-        static void Copy(const Type& src, Type& dst, const CloneMap&) { dst = src; }            \
+#define SW_NAMED_ENUM_CODEC(Type, names)                                                  \
+    template <>                                                                           \
+    struct FieldCodec<Type> {                                                             \
+        static bool Read(const Json& j, Type& dst, FieldContext& ctx, const FieldSlot&) { \
+            return ReadEnumName(j, dst, ctx, names);                                      \
+        }                                                                                 \
+        static void Copy(const Type& src, Type& dst, const CloneMap&) { dst = src; }      \
     };
 SW_NAMED_ENUM_CODEC(Text::Anchor, kAnchors)
 SW_NAMED_ENUM_CODEC(Image::Type, kImageTypes)

@@ -27,6 +27,8 @@ constexpr float kArrowOverHead = 0.3f;
 constexpr float kArrowAhead = 0.25f;
 // Half a second at 60 frames a second: after the spawn's own work and its first search slices.
 constexpr int64_t kPreloadAfterFrames = 30;
+// Tiles built ahead in one frame: a few tens of microseconds of a quiet frame.
+constexpr size_t kTilesAheadPerFrame = 32;
 }  // namespace
 
 GameManager::GameManager() : rules(board, *this) {}
@@ -101,6 +103,7 @@ void GameManager::SpawnBoard(int level) {
     for (auto& s : squareAdds)
         if (auto* p = s.Get()) pickups.push_back({p->pos, p->stack});
     board = rules::SpawnState(data->posRoad, pickups, data->playerPos, data->startStack);
+    board.listSteps.reserve(board.tiles.size());  // a move's steps never outnumber the tiles
     // 6.
     if (auto* p = player.Get())
         p->SetStart(board.stack);
@@ -147,30 +150,42 @@ void GameManager::SpawnBoard(int level) {
     // The next level's file is read while this one is played, so its spawn only builds.
     // From 75 on the template is drawn at the spawn: nothing to read ahead.
     preloadTemplate = level + 1 < rules::kTemplateCount ? level + 1 : -1;
+    buildTemplate = -1;  // a build still under way was for this level or an older one
     preloadFrame = sw::Engine::Current().time().frameCount + kPreloadAfterFrames;
     AskAboutBoard();
+    // The spawn frame has the whole build to draw: the search's first slice waits for the frame after.
+    sw::Engine& engine = sw::Engine::Current();
+    searchFrom = engine.time().frameCount + (engine.inFrame() ? 1 : 2);
     ShowCounter(board.stack);
     Tarn::EventDispatcher::Instance()->Dispatch(EventKey::StartNewLevel{level});
 }
 
-void GameManager::BuildAhead(int templateNumber) {
+bool GameManager::BuildAhead(int templateNumber) {
     auto tmpl = sw::Resources::Load<sw::Template>(rules::TemplatePath(templateNumber));  // read: cached
-    if (!tmpl || !tileTemplate) return;
+    if (!tmpl || !tileTemplate) return true;
     // A replay reads the same next level again: its copy is still there.
     if (!ahead.copy || ahead.level != tmpl || ahead.tile != tileTemplate) {
         DropAhead();
         bool rootActive = true;
         sw::GameObject* copy = sw::InstantiateInactive(*tmpl, nullptr, &rootActive);
-        if (!copy) return;
+        if (!copy) return true;
         ahead = {tmpl, tileTemplate, copy, {}, rootActive};
+        return false;  // the level's objects are this frame's piece
     }
     const LevelData* data = ahead.copy->GetComponent<LevelData>();
-    if (!data || ahead.tiles) return;
-    sw::GameObject* tiles = sw::Engine::Current().activeScene().CreateGameObject("TilesAhead");
-    tiles->SetActive(false);
-    ahead.tiles = tiles;
-    for (size_t i = 0; i < data->posRoad.size(); ++i)
-        if (!sw::Instantiate(tileTemplate, tiles->transform())) break;
+    if (!data) return true;
+    sw::GameObject* tiles = ahead.tiles.Get();
+    if (!tiles) {
+        tiles = sw::Engine::Current().activeScene().CreateGameObject("TilesAhead");
+        tiles->SetActive(false);
+        ahead.tiles = tiles;
+    }
+    const size_t want = data->posRoad.size();
+    for (size_t built = 0; tiles->transform()->children().size() < want; ++built) {
+        if (built == kTilesAheadPerFrame) return false;
+        if (!sw::Instantiate(tileTemplate, tiles->transform())) return true;
+    }
+    return true;
 }
 
 sw::GameObject* GameManager::TakeAhead(const std::shared_ptr<sw::Template>& tmpl) {
@@ -240,19 +255,21 @@ void GameManager::AskAboutBoard() {
 }
 
 void GameManager::Update() {
-    // Never in a frame that plays: a swipe may come in this very frame.
-    if (preloadTemplate >= 0 && !board.isMove && sw::Input::Quiet() &&
-        sw::Engine::Current().time().frameCount >= preloadFrame) {
+    const int64_t frame = sw::Engine::Current().time().frameCount;
+    // The next level is read, then built, one piece a frame; never in a frame that
+    // plays (a swipe may come in this very frame) nor in one the search slices.
+    const bool quiet = !board.isMove && sw::Input::Quiet() &&
+                       !(SearchPending() && Settings().mode == rules::SearchSettings::Mode::Slices);
+    if (quiet && preloadTemplate >= 0 && frame >= preloadFrame) {
         if (sw::Resources::Preload<sw::Template>(rules::TemplatePath(preloadTemplate)))
             buildTemplate = preloadTemplate;
         preloadTemplate = -1;
-    } else if (buildTemplate >= 0 && !board.isMove && sw::Input::Quiet()) {
-        BuildAhead(buildTemplate);
-        buildTemplate = -1;
+    } else if (quiet && buildTemplate >= 0) {
+        if (BuildAhead(buildTemplate)) buildTemplate = -1;
     }
     // These go on in the frames to come: a backend at rest must keep them coming.
     if (preloadTemplate >= 0 || buildTemplate >= 0 || SearchPending()) sw::Engine::Current().WantNextFrame();
-    if (!search || !search->Poll()) return;
+    if (!search || frame < searchFrom || !search->Poll()) return;
     const auto& answer = *search->Answer();
     if (answer.kind == rules::SearchAnswer::Kind::DeadEnd && !deadEndTold) {
         deadEndTold = true;

@@ -145,7 +145,9 @@ private:
 
     // Builds the read-ahead template hidden, with one tile per walkable cell, so
     // that its spawn only wakes them; a failure is left for the spawn to report.
-    void BuildAhead(int templateNumber);
+    // One piece a call (the level's objects, then its tiles a few tens at a time);
+    // true once nothing is left to build.
+    bool BuildAhead(int templateNumber);
     // The copy built ahead of `tmpl`, woken; null when there is none.
     sw::GameObject* TakeAhead(const std::shared_ptr<sw::Template>& tmpl);
     // A tile built ahead, moved under `parent` (which wakes it); null when none is left.
@@ -163,6 +165,7 @@ private:
     sw::rules::BoardState board;
     std::unique_ptr<sw::rules::BoardSearch> search;
     sw::rules::BoardState atRest;  // the board handed to the search, kept so a move copies into its memory
+    int64_t searchFrom = 0;        // the first frame whose Update may run a slice of the search
     bool hintPaid = false;
     bool hintWanted = false;  // shown when the pending answer arrives
     bool deadEndTold = false;
@@ -171,7 +174,7 @@ private:
     bool resultIsWin = false;
     int preloadTemplate = -1;  // the next level's template, read ahead once preloadFrame is reached
     int64_t preloadFrame = 0;
-    int buildTemplate = -1;  // read ahead, to build in the next quiet frame
+    int buildTemplate = -1;  // read ahead, built in the quiet frames that follow
     struct Ahead {
         std::shared_ptr<sw::Template> level, tile;  // what the copies were made from
         sw::Handle<sw::GameObject> copy;            // the level, inactive

@@ -51,13 +51,10 @@ private:
 // Authored as a list of method bindings: [{"target": "Panel", "method": "Hide"}].
 template <>
 struct sw::FieldCodec<ClickEvent> {
-    static bool Read(const Json& j, ClickEvent& dst, FieldContext& ctx, std::function<ClickEvent*()> locate) {
-        std::function<std::vector<MethodBinding>*()> inner = [locate]() -> std::vector<MethodBinding>* {
-            ClickEvent* e = locate();
-            return e ? &e->bindings : nullptr;
-        };
-        return FieldCodec<std::vector<MethodBinding>>::Read(j, dst.bindings, ctx, inner);
+    static bool Read(const Json& j, ClickEvent& dst, FieldContext& ctx, const FieldSlot& slot) {
+        return FieldCodec<std::vector<MethodBinding>>::Read(j, dst.bindings, ctx, slot.Then(&Bindings, 0));
     }
+    static void* Bindings(void* event, size_t) { return &static_cast<ClickEvent*>(event)->bindings; }
     static void Copy(const ClickEvent& src, ClickEvent& dst, const CloneMap& map) {
         FieldCodec<std::vector<MethodBinding>>::Copy(src.bindings, dst.bindings, map);
     }

@@ -239,27 +239,21 @@ void DestroyAll(const std::shared_ptr<sw::Template>& prefab) {
 }  // namespace ObjectPoolExtensions
 
 namespace sw {
-bool FieldCodec<StartupPool>::Read(const Json& j, StartupPool& dst, FieldContext& ctx,
-                                   std::function<StartupPool*()> locate) {
+bool FieldCodec<StartupPool>::Read(const Json& j, StartupPool& dst, FieldContext& ctx, const FieldSlot&) {
     if (!j.is_object()) return ctx.Fail("expected {\"prefab\": a template path, \"size\": a count}");
     for (auto& [key, value] : j.items())
         if (key != "prefab" && key != "size")
             return ctx.Fail("unknown member \"" + key + "\" (expected prefab, size)");
     if (!j.contains("prefab")) return ctx.Fail("a start-up pool needs a \"prefab\"");
     ctx.PushField("prefab");
-    bool ok = FieldCodec<std::shared_ptr<Template>>::Read(j["prefab"], dst.prefab, ctx, [locate] {
-        StartupPool* p = locate();
-        return p ? &p->prefab : nullptr;
-    });
+    // Neither member holds a reference, so neither is looked for again.
+    bool ok = FieldCodec<std::shared_ptr<Template>>::Read(j["prefab"], dst.prefab, ctx, {});
     ctx.PopField();
     if (!ok) return false;
     if (!dst.prefab) return ctx.Fail("a start-up pool needs a \"prefab\"");
     if (j.contains("size")) {
         ctx.PushField("size");
-        ok = FieldCodec<int>::Read(j["size"], dst.size, ctx, [locate] {
-            StartupPool* p = locate();
-            return p ? &p->size : nullptr;
-        });
+        ok = FieldCodec<int>::Read(j["size"], dst.size, ctx, {});
         if (ok && dst.size < 0) ok = ctx.Fail("expected a count of 0 or more");
         ctx.PopField();
     }

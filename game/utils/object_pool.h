@@ -91,8 +91,7 @@ void DestroyAll(const std::shared_ptr<sw::Template>& prefab);
 namespace sw {
 template <>
 struct FieldCodec<StartupPool> {
-    static bool Read(const Json& j, StartupPool& dst, FieldContext& ctx,
-                     std::function<StartupPool*()> locate);
+    static bool Read(const Json& j, StartupPool& dst, FieldContext& ctx, const FieldSlot& slot);
     static void Copy(const StartupPool& src, StartupPool& dst, const CloneMap&) { dst = src; }
 };
 }  // namespace sw

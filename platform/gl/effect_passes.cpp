@@ -12,8 +12,8 @@ void Renderer::Impl::ConfettiPass(const FrameView& v, const FrameData& frame) {
     Impl& r = *this;
     if (frame.particles.empty()) return;
     {
-        std::vector<float> verts;
-        verts.reserve(frame.particles.size() * 6 * 7);
+        std::vector<float>& verts = r.effectVertices;
+        verts.clear();
         for (const ParticleDraw& p : frame.particles) {
             M4 rot = M4::AxisAngle(p.axis, p.angle);
             Vec3 a = rot.Dir({p.size * 0.5f, 0, 0}), b = rot.Dir({0, p.size * 0.32f, 0});
@@ -47,7 +47,7 @@ void Renderer::Impl::TrailPass(const FrameView& v, const std::vector<TrailDraw>&
     glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, v.viewProj.data());
     glUniform4f(r.color.U("uRect"), 0, 0, 1e6f, 1e6f);
     glUniform1f(r.color.U("uRadius"), 0);
-    std::vector<float> verts;
+    std::vector<float>& verts = r.effectVertices;
     for (const TrailDraw& t : trails) {
         if (t.points.size() < 2) continue;
         verts.clear();

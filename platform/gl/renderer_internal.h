@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/effects.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/renderer.h"
 
@@ -180,6 +181,13 @@ struct Renderer::Impl {
     void OpaquePass(const FrameView& v, const FrameData& frame);
     void ConfettiPass(const FrameView& v, const FrameData& frame);
     void TrailPass(const FrameView& v, const std::vector<TrailDraw>& trails);
+    // Their vertices, in room taken with the renderer (a full trail of specks, a
+    // burst of confetti): the frames of a move or a win allocate nothing.
+    std::vector<float> effectVertices = [] {
+        std::vector<float> v;
+        v.reserve(Effects::kTrailRoom * 6 * 7);
+        return v;
+    }();
     void TransparentPass(const FrameView& v);
     void WorldTextPass(const FrameView& v, const FrameData& frame);
     // The UI's indices [from, to): a 3D view is drawn between two such runs.

@@ -108,6 +108,17 @@ void SceneReader::ReadView(GameObject* go, const ModelView& mv, FrameData& out) 
     out.views.push_back(std::move(view));
 }
 
+void SceneReader::StockTrail(const TrailRenderer& trail, FrameData& out) {
+    // Not drawn yet (the avatar stands still): room for its copy now, while the
+    // frames are quiet, so that the first move's frames allocate nothing.
+    if (out.trails.capacity() == out.trails.size()) out.trails.reserve(out.trails.size() + 1);
+    for (const TrailDraw& d : spareTrails_)
+        if (d.points.capacity() >= trail.points().capacity()) return;
+    TrailDraw& d = spareTrails_.emplace_back();
+    d.points.reserve(trail.points().capacity());
+    d.life.reserve(trail.life().capacity());
+}
+
 void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData& out) {
     if (!go || !go->IsAlive() || !go->activeSelf()) return;
     const Transform* tr = go->transform();
@@ -168,7 +179,10 @@ void SceneReader::Visit(GameObject* go, const M4& parent, int minSize, FrameData
                 // A trail in a view never moves: it is shown as the board shows it behind a sweep.
                 if (!inView_) {
                     effects_.Follow(trail, world.Point({0, 0, 0}));
-                    if (trail.points().size() < 2) break;
+                    if (trail.points().size() < 2) {
+                        StockTrail(trail, out);
+                        break;
+                    }
                 }
                 TrailDraw d;
                 if (!spareTrails_.empty()) {

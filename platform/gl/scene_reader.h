@@ -15,6 +15,7 @@ namespace sw {
 class Engine;
 class GameObject;
 class ModelView;
+class TrailRenderer;
 }  // namespace sw
 
 namespace sw::gl {
@@ -31,6 +32,8 @@ private:
     void ReadView(GameObject* go, const ModelView& mv, FrameData& out);
     // Degrees the view's models are turned now; `turning` false once they rest.
     float ViewTurn(const GameObject* view, const ModelView& mv, bool& turning);
+    // Room for a trail's copy before it first draws.
+    void StockTrail(const TrailRenderer& trail, FrameData& out);
 
     Effects effects_;
     // Last frame's trails and views, their buffers reused by this frame's: a steady frame allocates nothing.

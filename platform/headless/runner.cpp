@@ -6,6 +6,7 @@
 #include "engine/core/application.h"
 #include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
+#include "engine/render/effects.h"
 #include "sdk/analytics/analytics.h"
 
 namespace sw::headless {
@@ -32,11 +33,27 @@ bool HeadlessBackend::PollInput() {
 }
 
 void HeadlessBackend::Present(const gl::FrameData& frame, const Surface&, double) {
-    // Trails grow a point or two a frame: room as large as the reader's keeps the copy from reallocating.
-    presented_.trails.resize(frame.trails.size());
+    // Trails come and go with the avatar's moves and grow a point or two a frame:
+    // their copies keep their buffers, as large as the reader's, so no frame reallocates.
+    auto& trails = presented_.trails;
+    if (frame.trails.capacity() > trails.size() + spareTrails_.size()) {  // the reader made room: so do we
+        trails.reserve(frame.trails.capacity());
+        spareTrails_.reserve(frame.trails.capacity());
+        while (trails.size() + spareTrails_.size() < frame.trails.capacity()) {
+            gl::TrailDraw& d = spareTrails_.emplace_back();
+            d.points.reserve(Effects::kTrailRoom);
+            d.life.reserve(Effects::kTrailRoom);
+        }
+    }
+    for (; trails.size() > frame.trails.size(); trails.pop_back())
+        spareTrails_.push_back(std::move(trails.back()));
+    for (; trails.size() < frame.trails.size(); spareTrails_.pop_back()) {
+        if (spareTrails_.empty()) spareTrails_.emplace_back();
+        trails.push_back(std::move(spareTrails_.back()));
+    }
     for (size_t i = 0; i < frame.trails.size(); ++i) {
-        presented_.trails[i].points.reserve(frame.trails[i].points.capacity());
-        presented_.trails[i].life.reserve(frame.trails[i].life.capacity());
+        trails[i].points.reserve(frame.trails[i].points.capacity());
+        trails[i].life.reserve(frame.trails[i].life.capacity());
     }
     presented_ = frame;
     ++presentCount_;

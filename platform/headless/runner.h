@@ -80,6 +80,7 @@ private:
     std::optional<Surface> surface_;
     std::vector<std::function<void(double)>> beforeFrame_;
     gl::FrameData presented_;
+    std::vector<gl::TrailDraw> spareTrails_;  // copies of trails no longer drawn, their buffers kept
     int64_t presentCount_ = 0;
     bool quit_ = false;
 };

@@ -100,15 +100,15 @@ GameObject* ResolveFieldPath(const std::string& chain, std::string& error) {
             error = walked + " has no authored field \"" + step + "\"";
             return nullptr;
         }
-        if (!field->refs) {
+        if (!field->HasRefs()) {
             error = walked + "." + step + " is not an object reference";
             return nullptr;
         }
         std::vector<Object*> refs;
-        field->refs(*owner, refs);
+        field->Refs(*owner, refs);
         walked += "." + step;
-        if (field->isList != (index >= 0)) {
-            error = walked + (field->isList
+        if (field->IsList() != (index >= 0)) {
+            error = walked + (field->IsList()
                                   ? " is a list: give an index, [0] to [" + std::to_string(refs.size()) + ")"
                                   : " is not a list: drop the index");
             return nullptr;

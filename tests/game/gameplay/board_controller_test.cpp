@@ -107,6 +107,73 @@ TEST_F(GameplayFixture, TheNextLevelIsBuiltAheadAndItsSpawnWakesItAsAFreshCopyWo
     EXPECT_FALSE(next->activeSelf());
 }
 
+// The spawn's frame has the build to draw: the search's first slice waits for
+// the frame after, whether the spawn came inside a frame (at Start) or between two.
+TEST_F(GameplayFixture, TheSearchStartsInTheFrameAfterTheSpawn) {
+    GameManager::SetSearchSettings({});  // slices: one is enough for these small levels
+    BuildHome(0);                        // the frame of Start, which spawns
+    EXPECT_TRUE(gm->SearchPending()) << "spawned at Start";
+    Step();
+    EXPECT_FALSE(gm->SearchPending());
+    EXPECT_TRUE(gm->SearchAnswer());
+
+    gm->SkipLevel();
+    Step();  // the frame that shows level 1
+    EXPECT_TRUE(gm->SearchPending()) << "spawned between frames";
+    Step();
+    EXPECT_FALSE(gm->SearchPending());
+    EXPECT_TRUE(gm->SearchAnswer());
+}
+
+// Level 74 is built ahead in pieces, its objects in one frame and its 88 tiles
+// over the next few, never in a frame that runs a slice of the search; a spawn
+// in the middle takes what is built, builds the rest, and lays out as a fresh one.
+TEST_F(GameplayFixture, TheNextLevelIsBuiltInPiecesAndASpawnMidwayLaysOutAsAFreshOne) {
+    GameManager::SetSearchSettings({});
+    sw::Resources::SetRoot(STACKWAY_ASSETS_DIR);
+    BuildHome(74);
+    const std::string fresh = Layout(*gm);
+    const size_t tiles = gm->listTiles.size();
+    ASSERT_GT(tiles, 64u);
+    TearDown();
+    SetUp();
+
+    sw::Resources::SetRoot(STACKWAY_ASSETS_DIR);
+    BuildHome(73);
+    auto built = [] {
+        std::pair<bool, size_t> out{false, 0};  // the hidden copy, the tiles ahead
+        for (const auto& go : sw::Engine::Current().activeScene().objects()) {
+            if (!go->IsAlive() || go->transform()->parent() || go->activeSelf()) continue;
+            if (go->Name() == "Level74") out.first = true;
+            if (go->Name() == "TilesAhead") out.second = go->transform()->children().size();
+        }
+        return out;
+    };
+    int piecesWithTiles = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+        const bool searching = gm->SearchPending();
+        const auto before = built();
+        Step();
+        const auto after = built();
+        if (after == before) continue;
+        EXPECT_FALSE(searching) << "built in a frame of the search, frame " << frame;
+        EXPECT_FALSE(after.first != before.first && after.second != before.second)
+            << "the copy and tiles in one frame, frame " << frame;
+        if (after.second != before.second) ++piecesWithTiles;
+        if (after.second > 0 && after.second < tiles) break;
+    }
+    const auto midway = built();
+    ASSERT_TRUE(midway.first);
+    ASSERT_GT(midway.second, 0u);
+    ASSERT_LT(midway.second, tiles) << "the tiles were built in one frame";
+    EXPECT_EQ(piecesWithTiles, 1);
+    gm->SkipLevel();
+    EXPECT_EQ(Layout(*gm), fresh);
+    EXPECT_EQ(gm->assetLevel->gameObject()->Name(), "Level74");
+    Step();
+    EXPECT_EQ(built(), (std::pair<bool, size_t>{false, 0}));
+}
+
 TEST_F(GameplayFixture, WinIsDeclaredOnceOnArrivalAndPublishedOneRealSecondLater) {
     BuildHome(0);
     Swipe(sw::SwipeDirection::Up);

@@ -38,5 +38,36 @@ TEST(HeadlessRunner, RunsWholeStepsOnAVirtualClockAndFeedsInputBeforeTheFrame) {
     Log::SetStderr(true);
 }
 
+// The null renderer keeps its trail copies' buffers as trails come and go:
+// each presented frame still shows exactly the trails it was given.
+TEST(HeadlessBackend, PresentedTrailsFollowTheFrameAsTrailsComeAndGo) {
+    HeadlessBackend backend;
+    auto trail = [](float x, size_t points) {
+        gl::TrailDraw d;
+        for (size_t i = 0; i < points; ++i) {
+            d.points.push_back({x, 0, static_cast<float>(i)});
+            d.life.push_back(1);
+        }
+        d.style = x > 1 ? "flame" : "ribbon";
+        return d;
+    };
+    gl::FrameData frame;
+    frame.trails.reserve(4);
+    for (const std::vector<std::pair<float, size_t>>& shown :
+         std::vector<std::vector<std::pair<float, size_t>>>{
+             {}, {{1, 3}, {2, 5}}, {{3, 2}}, {}, {{4, 6}, {5, 2}}}) {
+        frame.Clear();
+        for (auto [x, n] : shown) frame.trails.push_back(trail(x, n));
+        backend.Present(frame, {}, 0);
+        const auto& got = backend.presented().trails;
+        ASSERT_EQ(got.size(), shown.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].points, frame.trails[i].points) << i;
+            EXPECT_EQ(got[i].life, frame.trails[i].life) << i;
+            EXPECT_EQ(got[i].style, frame.trails[i].style) << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sw::headless
