@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -28,6 +29,12 @@ public:
         listeners_.push_back({++lastId_, std::move(callback)});
         return lastId_;
     }
+    // A component's own method, called on it as a captured `this` would be: one
+    // callable type serves every such listener, where each lambda is a type of its own.
+    template <class C>
+    requires std::is_base_of_v<sw::Component, C> ListenerId AddListener(C* receiver, void (C::*method)()) {
+        return AddListener(MethodOf{receiver, static_cast<void (sw::Component::*)()>(method)});
+    }
     // False when `id` is not (or no longer) listed.
     bool RemoveListener(ListenerId id) {
         return std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; }) > 0;
@@ -43,6 +50,11 @@ private:
     struct Listener {
         ListenerId id;
         std::function<void()> call;
+    };
+    struct MethodOf {
+        sw::Component* target;
+        void (sw::Component::*method)();
+        void operator()() const { (target->*method)(); }
     };
     std::vector<Listener> listeners_;
     ListenerId lastId_ = 0;
