@@ -30,10 +30,11 @@ public:
         return lastId_;
     }
     // A component's own method, called on it as a captured `this` would be: one
-    // callable type serves every such listener, where each lambda is a type of its own.
-    template <class C>
-    requires std::is_base_of_v<sw::Component, C> ListenerId AddListener(C* receiver, void (C::*method)()) {
-        return AddListener(MethodOf{receiver, static_cast<void (sw::Component::*)()>(method)});
+    // callable type serves every such listener, where each lambda is a type of
+    // its own. Small enough to sit inside the std::function, as `[this]` does.
+    template <auto Method, class C>
+    requires std::is_base_of_v<sw::Component, C> ListenerId AddListener(C* receiver) {
+        return AddListener(MethodOf{receiver, &CallOn<C, Method>});
     }
     // False when `id` is not (or no longer) listed.
     bool RemoveListener(ListenerId id) {
@@ -53,9 +54,13 @@ private:
     };
     struct MethodOf {
         sw::Component* target;
-        void (sw::Component::*method)();
-        void operator()() const { (target->*method)(); }
+        void (*call)(sw::Component*);
+        void operator()() const { call(target); }
     };
+    template <class C, auto Method>
+    static void CallOn(sw::Component* target) {
+        (static_cast<C*>(target)->*Method)();
+    }
     std::vector<Listener> listeners_;
     ListenerId lastId_ = 0;
 };
