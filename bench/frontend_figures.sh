@@ -3,6 +3,7 @@
 #   process launch to the first frame of the desktop window (Xvfb, median of 9 runs), beside
 #   a bare window with the same hints (bench/bare_window.cpp) launched in turn with it, and
 #   the game with 4x multisampling forced (--msaa 4), which it leaves to a GPU
+#   the game and the bare window again under load (a busy loop on every core)
 #   frame time under software rendering (Mesa llvmpipe, 540x960, every frame drawn, level 40: 140 tiles)
 #   draw calls per frame on levels 40 and 74 (the most in any frame of the run)
 #   peak memory of a desktop and of a headless run (maximum resident set, /usr/bin/time -v)
@@ -29,13 +30,14 @@ mkdir -p "$out"
 data=$(mktemp -d)
 exec 3< <(Xvfb -displayfd 1 -screen 0 720x1280x24 -nolisten tcp 2>/dev/null)
 xpid=$!
-trap 'kill $xpid 2>/dev/null || true; rm -rf "$data"' EXIT
+busy=()
+trap 'kill $xpid "${busy[@]}" 2>/dev/null || true; rm -rf "$data"' EXIT
 read -r -t 20 dnum <&3
 export DISPLAY=":$dnum"
 
 # From the launch of the process (its libraries load before main) to the line
-# it prints once its first frame is presented. The three are launched in turn,
-# so a busy machine weighs on each alike.
+# each prints once its first frame is swapped to the screen. They are launched in
+# turn, so a busy machine weighs on each alike.
 first_frame() {  # command...
   local t0
   t0=$(date +%s%N)
@@ -53,6 +55,19 @@ median() { printf '%s\n' "$@" | sort -n | sed -n 5p; }
 start=$(median "${starts[@]}")
 bare_start=$(median "${bares[@]}")
 msaa_start=$(median "${msaas[@]}")
+for _ in $(seq "$(nproc)"); do
+  sh -c 'while :; do :; done' &
+  busy+=($!)
+done
+busy_starts=() busy_bares=()
+for _ in 1 2 3 4 5 6 7 8 9; do
+  busy_bares+=("$(first_frame "$bare")")
+  busy_starts+=("$(first_frame "$bin" --mute --assets assets --data "$data" --level 0 --frames 1)")
+done
+kill "${busy[@]}"
+busy=()
+busy_start=$(median "${busy_starts[@]}")
+busy_bare=$(median "${busy_bares[@]}")
 
 # Screenshot mode draws every frame, whether or not the picture changed.
 "$bin" --mute --assets assets --data "$data" --level 40 --screenshot "$out/frames.png" --frames 600 >"$out/frames.log" 2>&1
@@ -71,6 +86,9 @@ printf '%-44s %s\n' "launch to first frame (desktop, Xvfb)" "${start} ms (median
 printf '%-44s %s\n' "launch to first frame, bare window" "${bare_start} ms (median of 9: ${bares[*]})"
 printf '%-44s %s\n' "game over bare window" "$(awk -v a="$start" -v b="$bare_start" 'BEGIN { printf "%.2fx", a / b }')"
 printf '%-44s %s\n' "launch to first frame, --msaa 4" "${msaa_start} ms (median of 9: ${msaas[*]})"
+printf '%-44s %s\n' "launch to first frame, every core busy" "${busy_start} ms (median of 9: ${busy_starts[*]})"
+printf '%-44s %s\n' "  bare window, every core busy" "${busy_bare} ms (median of 9: ${busy_bares[*]})"
+printf '%-44s %s\n' "  game over bare window, busy" "$(awk -v a="$busy_start" -v b="$busy_bare" 'BEGIN { printf "%.2fx", a / b }')"
 printf '%-44s %s\n' "frame time, software rendering 540x960" "${frame} ms ($gl)"
 printf '%-44s %s\n' "draw calls per frame, at most" "level 40: ${calls40}, level 74: ${calls74}"
 printf '%-44s %s\n' "peak memory, desktop, level 40, 600 frames" "${rss} MiB"

@@ -2,8 +2,11 @@
 """Packs the web game's files into one archive, fetched by the page and read in
 memory (the web build has no file system). The assets folder goes under /assets,
 every JSON file written compactly (same values, same key order, no indentation):
-the browser downloads the archive, the layout is for authors. Each NAME=FILE adds
-FILE under the absolute path NAME.
+the browser downloads the archive, the layout is for authors. A level template
+(Levels/LevelN.json) goes in as its outline instead, Levels/LevelN.swl (the
+form game/gameplay/outline/level_outline.h reads and expands to the same
+template), when the outline gives back the whole file; else as JSON. Each
+NAME=FILE adds FILE under the absolute path NAME.
 
     scripts/pack_web_assets.py SRC OUT [NAME=FILE ...]
 
@@ -12,8 +15,80 @@ the path, u32 offset, u32 size (from the archive's start); then the bytes.
 """
 import json
 import os
+import re
 import struct
 import sys
+
+LEVEL_FILE = re.compile(r"^/assets/Levels/Level\d+\.json$")
+DERIVED = ("obtances", "sizeBoard", "posBoard", "posRoad", "squareAdds", "player", "playerPos")
+
+
+def varint(n):
+    out = bytearray()
+    while True:
+        out.append((n & 0x7F) | (0x80 if n > 0x7F else 0))
+        n >>= 7
+        if not n:
+            return bytes(out)
+
+
+def level_outline(doc):
+    """(name, startStack, player, walls, pickups) as a level template holds them."""
+    obstacles, pickups, player = doc["children"]
+    walls = [tuple(o["components"][0]["posObtance"]) for o in obstacles["children"]]
+    picks = [tuple(o["components"][0]["pos"]) + (o["components"][0]["stack"],) for o in pickups["children"]]
+    return doc["name"], doc["components"][0]["startStack"], (player["position"][0], player["position"][2]), walls, picks
+
+
+def outline_template(name, start, player, walls, picks):
+    """The template an outline stands for, less the fields the game derives from it."""
+    def marker(tmpl, kind, x, y, component):
+        return {"template": tmpl, "name": f"{kind}_{x}_{y}", "position": [x, 0, y], "components": [component]}
+    return {"name": name, "components": [{"type": "LevelData", "startStack": start}], "children": [
+        {"name": "Obstacles", "children": [
+            marker("Templates/Obstacle", "Wall", x, y, {"type": "Obtance", "posObtance": [x, y]}) for x, y in walls]},
+        {"name": "Pickups", "children": [
+            marker("Templates/SquareAdd", "Pick", x, y, {"type": "SquareAdd", "stack": s, "pos": [x, y]})
+            for x, y, s in picks]},
+        {"template": "Templates/Player", "name": "Player", "position": [player[0], 0, player[1]]}]}
+
+
+def pack_level(doc):
+    """The packed outline of a level template, or None when it would not give the file back.
+
+    The derived fields are left to the game, which computes them as the level tool does;
+    everything else must come back exactly, in the same member order."""
+    try:
+        outline = level_outline(doc)
+        authored = json.loads(json.dumps(doc))
+        level_data = authored["components"][0]
+        if list(level_data) != ["type", *DERIVED, "startStack"]:
+            return None
+        for k in DERIVED:
+            del level_data[k]
+        if json.dumps(outline_template(*outline)) != json.dumps(authored):
+            return None
+    except (KeyError, IndexError, TypeError, ValueError, AttributeError):
+        return None
+    name, start, player, walls, picks = outline
+    fits = lambda v, top: type(v) is int and 0 <= v <= top
+    name_bytes = name.encode("utf-8") if isinstance(name, str) else None
+    # What the form holds: bytes for cells and counts, varints for stacks; the bits
+    # give the walls back column by column, once each.
+    if (name_bytes is None or len(name_bytes) > 255 or len(picks) > 255
+            or not all(fits(x, 254) and fits(y, 254) for x, y in [player] + walls + [p[:2] for p in picks])
+            or not all(fits(s, 0x7FFFFFFF) for s in [start] + [p[2] for p in picks])
+            or walls != sorted(set(walls))):
+        return None
+    w, h = max((x for x, _ in walls), default=-1) + 1, max((y for _, y in walls), default=-1) + 1
+    bits = bytearray((w * h + 7) // 8)
+    for x, y in walls:
+        bits[(x * h + y) // 8] |= 1 << ((x * h + y) % 8)
+    out = bytearray(b"SWL1") + bytes([len(name_bytes)]) + name_bytes + varint(start)
+    out += bytes([player[0], player[1], w, h]) + bits + bytes([len(picks)])
+    for x, y, s in picks:
+        out += bytes([x, y]) + varint(s)
+    return bytes(out)
 
 
 def main():
@@ -50,7 +125,11 @@ def main():
             except ValueError as e:
                 print(f"pack_web_assets: {path}: not valid JSON ({e})", file=sys.stderr)
                 return 1
-            data = json.dumps(value, separators=(",", ":"), ensure_ascii=False).encode("utf-8")
+            packed = pack_level(value) if LEVEL_FILE.match(name) else None
+            if packed is not None:
+                name, data = name[: -len(".json")] + ".swl", packed
+            else:
+                data = json.dumps(value, separators=(",", ":"), ensure_ascii=False).encode("utf-8")
         blobs.append((name.encode("utf-8"), data))
     header = 8 + sum(12 + len(n) for n, _ in blobs)
     table, offset = [b"SWPK", struct.pack("<I", len(blobs))], header

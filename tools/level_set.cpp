@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "game/gameplay/outline/level_outline.h"
+
 namespace sw::tools {
 
 namespace fs = std::filesystem;
@@ -257,9 +259,8 @@ void PlacePickups(const GenerateOptions& o, Rng& rng, Candidate& c) {
     c.startStack = std::max(1, c.startStack + spare);
 }
 
-Json BuildTemplate(const Candidate& c, const std::string& name) {
-    Json obstacles = Json::array(), picks = Json::array();
-    auto cell = [](int x, int y) { return Json::array({x, y}); };
+outline::LevelOutline OutlineOf(const Candidate& c, const std::string& name) {
+    outline::LevelOutline level{name, c.startStack, {c.startX, c.startY}, {}, {}};
     bool lastColumnMarked = false, lastRowMarked = false;
     for (int x = 0; x < c.w; ++x) {
         for (int y = 0; y < c.h; ++y) {
@@ -280,40 +281,11 @@ Json BuildTemplate(const Candidate& c, const std::string& name) {
     for (int x = 0; x < w; ++x) {
         for (int y = 0; y < h; ++y) {
             bool walk = x < c.w && y < c.h && c.grid[static_cast<size_t>(x) * c.h + y] == 1;
-            if (walk) continue;
-            std::string n = "Wall_" + std::to_string(x) + "_" + std::to_string(y);
-            obstacles.push_back(
-                Json{{"template", "Templates/Obstacle"},
-                     {"name", n},
-                     {"position", Json::array({x, 0, y})},
-                     {"components", Json::array({Json{{"type", "Obtance"}, {"posObtance", cell(x, y)}}})}});
+            if (!walk) level.walls.push_back({x, y});
         }
     }
-    for (const auto& p : c.pickups) {
-        int x = p.first.first, y = p.first.second;
-        picks.push_back(
-            Json{{"template", "Templates/SquareAdd"},
-                 {"name", "Pick_" + std::to_string(x) + "_" + std::to_string(y)},
-                 {"position", Json::array({x, 0, y})},
-                 {"components",
-                  Json::array({Json{{"type", "SquareAdd"}, {"stack", p.second}, {"pos", cell(x, y)}}})}});
-    }
-    Json levelData = Json{{"type", "LevelData"},
-                          {"obtances", Json::array()},
-                          {"sizeBoard", Json::array({0, 0})},
-                          {"posBoard", Json::array()},
-                          {"posRoad", Json::array()},
-                          {"squareAdds", Json::array()},
-                          {"player", ""},
-                          {"playerPos", Json::array({0, 0})},
-                          {"startStack", c.startStack}};
-    return Json{{"name", name},
-                {"components", Json::array({levelData})},
-                {"children", Json::array({Json{{"name", "Obstacles"}, {"children", obstacles}},
-                                          Json{{"name", "Pickups"}, {"children", picks}},
-                                          Json{{"template", "Templates/Player"},
-                                               {"name", "Player"},
-                                               {"position", Json::array({c.startX, 0, c.startY})}}})}};
+    for (const auto& p : c.pickups) level.pickups.push_back({{p.first.first, p.first.second}, p.second});
+    return level;
 }
 
 }  // namespace
@@ -334,7 +306,7 @@ bool GenerateLevel(const GenerateOptions& o, TemplateCache& templates, Generated
             continue;
         }
         PlacePickups(o, rng, c);
-        Json doc = BuildTemplate(c, o.name);
+        Json doc = outline::LevelTemplate(OutlineOf(c, o.name));
         LevelFile level;
         std::string why;
         if (!ParseLevel(FormatJson(doc), o.name + ".json", templates, level, why)) {

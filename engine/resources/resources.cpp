@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/services.h"
@@ -57,6 +59,12 @@ std::map<std::string, Resources::AssetFactory>& Factories() {
     return f;
 }
 
+// Registered once for the process, like the asset types.
+std::vector<std::pair<std::string, Resources::Unpacker>>& PackedForms() {
+    static std::vector<std::pair<std::string, Resources::Unpacker>> forms;
+    return forms;
+}
+
 Loader& L() {
     return Services::Current().Get<Loader>();
 }
@@ -83,14 +91,8 @@ std::string Resources::FilePath(const std::string& assetPath, const std::string&
     return L().root + "/" + assetPath + ext;
 }
 
-bool Resources::ReadJsonFile(const std::string& file, OJson& out, LoadError& error, size_t* bytes) {
-    error.file = file;
-    std::string text;
-    if (!ReadFile(file, text)) {
-        error.message = "cannot read the file (missing or unreadable)";
-        return false;
-    }
-    if (bytes) *bytes = text.size();
+namespace {
+bool ParseJsonText(const std::string& text, OJson& out, LoadError& error) {
     if (std::string deep = JsonNestingProblem(text); !deep.empty()) {
         error.message = deep;
         return false;
@@ -103,6 +105,50 @@ bool Resources::ReadJsonFile(const std::string& file, OJson& out, LoadError& err
     }
     out = std::move(j);
     return true;
+}
+
+// The asset's document from its JSON file or, when that cannot be read, from a
+// packed form of it; `e.file` names the file that was read.
+bool ReadAssetJson(const std::string& path, OJson& out, LoadError& e, size_t& bytes) {
+    e.file = Resources::FilePath(path);
+    std::string text;
+    if (ReadFile(e.file, text)) {
+        bytes = text.size();
+        return ParseJsonText(text, out, e);
+    }
+    for (const auto& [ext, unpack] : PackedForms()) {
+        const std::string packed = Resources::FilePath(path, ext);
+        if (!ReadFile(packed, text)) continue;
+        e.file = packed;
+        bytes = text.size();
+        OJson j;
+        if (!unpack(text, j, e.field, e.message)) {
+            if (e.message.empty()) e.message = "not a valid packed file";
+            return false;
+        }
+        out = std::move(j);
+        return true;
+    }
+    e.message = "cannot read the file (missing or unreadable)";
+    return false;
+}
+}  // namespace
+
+bool Resources::ReadJsonFile(const std::string& file, OJson& out, LoadError& error, size_t* bytes) {
+    error.file = file;
+    std::string text;
+    if (!ReadFile(file, text)) {
+        error.message = "cannot read the file (missing or unreadable)";
+        return false;
+    }
+    if (bytes) *bytes = text.size();
+    return ParseJsonText(text, out, error);
+}
+
+void Resources::RegisterPackedForm(std::string_view ext, Unpacker unpack) {
+    for (auto& form : PackedForms())
+        if (form.first == ext) return void(form.second = unpack);
+    PackedForms().emplace_back(std::string(ext), unpack);
 }
 
 namespace {
@@ -129,12 +175,12 @@ std::shared_ptr<Asset> Read(const std::string& path, const char* typeKey, const 
         } else {
             OJson j;
             size_t bytes = 0;
-            if (Resources::ReadJsonFile(Resources::FilePath(path), j, e, &bytes)) {
-                e.file = Resources::FilePath(path);
+            if (ReadAssetJson(path, j, e, bytes)) {
+                const std::string read = e.file;
                 asset = f != Factories().end() ? f->second(j, e) : taking->second(j, e);
                 if (!asset && e.message.empty()) e.message = "not a valid asset of its type";
                 if (auto* json = asset ? asset->AsJson() : nullptr) json->sourceBytes = bytes;
-                if (e.file.empty()) e.file = Resources::FilePath(path);
+                if (e.file.empty()) e.file = read;
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -96,6 +97,13 @@ public:
         RegisterAssetTypeKey(KindKey<T>(), f);
     }
     static void RegisterAssetTypeKey(const char* typeKey, AssetFactory f);
+
+    // A packed form of JSON assets, for a build that ships packed files in place of
+    // the authored ones: when "<path>.json" cannot be read, "<path><ext>" is, and
+    // `unpack` turns its bytes into the document (false with field and message set).
+    using Unpacker = bool (*)(std::string_view bytes, sw::Json& out, std::string& field,
+                              std::string& message);
+    static void RegisterPackedForm(std::string_view ext, Unpacker unpack);
 };
 
 // Instantiates a template under parent (or as a root of the active scene).

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/io/read_file.h"
 #include "engine/ui/truetype_check.h"
@@ -31,6 +32,13 @@ int FontFace::GlyphIndex(unsigned char c) {
 float FontFace::Kern(int a, int b) const {
     if (a < 0 || kerning.empty()) return 0;
     return kerning[static_cast<size_t>(a * kCount + b)];
+}
+
+void FontFace::WarnNoInk(const std::string& text, int glyph) const {
+    if (glyph < 0 || glyph >= kCount || warnedNoInk[static_cast<size_t>(glyph)]) return;
+    warnedNoInk[static_cast<size_t>(glyph)] = true;
+    Log::Warning("font: \"{0}\" has '{1}', which the atlas has no ink for", text,
+                 std::string(1, static_cast<char>(kFirst + glyph)));
 }
 
 float FontFace::Measure(const std::string& text) const {

@@ -4,6 +4,7 @@
 // headless runner's screen rectangles all measure with the installed face, so
 // what headless reports is what the window draws.
 #pragma once
+#include <bitset>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct FontGlyph {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // box relative to the pen
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // atlas coordinates (0 without an atlas)
     float advance = 0;
+    bool ink = true;  // false: an atlas baked without this character
 };
 
 class FontFace {
@@ -23,6 +25,7 @@ public:
     FontGlyph glyphs[kCount];
     std::vector<float> kerning;  // kCount x kCount advance adjustments, or empty
     float sdfSpread = 0.15f;     // layout units of distance ramp each side of an edge
+    mutable std::bitset<kCount> warnedNoInk;
 
     // Metrics only, read from a TrueType file (cheap: nothing is baked).
     static std::shared_ptr<FontFace> LoadTrueType(const std::string& path, std::string& error);
@@ -37,6 +40,9 @@ public:
     // (one '?' stands for a whole code point).
     static int GlyphIndex(unsigned char c);
     float Kern(int a, int b) const;
+    // A text asked for a glyph the atlas has no ink for: a warning naming both,
+    // once per character, where the label draws with a gap.
+    void WarnNoInk(const std::string& text, int glyph) const;
     // Width of one line, in layout units.
     float Measure(const std::string& text) const;
 };

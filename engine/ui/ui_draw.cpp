@@ -184,6 +184,7 @@ void DrawText(DrawContext& d, const Text& t, const Rect& rect, Vec2 s, float alp
             if (i < 0) continue;
             pen += font.Kern(prev, i) * cap;
             const FontGlyph& g = font.glyphs[i];
+            if (!g.ink) font.WarnNoInk(t.text, i);
             if (g.x1 > g.x0) {
                 UIVertex v[4];
                 const float x0 = pen + g.x0 * cap, x1 = pen + g.x1 * cap, y0 = baseline - g.y1 * cap,

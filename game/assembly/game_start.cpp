@@ -15,6 +15,7 @@
 #include "game/gameplay/gameplay_host.h"
 #include "game/gameplay/gameplay_observer.h"
 #include "game/gameplay/level_data.h"
+#include "game/gameplay/outline/level_outline.h"
 #include "game/gameplay/player.h"
 #include "game/gameplay/rules/level_model.h"
 #include "game/gameplay/swipe_control.h"
@@ -87,6 +88,8 @@ void RegisterShell() {
 }
 
 void RegisterGameplay() {
+    // The web archive ships levels packed (scripts/pack_web_assets.py); the other builds read their JSON.
+    sw::Resources::RegisterPackedForm(sw::outline::kPackedLevelExtension, sw::outline::UnpackLevel);
     ComponentRegistry::Register<Obtance>().Field("posObtance", &Obtance::posObtance);
     ComponentRegistry::Register<SquareAdd>()
         .Field("stack", &SquareAdd::stack)

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "engine/ui/ui.h"
 #include "platform/audio/openal_output.h"
 #include "platform/backend/backend.h"
+#include "platform/desktop/early_context.h"
 #include "platform/desktop/window_icons.h"
 #include "platform/gl/front_end.h"
 #include "platform/gl/renderer.h"
@@ -221,14 +223,21 @@ Icons DecodeIcons() {
     return icons;
 }
 
-void SetIcon(GLFWwindow* window, Icons& icons) {
+// The size limits and the icons (decoded once, for whichever window asks first).
+GLFWwindow* Decorate(GLFWwindow* window, std::future<Icons>& icons, Icons& decoded) {
+    glfwSetWindowSizeLimits(window, kMinWindowWidth, kMinWindowHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    if (icons.valid()) decoded = icons.get();
     GLFWimage images[2];
-    for (int i = 0; i < icons.count; ++i)
-        images[i] = {icons.width[i], icons.height[i], icons.pixels[i].data()};
-    if (icons.count > 0) glfwSetWindowIcon(window, icons.count, images);
+    for (int i = 0; i < decoded.count; ++i)
+        images[i] = {decoded.width[i], decoded.height[i], decoded.pixels[i].data()};
+    if (decoded.count > 0) glfwSetWindowIcon(window, decoded.count, images);
+    return window;
 }
 
-GLFWwindow* OpenWindow(const DesktopOptions& options, std::future<Icons>& icons) {
+// `contextless`: a window without a context, for EarlyContext to draw into; else one
+// with GLFW's own GLES 2 (or GL 2.1) context.
+GLFWwindow* OpenWindow(const DesktopOptions& options, bool contextless, std::future<Icons>& icons,
+                       Icons& decoded) {
     float scale = 1;
     int wx = 0, wy = 0, ww = 0, wh = 0;
     if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
@@ -238,7 +247,7 @@ GLFWwindow* OpenWindow(const DesktopOptions& options, std::future<Icons>& icons)
     const WindowSize size = FitWindow(options.width, options.height, scale, ww, wh);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, "Stackway");
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "stackway");
-    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+    glfwWindowHint(GLFW_CLIENT_API, contextless ? GLFW_NO_API : GLFW_OPENGL_ES_API);
     glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
@@ -249,10 +258,11 @@ GLFWwindow* OpenWindow(const DesktopOptions& options, std::future<Icons>& icons)
     // Unless asked, the window first opens hidden and single-sampled, which is
     // what a software rasterizer keeps (4x costs Mesa's about 90 ms here); on a
     // GPU it is opened again with 4 samples before anything shows.
-    const bool choose = options.samples < 0;
+    const bool choose = options.samples < 0 && !contextless;
     glfwWindowHint(GLFW_SAMPLES, choose ? 0 : options.samples);
     glfwWindowHint(GLFW_VISIBLE, choose ? GLFW_FALSE : GLFW_TRUE);
     GLFWwindow* window = create();
+    if (contextless) return window ? Decorate(window, icons, decoded) : nullptr;
     if (!window && !choose && options.samples > 0) {
         glfwWindowHint(GLFW_SAMPLES, 0);
         window = create();
@@ -279,19 +289,13 @@ GLFWwindow* OpenWindow(const DesktopOptions& options, std::future<Icons>& icons)
         glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
         window = glfwCreateWindow(size.width, size.height, options.title.c_str(), nullptr, nullptr);
     }
-    if (window) {
-        glfwSetWindowSizeLimits(window, kMinWindowWidth, kMinWindowHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
-        if (icons.valid()) {
-            Icons decoded = icons.get();
-            SetIcon(window, decoded);
-        }
-    }
-    return window;
+    return window ? Decorate(window, icons, decoded) : nullptr;
 }
 
 class DesktopBackend : public Backend {
 public:
-    DesktopBackend(GLFWwindow* window, const DesktopOptions& options) : window_(window), options_(options) {}
+    explicit DesktopBackend(const DesktopOptions& options) : options_(options) {}
+    void SetWindow(GLFWwindow* window) { window_ = window; }
     const char* Name() const override { return "desktop"; }
     std::shared_ptr<PrefsBackend> OpenStorage(const std::string&, bool) override {
         return std::make_shared<FilePrefsBackend>(options_.prefsPath.empty() ? FilePrefsBackend::DefaultPath()
@@ -370,7 +374,7 @@ public:
 
 private:
     gl::GamepadKeys gamepad_;
-    GLFWwindow* window_;
+    GLFWwindow* window_ = nullptr;
     const DesktopOptions& options_;
     Surface surface_;
     FrameClock clock_;
@@ -380,17 +384,9 @@ std::string FontPath(const DesktopOptions& options) {
     return options.fontPath.empty() ? gl::FindFont(ExeDir()) : options.fontPath;
 }
 
-int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& options,
-            std::chrono::steady_clock::time_point started, std::shared_future<gl::FontRead> fontRead) {
-    std::string error;
-    gl::FrontEndOptions fo;
-    fo.assetRoot = Resources::Root();
-    fo.fontPath = FontPath(options);
-    fo.fontRead = std::move(fontRead);
-    if (!backend.front.Init(fo, error)) {
-        std::fprintf(stderr, "stackway: renderer: %s\n", error.c_str());
-        return kExitRendererFailed;
-    }
+// `swap` shows the drawn frame.
+int RunLoop(DesktopBackend& backend, const DesktopOptions& options,
+            std::chrono::steady_clock::time_point started, const std::function<void()>& swap) {
     FrameStep step(backend);
     const bool screenshotMode = !options.screenshotPath.empty();
     const int64_t maxFrames = options.start.frames.value_or(0);
@@ -417,14 +413,6 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
         step.Run(first || screenshotMode || State().exposed);
         State().exposed = false;
         const bool drew = backend.presentedThisFrame;
-        if (drew && first) {
-            const Surface s = backend.surface();
-            double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-            std::fprintf(stderr, "stackway: first frame %dx%d after %.0f ms (%s)\n", s.width, s.height, ms,
-                         reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-            first = false;
-        }
         if (drew) {
             lastDrawCalls = backend.front.renderer().drawCalls();
             mostDrawCalls = std::max(mostDrawCalls, lastDrawCalls);
@@ -444,10 +432,19 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
             return 0;
         }
         if (drew) {
-            glfwSwapBuffers(window);
+            swap();
             workSeconds += glfwGetTime() - begin;
             ++drawnFrames;
         }
+        // Once the first frame is on screen, the moment the bare window's benchmark takes too.
+        if (drew && first) {
+            const Surface s = backend.surface();
+            double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            std::fprintf(stderr, "stackway: first frame %dx%d after %.0f ms (%s)\n", s.width, s.height, ms,
+                         reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+        }
+        if (drew) first = false;
         if (maxFrames > 0 && step.frames() >= maxFrames) break;
         // Without vsync (Xvfb), keep to about 60 frames a second.
         const double spent = glfwGetTime() - begin;
@@ -456,6 +453,77 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
     }
     report();
     return 0;
+}
+
+// How the window opens, kept for opening it again.
+struct WindowMaker {
+    const DesktopOptions& options;
+    std::future<Icons>& icons;
+    Icons decoded;
+    GLFWwindow* Open(bool contextless) { return OpenWindow(options, contextless, icons, decoded); }
+};
+
+int NoWindow() {
+    const char* desc = nullptr;
+    glfwGetError(&desc);
+    std::fprintf(stderr, "stackway: cannot create an OpenGL ES 2 or OpenGL 2.1 window: %s\n",
+                 desc ? desc : "unknown error");
+    return kExitRendererFailed;
+}
+
+// Gives the window its context (the early one, else GLFW's in a window opened anew),
+// finishes the renderer in it and runs the game.
+int Play(GLFWwindow*& window, DesktopBackend& backend, EarlyContext& early, bool earlyWindow,
+         WindowMaker& windows, const gl::FrontEndOptions& fo, std::chrono::steady_clock::time_point started) {
+    // The early context's thread has built the programs and meshes by now, or says why not.
+    std::string why;
+    const bool prepared = earlyWindow && early.Wait(why);
+    const bool attached = prepared && early.Attach(EarlyContext::WindowOf(window), why);
+    if (earlyWindow && !attached) {
+        std::fprintf(stderr, "stackway: %s; the window takes GLFW's context instead\n", why.c_str());
+        glfwDestroyWindow(window);
+        window = windows.Open(false);
+        if (!window) return NoWindow();
+        backend.SetWindow(window);
+    }
+    if (attached) {
+        early.SwapInterval(1);
+    } else {
+        glfwMakeContextCurrent(window);
+        glfwSwapInterval(1);
+    }
+    glfwSetKeyCallback(window, OnKey);
+    glfwSetMouseButtonCallback(window, OnMouseButton);
+    glfwSetCursorPosCallback(window, OnCursor);
+    glfwSetScrollCallback(window, OnScroll);
+    glfwSetWindowFocusCallback(window, OnFocus);
+    glfwSetWindowIconifyCallback(window, OnIconify);
+    glfwSetWindowRefreshCallback(window, OnRefresh);
+
+    std::string error;
+    gl::Renderer& renderer = backend.front.renderer();
+    bool ready = false;
+    if (attached) {
+        backend.front.BeginTextures();
+        ready = backend.front.Finish(error);
+    } else if (prepared) {
+        // Built in a context that is gone: built again in GLFW's.
+        renderer.ContextLost();
+        ready = renderer.ContextRestored(error);
+    } else {
+        ready = backend.front.Init(fo, error);
+    }
+    if (!ready) {
+        std::fprintf(stderr, "stackway: renderer: %s\n", error.c_str());
+        return kExitRendererFailed;
+    }
+    GLFWwindow* shown = window;
+    return RunLoop(backend, windows.options, started, [&early, attached, shown] {
+        if (attached)
+            early.Swap();
+        else
+            glfwSwapBuffers(shown);
+    });
 }
 
 }  // namespace
@@ -535,55 +603,54 @@ int RunDesktop(const DesktopOptions& options) {
     auto started = std::chrono::steady_clock::now();
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    bool hasDisplay = (display && *display) || (wayland && *wayland);
-    // Decoded meanwhile: the font atlas and the icons cost more than the game's own start.
-    std::shared_future<gl::FontRead> fontRead;
-    std::future<Icons> icons;
-    if (hasDisplay) {
-        fontRead = gl::ReadFontMeanwhile(FontPath(options));
-        icons = std::async(std::launch::async, DecodeIcons);
-    }
-    if (!hasDisplay || !glfwInit()) {
+    auto noDisplay = [] {
         std::fprintf(stderr,
                      "stackway: no display to open a window on.\n"
                      "  Play in a browser:   scripts/play --web   (then open the printed address)\n"
                      "  Run without window:  scripts/play --headless --frames 600 --trace -\n");
         return kExitNoDisplay;
+    };
+    if (!(display && *display) && !(wayland && *wayland)) return noDisplay();
+    DesktopBackend backend(options);
+    gl::FrontEndOptions fo;
+    fo.assetRoot = options.start.assets.empty() ? FindAssets(ExeDir()) : options.start.assets;
+    fo.fontPath = FontPath(options);
+    // Decoded meanwhile: the font atlas and the icons cost more than the game's own start.
+    fo.fontRead = gl::ReadFontMeanwhile(fo.fontPath);
+    std::future<Icons> icons = std::async(std::launch::async, DecodeIcons);
+    // Declared after the backend, whose renderer it may still be building, and gone
+    // before the window it draws into.
+    EarlyContext early;
+    const bool contextless = EarlyContext::Possible();
+    if (contextless)
+        early.Start(options.samples, [&backend, &fo] {
+            backend.front.BeginShaders(fo);
+            backend.front.BeginMeshes();
+        });
+    // The game boots while the driver loads: neither needs the window.
+    BootSettings settings;
+    settings.exeDir = ExeDir();
+    BootError failure;
+    auto game = Boot(backend, options.start, settings, failure);
+    if (!game) {
+        std::fprintf(stderr, "stackway: %s\n", failure.message.c_str());
+        return failure.exitCode;
     }
-    GLFWwindow* window = OpenWindow(options, icons);
+    if (!glfwInit()) return noDisplay();
+    WindowMaker windows{options, icons, {}};
+    GLFWwindow* window = contextless ? windows.Open(true) : nullptr;
+    const bool earlyWindow = window != nullptr;
+    if (!window) window = windows.Open(false);
+    int exitCode = kExitRendererFailed;
     if (!window) {
-        const char* desc = nullptr;
-        glfwGetError(&desc);
-        std::fprintf(stderr, "stackway: cannot create an OpenGL ES 2 or OpenGL 2.1 window: %s\n",
-                     desc ? desc : "unknown error");
-        glfwTerminate();
-        return kExitRendererFailed;
+        exitCode = NoWindow();
+    } else {
+        backend.SetWindow(window);
+        exitCode = Play(window, backend, early, earlyWindow, windows, fo, started);
     }
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(1);
-    glfwSetKeyCallback(window, OnKey);
-    glfwSetMouseButtonCallback(window, OnMouseButton);
-    glfwSetCursorPosCallback(window, OnCursor);
-    glfwSetScrollCallback(window, OnScroll);
-    glfwSetWindowFocusCallback(window, OnFocus);
-    glfwSetWindowIconifyCallback(window, OnIconify);
-    glfwSetWindowRefreshCallback(window, OnRefresh);
-
-    int exitCode = 0;
-    {
-        DesktopBackend backend(window, options);
-        BootSettings settings;
-        settings.exeDir = ExeDir();
-        BootError failure;
-        auto game = Boot(backend, options.start, settings, failure);
-        if (!game) {
-            std::fprintf(stderr, "stackway: %s\n", failure.message.c_str());
-            exitCode = failure.exitCode;
-        } else {
-            exitCode = RunLoop(window, backend, options, started, std::move(fontRead));
-        }
-    }
-    glfwDestroyWindow(window);
+    game.reset();
+    early.Release();
+    if (window) glfwDestroyWindow(window);
     glfwTerminate();
     return exitCode;
 }

@@ -1,14 +1,18 @@
 // The baked atlas file and text layout.
 //
-// File layout, little-endian: the magic "SWSDF1\n\0", width, height (int32),
-// spread (float32), 95 glyphs of 9 float32 (u0 v0 u1 v1 x0 y0 x1 y1 advance),
-// the kerning pairs (int32 count, then byte a, byte b, float32 adjustment each),
-// then the pixels row by row, each byte stored as its difference to the guess
-// left + above - above-left: on a distance ramp the guess is nearly exact, so
-// the stored bytes are mostly zeros, which the web server's compression
-// shrinks to a fraction of the raw field.
+// File layout, little-endian: the magic "SWSDF2\n\0", width, height (int32),
+// spread, layout units per pixel and per font unit (float32); 95 glyphs of
+// advance (int16, font units), x, y (uint16), w, h (uint8), xoff, yoff (int8);
+// the kerning pairs (uint16 count, then the first characters as bytes, the
+// second ones, and the adjustments as int16 font units: alike bytes together);
+// then each inked glyph's bitmap in turn, row by row, each byte stored as its
+// difference to the guess left + above - above-left within the glyph. Whole
+// units and bitmaps without the gaps between them are what the download's
+// compression does best with: on a distance ramp the guess is nearly exact, so
+// the stored bytes are mostly zeros.
 #include "platform/gl/font.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -18,7 +22,7 @@ namespace sw::gl {
 
 namespace {
 constexpr int kFirst = 32, kCount = 95;
-constexpr char kMagic[8] = {'S', 'W', 'S', 'D', 'F', '1', '\n', '\0'};
+constexpr char kMagic[8] = {'S', 'W', 'S', 'D', 'F', '2', '\n', '\0'};
 constexpr int kMaxSide = 8192;
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
@@ -46,18 +50,30 @@ struct Reader {
         return true;
     }
 };
-// The pixel predicted from its decoded neighbours, clamped to a byte.
-unsigned char Guess(const std::vector<unsigned char>& px, int w, int x, int y) {
+// A pixel of a glyph's bitmap predicted from its decoded neighbours, clamped to a byte.
+unsigned char Guess(const uint8_t* px, size_t stride, int x, int y) {
     auto at = [&](int cx, int cy) {
         return (cx < 0 || cy < 0)
                    ? 0
-                   : static_cast<int>(
-                         px[static_cast<size_t>(cy) * static_cast<size_t>(w) + static_cast<size_t>(cx)]);
+                   : static_cast<int>(px[static_cast<size_t>(cy) * stride + static_cast<size_t>(cx)]);
     };
     const int g = at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1);
     return static_cast<unsigned char>(g < 0 ? 0 : g > 255 ? 255 : g);
 }
 }  // namespace
+
+void Font::Place(Glyph& g) const {
+    const float w = static_cast<float>(atlasWidth), h = static_cast<float>(atlasHeight);
+    g.advance = static_cast<float>(g.advanceUnits) * fontUnit_;
+    g.u0 = static_cast<float>(g.x) / w;
+    g.v0 = static_cast<float>(g.y) / h;
+    g.u1 = static_cast<float>(g.x + g.w) / w;
+    g.v1 = static_cast<float>(g.y + g.h) / h;
+    g.x0 = static_cast<float>(g.xoff) * pixelUnit_;
+    g.x1 = static_cast<float>(g.xoff + g.w) * pixelUnit_;
+    g.y0 = -static_cast<float>(g.yoff + g.h) * pixelUnit_;  // y up: bottom of the box
+    g.y1 = -static_cast<float>(g.yoff) * pixelUnit_;
+}
 
 #if defined(__EMSCRIPTEN__) && !defined(STACKWAY_FONT_BAKER)
 // The web bundle carries only the baked atlas.
@@ -84,65 +100,101 @@ std::vector<unsigned char> Font::Serialize() const {
     std::memcpy(out.data(), kMagic, sizeof kMagic);
     Put<int32_t>(out, atlasWidth);
     Put<int32_t>(out, atlasHeight);
-    Put<float>(out, sdfSpread);
-    for (const Glyph& g : glyphs_)
-        for (float v : {g.u0, g.v0, g.u1, g.v1, g.x0, g.y0, g.x1, g.y1, g.advance}) Put<float>(out, v);
-    int32_t pairs = 0;
-    for (float k : kern_) pairs += k != 0;
-    Put<int32_t>(out, pairs);
+    for (float v : {sdfSpread, pixelUnit_, fontUnit_}) Put<float>(out, v);
+    for (const Glyph& g : glyphs_) {
+        Put<int16_t>(out, static_cast<int16_t>(g.advanceUnits));
+        Put<uint16_t>(out, static_cast<uint16_t>(g.x));
+        Put<uint16_t>(out, static_cast<uint16_t>(g.y));
+        for (int v : {g.w, g.h}) out.push_back(static_cast<unsigned char>(v));
+        for (int v : {g.xoff, g.yoff}) out.push_back(static_cast<unsigned char>(static_cast<int8_t>(v)));
+    }
+    // The adjustments are whole font units, so they come back exactly.
+    auto units = [&](int a, int b) {
+        return static_cast<int16_t>(std::lround(kern_[static_cast<size_t>(a * kCount + b)] / fontUnit_));
+    };
+    uint16_t pairs = 0;
     for (int a = 0; a < kCount; ++a)
-        for (int b = 0; b < kCount; ++b)
-            if (float k = kern_[static_cast<size_t>(a * kCount + b)]; k != 0) {
-                out.push_back(static_cast<unsigned char>(a));
-                out.push_back(static_cast<unsigned char>(b));
-                Put<float>(out, k);
-            }
-    const size_t at = out.size();
-    out.resize(at + pixels.size());
-    for (int y = 0; y < atlasHeight; ++y)
-        for (int x = 0; x < atlasWidth; ++x) {
-            const size_t i = static_cast<size_t>(y * atlasWidth + x);
-            out[at + i] = static_cast<unsigned char>(pixels[i] - Guess(pixels, atlasWidth, x, y));
-        }
+        for (int b = 0; b < kCount; ++b) pairs = static_cast<uint16_t>(pairs + (units(a, b) != 0));
+    Put<uint16_t>(out, pairs);
+    for (int column = 0; column < 3; ++column)
+        for (int a = 0; a < kCount; ++a)
+            for (int b = 0; b < kCount; ++b)
+                if (int16_t k = units(a, b); k != 0) {
+                    if (column == 2)
+                        Put<int16_t>(out, k);
+                    else
+                        out.push_back(static_cast<unsigned char>(column == 0 ? a : b));
+                }
+    const auto stride = static_cast<size_t>(atlasWidth);
+    for (const Glyph& g : glyphs_) {
+        const uint8_t* px = pixels.data() + static_cast<size_t>(g.y) * stride + static_cast<size_t>(g.x);
+        for (int y = 0; y < g.h; ++y)
+            for (int x = 0; x < g.w; ++x)
+                out.push_back(static_cast<unsigned char>(
+                    px[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] - Guess(px, stride, x, y)));
+    }
     return out;
 }
 
 bool Font::Deserialize(const std::vector<unsigned char>& data, const std::string& name, std::string& error) {
     Reader r{data};
     r.at = sizeof kMagic;
-    int32_t w = 0, h = 0, pairs = 0;
-    float spread = 0;
+    int32_t w = 0, h = 0;
+    float spread = 0, pixelUnit = 0, fontUnit = 0;
     auto bad = [&](const char* what) {
         error = "font " + name + ": " + what;
         pixels.clear();
         return false;
     };
-    if (!r.Get(w) || !r.Get(h) || !r.Get(spread)) return bad("the baked atlas is cut short");
+    if (!r.Get(w) || !r.Get(h) || !r.Get(spread) || !r.Get(pixelUnit) || !r.Get(fontUnit))
+        return bad("the baked atlas is cut short");
     if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
         return bad("the baked atlas has an impossible size");
-    for (Glyph& g : glyphs_)
-        for (float* v : {&g.u0, &g.v0, &g.u1, &g.v1, &g.x0, &g.y0, &g.x1, &g.y1, &g.advance})
-            if (!r.Get(*v)) return bad("the baked atlas is cut short");
-    if (!r.Get(pairs) || pairs < 0 || pairs > kCount * kCount)
-        return bad("the baked atlas has a bad kerning table");
-    kern_.assign(kCount * kCount, 0);
-    for (int32_t i = 0; i < pairs; ++i) {
-        uint8_t a = 0, b = 0;
-        float k = 0;
-        if (!r.Get(a) || !r.Get(b) || !r.Get(k)) return bad("the baked atlas is cut short");
-        if (a >= kCount || b >= kCount) return bad("the baked atlas has a bad kerning table");
-        kern_[static_cast<size_t>(a * kCount + b)] = k;
-    }
-    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-    if (data.size() - r.at != n) return bad("the baked atlas has the wrong number of pixels");
-    pixels.resize(n);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
-            pixels[i] = static_cast<unsigned char>(data[r.at + i] + Guess(pixels, w, x, y));
-        }
     atlasWidth = w;
     atlasHeight = h;
+    pixelUnit_ = pixelUnit;
+    fontUnit_ = fontUnit;
+    // The glyphs and the kerning count: fixed sizes, checked at once.
+    constexpr size_t kGlyphBytes = 10;
+    if (data.size() - r.at < kCount * kGlyphBytes + 2) return bad("the baked atlas is cut short");
+    const unsigned char* p = data.data() + r.at;
+    auto u16 = [&p](int at) { return p[at] | p[at + 1] << 8; };
+    size_t inked = 0;
+    for (Glyph& g : glyphs_) {
+        g = {u16(2),
+             u16(4),
+             p[6],
+             p[7],
+             static_cast<int8_t>(p[8]),
+             static_cast<int8_t>(p[9]),
+             static_cast<int16_t>(u16(0))};
+        if (g.x + g.w > w || g.y + g.h > h) return bad("the baked atlas has a glyph outside it");
+        Place(g);
+        inked += static_cast<size_t>(g.w * g.h);
+        p += kGlyphBytes;
+    }
+    const int pairs = u16(0);
+    r.at += kCount * kGlyphBytes + 2;
+    if (data.size() - r.at < static_cast<size_t>(pairs) * 4) return bad("the baked atlas is cut short");
+    kern_.assign(kCount * kCount, 0);
+    p = data.data() + r.at;
+    for (int i = 0; i < pairs; ++i) {
+        const int a = p[i], b = p[pairs + i];
+        if (a >= kCount || b >= kCount) return bad("the baked atlas has a bad kerning table");
+        kern_[static_cast<size_t>(a * kCount + b)] =
+            static_cast<float>(static_cast<int16_t>(u16(2 * pairs + 2 * i))) * fontUnit_;
+    }
+    r.at += static_cast<size_t>(pairs) * 4;
+    if (data.size() - r.at != inked) return bad("the baked atlas has the wrong number of pixels");
+    pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    const auto stride = static_cast<size_t>(w);
+    for (const Glyph& g : glyphs_) {
+        uint8_t* px = pixels.data() + static_cast<size_t>(g.y) * stride + static_cast<size_t>(g.x);
+        for (int y = 0; y < g.h; ++y)
+            for (int x = 0; x < g.w; ++x)
+                px[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] =
+                    static_cast<unsigned char>(data[r.at++] + Guess(px, stride, x, y));
+    }
     sdfSpread = spread;
     return true;
 }
@@ -168,7 +220,7 @@ std::shared_ptr<FontFace> Font::Face() const {
     for (int i = 0; i < kCount; ++i) {
         const Glyph& g = glyphs_[i];
         // v0 is the bitmap's top row, which sits at the box's top (y1).
-        face->glyphs[i] = {g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, g.advance};
+        face->glyphs[i] = {g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, g.advance, g.w > 0 || i == 0};
     }
     face->kerning = kern_;
     face->sdfSpread = sdfSpread;

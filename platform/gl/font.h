@@ -19,11 +19,14 @@ struct GlyphQuad {
 };
 
 // How the baker sizes the atlas: the em's height in pixels, and the characters
-// given a bitmap (empty: all). The others keep their metrics, so a line lays
-// out alike and only their ink is missing.
+// given a bitmap (empty: all). The others keep their advance, so a line lays
+// out alike and only their ink is missing. farStep > 1 keeps distances well
+// away from the edge (where only the soft shadow reads them) to multiples of
+// it, which the download's compression shrinks.
 struct BakeOptions {
     float emPixels = 56;
     std::string glyphs;
+    int farStep = 1;
 };
 
 class Font {
@@ -50,13 +53,19 @@ public:
     float sdfSpread = 0;          // layout units covered by the distance ramp on each side of the edge
 
 private:
+    // Kept in the file as whole pixels and font units; the floats follow from them.
     struct Glyph {
+        int x = 0, y = 0, w = 0, h = 0;  // the bitmap in the atlas
+        int xoff = 0, yoff = 0;          // its top left from the pen, pixels, y down
+        int advanceUnits = 0;            // font units
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // box relative to the pen, layout units
         float advance = 0;
     };
-    Glyph glyphs_[96];
-    std::vector<float> kern_;  // 96 x 96 advances adjustments
+    void Place(Glyph& g) const;
+    Glyph glyphs_[95];
+    std::vector<float> kern_;             // 95 x 95 advance adjustments, whole font units
+    float pixelUnit_ = 0, fontUnit_ = 0;  // layout units per atlas pixel and per font unit
 };
 
 }  // namespace sw::gl

@@ -50,9 +50,8 @@ bool Font::Bake(const std::vector<unsigned char>& ttf, const std::string& name, 
         int w, h, xoff, yoff;
     };
     std::vector<Bitmap> bitmaps(kCount);
-    atlasWidth = 1024;
-    int x = 1, y = 1, shelf = 0;
-    std::vector<std::pair<int, int>> places(kCount);
+    std::vector<int> order;  // tallest first, so each shelf wastes little
+    int area = 0;
     for (int i = 0; i < kCount; ++i) {
         Bitmap& b = bitmaps[static_cast<size_t>(i)];
         const bool inked =
@@ -60,45 +59,71 @@ bool Font::Bake(const std::vector<unsigned char>& ttf, const std::string& name, 
         b.data = !inked ? nullptr
                         : stbtt_GetCodepointSDF(&info, scale, kFirst + i, kPad, onEdge, distScale, &b.w, &b.h,
                                                 &b.xoff, &b.yoff);
-        if (!b.data) b.w = b.h = b.xoff = b.yoff = 0;
+        if (!b.data || b.w > 255 || b.h > 255) {
+            if (b.data) stbtt_FreeSDF(b.data, nullptr);
+            b = {nullptr, 0, 0, 0, 0};
+        }
+        area += (b.w + 1) * (b.h + 1);
+        order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return bitmaps[static_cast<size_t>(a)].h > bitmaps[static_cast<size_t>(b)].h;
+    });
+    atlasWidth = 64;
+    while (atlasWidth * atlasWidth < area) atlasWidth *= 2;
+    // One empty pixel between bitmaps keeps the linear filter from mixing neighbours.
+    int x = 1, y = 1, shelf = 0;
+    for (int i : order) {
+        const Bitmap& b = bitmaps[static_cast<size_t>(i)];
         if (x + b.w + 1 > atlasWidth) {
             x = 1;
             y += shelf + 1;
             shelf = 0;
         }
-        places[static_cast<size_t>(i)] = {x, y};
+        Glyph& g = glyphs_[i];
+        g = {};
+        g.x = x;
+        g.y = y;
         x += b.w + 1;
         shelf = std::max(shelf, b.h);
     }
-    atlasHeight = 1;
-    while (atlasHeight < y + shelf + 1) atlasHeight *= 2;
+    atlasHeight = y + shelf + 1;
+    pixelUnit_ = unit;
+    fontUnit_ = scale * unit;
     pixels.assign(static_cast<size_t>(atlasWidth * atlasHeight), 0);
+    const int step = std::max(options.farStep, 1);
+    auto keep = [step](int v) {
+        constexpr int kNear = 56;  // levels each side of the edge kept exact: the outline lies within
+        if (step == 1 || (v > onEdge - kNear && v < onEdge + kNear)) return v;
+        return std::clamp((v + step / 2) / step * step, 0, 255);
+    };
     for (int i = 0; i < kCount; ++i) {
         Bitmap& b = bitmaps[static_cast<size_t>(i)];
-        auto [px, py] = places[static_cast<size_t>(i)];
+        Glyph& g = glyphs_[i];
         for (int r = 0; r < b.h; ++r)
             for (int c = 0; c < b.w; ++c)
-                pixels[static_cast<size_t>((py + r) * atlasWidth + px + c)] = b.data[r * b.w + c];
+                pixels[static_cast<size_t>((g.y + r) * atlasWidth + g.x + c)] =
+                    static_cast<unsigned char>(keep(b.data[r * b.w + c]));
         int adv, lsb;
         stbtt_GetCodepointHMetrics(&info, kFirst + i, &adv, &lsb);
-        Glyph& g = glyphs_[i];
-        g.advance = static_cast<float>(adv) * scale * unit;
-        g.u0 = static_cast<float>(px) / static_cast<float>(atlasWidth);
-        g.v0 = static_cast<float>(py) / static_cast<float>(atlasHeight);
-        g.u1 = static_cast<float>(px + b.w) / static_cast<float>(atlasWidth);
-        g.v1 = static_cast<float>(py + b.h) / static_cast<float>(atlasHeight);
-        g.x0 = static_cast<float>(b.xoff) * unit;
-        g.x1 = static_cast<float>(b.xoff + b.w) * unit;
-        g.y0 = -static_cast<float>(b.yoff + b.h) * unit;  // y up: bottom of the box
-        g.y1 = -static_cast<float>(b.yoff) * unit;
+        g.w = b.w;
+        g.h = b.h;
+        g.xoff = b.xoff;
+        g.yoff = b.yoff;
+        g.advanceUnits = adv;
+        Place(g);
         if (b.data) stbtt_FreeSDF(b.data, nullptr);
     }
+    // Kerning with a character that has no ink never shows, so the web's atlas drops it.
+    auto hasInk = [&](int i) { return i == 0 || bitmaps[static_cast<size_t>(i)].data != nullptr; };
     kern_.assign(kCount * kCount, 0);
     for (int a = 0; a < kCount; ++a)
         for (int b = 0; b < kCount; ++b)
-            kern_[static_cast<size_t>(a * kCount + b)] =
-                static_cast<float>(stbtt_GetCodepointKernAdvance(&info, kFirst + a, kFirst + b)) * scale *
-                unit;
+            if (hasInk(a) && hasInk(b))
+                kern_[static_cast<size_t>(a * kCount + b)] =
+                    static_cast<float>(std::clamp(
+                        stbtt_GetCodepointKernAdvance(&info, kFirst + a, kFirst + b), -32768, 32767)) *
+                    fontUnit_;
     sdfSpread = kPad * unit;
     return true;
 }

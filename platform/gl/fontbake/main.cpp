@@ -1,4 +1,4 @@
-// stackway-fontbake [--em PX] [--glyphs FILE] IN.ttf OUT: bakes the distance-field
+// stackway-fontbake [--em PX] [--glyphs FILE] [--far-step N] IN.ttf OUT: bakes the distance-field
 // atlas at build time, so the game starts without baking and the web bundle ships
 // no TrueType file. The web bakes a smaller atlas of only the characters it draws.
 #include <cstdio>
@@ -13,10 +13,11 @@
 
 namespace {
 constexpr const char* kUsage =
-    "usage: stackway-fontbake [--em PX] [--glyphs FILE] IN.ttf OUT\n"
+    "usage: stackway-fontbake [--em PX] [--glyphs FILE] [--far-step N] IN.ttf OUT\n"
     "  bakes the distance-field atlas of a TrueType font\n"
     "  --em PX        the em's height in pixels (default 56)\n"
-    "  --glyphs FILE  ink only the characters in FILE (the others keep their metrics)\n";
+    "  --glyphs FILE  ink only the characters in FILE (the others keep their metrics)\n"
+    "  --far-step N   distances well away from the edge to multiples of N (1 to 16, default 1)\n";
 
 // A build tool: streams cost nothing here.
 bool ReadText(const std::string& path, std::string& out) {
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--em" || arg == "--glyphs") {
+        if (arg == "--em" || arg == "--glyphs" || arg == "--far-step") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "stackway-fontbake: %s needs a value\n%s", arg.c_str(), kUsage);
                 return 2;
@@ -50,6 +51,16 @@ int main(int argc, char** argv) {
                                  value.c_str());
                     return 2;
                 }
+            } else if (arg == "--far-step") {
+                char* end = nullptr;
+                const long step = std::strtol(value.c_str(), &end, 10);
+                if (end == value.c_str() || *end || step < 1 || step > 16) {
+                    std::fprintf(stderr,
+                                 "stackway-fontbake: --far-step needs a step from 1 to 16, got \"%s\"\n",
+                                 value.c_str());
+                    return 2;
+                }
+                options.farStep = static_cast<int>(step);
             } else if (!ReadText(value, options.glyphs)) {
                 std::fprintf(stderr, "stackway-fontbake: %s: cannot read the glyph list\n", value.c_str());
                 return 1;
