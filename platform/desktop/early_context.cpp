@@ -181,9 +181,19 @@ void EarlyContext::Start(int samples, std::function<void()> prepare) {
 void EarlyContext::Make(int samples, const std::function<void()>& prepare) {
     Egl& e = *egl_;
     if (!e.Load()) return;
+    // The driver probes the server on connections it opens and closes; a server left with
+    // no client resets and drops whoever connects meanwhile (GLFW, on the main thread).
+    // A connection held across the probing keeps it from being the last.
+    using XcbConnect = void* (*)(const char*, int*);
+    using XcbDisconnect = void (*)(void*);
+    const auto xcbConnect = reinterpret_cast<XcbConnect>(dlsym(RTLD_DEFAULT, "xcb_connect"));
+    const auto xcbDisconnect = reinterpret_cast<XcbDisconnect>(dlsym(RTLD_DEFAULT, "xcb_disconnect"));
+    void* held = xcbConnect && xcbDisconnect ? xcbConnect(nullptr, nullptr) : nullptr;
     // Its own connection to the same X server (DISPLAY) as GLFW's: the window is found by its id.
     e.display = e.getPlatformDisplay(EGL_PLATFORM_X11_KHR, EGL_DEFAULT_DISPLAY, nullptr);
-    if (e.display == EGL_NO_DISPLAY || !e.initialize(e.display, nullptr, nullptr)) {
+    const bool initialized = e.display != EGL_NO_DISPLAY && e.initialize(e.display, nullptr, nullptr);
+    if (held) xcbDisconnect(held);
+    if (!initialized) {
         e.why = e.Failed("eglInitialize");
         e.display = EGL_NO_DISPLAY;
         return;
