@@ -214,7 +214,8 @@ bool Synthesize(const sw::Json& d, const std::string& name, Pcm& out, std::strin
 bool SynthesizeClip(const sw::Json& description, const std::string& path, Pcm& out) {
     std::string error;
     if (Synthesize(description, path.empty() ? "(clip)" : path, out, error)) return true;
-    std::fprintf(stderr, "audio: %s\n", error.c_str());
+    // Whole, as one write: no printf family, which the web build leaves out.
+    std::fputs(("audio: " + error + "\n").c_str(), stderr);
     return false;
 }
 
