@@ -5,8 +5,9 @@ every JSON file written compactly (same values, same key order, no indentation):
 the browser downloads the archive, the layout is for authors. A level template
 (Levels/LevelN.json) goes in as its outline instead, Levels/LevelN.swl (the
 form game/gameplay/outline/level_outline.h reads and expands to the same
-template), when the outline gives back the whole file; else as JSON. Each
-NAME=FILE adds FILE under the absolute path NAME.
+template), when the outline gives back the whole file; else as JSON. Every PNG
+file is stored decoded, under its own name (png_pixels.py). Each NAME=FILE adds
+FILE under the absolute path NAME.
 
     scripts/pack_web_assets.py SRC OUT [NAME=FILE ...]
 
@@ -18,6 +19,8 @@ import os
 import re
 import struct
 import sys
+
+import png_pixels
 
 LEVEL_FILE = re.compile(r"^/assets/Levels/Level\d+\.json$")
 DERIVED = ("obtances", "sizeBoard", "posBoard", "posRoad", "squareAdds", "player", "playerPos")
@@ -130,6 +133,12 @@ def main():
                 name, data = name[: -len(".json")] + ".swl", packed
             else:
                 data = json.dumps(value, separators=(",", ":"), ensure_ascii=False).encode("utf-8")
+        elif path.endswith(".png"):
+            try:
+                data = png_pixels.packed(data)
+            except ValueError as e:
+                print(f"pack_web_assets: {path}: {e}", file=sys.stderr)
+                return 1
         blobs.append((name.encode("utf-8"), data))
     header = 8 + sum(12 + len(n) for n, _ in blobs)
     table, offset = [b"SWPK", struct.pack("<I", len(blobs))], header

@@ -11,6 +11,7 @@
 
 #include "engine/core/engine_internal.h"
 #include "engine/core/log.h"
+#include "engine/core/print_line.h"
 
 namespace sw {
 
@@ -118,7 +119,7 @@ struct Engine::Impl {
 
 Engine::Engine() : impl_(std::make_unique<Impl>()), serial_(nextSerial++) {
     if (current) {
-        std::fprintf(stderr, "Engine: a second Engine was created while one exists\n");
+        PrintLine(stderr, {"Engine: a second Engine was created while one exists"});
         std::abort();
     }
     current = this;
@@ -138,7 +139,7 @@ Engine::~Engine() {
 
 Engine& Engine::Current() {
     if (!current) {
-        std::fprintf(stderr, "Engine::Current: no Engine exists\n");
+        PrintLine(stderr, {"Engine::Current: no Engine exists"});
         std::abort();
     }
     return *current;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/core/print_line.h"
 #include "engine/core/services.h"
 
 namespace sw {
@@ -52,7 +53,8 @@ std::string FormatComposite(const std::string& fmt, const std::vector<std::strin
                 bool digits = !idx.empty() && idx.find_first_not_of("0123456789") == std::string::npos &&
                               idx.size() < 6;
                 if (digits) {
-                    size_t n = std::stoul(idx);
+                    size_t n = 0;
+                    for (char d : idx) n = n * 10 + static_cast<size_t>(d - '0');
                     if (n < args.size()) {
                         out += args[n];
                         i = close;
@@ -78,7 +80,7 @@ void Log::SetStderr(bool on) {
 void Log::Write(LogLevel level, const std::string& message) {
     LogState& s = State();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
-    if (s.toStderr) std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), message.c_str());
+    if (s.toStderr) PrintLine(stderr, {"[", LogLevelName(level), "] ", message});
     s.lines.Emit(level, message);
 }
 

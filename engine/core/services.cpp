@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "engine/core/print_line.h"
 
 namespace sw {
 
@@ -43,7 +46,7 @@ size_t Services::NextSlot() {
 
 Services::Slot* Services::Make(size_t index, std::unique_ptr<Slot> (*make)()) {
     if (index >= kSlots) {
-        std::fprintf(stderr, "Services: more kinds of state than %zu\n", kSlots);
+        PrintLine(stderr, {"Services: more kinds of state than ", std::to_string(kSlots)});
         std::abort();
     }
     std::lock_guard<std::recursive_mutex> lock(makeMutex_);

@@ -1,4 +1,4 @@
-// Image headers through stb_image (only the header is read).
+// Image sizes from their headers.
 #include "engine/ui/image_size.h"
 
 #include <map>
@@ -6,7 +6,7 @@
 #include "engine/core/services.h"
 #include "engine/io/read_file.h"
 #include "engine/resources/resources.h"
-#include "stb_image.h"
+#include "engine/ui/image_pixels.h"
 
 namespace sw {
 
@@ -22,11 +22,8 @@ ImageSize ImageSizeOf(const std::string& path) {
     auto it = known.find(path);
     if (it != known.end()) return it->second;
     ImageSize size;
-    int n = 0;
-    std::string png;
-    if (!ReadFile(Resources::FilePath(path, ""), png) ||
-        !stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()),
-                               &size.width, &size.height, &n))
+    std::string file;
+    if (!ReadFile(Resources::FilePath(path, ""), file) || !ReadImageSize(file, size.width, size.height))
         size = {};
     known[path] = size;
     return size;

@@ -65,8 +65,16 @@ struct UIDrawList {
     void AddQuad(const UIVertex v[4], const std::string& texture, UIMaterial material, const Rect& clip);
 
 private:
-    // The texture names of cleared commands, their buffers reused by the next frame's.
-    std::vector<std::string> spareTextures_;
+    // The texture names of cleared commands, their buffers reused by the next
+    // frame's. Not part of what is drawn: a copy of the list starts without them.
+    struct Spares : std::vector<std::string> {
+        Spares() = default;
+        Spares(const Spares&) : std::vector<std::string>() {}
+        Spares& operator=(const Spares&) { return *this; }
+        Spares(Spares&&) = default;
+        Spares& operator=(Spares&&) = default;
+    };
+    Spares spareTextures_;
 };
 
 }  // namespace sw

@@ -172,7 +172,8 @@ void AdOverlay::Build() {
     Label(art, "Text", {}, "Your ad here", 96, kWhite);
     Label(card, "Body", {{0.06f, 0.08f}, {0.94f, 0.3f}}, "A message from a sponsor", 52, kInk);
     const Anchors corner{{1, 1}, {1, 1}, {1, 1}, {120, 120}, {-20, -20}};
-    interClose_ = Button(card, "Close", corner, "X", kButton, 60, [this] { OnClose(); });
+    const auto close = [this] { OnClose(); };  // one lambda for both close buttons: one type, not two
+    interClose_ = Button(card, "Close", corner, "X", kButton, 60, close);
     interCloseIn_ = Label(card, "CloseIn", {{1, 1}, {1, 1}, {1, 1}, {360, 120}, {-24, -20}}, "", 38, kMuted,
                           sw::Text::Anchor::MiddleRight);
     inter_ = inter;
@@ -188,8 +189,7 @@ void AdOverlay::Build() {
     videoFill_ = Fill(Node(track, "Fill", {}), kWhite, 14);
     videoFill_->type = sw::Image::Type::Filled;
     videoLeft_ = Label(video, "Left", {{0, 0.14f}, {1, 0.2f}}, "", 52, kWhite);
-    Button(video, "Close", {{1, 1}, {1, 1}, {1, 1}, {120, 120}, {-40, -40}}, "X", kButton, 60,
-           [this] { OnClose(); });
+    Button(video, "Close", {{1, 1}, {1, 1}, {1, 1}, {120, 120}, {-40, -40}}, "X", kButton, 60, close);
     video_ = video;
 
     sw::GameObject* confirm = Node(root, "Confirm", {});

@@ -56,19 +56,32 @@ const char* DirectionName(sw::rules::Direction d) {
     return sw::SwipeName(static_cast<sw::SwipeDirection>(d));
 }
 
+template <class T>
+Fields FieldsOf(const Tarn::IEventParams& e) {
+    return EventFields(static_cast<const T&>(e));
+}
+
 }  // namespace
+
+// One callable for every record type: what differs is the name and the fields' reader.
+struct GameWatch::RecordEvent {
+    GameWatch* watch;
+    const char* name;
+    Fields (*fields)(const Tarn::IEventParams&);
+    void operator()(const Tarn::IEventParams& e) const {
+        Fields f;
+        f["name"] = name;
+        f.update(fields(e));
+        watch->record_("event", f);
+    }
+};
 
 GameWatch::GameWatch(int32_t listener, unsigned what, Record record)
     : listener_(listener), what_(what), record_(std::move(record)) {
     if (what_ & Events)
         ForEachEvent([this]<class T>(const char* name) {
-            Tarn::EventDispatcher::Instance()->AddListener<T>(listener_,
-                                                              std::function<void(T)>([this, name](T e) {
-                                                                  Fields f;
-                                                                  f["name"] = name;
-                                                                  f.update(EventFields(e));
-                                                                  record_("event", f);
-                                                              }));
+            Tarn::EventDispatcher::Instance()->AddRecordListener<T>(listener_,
+                                                                    RecordEvent{this, name, &FieldsOf<T>});
         });
     if (what_ & Board) {
         spawned_ = BoardWatch().spawned.Connect([this](int level, int number) {

@@ -25,6 +25,7 @@ public:
     GameWatch& operator=(const GameWatch&) = delete;
 
 private:
+    struct RecordEvent;
     int32_t listener_;
     unsigned what_;
     Record record_;

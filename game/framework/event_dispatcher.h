@@ -31,6 +31,10 @@ public:
     void AddListener(int32_t identity, std::function<void()> callback) {
         ParamsEventObserver().AddListener<T>(identity, std::move(callback));
     }
+    template <EventRecord T>
+    void AddRecordListener(int32_t identity, Observer::ParamsEventObserver::Action onRecord) {
+        ParamsEventObserver().AddRecordListener<T>(identity, std::move(onRecord));
+    }
 
     template <EventRecord T, class C, class M>
     requires std::is_member_function_pointer_v<M>

@@ -13,7 +13,9 @@
 // The bus catches nothing: an exception from a listener ends the dispatch and
 // reaches the publisher; the tables stay as the listeners left them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -192,8 +194,13 @@ public:
     template <EventRecord T>
     void AddListener(int32_t identity, std::function<void()> callback) {
         SetLogPrefix(Private::TypeFullName<T>());
-        AddByHashCode(&sw::KindOf<T>(), identity,
-                      [callback = std::move(callback)](const IEventParams&) { callback(); });
+        AddByHashCode(&sw::KindOf<T>(), identity, IgnoreRecord{std::move(callback)});
+    }
+    // A callback on the record's base, to cast by itself: one callable serves many record types.
+    template <EventRecord T>
+    void AddRecordListener(int32_t identity, Action onRecord) {
+        SetLogPrefix(Private::TypeFullName<T>());
+        AddByHashCode(&sw::KindOf<T>(), identity, std::move(onRecord));
     }
 
     template <EventRecord T, class C, class M>
@@ -221,26 +228,52 @@ public:
     }
 
 private:
+    // Named, not lambdas: the table's callables are then a few types for every
+    // record, receiver and method, not one each (code and a vtable apiece).
+    struct IgnoreRecord {
+        std::function<void()> callback;
+        void operator()(const IEventParams&) const { callback(); }
+    };
+    // A receiver that is an engine object is held by handle, any other by pointer;
+    // `call` knows the record, receiver and method types and finds the method in `method`.
+    struct MethodCall {
+        void (*call)(const MethodCall&, const IEventParams&);
+        sw::Handle<sw::Object> object;
+        void* receiver;
+        alignas(std::max_align_t) unsigned char method[sizeof(void*) * 2];
+        void operator()(const IEventParams& p) const { call(*this, p); }
+    };
+    template <class T, class C, class M>
+    static void CallMethod(const MethodCall& m, const IEventParams& p) {
+        C* target;
+        if constexpr (std::is_base_of_v<sw::Object, C>) {
+            target = static_cast<C*>(m.object.Get());
+            if (!target) return;
+        } else {
+            target = static_cast<C*>(m.receiver);
+        }
+        M method;
+        std::memcpy(&method, m.method, sizeof method);
+        if constexpr (std::is_invocable_v<M, C*, T&>) {
+            T copy = static_cast<const T&>(p);
+            std::invoke(method, target, copy);
+        } else {
+            std::invoke(method, target);
+        }
+    }
+
     template <class T, class C, class M>
     static Action Wrap(C* receiver, M method) {
-        constexpr bool typed = std::is_invocable_v<M, C*, T&>;
-        static_assert(typed || std::is_invocable_v<M, C*>,
+        static_assert(std::is_invocable_v<M, C*, T&> || std::is_invocable_v<M, C*>,
                       "a listener method takes one event record or nothing");
-        auto call = [method](C* target, const IEventParams& p) {
-            if constexpr (typed) {
-                T copy = static_cast<const T&>(p);
-                std::invoke(method, target, copy);
-            } else {
-                std::invoke(method, target);
-            }
-        };
-        if constexpr (std::is_base_of_v<sw::Object, C>) {
-            return [handle = sw::Handle<C>(receiver), call](const IEventParams& p) {
-                if (C* target = handle.Get()) call(target, p);
-            };
-        } else {
-            return [receiver, call](const IEventParams& p) { call(receiver, p); };
-        }
+        static_assert(sizeof(M) <= sizeof(MethodCall::method) && std::is_trivially_copyable_v<M>);
+        MethodCall m{&CallMethod<T, C, M>, nullptr, nullptr, {}};
+        if constexpr (std::is_base_of_v<sw::Object, C>)
+            m.object = receiver;
+        else
+            m.receiver = receiver;
+        std::memcpy(m.method, &method, sizeof method);
+        return m;
     }
 };
 

@@ -30,7 +30,7 @@ void ItemShop::Initialized(std::shared_ptr<sw::Sprite> data, int idItem, int cos
     if (typeShop == TypeShop::Skin) {
         if (auto* view = btnView.Get()) {
             view->onClick.RemoveAllListeners();
-            view->onClick.AddListener([this] { OnPreview(); });
+            view->onClick.AddListener<&ItemShop::OnPreview>(this);
         }
     }
     // The handlers capture `this`: they live in this cell's own buttons.
@@ -39,16 +39,16 @@ void ItemShop::Initialized(std::shared_ptr<sw::Sprite> data, int idItem, int cos
         const bool equipped = Equipped();
         SetActive(selected, equipped);
         if (auto* t = textEquip.Get()) t->text = equipped ? kEquiped : kSelect;
-        if (action) action->onClick.AddListener([this] { OnEquip(); });
+        if (action) action->onClick.AddListener<&ItemShop::OnEquip>(this);
         return;
     }
     if (costItem <= 0) {
         SetActive(adsGroup, true);
-        if (action) action->onClick.AddListener([this] { OnClaim(); });
+        if (action) action->onClick.AddListener<&ItemShop::OnClaim>(this);
         return;
     }
     SetActive(costGroup, true);
-    if (action) action->onClick.AddListener([this] { OnBuy(); });
+    if (action) action->onClick.AddListener<&ItemShop::OnBuy>(this);
     if (auto* t = textCostBuy.Get()) t->text = std::to_string(costItem);
 }
 

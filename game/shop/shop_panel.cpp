@@ -10,11 +10,11 @@
 #include "game/progress/resources_data.h"
 
 void ShopPanel::Start() {
-    if (auto* b = buttonHome.Get()) b->onClick.AddListener([this] { OnGoHome(); });
+    if (auto* b = buttonHome.Get()) b->onClick.AddListener<&ShopPanel::OnGoHome>(this);
     if (tabShop.size() > 0)
-        if (auto* b = tabShop[0].Get()) b->onClick.AddListener([this] { ClickSkin(); });
+        if (auto* b = tabShop[0].Get()) b->onClick.AddListener<&ShopPanel::ClickSkin>(this);
     if (tabShop.size() > 1)
-        if (auto* b = tabShop[1].Get()) b->onClick.AddListener([this] { ClickTrail(); });
+        if (auto* b = tabShop[1].Get()) b->onClick.AddListener<&ShopPanel::ClickTrail>(this);
 }
 
 void ShopPanel::BuildAhead() {

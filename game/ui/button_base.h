@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -28,6 +29,13 @@ public:
         listeners_.push_back({++lastId_, std::move(callback)});
         return lastId_;
     }
+    // A component's own method, called on it as a captured `this` would be: one
+    // callable type serves every such listener, where each lambda is a type of
+    // its own. Small enough to sit inside the std::function, as `[this]` does.
+    template <auto Method, class C>
+    requires std::is_base_of_v<sw::Component, C> ListenerId AddListener(C* receiver) {
+        return AddListener(MethodOf{receiver, &CallOn<C, Method>});
+    }
     // False when `id` is not (or no longer) listed.
     bool RemoveListener(ListenerId id) {
         return std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; }) > 0;
@@ -44,6 +52,15 @@ private:
         ListenerId id;
         std::function<void()> call;
     };
+    struct MethodOf {
+        sw::Component* target;
+        void (*call)(sw::Component*);
+        void operator()() const { call(target); }
+    };
+    template <class C, auto Method>
+    static void CallOn(sw::Component* target) {
+        (static_cast<C*>(target)->*Method)();
+    }
     std::vector<Listener> listeners_;
     ListenerId lastId_ = 0;
 };

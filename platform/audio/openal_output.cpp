@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "engine/core/print_line.h"
 #include "platform/audio/synth.h"
 
 namespace sw::audio {
@@ -49,7 +50,7 @@ unsigned OpenAlOutput::Buffer(const AudioClip& clip) {
         alBufferData(b, AL_FORMAT_MONO16, pcm.samples.data(),
                      static_cast<ALsizei>(pcm.samples.size() * sizeof(int16_t)), pcm.sampleRate);
     } else {
-        std::fprintf(stderr, "audio: %s\n", error.c_str());
+        PrintLine(stderr, {"audio: ", error});
     }
     buffers_[clip.path] = b;
     return b;

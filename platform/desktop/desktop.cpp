@@ -26,6 +26,7 @@
 #include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/resources/resources.h"
+#include "engine/ui/image_pixels.h"
 #include "engine/ui/ui.h"
 #include "platform/audio/openal_output.h"
 #include "platform/backend/backend.h"
@@ -215,7 +216,9 @@ Icons DecodeIcons() {
     Icons icons;
     for (const PngBytes& icon : kWindowIcons) {
         const int n = icons.count;
-        if (gl::DecodePng(icon.data, icon.size, icons.pixels[n], icons.width[n], icons.height[n]))
+        std::string error;
+        if (DecodeImage({reinterpret_cast<const char*>(icon.data), icon.size}, icons.pixels[n],
+                        icons.width[n], icons.height[n], error))
             ++icons.count;
     }
     return icons;

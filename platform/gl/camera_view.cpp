@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/print_line.h"
 #include "platform/gl/renderer_internal.h"
 
 namespace sw::gl {
@@ -23,7 +24,7 @@ FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, f
         auto it = r.meshes.find(m.mesh);
         if (it == r.meshes.end()) {
             if (std::find(r.unknownMeshes.begin(), r.unknownMeshes.end(), m.mesh) == r.unknownMeshes.end()) {
-                std::fprintf(stderr, "renderer: unknown mesh \"%s\"; drawn as nothing\n", m.mesh.c_str());
+                PrintLine(stderr, {"renderer: unknown mesh \"", m.mesh, "\"; drawn as nothing"});
                 r.unknownMeshes.push_back(m.mesh);
             }
             continue;

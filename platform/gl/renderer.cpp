@@ -7,11 +7,12 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/core/print_line.h"
 #include "engine/io/read_file.h"
 #include "engine/ui/font_face.h"
+#include "engine/ui/image_pixels.h"
 #include "platform/gl/meshes.h"
 #include "platform/gl/renderer_internal.h"
-#include "stb_image.h"
 
 namespace sw::gl {
 
@@ -151,7 +152,7 @@ void Renderer::BeginTextures() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     } else {
-        std::fprintf(stderr, "renderer: %s; text is not drawn\n", fontError.c_str());
+        PrintLine(stderr, {"renderer: ", fontError, "; text is not drawn"});
         r.fontFailed = true;
     }
     // Sent now, so the driver works on it while the caller does other things.
@@ -183,40 +184,27 @@ std::shared_future<FontRead> ReadFontMeanwhile(const std::string& path) {
 }
 #endif
 
-bool DecodePng(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height) {
-    int n = 0;
-    unsigned char* px = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &n, 4);
-    if (!px) return false;
-    rgba.assign(px, px + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    stbi_image_free(px);
-    return true;
-}
-
 GLuint Renderer::Impl::Sprite(const std::string& path) {
     auto it = sprites.find(path);
     if (it != sprites.end()) return it->second.second ? it->second.first : whiteTex;
     std::string file = options.assetRoot + "/" + path + ".png";
-    int w = 0, h = 0, n = 0;
-    std::string png;
-    unsigned char* px = ReadFile(file, png)
-                            ? stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
-                                                    static_cast<int>(png.size()), &w, &h, &n, 4)
-                            : nullptr;
-    if (!px) {
-        std::fprintf(stderr, "renderer: sprite %s: %s\n", file.c_str(),
-                     png.empty() ? "cannot read the file" : stbi_failure_reason());
+    int w = 0, h = 0;
+    std::string bytes, error;
+    std::vector<uint8_t> px;
+    if (!ReadFile(file, bytes)) error = "cannot read the file";
+    if (!error.empty() || !DecodeImage(bytes, px, w, h, error)) {
+        PrintLine(stderr, {"renderer: sprite ", file, ": ", error});
         sprites[path] = {0, false};
         return whiteTex;
     }
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    stbi_image_free(px);
     sprites[path] = {t, true};
     return t;
 }

@@ -41,9 +41,6 @@ struct RendererOptions {
     bool keepStillViews = true;
 };
 
-// A PNG file's bytes as RGBA pixels, rows top first; false when it is no PNG.
-bool DecodePng(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width, int& height);
-
 class Renderer {
 public:
     Renderer();

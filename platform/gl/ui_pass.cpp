@@ -14,8 +14,11 @@ void Renderer::Impl::UIWithViews(const FrameView& v, const FrameData& frame) {
     viewOrder.clear();
     for (const ViewDraw& view : frame.views)
         if (!view.covered && (!view.meshes.empty() || !view.trails.empty())) viewOrder.push_back(&view);
-    std::stable_sort(viewOrder.begin(), viewOrder.end(),
-                     [](const ViewDraw* a, const ViewDraw* b) { return a->uiIndex < b->uiIndex; });
+    // Stable insertion sort: a few views, mostly in order already; std::stable_sort
+    // would allocate every frame and cost the web build 3 KB of merge code.
+    for (size_t i = 1; i < viewOrder.size(); ++i)
+        for (size_t j = i; j > 0 && viewOrder[j - 1]->uiIndex > viewOrder[j]->uiIndex; --j)
+            std::swap(viewOrder[j - 1], viewOrder[j]);
     const UIDrawList& list = frame.ui.draw;
     const auto end = static_cast<uint32_t>(list.indices.size());
     uint32_t from = 0;

@@ -32,6 +32,10 @@ bool HeadlessBackend::PollInput() {
     return true;
 }
 
+namespace {
+constexpr size_t kNameRoom = 64;  // characters: more than any texture name the game draws
+}  // namespace
+
 void HeadlessBackend::Present(const gl::FrameData& frame, const Surface&, double) {
     // Trails come and go with the avatar's moves and grow a point or two a frame:
     // their copies keep their buffers, as large as the reader's, so no frame reallocates.
@@ -55,6 +59,12 @@ void HeadlessBackend::Present(const gl::FrameData& frame, const Surface&, double
         trails[i].points.reserve(frame.trails[i].points.capacity());
         trails[i].life.reserve(frame.trails[i].life.capacity());
     }
+    // Texture names move between commands as widgets show and hide: each new
+    // command gets room for any name, so one that gets a longer name keeps its buffer.
+    auto& commands = presented_.ui.draw.commands;
+    commands.reserve(frame.ui.draw.commands.size());
+    while (commands.size() < frame.ui.draw.commands.size())
+        commands.emplace_back().texture.reserve(kNameRoom);
     presented_ = frame;
     ++presentCount_;
 }

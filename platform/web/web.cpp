@@ -18,6 +18,7 @@
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/print_line.h"
 #include "engine/input/input.h"
 #include "engine/io/read_file.h"
 #include "engine/render/render.h"
@@ -244,7 +245,7 @@ public:
         std::string error;
         if (!Open(error)) {
             failed_ = true;
-            std::printf("stackway: %s; playing without sound\n", error.c_str());
+            PrintLine(stdout, {"stackway: ", error, "; playing without sound"});
             return;
         }
         open_ = true;
@@ -544,7 +545,7 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 // drawn again from what the engine keeps.
 EM_BOOL OnContextLost(int, const void*, void*) {
     S().backend->front.renderer().ContextLost();
-    std::printf("stackway: the WebGL context was lost; waiting for it to come back\n");
+    PrintLine(stdout, {"stackway: the WebGL context was lost; waiting for it to come back"});
     return EM_TRUE;  // asks the browser to restore it
 }
 
@@ -552,11 +553,11 @@ EM_BOOL OnContextRestored(int, const void*, void*) {
     WebState& s = S();
     std::string error;
     if (!s.backend->front.renderer().ContextRestored(error)) {
-        std::printf("stackway: renderer: %s\n", error.c_str());
+        PrintLine(stdout, {"stackway: renderer: ", error});
         sw_show_failure("The game's picture could not be restored. Reload to go on.");
         return EM_TRUE;
     }
-    std::printf("stackway: the WebGL context is back\n");
+    PrintLine(stdout, {"stackway: the WebGL context is back"});
     s.redraw = true;
     Wake();
     return EM_TRUE;
@@ -586,7 +587,8 @@ void AfterDraw() {
     sw_count_frame(b.presented);
     if (b.presented && s.first) {
         s.first = false;
-        std::printf("stackway: first frame %dx%d\n", b.surface().width, b.surface().height);
+        PrintLine(stdout, {"stackway: first frame ", std::to_string(b.surface().width), "x",
+                           std::to_string(b.surface().height)});
         sw_first_frame();
         emscripten_async_call(ReadAhead, nullptr, 0);
     }
@@ -705,7 +707,7 @@ void StartLoop(void* arg) {
 bool InstallAssets() {
     const int size = sw_data_size();
     if (size < 0) {
-        std::printf("stackway: stackway.data: the asset archive did not arrive\n");
+        PrintLine(stdout, {"stackway: stackway.data: the asset archive did not arrive"});
         return false;
     }
     std::string archive(static_cast<size_t>(size), '\0');
@@ -713,7 +715,7 @@ bool InstallAssets() {
     auto files = std::make_shared<MemoryFiles>();
     std::string error;
     if (!files->Parse(std::move(archive), error)) {
-        std::printf("stackway: stackway.data: %s\n", error.c_str());
+        PrintLine(stdout, {"stackway: stackway.data: ", error});
         return false;
     }
     InstallMemoryFiles(std::move(files));
@@ -729,7 +731,7 @@ void FinishRenderer(void* arg) {
         return StartStep(FinishRenderer, up, kShaderPollMs);
     std::string error;
     if (!S().backend->front.Finish(error)) {
-        std::printf("stackway: renderer: %s\n", error.c_str());
+        PrintLine(stdout, {"stackway: renderer: ", error});
         return Fail(up, "The game could not start. Reload to try again.");
     }
     StartStep(StartLoop, up);
@@ -740,7 +742,7 @@ void StartScenes(void* arg) {
     auto* up = static_cast<StartUp*>(arg);
     BootError failure;
     if (!StartBootedGame(*S().game, failure)) {
-        std::printf("stackway: %s\n", failure.message.c_str());
+        PrintLine(stdout, {"stackway: ", failure.message});
         return Fail(up, "The game could not start. Reload to try again.");
     }
     StartStep(FinishRenderer, up);
@@ -777,7 +779,7 @@ void StartServices(void* arg) {
     s.announcer = std::make_unique<ScreenAnnouncer>(kAnnounceListener);
     s.game = Boot(*s.backend, up->start, settings, failure);
     if (!s.game) {
-        std::printf("stackway: %s\n", failure.message.c_str());
+        PrintLine(stdout, {"stackway: ", failure.message});
         // A reload cannot mend a bad address: say what in it is wrong.
         const std::string shown = failure.exitCode == 2
                                       ? "The page address: " + AddressProblem(failure.message)
@@ -820,7 +822,7 @@ void CreateContext(void* arg) {
     attr.preserveDrawingBuffer = EM_FALSE;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context(s.options.canvas.c_str(), &attr);
     if (ctx <= 0) {
-        std::printf("stackway: WebGL is not available in this browser\n");
+        PrintLine(stdout, {"stackway: WebGL is not available in this browser"});
         return Fail(up, "This browser cannot show the game (no WebGL).");
     }
     emscripten_webgl_make_context_current(ctx);
@@ -845,11 +847,11 @@ int RunWeb(const WebOptions& options) {
     const std::string query = rawQuery ? rawQuery : "";
     std::free(rawQuery);
     if (!ParseStartOptions(QueryArgs(query), start, error)) {
-        std::printf("stackway: the page address: %s; starting without it\n", error.c_str());
+        PrintLine(stdout, {"stackway: the page address: ", error, "; starting without it"});
         start = StartOptions{};
     }
     for (const auto& a : start.rest)
-        std::printf("stackway: the page address: \"%s\" is not a setting; ignored\n", a.c_str());
+        PrintLine(stdout, {"stackway: the page address: \"", a, "\" is not a setting; ignored"});
     start.assets = "/assets";  // in the archive the page fetched
     if (!InstallAssets()) {
         Fail(up, "The game could not start. Reload to try again.");

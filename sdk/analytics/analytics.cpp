@@ -15,6 +15,7 @@
 #include <limits>
 #include <thread>
 
+#include "engine/core/print_line.h"
 #include "engine/core/services.h"
 #include "engine/io/json.h"
 
@@ -63,8 +64,8 @@ void AppendLine(State& s, const std::string& file, const std::string& line) {
     auto refuse = [&](const std::string& why) {
         if (s.refused == file) return;
         s.refused = file;
-        std::fprintf(stderr, "[warning] [Analytics] events file %s %s; events are not written to it\n",
-                     file.c_str(), why.c_str());
+        PrintLine(stderr,
+                  {"[warning] [Analytics] events file ", file, " ", why, "; events are not written to it"});
     };
     int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     struct stat st {};

@@ -10,74 +10,92 @@ namespace sw::outline {
 
 namespace {
 
-// Written as text and parsed: the parser is there anyway, and a document built
-// member by member costs the web build kilobytes of code.
-void AppendCell(std::string& s, Cell c) {
-    s += '[';
-    s += std::to_string(c.x);
-    s += ',';
-    s += std::to_string(c.y);
-    s += ']';
+// The template is written as text and parsed: the parser is there anyway, and a
+// document built member by member costs the web build kilobytes of code.
+class Writer {
+public:
+    Writer& operator<<(std::string_view v) {
+        text.append(v);
+        return *this;
+    }
+    Writer& operator<<(int v) { return *this << std::string_view(std::to_string(v)); }
+    Writer& operator<<(Cell c) { return *this << "[" << c.x << "," << c.y << "]"; }
+    // KIND_X_Y, the name of a marker's object.
+    Writer& Name(const char* kind, Cell c) { return *this << kind << "_" << c.x << "_" << c.y; }
+
+    std::string text;
+};
+
+void CellList(Writer& w, const std::vector<Cell>& cells) {
+    w << "[";
+    for (size_t i = 0; i < cells.size(); ++i) w << (i ? "," : "") << cells[i];
+    w << "]";
 }
 
-void Separate(std::string& list) {
-    list += list.empty() ? '[' : ',';
+// The markers' paths from the level's root ("Obstacles/Wall_2_0").
+void PathList(Writer& w, const char* group, const char* kind, const std::vector<Cell>& cells) {
+    w << "[";
+    for (size_t i = 0; i < cells.size(); ++i)
+        (w << (i ? ",\"" : "\"") << group << "/").Name(kind, cells[i]) << "\"";
+    w << "]";
 }
 
-std::string Closed(std::string list) {
-    return list.empty() ? "[]" : list + ']';
+// The markers' objects: instances of `tmpl` on their cells, each with its marker
+// component; a pick-up's gives its stack.
+void MarkerList(Writer& w, const char* tmpl, const char* kind, const std::vector<Cell>& cells,
+                const std::vector<Pickup>* pickups) {
+    w << "[";
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const Cell c = cells[i];
+        (w << (i ? "," : "") << R"({"template":")" << tmpl << R"(","name":")").Name(kind, c);
+        w << R"(","position":[)" << c.x << ",0," << c.y << R"(],"components":[)";
+        if (pickups)
+            w << R"({"type":"SquareAdd","stack":)" << (*pickups)[i].stack << R"(,"pos":)";
+        else
+            w << R"({"type":"Obtance","posObtance":)";
+        w << c << "}]}";
+    }
+    w << "]";
 }
 
-// An instance of `tmpl` named KIND_X_Y on cell c, with its marker component;
-// its path from the level's root goes to `paths`.
-void Marker(std::string& list, std::string& paths, const char* group, const char* tmpl, const char* kind,
-            Cell c, const std::string& component) {
-    const std::string name = std::string(kind) + '_' + std::to_string(c.x) + '_' + std::to_string(c.y);
-    Separate(list);
-    list += R"({"template":")" + std::string(tmpl) + R"(","name":")" + name + R"(","position":[)" +
-            std::to_string(c.x) + ",0," + std::to_string(c.y) + R"(],"components":[)" + component + "]}";
-    Separate(paths);
-    paths += '"' + std::string(group) + '/' + name + '"';
+Vec2 ToVec2(Cell c) {
+    return {static_cast<float>(c.x), static_cast<float>(c.y)};
+}
+
+Cell ToCell(Vec2 v) {
+    return {static_cast<int>(v.x), static_cast<int>(v.y)};
 }
 
 }  // namespace
 
 Json LevelTemplate(const LevelOutline& level) {
-    std::string walls, picks, obtances, posBoard, squareAdds;
     std::vector<Vec2> wallCells, pickCells;
-    for (Cell c : level.walls) {
-        std::string component = R"({"type":"Obtance","posObtance":)";
-        AppendCell(component, c);
-        Marker(walls, obtances, "Obstacles", "Templates/Obstacle", "Wall", c, component + '}');
-        Separate(posBoard);
-        AppendCell(posBoard, c);
-        wallCells.emplace_back(static_cast<float>(c.x), static_cast<float>(c.y));
-    }
+    std::vector<Cell> picks, road;
+    for (Cell c : level.walls) wallCells.push_back(ToVec2(c));
     for (const Pickup& p : level.pickups) {
-        std::string component = R"({"type":"SquareAdd","stack":)" + std::to_string(p.stack) + R"(,"pos":)";
-        AppendCell(component, p.cell);
-        Marker(picks, squareAdds, "Pickups", "Templates/SquareAdd", "Pick", p.cell, component + '}');
-        pickCells.emplace_back(static_cast<float>(p.cell.x), static_cast<float>(p.cell.y));
+        picks.push_back(p.cell);
+        pickCells.push_back(ToVec2(p.cell));
     }
-    const Vec3 avatar(static_cast<float>(level.player.x), 0, static_cast<float>(level.player.y));
-    const rules::BoardLayout layout = rules::DeriveBoard(wallCells, pickCells, avatar);
-    std::string posRoad, size, player;
-    for (Vec2 c : layout.posRoad) {
-        Separate(posRoad);
-        AppendCell(posRoad, {static_cast<int>(c.x), static_cast<int>(c.y)});
-    }
-    AppendCell(size, {static_cast<int>(layout.sizeBoard.x), static_cast<int>(layout.sizeBoard.y)});
-    AppendCell(player, level.player);
-    const std::string text =
-        R"({"name":)" + Json(level.name).dump() + R"(,"components":[{"type":"LevelData","obtances":)" +
-        Closed(obtances) + R"(,"sizeBoard":)" + size + R"(,"posBoard":)" + Closed(posBoard) +
-        R"(,"posRoad":)" + Closed(posRoad) + R"(,"squareAdds":)" + Closed(squareAdds) +
-        R"(,"player":"Player","playerPos":)" + player + R"(,"startStack":)" +
-        std::to_string(level.startStack) + R"(}],"children":[{"name":"Obstacles","children":)" +
-        Closed(walls) + R"(},{"name":"Pickups","children":)" + Closed(picks) +
-        R"(},{"template":"Templates/Player","name":"Player","position":[)" + std::to_string(level.player.x) +
-        ",0," + std::to_string(level.player.y) + "]}]}";
-    return Json::parse(text);
+    const Vec2 avatar = ToVec2(level.player);
+    const rules::BoardLayout layout = rules::DeriveBoard(wallCells, pickCells, Vec3(avatar.x, 0, avatar.y));
+    for (Vec2 c : layout.posRoad) road.push_back(ToCell(c));
+    Writer w;
+    w << R"({"name":)" << Json(level.name).dump() << R"(,"components":[{"type":"LevelData","obtances":)";
+    PathList(w, "Obstacles", "Wall", level.walls);
+    w << R"(,"sizeBoard":)" << ToCell(layout.sizeBoard) << R"(,"posBoard":)";
+    CellList(w, level.walls);
+    w << R"(,"posRoad":)";
+    CellList(w, road);
+    w << R"(,"squareAdds":)";
+    PathList(w, "Pickups", "Pick", picks);
+    w << R"(,"player":"Player","playerPos":)" << level.player << R"(,"startStack":)" << level.startStack
+      << R"(}],"children":[{"name":"Obstacles","children":)";
+    MarkerList(w, "Templates/Obstacle", "Wall", level.walls, nullptr);
+    w << R"(},{"name":"Pickups","children":)";
+    MarkerList(w, "Templates/SquareAdd", "Pick", picks, &level.pickups);
+    w << R"(},{"template":"Templates/Player","name":"Player","position":[)" << level.player.x << ",0,"
+      << level.player.y << "]}]}";
+    return Json::parse(w.text);
 }
 
 namespace {
@@ -112,13 +130,6 @@ public:
         at_ += n;
         return true;
     }
-    bool Bits(size_t n, std::vector<bool>& out, const char* field) {
-        std::string packed;
-        if (!Text((n + 7) / 8, packed, field)) return false;
-        out.resize(n);
-        for (size_t i = 0; i < n; ++i) out[i] = (static_cast<unsigned char>(packed[i / 8]) >> (i % 8)) & 1;
-        return true;
-    }
     bool Cell(outline::Cell& c, const char* field) { return Byte(c.x, field) && Byte(c.y, field); }
     size_t Left() const { return bytes_.size() - at_; }
     bool Fail(std::string f, std::string m) {
@@ -140,11 +151,13 @@ bool Read(Reader& r, LevelOutline& level) {
     int n = 0, w = 0, h = 0;
     if (!r.Byte(n, "name") || !r.Text(static_cast<size_t>(n), level.name, "name")) return false;
     if (!r.Varint(level.startStack, "startStack") || !r.Cell(level.player, "player")) return false;
-    std::vector<bool> wall;
-    if (!r.Byte(w, "walls") || !r.Byte(h, "walls") || !r.Bits(static_cast<size_t>(w * h), wall, "walls"))
+    std::string bits;
+    if (!r.Byte(w, "walls") || !r.Byte(h, "walls") ||
+        !r.Text(static_cast<size_t>(w * h + 7) / 8, bits, "walls"))
         return false;
     for (int i = 0; i < w * h; ++i)
-        if (wall[static_cast<size_t>(i)]) level.walls.push_back({i / h, i % h});
+        if ((static_cast<unsigned char>(bits[static_cast<size_t>(i / 8)]) >> (i % 8)) & 1)
+            level.walls.push_back({i / h, i % h});
     if (!r.Byte(n, "pickups")) return false;
     level.pickups.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {

@@ -34,7 +34,7 @@ protected:
 
 TEST_F(MemoryFilesTest, ThePackedFolderReadsBackCompactedUnderItsMountPoints) {
     Write(dir / "src/Levels/L1.json", "{\n  \"name\": \"L1\",\n  \"size\": [3, 3]\n}\n");
-    Write(dir / "src/Sprites/a.png", std::string("\x89PNG\0\1", 6));
+    Write(dir / "src/Sounds/a.bin", std::string("\x89PNG\0\1", 6));
     Write(dir / "atlas.sdf", "SDF");
     const std::string cmd = "python3 " STACKWAY_SOURCE_DIR "/scripts/pack_web_assets.py " +
                             (dir / "src").string() + " " + (dir / "out.data").string() +
@@ -50,7 +50,7 @@ TEST_F(MemoryFilesTest, ThePackedFolderReadsBackCompactedUnderItsMountPoints) {
     std::string text;
     ASSERT_TRUE(ReadFile("/assets/Levels/L1.json", text));
     EXPECT_EQ(text, R"({"name":"L1","size":[3,3]})");
-    ASSERT_TRUE(ReadFile("/assets//Sprites/./a.png", text));  // paths as callers join them
+    ASSERT_TRUE(ReadFile("/assets//Sounds/./a.bin", text));  // paths as callers join them
     EXPECT_EQ(text, std::string("\x89PNG\0\1", 6));
     ASSERT_TRUE(ReadFile("/fonts/atlas.sdf", text));
     EXPECT_EQ(text, "SDF");
