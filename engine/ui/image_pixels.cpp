@@ -45,6 +45,39 @@ bool PackedSize(std::string_view file, int& width, int& height, uint32_t& colour
     height = int(h);
     return true;
 }
+
+#ifndef __EMSCRIPTEN__
+uint32_t U32BigEndian(std::string_view b, size_t at) {
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
+           uint32_t(uint8_t(b[at + 2])) << 8 | uint32_t(uint8_t(b[at + 3]));
+}
+
+// The decoder sizes its buffers from the header and from each chunk's stated
+// length before reading it, so a small file could make it ask for gigabytes:
+// such a file is refused here first.
+bool PngFits(std::string_view file, std::string& error) {
+    constexpr size_t kSignature = 8;
+    if (file.size() < kSignature + 8 + 13) return true;  // too short to matter: the decoder refuses it
+    const uint32_t w = U32BigEndian(file, 16), h = U32BigEndian(file, 20);
+    if (w > kMaxSide || h > kMaxSide) {
+        error = "PNG of " + std::to_string(w) + "x" + std::to_string(h) + " pixels, past " +
+                std::to_string(kMaxSide) + " a side";
+        return false;
+    }
+    for (size_t at = kSignature; at + 8 <= file.size();) {
+        const uint64_t length = U32BigEndian(file, at);
+        if (at + 12 + length > file.size()) {
+            error = "PNG chunk \"" + std::string(file.substr(at + 4, 4)) + "\" at byte " +
+                    std::to_string(at) + " claims " + std::to_string(length) +
+                    " bytes, more than the file holds";
+            return false;
+        }
+        if (file.substr(at + 4, 4) == "IEND") break;
+        at += 12 + length;
+    }
+    return true;
+}
+#endif
 }  // namespace
 
 bool ReadImageSize(std::string_view file, int& width, int& height) {
@@ -84,6 +117,7 @@ bool DecodeImage(std::string_view file, std::vector<uint8_t>& rgba, int& width, 
         return true;
     }
 #ifndef __EMSCRIPTEN__
+    if (!PngFits(file, error)) return false;
     int n = 0;
     unsigned char* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(file.data()), int(file.size()),
                                               &width, &height, &n, 4);

@@ -134,5 +134,35 @@ TEST(PackedImage, ABrokenHeaderIsNoImage) {
     EXPECT_NE(error.find("pixel 1 names colour 1 of 1"), std::string::npos) << error;
 }
 
+// The decoder would size its buffers from these before reading a byte of them.
+TEST(PngImage, AHeaderOrChunkClaimingMoreThanTheFileIsRefusedBeforeDecoding) {
+    const auto patched = [](size_t at, uint32_t v) {
+        std::string png = WritePng(4);
+        for (int i = 0; i < 4; ++i) png[at + i] = char(v >> (24 - 8 * i));
+        return png;
+    };
+    const size_t idat = WritePng(4).find("IDAT") - 4;
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {"an IDAT of 2 GB in a small file", patched(idat, 0x7fffffffu),
+         "PNG chunk \"IDAT\" at byte 33 claims 2147483647 bytes"},
+        {"a side past the limit", patched(16, 5000), "PNG of 5000x30 pixels, past 4096 a side"},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        std::string error;
+        EXPECT_FALSE(DecodeImage(c.bytes, rgba, w, h, error)) << c.what;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    }
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    std::string error;
+    EXPECT_TRUE(DecodeImage(WritePng(4), rgba, w, h, error)) << error;
+}
+
 }  // namespace
 }  // namespace sw
