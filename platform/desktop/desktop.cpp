@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -31,7 +30,6 @@
 #include "engine/ui/ui.h"
 #include "platform/audio/openal_output.h"
 #include "platform/backend/backend.h"
-#include "platform/desktop/early_context.h"
 #include "platform/desktop/window_icons.h"
 #include "platform/gl/front_end.h"
 #include "platform/gl/renderer.h"
@@ -226,21 +224,14 @@ Icons DecodeIcons() {
     return icons;
 }
 
-// The size limits and the icons (decoded once, for whichever window asks first).
-GLFWwindow* Decorate(GLFWwindow* window, std::future<Icons>& icons, Icons& decoded) {
-    glfwSetWindowSizeLimits(window, kMinWindowWidth, kMinWindowHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
-    if (icons.valid()) decoded = icons.get();
+void SetIcon(GLFWwindow* window, Icons& icons) {
     GLFWimage images[2];
-    for (int i = 0; i < decoded.count; ++i)
-        images[i] = {decoded.width[i], decoded.height[i], decoded.pixels[i].data()};
-    if (decoded.count > 0) glfwSetWindowIcon(window, decoded.count, images);
-    return window;
+    for (int i = 0; i < icons.count; ++i)
+        images[i] = {icons.width[i], icons.height[i], icons.pixels[i].data()};
+    if (icons.count > 0) glfwSetWindowIcon(window, icons.count, images);
 }
 
-// `contextless`: a window without a context, for EarlyContext to draw into; else one
-// with GLFW's own GLES 2 (or GL 2.1) context.
-GLFWwindow* OpenWindow(const DesktopOptions& options, bool contextless, std::future<Icons>& icons,
-                       Icons& decoded) {
+GLFWwindow* OpenWindow(const DesktopOptions& options, std::future<Icons>& icons) {
     float scale = 1;
     int wx = 0, wy = 0, ww = 0, wh = 0;
     if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
@@ -250,7 +241,7 @@ GLFWwindow* OpenWindow(const DesktopOptions& options, bool contextless, std::fut
     const WindowSize size = FitWindow(options.width, options.height, scale, ww, wh);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, "Stackway");
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "stackway");
-    glfwWindowHint(GLFW_CLIENT_API, contextless ? GLFW_NO_API : GLFW_OPENGL_ES_API);
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
     glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
@@ -261,11 +252,10 @@ GLFWwindow* OpenWindow(const DesktopOptions& options, bool contextless, std::fut
     // Unless asked, the window first opens hidden and single-sampled, which is
     // what a software rasterizer keeps (4x costs Mesa's about 90 ms here); on a
     // GPU it is opened again with 4 samples before anything shows.
-    const bool choose = options.samples < 0 && !contextless;
+    const bool choose = options.samples < 0;
     glfwWindowHint(GLFW_SAMPLES, choose ? 0 : options.samples);
     glfwWindowHint(GLFW_VISIBLE, choose ? GLFW_FALSE : GLFW_TRUE);
     GLFWwindow* window = create();
-    if (contextless) return window ? Decorate(window, icons, decoded) : nullptr;
     if (!window && !choose && options.samples > 0) {
         glfwWindowHint(GLFW_SAMPLES, 0);
         window = create();
@@ -292,13 +282,19 @@ GLFWwindow* OpenWindow(const DesktopOptions& options, bool contextless, std::fut
         glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
         window = glfwCreateWindow(size.width, size.height, options.title.c_str(), nullptr, nullptr);
     }
-    return window ? Decorate(window, icons, decoded) : nullptr;
+    if (window) {
+        glfwSetWindowSizeLimits(window, kMinWindowWidth, kMinWindowHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
+        if (icons.valid()) {
+            Icons decoded = icons.get();
+            SetIcon(window, decoded);
+        }
+    }
+    return window;
 }
 
 class DesktopBackend : public Backend {
 public:
-    explicit DesktopBackend(const DesktopOptions& options) : options_(options) {}
-    void SetWindow(GLFWwindow* window) { window_ = window; }
+    DesktopBackend(GLFWwindow* window, const DesktopOptions& options) : window_(window), options_(options) {}
     const char* Name() const override { return "desktop"; }
     std::shared_ptr<PrefsBackend> OpenStorage(const std::string&, bool) override {
         return std::make_shared<FilePrefsBackend>(options_.prefsPath.empty() ? FilePrefsBackend::DefaultPath()
@@ -377,7 +373,7 @@ public:
 
 private:
     gl::GamepadKeys gamepad_;
-    GLFWwindow* window_ = nullptr;
+    GLFWwindow* window_;
     const DesktopOptions& options_;
     Surface surface_;
     FrameClock clock_;
@@ -387,9 +383,17 @@ std::string FontPath(const DesktopOptions& options) {
     return options.fontPath.empty() ? gl::FindFont(ExeDir()) : options.fontPath;
 }
 
-// `swap` shows the drawn frame.
-int RunLoop(DesktopBackend& backend, const DesktopOptions& options,
-            std::chrono::steady_clock::time_point started, const std::function<void()>& swap) {
+int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& options,
+            std::chrono::steady_clock::time_point started, std::shared_future<gl::FontRead> fontRead) {
+    std::string error;
+    gl::FrontEndOptions fo;
+    fo.assetRoot = Resources::Root();
+    fo.fontPath = FontPath(options);
+    fo.fontRead = std::move(fontRead);
+    if (!backend.front.Init(fo, error)) {
+        std::fprintf(stderr, "stackway: renderer: %s\n", error.c_str());
+        return kExitRendererFailed;
+    }
     FrameStep step(backend);
     const bool screenshotMode = !options.screenshotPath.empty();
     const int64_t maxFrames = options.start.frames.value_or(0);
@@ -435,7 +439,7 @@ int RunLoop(DesktopBackend& backend, const DesktopOptions& options,
             return 0;
         }
         if (drew) {
-            swap();
+            glfwSwapBuffers(window);
             workSeconds += glfwGetTime() - begin;
             ++drawnFrames;
         }
@@ -456,77 +460,6 @@ int RunLoop(DesktopBackend& backend, const DesktopOptions& options,
     }
     report();
     return 0;
-}
-
-// How the window opens, kept for opening it again.
-struct WindowMaker {
-    const DesktopOptions& options;
-    std::future<Icons>& icons;
-    Icons decoded;
-    GLFWwindow* Open(bool contextless) { return OpenWindow(options, contextless, icons, decoded); }
-};
-
-int NoWindow() {
-    const char* desc = nullptr;
-    glfwGetError(&desc);
-    std::fprintf(stderr, "stackway: cannot create an OpenGL ES 2 or OpenGL 2.1 window: %s\n",
-                 desc ? desc : "unknown error");
-    return kExitRendererFailed;
-}
-
-// Gives the window its context (the early one, else GLFW's in a window opened anew),
-// finishes the renderer in it and runs the game.
-int Play(GLFWwindow*& window, DesktopBackend& backend, EarlyContext& early, bool earlyWindow,
-         WindowMaker& windows, const gl::FrontEndOptions& fo, std::chrono::steady_clock::time_point started) {
-    // The early context's thread has built the programs and meshes by now, or says why not.
-    std::string why;
-    const bool prepared = earlyWindow && early.Wait(why);
-    const bool attached = prepared && early.Attach(EarlyContext::WindowOf(window), why);
-    if (earlyWindow && !attached) {
-        std::fprintf(stderr, "stackway: %s; the window takes GLFW's context instead\n", why.c_str());
-        glfwDestroyWindow(window);
-        window = windows.Open(false);
-        if (!window) return NoWindow();
-        backend.SetWindow(window);
-    }
-    if (attached) {
-        early.SwapInterval(1);
-    } else {
-        glfwMakeContextCurrent(window);
-        glfwSwapInterval(1);
-    }
-    glfwSetKeyCallback(window, OnKey);
-    glfwSetMouseButtonCallback(window, OnMouseButton);
-    glfwSetCursorPosCallback(window, OnCursor);
-    glfwSetScrollCallback(window, OnScroll);
-    glfwSetWindowFocusCallback(window, OnFocus);
-    glfwSetWindowIconifyCallback(window, OnIconify);
-    glfwSetWindowRefreshCallback(window, OnRefresh);
-
-    std::string error;
-    gl::Renderer& renderer = backend.front.renderer();
-    bool ready = false;
-    if (attached) {
-        backend.front.BeginTextures();
-        ready = backend.front.Finish(error);
-    } else if (prepared) {
-        // Built in a context that is gone: built again in GLFW's.
-        renderer.ContextLost();
-        ready = renderer.ContextRestored(error);
-    } else {
-        ready = backend.front.Init(fo, error);
-    }
-    if (!ready) {
-        std::fprintf(stderr, "stackway: renderer: %s\n", error.c_str());
-        return kExitRendererFailed;
-    }
-    GLFWwindow* shown = window;
-    return RunLoop(backend, windows.options, started, [&early, attached, shown] {
-        if (attached)
-            early.Swap();
-        else
-            glfwSwapBuffers(shown);
-    });
 }
 
 }  // namespace
@@ -606,54 +539,55 @@ int RunDesktop(const DesktopOptions& options) {
     auto started = std::chrono::steady_clock::now();
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    auto noDisplay = [] {
+    bool hasDisplay = (display && *display) || (wayland && *wayland);
+    // Decoded meanwhile: the font atlas and the icons cost more than the game's own start.
+    std::shared_future<gl::FontRead> fontRead;
+    std::future<Icons> icons;
+    if (hasDisplay) {
+        fontRead = gl::ReadFontMeanwhile(FontPath(options));
+        icons = std::async(std::launch::async, DecodeIcons);
+    }
+    if (!hasDisplay || !glfwInit()) {
         std::fprintf(stderr,
                      "stackway: no display to open a window on.\n"
                      "  Play in a browser:   scripts/play --web   (then open the printed address)\n"
                      "  Run without window:  scripts/play --headless --frames 600 --trace -\n");
         return kExitNoDisplay;
-    };
-    if (!(display && *display) && !(wayland && *wayland)) return noDisplay();
-    DesktopBackend backend(options);
-    gl::FrontEndOptions fo;
-    fo.assetRoot = options.start.assets.empty() ? FindAssets(ExeDir()) : options.start.assets;
-    fo.fontPath = FontPath(options);
-    // Decoded meanwhile: the font atlas and the icons cost more than the game's own start.
-    fo.fontRead = gl::ReadFontMeanwhile(fo.fontPath);
-    std::future<Icons> icons = std::async(std::launch::async, DecodeIcons);
-    // Declared after the backend, whose renderer it may still be building, and gone
-    // before the window it draws into.
-    EarlyContext early;
-    const bool contextless = EarlyContext::Possible();
-    if (contextless)
-        early.Start(options.samples, [&backend, &fo] {
-            backend.front.BeginShaders(fo);
-            backend.front.BeginMeshes();
-        });
-    // The game boots while the driver loads: neither needs the window.
-    BootSettings settings;
-    settings.exeDir = ExeDir();
-    BootError failure;
-    auto game = Boot(backend, options.start, settings, failure);
-    if (!game) {
-        std::fprintf(stderr, "stackway: %s\n", failure.message.c_str());
-        return failure.exitCode;
     }
-    if (!glfwInit()) return noDisplay();
-    WindowMaker windows{options, icons, {}};
-    GLFWwindow* window = contextless ? windows.Open(true) : nullptr;
-    const bool earlyWindow = window != nullptr;
-    if (!window) window = windows.Open(false);
-    int exitCode = kExitRendererFailed;
+    GLFWwindow* window = OpenWindow(options, icons);
     if (!window) {
-        exitCode = NoWindow();
-    } else {
-        backend.SetWindow(window);
-        exitCode = Play(window, backend, early, earlyWindow, windows, fo, started);
+        const char* desc = nullptr;
+        glfwGetError(&desc);
+        std::fprintf(stderr, "stackway: cannot create an OpenGL ES 2 or OpenGL 2.1 window: %s\n",
+                     desc ? desc : "unknown error");
+        glfwTerminate();
+        return kExitRendererFailed;
     }
-    game.reset();
-    early.Release();
-    if (window) glfwDestroyWindow(window);
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+    glfwSetKeyCallback(window, OnKey);
+    glfwSetMouseButtonCallback(window, OnMouseButton);
+    glfwSetCursorPosCallback(window, OnCursor);
+    glfwSetScrollCallback(window, OnScroll);
+    glfwSetWindowFocusCallback(window, OnFocus);
+    glfwSetWindowIconifyCallback(window, OnIconify);
+    glfwSetWindowRefreshCallback(window, OnRefresh);
+
+    int exitCode = 0;
+    {
+        DesktopBackend backend(window, options);
+        BootSettings settings;
+        settings.exeDir = ExeDir();
+        BootError failure;
+        auto game = Boot(backend, options.start, settings, failure);
+        if (!game) {
+            std::fprintf(stderr, "stackway: %s\n", failure.message.c_str());
+            exitCode = failure.exitCode;
+        } else {
+            exitCode = RunLoop(window, backend, options, started, std::move(fontRead));
+        }
+    }
+    glfwDestroyWindow(window);
     glfwTerminate();
     return exitCode;
 }
