@@ -101,13 +101,23 @@ TEST_F(PackedImages, AnUnreadablePngStopsThePackNamingTheFile) {
     EXPECT_FALSE(fs::exists(dir / "out.data"));
 }
 
+struct Refusal {
+    const char* what;
+    std::string bytes;
+    const char* error;  // a part of what the refusal says
+};
+
+void ExpectRefused(const Refusal& c) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    std::string error;
+    EXPECT_FALSE(DecodeImage(c.bytes, rgba, w, h, error)) << c.what;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+}
+
 TEST(PackedImage, ABrokenHeaderIsNoImage) {
     auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    const struct {
-        const char* what;
-        std::string bytes;
-        const char* error;
-    } cases[] = {
+    const Refusal cases[] = {
         {"rows cut short", "SWPX" + u32(2) + u32(1) + u32(0) + std::string(7, '\xff'),
          "2x1 pixels holds 7 bytes"},
         {"rows left over", "SWPX" + u32(1) + u32(1) + u32(0) + std::string(5, '\xff'),
@@ -120,11 +130,8 @@ TEST(PackedImage, ABrokenHeaderIsNoImage) {
         {"a side past the limit", "SWPX" + u32(1) + u32(1u << 31) + u32(0), "1x2147483648 pixels"},
     };
     for (const auto& c : cases) {
-        std::vector<uint8_t> rgba;
+        ExpectRefused(c);
         int w = 0, h = 0;
-        std::string error;
-        EXPECT_FALSE(DecodeImage(c.bytes, rgba, w, h, error)) << c.what;
-        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
         EXPECT_FALSE(ReadImageSize(c.bytes, w, h)) << c.what;
     }
     std::vector<uint8_t> rgba;
@@ -142,22 +149,12 @@ TEST(PngImage, AHeaderOrChunkClaimingMoreThanTheFileIsRefusedBeforeDecoding) {
         return png;
     };
     const size_t idat = WritePng(4).find("IDAT") - 4;
-    const struct {
-        const char* what;
-        std::string bytes;
-        const char* error;
-    } cases[] = {
+    const Refusal cases[] = {
         {"an IDAT of 2 GB in a small file", patched(idat, 0x7fffffffu),
          "PNG chunk \"IDAT\" at byte 33 claims 2147483647 bytes"},
         {"a side past the limit", patched(16, 5000), "PNG of 5000x30 pixels, past 4096 a side"},
     };
-    for (const auto& c : cases) {
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        std::string error;
-        EXPECT_FALSE(DecodeImage(c.bytes, rgba, w, h, error)) << c.what;
-        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
-    }
+    for (const auto& c : cases) ExpectRefused(c);
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     std::string error;
