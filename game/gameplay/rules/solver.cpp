@@ -124,8 +124,7 @@ std::string CellText(Vec2 c) {
 // Tiles that some slide from a reachable stopping tile crosses; slides do not
 // depend on what is filled, so this bounds every play. `stop` and `queue` are
 // scratch, kept by the caller so a search after every move allocates nothing.
-void SlideCover(const BoardState& b, int startTile, Flags& cover, Flags& stop,
-                std::vector<int>& queue) {
+void SlideCover(const BoardState& b, int startTile, Flags& cover, Flags& stop, std::vector<int>& queue) {
     const size_t n = b.tiles.size();
     stop.assign(n, 0);
     cover.assign(n, 0);
@@ -172,9 +171,9 @@ struct Search::Impl {
     Flags wonAt;
     size_t wonStates = 0;
     size_t head = 0;
-    Flags alive;                          // full searches, once ended
-    BoardState start;                     // as given, for ForEachState
-    Flags cover, coverStops;              // SlideCover's
+    Flags alive;              // full searches, once ended
+    BoardState start;         // as given, for ForEachState
+    Flags cover, coverStops;  // SlideCover's
     std::vector<int> coverQueue;
 
     // The tile whose fill and pick-up follow from bit i of a state's filled set.
