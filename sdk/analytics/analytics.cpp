@@ -67,6 +67,11 @@ void AppendLine(State& s, const std::string& file, const std::string& line) {
         PrintLine(stderr,
                   {"[warning] [Analytics] events file ", file, " ", why, "; events are not written to it"});
     };
+#ifdef __EMSCRIPTEN__
+    // Only the desktop and headless runs name an events file: the browser build links no file code for one.
+    (void)line;
+    refuse("is not written in the browser");
+#else
     int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     struct stat st {};
     for (int attempt = 0;; ++attempt) {
@@ -102,6 +107,7 @@ void AppendLine(State& s, const std::string& file, const std::string& line) {
         done += static_cast<size_t>(n);
     }
     ::close(fd);
+#endif
 }
 
 State& S() {
