@@ -189,7 +189,13 @@ std::shared_ptr<PendingCheck> Analytics::CheckAndFixDependenciesAsync() {
     const DependencyStatus result = s.settings.checkResult.value_or(DependencyStatus::Available);
     const auto wait = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(s.settings.checkSeconds));
-    if (s.settings.mainLoop) {
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: its checks complete from Pump() whatever the settings say.
+    constexpr bool mainLoop = true;
+#else
+    const bool mainLoop = s.settings.mainLoop;
+#endif
+    if (mainLoop) {
         s.mainLoop.push_back({std::chrono::steady_clock::now() + wait, check});
     } else {
         s.workers.emplace_back([check, result, wait] {
