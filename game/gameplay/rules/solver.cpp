@@ -148,10 +148,24 @@ void SlideCover(const BoardState& b, int startTile, Flags& cover, Flags& stop, s
     }
 }
 
+// Full searches (every state, path counts, dead states) serve the level tools and
+// the headless runs; the browser only ever asks for the first win, so its build
+// leaves the rest out.
+#ifdef __EMSCRIPTEN__
+constexpr bool kFullSearches = false;
+#else
+constexpr bool kFullSearches = true;
+#endif
+
 }  // namespace
 
 struct Search::Impl {
     SolveOptions options;
+    bool Full() const { return kFullSearches && !options.firstWin; }
+    void Take(const SolveOptions& o) {
+        options = o;
+        if (!kFullSearches) options.firstWin = true;
+    }
     SolveResult r;
     bool done = false;
     int n = 0;
@@ -260,7 +274,7 @@ void Search::Impl::Begin(const BoardState& startIn) {
     }
     done = false;
     nodes.push_back(Node{filled0, static_cast<std::uint16_t>(startTile), 0, board.stack, -1, 0});
-    if (!options.firstWin) {
+    if (Full()) {
         paths.push_back(1.0);
         succ.push_back({kNone, kNone, kNone, kNone});
     }
@@ -276,7 +290,7 @@ void Search::Impl::Begin(const BoardState& startIn) {
 
 bool Search::Impl::Expand() {
     if (head >= nodes.size()) return false;
-    const bool full = !options.firstWin;
+    const bool full = Full();
     const Node cur = nodes[head];
     for (size_t w = 0; w < loaded.size(); ++w) {
         for (std::uint64_t diff = loaded[w] ^ cur.filled[w]; diff; diff &= diff - 1)
@@ -402,7 +416,7 @@ void Search::Impl::Finish() {
     done = true;
     r.states = nodes.size() + wonStates;
     r.maxStack = presenter.maxStack;
-    if (!options.firstWin) CountAlive();
+    if (Full()) CountAlive();
     if (winFrom < 0) {
         r.status = SolveResult::Status::Unsolvable;
         r.reason = "no sequence of swipes fills every tile (" + std::to_string(nodes.size()) +
@@ -418,7 +432,7 @@ void Search::Impl::Finish() {
 }
 
 Search::Search(const BoardState& start, const SolveOptions& options) : impl(std::make_unique<Impl>()) {
-    impl->options = options;
+    impl->Take(options);
     impl->Begin(start);
 }
 
@@ -426,7 +440,7 @@ Search::~Search() = default;
 
 void Search::Restart(const BoardState& start, const SolveOptions& options) {
     impl->Reset();
-    impl->options = options;
+    impl->Take(options);
     impl->Begin(start);
 }
 
