@@ -148,23 +148,28 @@ void SlideCover(const BoardState& b, int startTile, Flags& cover, Flags& stop, s
     }
 }
 
-// Full searches (every state, path counts, dead states) serve the level tools and
-// the headless runs; the browser only ever asks for the first win, so its build
-// leaves the rest out.
+// Full searches (every state, path counts, dead states) and the words for why a
+// search found no win serve the level tools and the headless runs. The browser
+// only ever asks for the first win and shows no reason, so its build leaves both out.
 #ifdef __EMSCRIPTEN__
-constexpr bool kFullSearches = false;
+constexpr bool kToolDetail = false;
 #else
-constexpr bool kFullSearches = true;
+constexpr bool kToolDetail = true;
 #endif
+
+template <class Text>
+void Explain(std::string& reason, Text&& text) {
+    if constexpr (kToolDetail) reason = text();
+}
 
 }  // namespace
 
 struct Search::Impl {
     SolveOptions options;
-    bool Full() const { return kFullSearches && !options.firstWin; }
+    bool Full() const { return kToolDetail && !options.firstWin; }
     void Take(const SolveOptions& o) {
         options = o;
-        if (!kFullSearches) options.firstWin = true;
+        if (!kToolDetail) options.firstWin = true;
     }
     SolveResult r;
     bool done = false;
@@ -235,12 +240,13 @@ void Search::Impl::Begin(const BoardState& startIn) {
     board = startIn;
     board.IndexTiles();
     n = static_cast<int>(board.tiles.size());
-    if (n == 0) return void(r.reason = "the board has no tiles");
-    if (n > kMaxSolverTiles) return void(r.reason = "the board has more than 256 tiles");
+    if (n == 0) return Explain(r.reason, [] { return "the board has no tiles"; });
+    if (n > kMaxSolverTiles) return Explain(r.reason, [] { return "the board has more than 256 tiles"; });
     startTile = board.FindTile(board.currentPos);
     if (startTile < 0)
-        return void(r.reason = "the starting cell " + CellText(board.currentPos) + " has no tile");
-    if (board.isFinish || board.isMove) return void(r.reason = "the board is not at rest");
+        return Explain(r.reason,
+                       [&] { return "the starting cell " + CellText(board.currentPos) + " has no tile"; });
+    if (board.isFinish || board.isMove) return Explain(r.reason, [] { return "the board is not at rest"; });
 
     origAdd.resize(static_cast<size_t>(n));
     Bits filled0{};
@@ -259,16 +265,20 @@ void Search::Impl::Begin(const BoardState& startIn) {
     r.maxStack = board.stack;
     if (cubes < toFill) {
         r.status = SolveResult::Status::Unsolvable;
-        r.reason = "not enough cubes: the level holds " + std::to_string(cubes) +
+        Explain(r.reason, [&] {
+            return "not enough cubes: the level holds " + std::to_string(cubes) +
                    " (start and pick-ups) for " + std::to_string(toFill) + " tiles to fill";
+        });
         return;
     }
     SlideCover(board, startTile, cover, coverStops, coverQueue);
     for (int i = 0; i < n; ++i) {
         if (!cover[static_cast<size_t>(i)] && !board.tiles[static_cast<size_t>(i)].isFill) {
             r.status = SolveResult::Status::Unsolvable;
-            r.reason = "the tile " + CellText(board.tiles[static_cast<size_t>(i)].posTile) +
+            Explain(r.reason, [&] {
+                return "the tile " + CellText(board.tiles[static_cast<size_t>(i)].posTile) +
                        " is crossed by no slide";
+            });
             return;
         }
     }
@@ -342,7 +352,8 @@ bool Search::Impl::Expand() {
                 if (nodes.size() >= options.maxStates) {
                     r.status = SolveResult::Status::GaveUp;
                     r.states = nodes.size();
-                    r.reason = "gave up after " + std::to_string(nodes.size()) + " states";
+                    Explain(r.reason,
+                            [&] { return "gave up after " + std::to_string(nodes.size()) + " states"; });
                     done = true;
                     return false;
                 }
@@ -419,8 +430,10 @@ void Search::Impl::Finish() {
     if (Full()) CountAlive();
     if (winFrom < 0) {
         r.status = SolveResult::Status::Unsolvable;
-        r.reason = "no sequence of swipes fills every tile (" + std::to_string(nodes.size()) +
+        Explain(r.reason, [&] {
+            return "no sequence of swipes fills every tile (" + std::to_string(nodes.size()) +
                    " reachable states, every one a dead end)";
+        });
         return;
     }
     r.status = SolveResult::Status::Solved;
