@@ -50,7 +50,7 @@ public:
     template <class F, class D = std::decay_t<F>>
     requires(!std::is_same_v<D, Callback> && std::is_invocable_r_v<R, D&, Args...>)
         Callback(F&& f) {  // NOLINT: converts like std::function
-        if constexpr (IsNullableCallable<D>::value) {
+        if constexpr (IsNullableCallable<D>::value && !std::is_function_v<std::remove_reference_t<F>>) {
             if (!f) return;  // a null pointer, or an empty callable, makes an empty one
         }
         if constexpr (kInside<D>) {
