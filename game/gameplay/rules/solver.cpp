@@ -26,7 +26,7 @@ void Set(Bits& b, int i) {
 // Runs travel completions after the swipe returns, as a tween would later.
 class QueuePresenter : public MovePresenter {
 public:
-    void TravelTo(int, std::function<void()> onComplete) override {
+    void TravelTo(int, Callback<void()> onComplete) override {
         if (onComplete) pending.push_back(std::move(onComplete));
     }
     void AvatarAddStack(int n) override {
@@ -37,7 +37,7 @@ public:
         for (size_t i = 0; i < pending.size(); ++i) pending[i]();
         pending.clear();
     }
-    std::vector<std::function<void()>> pending;
+    std::vector<Callback<void()>> pending;
     int maxStack = 0;
 };
 
