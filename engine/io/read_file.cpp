@@ -32,12 +32,16 @@ std::string Normal(const std::string& path) {
     return out;
 }
 
-bool U32(const std::string& b, size_t& at, uint32_t& v) {
-    if (b.size() < 4 || at > b.size() - 4) return false;
+// A little-endian base-128 number, at most 32 bits.
+bool Varint(const std::string& b, size_t& at, uint32_t& v) {
     v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
-    at += 4;
-    return true;
+    for (int shift = 0; shift < 35 && at < b.size(); shift += 7) {
+        const auto byte = static_cast<unsigned char>(b[at++]);
+        if (shift == 28 && byte > 0x0F) return false;
+        v |= uint32_t(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) return true;
+    }
+    return false;
 }
 }  // namespace
 
@@ -46,23 +50,44 @@ bool MemoryFiles::Parse(std::string archive, std::string& error) {
     files_.clear();
     size_t at = 4;
     uint32_t count = 0;
-    if (bytes_.compare(0, 4, "SWPK") != 0 || !U32(bytes_, at, count)) {
+    if (bytes_.compare(0, 4, "SWPK") != 0 || !Varint(bytes_, at, count)) {
         error = "not an asset archive (no SWPK header)";
         return false;
     }
+    auto fail = [&](uint32_t i, const std::string& path, const std::string& what) {
+        error = "entry " + std::to_string(i) + (path.empty() ? "" : " (\"" + path + "\")") + " " + what;
+        files_.clear();
+        return false;
+    };
+    // The files' bytes end the archive, so their sizes say where they begin: the
+    // index is read in one pass, a size beside each path.
+    size_t sizesAt = at, total = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t len = 0, offset = 0, size = 0;
-        const bool named = U32(bytes_, at, len) && len <= bytes_.size() - at;
-        const std::string path = named ? bytes_.substr(at, len) : std::string();
-        if (named) at += len;
-        if (!named || !U32(bytes_, at, offset) || !U32(bytes_, at, size) || offset > bytes_.size() ||
-            size > bytes_.size() - offset) {
-            error = "entry " + std::to_string(i) + (path.empty() ? "" : " (\"" + path + "\")") +
-                    " runs past the archive's end";
-            files_.clear();
-            return false;
-        }
-        files_[Normal(path)] = std::string_view(bytes_).substr(offset, size);
+        uint32_t size = 0;
+        if (!Varint(bytes_, at, size) || total > bytes_.size() - at || size > bytes_.size() - at - total)
+            return fail(i, "", "runs past the archive's end");
+        total += size;
+    }
+    const size_t filesAt = bytes_.size() - total;
+    std::string path;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t size = 0, rest = 0;
+        Varint(bytes_, sizesAt, size);
+        if (at >= filesAt) return fail(i, "", "runs past the archive's index");
+        const auto shared = static_cast<unsigned char>(bytes_[at++]);
+        if (shared > path.size()) return fail(i, "", "shares more of its path than the entry before has");
+        if (!Varint(bytes_, at, rest) || at > filesAt || rest > filesAt - at)
+            return fail(i, "", "runs past the archive's index");
+        path.resize(shared);
+        path.append(bytes_, at, rest);
+        at += rest;
+        files_[Normal(path)] = std::string_view(bytes_).substr(bytes_.size() - total, size);
+        total -= size;
+    }
+    if (at != filesAt) {
+        error = std::to_string(filesAt - at) + " bytes between the archive's index and its files";
+        files_.clear();
+        return false;
     }
     return true;
 }
