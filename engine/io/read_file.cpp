@@ -59,35 +59,38 @@ bool MemoryFiles::Parse(std::string archive, std::string& error) {
         files_.clear();
         return false;
     };
-    // The files' bytes end the archive, so their sizes say where they begin: the
-    // index is read in one pass, a size beside each path.
-    size_t sizesAt = at, total = 0;
+    size_t sizesAt = at;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t size = 0;
-        if (!Varint(bytes_, at, size) || total > bytes_.size() - at || size > bytes_.size() - at - total)
-            return fail(i, "", "runs past the archive's end");
-        total += size;
+        if (!Varint(bytes_, at, size)) return fail(i, "", "runs past the archive's end");
     }
-    const size_t filesAt = bytes_.size() - total;
+    // The paths, once to find where the files begin and once to name them.
     std::string path;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t size = 0, rest = 0;
-        Varint(bytes_, sizesAt, size);
-        if (at >= filesAt) return fail(i, "", "runs past the archive's index");
+    auto next = [&](uint32_t i) {
+        uint32_t rest = 0;
+        if (at >= bytes_.size()) return fail(i, "", "runs past the archive's end");
         const auto shared = static_cast<unsigned char>(bytes_[at++]);
         if (shared > path.size()) return fail(i, "", "shares more of its path than the entry before has");
-        if (!Varint(bytes_, at, rest) || at > filesAt || rest > filesAt - at)
-            return fail(i, "", "runs past the archive's index");
+        if (!Varint(bytes_, at, rest) || rest > bytes_.size() - at)
+            return fail(i, "", "runs past the archive's end");
         path.resize(shared);
         path.append(bytes_, at, rest);
         at += rest;
-        files_[Normal(path)] = std::string_view(bytes_).substr(bytes_.size() - total, size);
-        total -= size;
-    }
-    if (at != filesAt) {
-        error = std::to_string(filesAt - at) + " bytes between the archive's index and its files";
-        files_.clear();
-        return false;
+        return true;
+    };
+    const size_t namesAt = at;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!next(i)) return false;
+    size_t filesAt = at;
+    at = namesAt;
+    path.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t size = 0;
+        Varint(bytes_, sizesAt, size);
+        next(i);
+        if (size > bytes_.size() - filesAt) return fail(i, path, "runs past the archive's end");
+        files_[Normal(path)] = std::string_view(bytes_).substr(filesAt, size);
+        filesAt += size;
     }
     return true;
 }

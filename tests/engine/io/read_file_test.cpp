@@ -75,21 +75,18 @@ TEST(MemoryFiles, ABrokenArchiveIsRefusedNamingTheEntry) {
         {"count cut short", "SWPK\x80", "no SWPK header"},
         {"more entries than sizes", "SWPK\x7f" + std::string(10, '\0'),
          "entry 10 runs past the archive's end"},
-        {"a size past the end",
-         "SWPK\1\x09"
-         "ab",
+        {"a path past the end", std::string("SWPK\1\1") + '\0' + "\5/a" + "z",
          "entry 0 runs past the archive's end"},
-        {"a path past the index", std::string("SWPK\1\1") + '\0' + "\5/a" + "z",
-         "entry 0 runs past the archive's index"},
         {"shares more than the entry before", std::string("SWPK\1\0") + '\1' + "\1a",
          "entry 0 shares more of its path"},
-        {"the files cut short", good.substr(0, good.size() - 1), "entry 1 runs past the archive's index"},
-        {"bytes left over", good + "!", "1 bytes between the archive's index and its files"},
+        {"the files cut short", good.substr(0, good.size() - 1),
+         "entry 1 (\"/a/y\") runs past the archive's end"},
     };
-    {
+    // Bytes past the last file are no entry's: a build told apart by a tail reads alike.
+    for (const std::string& archive : {good, good + "another build"}) {
         MemoryFiles files;
         std::string error;
-        ASSERT_TRUE(files.Parse(good, error)) << error;
+        ASSERT_TRUE(files.Parse(archive, error)) << error;
         ASSERT_NE(files.Find("/a/y"), nullptr);
         EXPECT_EQ(*files.Find("/a/x"), "xy");
         EXPECT_EQ(*files.Find("/a/y"), "z");
