@@ -25,13 +25,12 @@ namespace sw::gl {
 
 // Every uniform the programs have, by its name in the GLSL: looked up by index, a
 // frame's hundreds of uniform writes compare no strings.
-#define SW_GL_UNIFORMS(X)                                                                             \
-    X(uColor)                                                                                         \
-    X(uEye)                                                                                           \
-    X(uFloorY)                                                                                        \
-    X(uGround) X(uLightDir) X(uLightVP) X(uMode) X(uModel) X(uNormalMat) X(uOutline) X(uOutlineWidth) \
-        X(uRadius) X(uRect) X(uSdf) X(uShadowMap) X(uShadowOffset) X(uShadowTexel) X(uSky) X(uSmooth) \
-            X(uTex) X(uViewProj)
+// clang-format off
+#define SW_GL_UNIFORMS(X)                                                                       \
+    X(uColor) X(uEye) X(uFloorY) X(uGround) X(uLightDir) X(uLightVP) X(uMode) X(uModel)         \
+    X(uNormalMat) X(uOutline) X(uOutlineWidth) X(uRadius) X(uRect) X(uSdf) X(uShadowMap)        \
+    X(uShadowOffset) X(uShadowTexel) X(uSky) X(uSmooth) X(uTex) X(uViewProj)
+// clang-format on
 enum Uniform : uint8_t {
 #define SW_GL_UNIFORM_ENUM(name) name,
     SW_GL_UNIFORMS(SW_GL_UNIFORM_ENUM)
