@@ -390,6 +390,9 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
     fo.assetRoot = Resources::Root();
     fo.fontPath = FontPath(options);
     fo.fontRead = std::move(fontRead);
+    // Beside the preferences: a throwaway store (--level alone) keeps none.
+    fo.programCachePath = UserDataDir() + "/gl-programs.bin";
+    fo.procAddress = glfwGetProcAddress;
     if (!backend.front.Init(fo, error)) {
         std::fprintf(stderr, "stackway: renderer: %s\n", error.c_str());
         return kExitRendererFailed;
@@ -451,6 +454,7 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
             std::fprintf(stderr, "stackway: first frame %dx%d after %.0f ms (%s)\n", s.width, s.height, ms,
                          reinterpret_cast<const char*>(glGetString(GL_VERSION)));
         }
+        if (drew && first) backend.front.renderer().KeepPrograms();
         if (drew) first = false;
         if (maxFrames > 0 && step.frames() >= maxFrames) break;
         // Without vsync (Xvfb), keep to about 60 frames a second.

@@ -20,6 +20,8 @@ RendererOptions RendererOptionsOf(const FrontEndOptions& options) {
     r.fontPath = options.fontPath;
     r.fontRead = options.fontRead;
     r.askProgramsReady = options.askProgramsReady;
+    r.programCachePath = options.programCachePath;
+    r.procAddress = options.procAddress;
     return r;
 }
 }  // namespace

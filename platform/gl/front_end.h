@@ -15,6 +15,8 @@ struct FrontEndOptions {
     std::string fontPath;
     std::shared_future<FontRead> fontRead;  // fontPath, already being read
     bool askProgramsReady = false;          // RendererOptions::askProgramsReady
+    std::string programCachePath;           // RendererOptions::programCachePath
+    void (*(*procAddress)(const char*))() = nullptr;
 };
 
 class FrontEnd {
