@@ -15,8 +15,10 @@ struct FrontEndOptions {
     std::string fontPath;
     std::shared_future<FontRead> fontRead;  // fontPath, already being read
     bool askProgramsReady = false;          // RendererOptions::askProgramsReady
-    std::string programCachePath;           // RendererOptions::programCachePath
+#ifndef __EMSCRIPTEN__
+    std::string programCachePath;  // RendererOptions::programCachePath
     void (*(*procAddress)(const char*))() = nullptr;
+#endif
 };
 
 class FrontEnd {

@@ -39,10 +39,12 @@ struct RendererOptions {
     bool askProgramsReady = false;
     // A still 3D view in the UI is drawn once and shown from that picture; false draws it every frame.
     bool keepStillViews = true;
+#ifndef __EMSCRIPTEN__
     // Where the linked programs are kept from run to run (program_cache.h), and how the
-    // context's entry points are found; either empty: compiled every run. Not on the web.
+    // context's entry points are found; either empty: compiled every run.
     std::string programCachePath;
     void (*(*procAddress)(const char*))() = nullptr;
+#endif
 };
 
 class Renderer {
