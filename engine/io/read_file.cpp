@@ -7,6 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
+// The web game has no file system: its archive holds every file, and stdio's file code
+// stays out of it. A tool built for node (STACKWAY_NODE_FILES) reads the host's files.
+#if defined(__EMSCRIPTEN__) && !defined(STACKWAY_NODE_FILES)
+#define SW_NO_DISK 1
+#else
+#define SW_NO_DISK 0
+#endif
+
 namespace sw {
 
 namespace {
@@ -88,6 +96,9 @@ bool ReadFile(const std::string& path, std::string& out) {
         if (f) out.assign(f->data(), f->size());
         return f != nullptr;
     }
+#if SW_NO_DISK
+    return false;
+#else
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     out.clear();
@@ -97,11 +108,15 @@ bool ReadFile(const std::string& path, std::string& out) {
     const bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
+#endif
 }
 
 bool FileReadable(const std::string& path) {
     if (path.empty()) return false;
     if (const auto& mem = Installed()) return mem->Find(path) != nullptr;
+#if SW_NO_DISK
+    return false;
+#else
     // A folder opens but does not read.
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
@@ -109,13 +124,18 @@ bool FileReadable(const std::string& path) {
     const bool ok = std::fread(&c, 1, 1, f) == 1 || !std::ferror(f);
     std::fclose(f);
     return ok;
+#endif
 }
 
 bool FolderExists(const std::string& path) {
     if (const auto& mem = Installed()) return mem->HasFolder(path);
-    // stat, not std::filesystem: the web game would carry that library for a question it never asks.
+#if SW_NO_DISK
+    return false;
+#else
+    // stat, not std::filesystem: a whole library for one question.
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+#endif
 }
 
 }  // namespace sw

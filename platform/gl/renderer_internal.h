@@ -12,6 +12,7 @@
 //   ui_pass.cpp        the canvas UI and its 3D views
 #pragma once
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,18 +24,42 @@
 
 namespace sw::gl {
 
+// Every uniform the programs have, by its name in the GLSL: looked up by index, a
+// frame's hundreds of uniform writes compare no strings.
+// clang-format off
+#define SW_GL_UNIFORMS(X)                                                                       \
+    X(uColor) X(uEye) X(uFloorY) X(uGround) X(uLightDir) X(uLightVP) X(uMode) X(uModel)         \
+    X(uNormalMat) X(uOutline) X(uOutlineWidth) X(uRadius) X(uRect) X(uSdf) X(uShadowMap)        \
+    X(uShadowOffset) X(uShadowTexel) X(uSky) X(uSmooth) X(uTex) X(uViewProj)
+// clang-format on
+enum Uniform : uint8_t {
+#define SW_GL_UNIFORM_ENUM(name) name,
+    SW_GL_UNIFORMS(SW_GL_UNIFORM_ENUM)
+#undef SW_GL_UNIFORM_ENUM
+        kUniformCount
+};
+
 struct Program {
     GLuint id = 0;
     const char* name = "";
     GLuint vs = 0, fs = 0;  // until CheckPrograms
-    std::map<std::string, GLint> uniforms;
-    GLint U(const char* name) {
-        auto it = uniforms.find(name);
-        if (it != uniforms.end()) return it->second;
-        GLint loc = glGetUniformLocation(id, name);
-        uniforms[name] = loc;
-        return loc;
+    // The uniform's location, asked of the driver the first time.
+    GLint U(Uniform u) {
+        if (!asked[u]) {
+            static constexpr const char* kNames[] = {
+#define SW_GL_UNIFORM_NAME(name) #name,
+                SW_GL_UNIFORMS(SW_GL_UNIFORM_NAME)
+#undef SW_GL_UNIFORM_NAME
+            };
+            locations[u] = glGetUniformLocation(id, kNames[u]);
+            asked[u] = true;
+        }
+        return locations[u];
     }
+
+private:
+    GLint locations[kUniformCount] = {};
+    bool asked[kUniformCount] = {};
 };
 
 // Hands the driver the renderer's programs to compile and link for the context's GLSL
