@@ -179,7 +179,8 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     game->sdks_ = true;
 
     // 9. the trace
-    Trace::LineSink out = settings.traceOut;
+    Trace::LineSink out;
+    if (settings.traceOut) out = settings.traceOut;
     std::FILE* file = nullptr;
     if (!out && o.trace == "-") {
         file = stdout;
