@@ -20,21 +20,27 @@ Panel* PanelOn(const sw::GameObject& go, const std::string& className, bool (*is
     return nullptr;
 }
 
+// "folder/name": joined in one place, with no argument list built at each call.
+std::string Joined(const std::string& folder, const std::string& name) {
+    std::string out = folder;
+    out += '/';
+    out += name;
+    return out;
+}
+
 }  // namespace
 
 Panel* PanelStack::GetPanel(const std::string& className, TypeTest isType) {
     for (const auto& entry : panels)
         if (Panel* p = entry.Get(); p && className == p->TypeName()) return p;
 
-    const std::string path = sw::FormatComposite("{0}/{1}", {TemplateFolder, className});
+    const std::string path = Joined(TemplateFolder, className);
     std::shared_ptr<sw::Template> tpl;
     // An absent file is the expected case while a panel is not authored yet: one line, ours.
     if (sw::FileReadable(sw::Resources::FilePath(path))) tpl = sw::Resources::Load<sw::Template>(path);
     sw::GameObject* copy = tpl ? sw::Instantiate(tpl, transform()) : nullptr;
     if (!copy) {
-        sw::Log::Error(
-            "[Menu] Panel template not found: {0}",
-            sw::FormatComposite("{0}/{1}/{2}", {sw::Resources::Root(), TemplateFolder, className}));
+        sw::Log::Error("[Menu] Panel template not found: {0}", Joined(sw::Resources::Root(), path));
         return nullptr;
     }
     Panel* panel = PanelOn(*copy, className, isType);
@@ -51,8 +57,7 @@ void PanelStack::PreloadTemplates() {
     constexpr int kFirstCall = 3;
     if (preloadDone_ || ++preloadCalls_ < kFirstCall || !sw::Input::Quiet()) return;
     if (!toPreload_.empty()) {
-        if (sw::Resources::Preload<sw::Template>(
-                sw::FormatComposite("{0}/{1}", {TemplateFolder, toPreload_.back()})))
+        if (sw::Resources::Preload<sw::Template>(Joined(TemplateFolder, toPreload_.back())))
             toBuild_.insert(toBuild_.begin(), std::move(toPreload_.back()));
         toPreload_.pop_back();
         return;
@@ -77,7 +82,7 @@ void PanelStack::ReadAhead(std::initializer_list<const char*> classNames) {
 void PanelStack::BuildAhead(const std::string& className) {
     for (const auto& entry : panels)
         if (Panel* p = entry.Get(); p && className == p->TypeName()) return;
-    auto tpl = sw::Resources::Load<sw::Template>(sw::FormatComposite("{0}/{1}", {TemplateFolder, className}));
+    auto tpl = sw::Resources::Load<sw::Template>(Joined(TemplateFolder, className));
     sw::GameObject* copy = tpl ? sw::InstantiateInactive(*tpl, transform()) : nullptr;
     if (!copy) return;  // the first show tries again and says why
     Panel* panel = PanelOn(*copy, className, [](const Panel&) { return true; });
