@@ -175,12 +175,13 @@ void AdsNetworkAdapter::Update() {
         std::shared_ptr<const Callback> next;
         {
             std::lock_guard<std::mutex> l(lock_);
-            if (safeCallback.empty()) {
+            if (safeHead == safeCallback.size()) {
+                safeCallback.clear();
+                safeHead = 0;
                 queued_.store(false, std::memory_order_relaxed);
                 return;
             }
-            next = std::move(safeCallback.front());
-            safeCallback.pop_front();
+            next = std::move(safeCallback[safeHead++]);
         }
         (*next)();
     }

@@ -11,10 +11,10 @@
 // callback may show another ad or queue more work.
 #pragma once
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/core/callback.h"
 #include "engine/core/component.h"
@@ -92,7 +92,9 @@ private:
     void RewardedVideoAdShowFailedEvent(sw::admediation::AdError error);
 
     std::mutex lock_;
-    std::deque<std::shared_ptr<const Callback>> safeCallback;
+    // Queued from safeHead on; a plain list with a read index is far less code than a deque.
+    std::vector<std::shared_ptr<const Callback>> safeCallback;
+    size_t safeHead = 0;
     // Set with a queued callback: an empty queue costs Update no lock.
     std::atomic<bool> queued_{false};
     std::shared_ptr<const Callback> onRewardSuccess;
