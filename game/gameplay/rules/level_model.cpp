@@ -1,8 +1,9 @@
 // Template choice, ValidateLevel's derivation and the spawned board state.
 #include "game/gameplay/rules/level_model.h"
 
-#include <set>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace sw::rules {
 
@@ -27,13 +28,20 @@ BoardLayout DeriveBoard(const std::vector<Vec2>& obstacleCells, const std::vecto
     out.sizeBoard = Vec2(static_cast<float>(maxX + 1), static_cast<float>(maxY + 1));
     out.playerPos = Vec2(avatarLocal.x, avatarLocal.z);
     if (out.sizeBoard.x >= 1) {
-        // Exact, unlike SameCell; a set keeps large boards linear.
-        std::set<std::pair<float, float>> blocked;
-        for (Vec2 b : out.posBoard) blocked.emplace(b.x, b.y);
+        // Exact, unlike SameCell: only an obstacle on a whole cell of the board blocks it.
+        // A grid of flags keeps large boards linear, with less code than a set.
+        const int rows = maxY + 1;
+        std::vector<std::uint8_t> blocked(static_cast<size_t>(maxX + 1) * static_cast<size_t>(rows), 0);
+        for (Vec2 b : out.posBoard) {
+            const int x = static_cast<int>(b.x), y = static_cast<int>(b.y);
+            if (b.x >= 0 && b.y >= 0 && b.x <= static_cast<float>(maxX) && b.y <= static_cast<float>(maxY) &&
+                static_cast<float>(x) == b.x && static_cast<float>(y) == b.y)
+                blocked[static_cast<size_t>(x) * static_cast<size_t>(rows) + static_cast<size_t>(y)] = 1;
+        }
         for (int x = 0; x < maxX + 1; ++x) {
-            for (int y = 0; y < maxY + 1; ++y) {
-                Vec2 cell(static_cast<float>(x), static_cast<float>(y));
-                if (!blocked.count({cell.x, cell.y})) out.posRoad.push_back(cell);
+            for (int y = 0; y < rows; ++y) {
+                if (!blocked[static_cast<size_t>(x) * static_cast<size_t>(rows) + static_cast<size_t>(y)])
+                    out.posRoad.emplace_back(static_cast<float>(x), static_cast<float>(y));
             }
         }
     }
