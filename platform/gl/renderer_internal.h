@@ -19,6 +19,7 @@
 
 #include "engine/render/effects.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/program_cache.h"
 #include "platform/gl/renderer.h"
 
 namespace sw::gl {
@@ -62,10 +63,13 @@ private:
 };
 
 // Hands the driver the renderer's programs to compile and link for the context's GLSL
-// dialect (`prelude`), asking nothing back; CheckPrograms waits for them, false with
-// the failing program and its log in `error`.
+// dialect (`prelude`), asking nothing back, or takes them from `cache` (null: none);
+// CheckPrograms waits for them, false with the failing program and its log in `error`.
 void StartPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex,
-                   Program& ui);
+                   Program& ui, ProgramCache* cache);
+// What the programs are built from, in StartPrograms' order: the cache's key.
+std::vector<std::string_view> ProgramSources(const std::string& prelude);
+constexpr size_t kProgramCount = 5;
 // Whether the driver has built every program, asked without waiting (KHR_parallel_shader_compile).
 bool ProgramsBuilt(const Program& lit, const Program& depth, const Program& color, const Program& tex,
                    const Program& ui);
@@ -123,6 +127,9 @@ struct FrameView {
 struct Renderer::Impl {
     RendererOptions options;
     Program lit, depth, color, tex;
+#ifndef __EMSCRIPTEN__
+    ProgramCache programCache;
+#endif
     std::map<std::string, GpuMesh> meshes;
     GLuint stream = 0;  // per-draw vertex data
     GLuint shadowFbo = 0, shadowTex = 0, shadowDepth = 0;
@@ -159,7 +166,9 @@ struct Renderer::Impl {
            uiIndices = 0;  // apart from `stream`: a view drawn between two UI runs streams too
     std::vector<const MeshDraw*> transparent;  // this frame's, for the transparent pass
     int drawCalls = 0;
-    void CountDraw() { ++drawCalls; }
+    void CountDraw() {
+        ++drawCalls;
+    }
 
     // Opaque meshes sharing a mesh, a colour and a shading draw as one call: their
     // vertices are placed in the world once and rebuilt only when one of them

@@ -309,10 +309,22 @@ GLuint StartShader(GLenum type, const std::string& src) {
 }
 
 // Attributes are bound in the order given, from location 0. Nothing is asked back:
-// the driver compiles while the caller goes on, until CheckPrograms.
+// the driver compiles while the caller goes on, until CheckPrograms. A program the
+// cache holds is taken from it instead, already linked.
 void StartLink(Program& prog, const std::string& prelude, const char* vs, const char* fs,
-               std::initializer_list<const char*> attributes, const char* name) {
+               std::initializer_list<const char*> attributes, const char* name, ProgramCache* cache,
+               size_t index) {
     prog.name = name;
+#ifndef __EMSCRIPTEN__
+    if (cache) {
+        prog.id = glCreateProgram();
+        if (cache->Load(index, prog.id, name)) return;
+        glDeleteProgram(prog.id);  // a refused binary may leave it in any state
+    }
+#else
+    (void)cache;
+    (void)index;
+#endif
     prog.vs = StartShader(GL_VERTEX_SHADER, prelude + vs);
     prog.fs = StartShader(GL_FRAGMENT_SHADER, prelude + fs);
     prog.id = glCreateProgram();
@@ -325,6 +337,7 @@ void StartLink(Program& prog, const std::string& prelude, const char* vs, const 
 
 // A failed link names the shader that did not compile, else the program's own log.
 bool CheckLink(Program& prog, std::string& error) {
+    if (!prog.vs) return true;  // from the cache, whose link status was asked
     GLint ok = 0;
     glGetProgramiv(prog.id, GL_LINK_STATUS, &ok);
     char log[2048] = {0};
@@ -350,14 +363,20 @@ bool CheckLink(Program& prog, std::string& error) {
 
 }  // namespace
 
+#ifndef __EMSCRIPTEN__
+std::vector<std::string_view> ProgramSources(const std::string& prelude) {
+    return {prelude, kLitVs, kLitFs, kDepthVs, kDepthFs, kColorVs, kColorFs, kTexVs, kTexFs, kUiVs, kUiFs};
+}
+#endif
+
 void StartPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex,
-                   Program& ui) {
-    StartLink(lit, prelude, Source<kLitVs>(), Source<kLitFs>(), {"aPos", "aNormal"}, "lit");
-    StartLink(depth, prelude, Source<kDepthVs>(), Source<kDepthFs>(), {"aPos"}, "depth");
-    StartLink(color, prelude, Source<kColorVs>(), Source<kColorFs>(), {"aPos", "aColor"}, "color");
-    StartLink(tex, prelude, Source<kTexVs>(), Source<kTexFs>(), {"aPos", "aUv"}, "text");
+                   Program& ui, ProgramCache* cache) {
+    StartLink(lit, prelude, Source<kLitVs>(), Source<kLitFs>(), {"aPos", "aNormal"}, "lit", cache, 0);
+    StartLink(depth, prelude, Source<kDepthVs>(), Source<kDepthFs>(), {"aPos"}, "depth", cache, 1);
+    StartLink(color, prelude, Source<kColorVs>(), Source<kColorFs>(), {"aPos", "aColor"}, "color", cache, 2);
+    StartLink(tex, prelude, Source<kTexVs>(), Source<kTexFs>(), {"aPos", "aUv"}, "text", cache, 3);
     StartLink(ui, prelude, Source<kUiVs>(), Source<kUiFs>(),
-              {"aPosUv", "aColor", "aOutline", "aBox", "aShape"}, "ui");
+              {"aPosUv", "aColor", "aOutline", "aBox", "aShape"}, "ui", cache, 4);
 }
 
 bool ProgramsBuilt(const Program& lit, const Program& depth, const Program& color, const Program& tex,
