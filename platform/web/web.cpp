@@ -439,7 +439,8 @@ private:
         int x = 0, y = 0;
         const int bits = sw_gamepad_read(&x, &y);
         if (gamepadPresent != (bits >= 0))
-            PrintLine(stdout, {bits >= 0 ? "stackway: a gamepad is connected" : "stackway: the gamepad is gone"});
+            PrintLine(stdout,
+                      {bits >= 0 ? "stackway: a gamepad is connected" : "stackway: the gamepad is gone"});
         gamepadPresent = bits >= 0;
         gl::GamepadState pad;
         if (gamepadPresent) {
