@@ -15,7 +15,7 @@ struct AppState {
     bool paused = false;
     bool reduceMotion = false;
     std::string lastUrl;
-    std::function<void(const std::string&)> opener;
+    Callback<void(const std::string&)> opener;
 };
 AppState& State() {
     return Services::Current().Get<AppState>();
@@ -55,7 +55,7 @@ bool Application::reduceMotion() {
 void Application::SetReduceMotion(bool on) {
     State().reduceMotion = on;
 }
-void Application::SetUrlOpener(std::function<void(const std::string&)> opener) {
+void Application::SetUrlOpener(Callback<void(const std::string&)> opener) {
     State().opener = std::move(opener);
 }
 std::string Application::WebAddressOf(const std::string& url) {

@@ -1,7 +1,8 @@
 // The application: URLs, run-in-background, quit, and the platform hooks behind them.
 #pragma once
-#include <functional>
 #include <string>
+
+#include "engine/core/callback.h"
 
 namespace sw {
 
@@ -20,7 +21,7 @@ public:
     static void SetReduceMotion(bool on);
 
     // Platform side: how URLs are opened (default: record and log), and notifications.
-    static void SetUrlOpener(std::function<void(const std::string&)> opener);
+    static void SetUrlOpener(Callback<void(const std::string&)> opener);
     static void NotifyPause(bool paused);   // forwards OnApplicationPause to every Behaviour
     static void NotifyFocus(bool focused);  // forwards OnApplicationFocus to every Behaviour
     static const std::string& lastOpenedUrl();

@@ -62,7 +62,7 @@ private:
 struct Engine::Impl {
     struct SceneEntry {
         std::string name;
-        SceneBuilder build;
+        std::shared_ptr<const SceneBuilder> build;  // shared: a running builder may replace its own entry
         std::string path;
     };
     struct Routine {
@@ -415,7 +415,8 @@ void Engine::DontDestroyOnLoad(GameObject* go) {
 // ---------------------------------------------------------------- scenes
 
 void Engine::SetSceneBuilder(int buildIndex, std::string name, SceneBuilder build, std::string path) {
-    impl_->builders[buildIndex] = {std::move(name), std::move(build), std::move(path)};
+    impl_->builders[buildIndex] = {std::move(name), std::make_shared<const SceneBuilder>(std::move(build)),
+                                   std::move(path)};
 }
 
 bool Engine::LoadSceneAsync(int buildIndex) {
@@ -437,9 +438,9 @@ void Engine::LoadSceneNow(int buildIndex) {
     if (impl_->pendingLoad == buildIndex) impl_->pendingLoad = -1;
     DestroyAllIn(*this, *impl_->active);
     impl_->active = std::make_unique<Scene>(it->second.name, buildIndex);
-    SceneBuilder build = it->second.build;  // the builder may register scenes itself
+    std::shared_ptr<const SceneBuilder> build = it->second.build;  // the builder may register scenes itself
     EngineInternal::BeginCreationBatch(*this);
-    if (build) build(*impl_->active);
+    if (*build) (*build)(*impl_->active);
     EngineInternal::EndCreationBatch(*this);
 }
 

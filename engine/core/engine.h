@@ -20,7 +20,6 @@
 // phase walks a snapshot and skips what died meanwhile.
 // One Engine exists at a time; Engine::Current() reaches it.
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +57,7 @@ public:
     Time& time() { return time_; }
 
     // Scenes. Build indices map to scene assets through the loader set here.
-    using SceneBuilder = std::function<void(Scene&)>;
+    using SceneBuilder = Callback<void(Scene&)>;
     // `path` is the scene asset's path ("Scenes/Home"), when it comes from one.
     void SetSceneBuilder(int buildIndex, std::string name, SceneBuilder build, std::string path = {});
     // Replaces the current scene at the end of the frame after the next one

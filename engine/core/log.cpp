@@ -35,6 +35,10 @@ const char* LogLevelName(LogLevel l) {
 }
 
 std::string FormatComposite(const std::string& fmt, const std::vector<std::string>& args) {
+    return FormatComposite(fmt, args.data(), args.size());
+}
+
+std::string FormatComposite(std::string_view fmt, const std::string* args, size_t count) {
     std::string out;
     out.reserve(fmt.size());
     for (size_t i = 0; i < fmt.size(); ++i) {
@@ -46,16 +50,16 @@ std::string FormatComposite(const std::string& fmt, const std::vector<std::strin
         }
         if (c == '{') {
             size_t close = fmt.find('}', i);
-            if (close != std::string::npos && close > i + 1) {
-                std::string inner = fmt.substr(i + 1, close - i - 1);
+            if (close != std::string_view::npos && close > i + 1) {
+                std::string_view inner = fmt.substr(i + 1, close - i - 1);
                 // "{0}" or "{0:format}": the format part is accepted and ignored.
-                std::string idx = inner.substr(0, inner.find_first_of(":,"));
-                bool digits = !idx.empty() && idx.find_first_not_of("0123456789") == std::string::npos &&
+                std::string_view idx = inner.substr(0, inner.find_first_of(":,"));
+                bool digits = !idx.empty() && idx.find_first_not_of("0123456789") == std::string_view::npos &&
                               idx.size() < 6;
                 if (digits) {
                     size_t n = 0;
                     for (char d : idx) n = n * 10 + static_cast<size_t>(d - '0');
-                    if (n < args.size()) {
+                    if (n < count) {
                         out += args[n];
                         i = close;
                         continue;
@@ -75,6 +79,10 @@ Signal<LogLevel, const std::string&>& Log::onLine() {
 void Log::SetStderr(bool on) {
     std::lock_guard<std::recursive_mutex> lock(State().mutex);
     State().toStderr = on;
+}
+
+void Log::WriteFormatted(LogLevel level, std::string_view fmt, const std::string* args, size_t count) {
+    Write(level, FormatComposite(fmt, args, count));
 }
 
 void Log::Write(LogLevel level, const std::string& message) {

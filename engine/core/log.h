@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -17,6 +18,7 @@ const char* LogLevelName(LogLevel l);  // "info", "warning", "error"
 // "{0} and {1}" with the arguments' text; "{{" and "}}" are literal braces;
 // an index without an argument is left as written.
 std::string FormatComposite(const std::string& fmt, const std::vector<std::string>& args);
+std::string FormatComposite(std::string_view fmt, const std::string* args, size_t count);
 
 template <class T>
 std::string ToLogText(const T& v) {
@@ -43,16 +45,29 @@ public:
     static void Write(LogLevel level, const std::string& message);
 
     template <class... A>
-    static void Info(const std::string& fmt, const A&... a) {
-        Write(LogLevel::Info, FormatComposite(fmt, {ToLogText(a)...}));
+    static void Info(std::string_view fmt, const A&... a) {
+        Format(LogLevel::Info, fmt, a...);
     }
     template <class... A>
-    static void Warning(const std::string& fmt, const A&... a) {
-        Write(LogLevel::Warning, FormatComposite(fmt, {ToLogText(a)...}));
+    static void Warning(std::string_view fmt, const A&... a) {
+        Format(LogLevel::Warning, fmt, a...);
     }
     template <class... A>
-    static void Error(const std::string& fmt, const A&... a) {
-        Write(LogLevel::Error, FormatComposite(fmt, {ToLogText(a)...}));
+    static void Error(std::string_view fmt, const A&... a) {
+        Format(LogLevel::Error, fmt, a...);
+    }
+
+private:
+    // A call site builds only its arguments' texts; the formatting and the line are out of line.
+    static void WriteFormatted(LogLevel level, std::string_view fmt, const std::string* args, size_t count);
+    template <class... A>
+    static void Format(LogLevel level, std::string_view fmt, const A&... a) {
+        if constexpr (sizeof...(A) == 0) {
+            WriteFormatted(level, fmt, nullptr, 0);
+        } else {
+            const std::string args[] = {ToLogText(a)...};
+            WriteFormatted(level, fmt, args, sizeof...(A));
+        }
     }
 };
 

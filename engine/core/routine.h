@@ -8,7 +8,7 @@
 //       return Wait::Done();
 //   });
 #pragma once
-#include <functional>
+#include "engine/core/callback.h"
 
 namespace sw {
 
@@ -23,7 +23,7 @@ struct Wait {
     static Wait Done() { return {Kind::Done, 0}; }
 };
 
-using RoutineFn = std::function<Wait()>;
+using RoutineFn = Callback<Wait()>;
 
 // The first step runs at once, inside the call. Returns an id (0 if it finished at once).
 int StartRoutine(Behaviour* owner, RoutineFn fn);

@@ -11,11 +11,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "engine/core/callback.h"
 
 namespace sw {
 
@@ -64,7 +65,7 @@ private:
 template <class... Args>
 class Signal {
 public:
-    using Slot = std::function<void(Args...)>;
+    using Slot = Callback<void(Args...)>;
 
     Signal() : core_(std::make_shared<Core>()) {}
     Signal(const Signal&) = delete;

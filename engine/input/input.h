@@ -79,7 +79,7 @@ public:
     // Decides at each pointer press whether the UI takes it: a taken press is
     // never followed by swipe recognition, so a tap on a button cannot also move
     // the board. The UI installs it; none means every press may swipe.
-    using PressFilter = std::function<bool(const PointerEvent& down)>;
+    using PressFilter = bool (*)(const PointerEvent& down);
     static void SetPressFilter(PressFilter filter);
     // Swipes recognised this frame, in order.
     static const std::vector<SwipeDirection>& swipes();

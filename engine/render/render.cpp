@@ -40,7 +40,7 @@ public:
         error.message = message;
         return false;
     }
-    void DeferReference(const std::string&, std::function<bool(GameObject*)>) override {}
+    void DeferReference(const std::string&, Callback<bool(GameObject*)>) override {}
     std::shared_ptr<Asset> LoadAsset(const std::string&, const char*) override { return nullptr; }
     void PushField(const std::string&) override {}
     void PopField() override {}

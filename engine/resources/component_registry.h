@@ -18,13 +18,13 @@
 #pragma once
 #include <cstddef>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/callback.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
@@ -57,7 +57,7 @@ public:
     virtual bool Fail(const std::string& message) = 0;
     // Resolves an object path once every object of the template or scene exists.
     // apply receives the object (never null: an unresolved path is an error by itself).
-    virtual void DeferReference(const std::string& path, std::function<bool(GameObject*)> apply) = 0;
+    virtual void DeferReference(const std::string& path, Callback<bool(GameObject*)> apply) = 0;
     virtual std::shared_ptr<Asset> LoadAsset(const std::string& path, const char* typeKey) = 0;
     // Field-name suffixes for list elements ("cubes" -> "cubes[2]").
     virtual void PushField(const std::string& suffix) = 0;

@@ -243,7 +243,7 @@ struct Frame {
 struct Pending {
     std::string path, objectPath, field;
     Frame* frame;
-    std::function<bool(GameObject*)> apply;
+    Callback<bool(GameObject*)> apply;
 };
 
 GameObject* ChildNamed(GameObject* go, const std::string& name) {
@@ -298,7 +298,7 @@ public:
         failed_ = true;
         return false;
     }
-    void DeferReference(const std::string& path, std::function<bool(GameObject*)> apply) override {
+    void DeferReference(const std::string& path, Callback<bool(GameObject*)> apply) override {
         pending_.push_back({path, objectPath_, FieldName(), frame_, std::move(apply)});
     }
     std::shared_ptr<Asset> LoadAsset(const std::string& path, const char* typeKey) override {

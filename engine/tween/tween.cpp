@@ -26,8 +26,8 @@ struct TweenState {
     float delay = 0;
     Ease ease = Ease::Default;
     bool speedBased = false, ignoreTimeScale = false;
-    std::function<void()> onComplete;
-    std::function<void(float)> setter;
+    Callback<void()> onComplete;
+    Callback<void(float)> setter;
     // Shake.
     Vec3 strength{};
     int vibrato = 10;
@@ -292,7 +292,7 @@ Tween& Tween::SetUpdate(bool ignoreTimeScale) {
     if (s_) s_->ignoreTimeScale = ignoreTimeScale;
     return *this;
 }
-Tween& Tween::OnComplete(std::function<void()> fn) {
+Tween& Tween::OnComplete(Callback<void()> fn) {
     if (s_) s_->onComplete = std::move(fn);
     return *this;
 }
@@ -367,7 +367,7 @@ Tween ShakeRotation(Transform* t, float duration, Vec3 strength, int vibrato, fl
     return Add(s);
 }
 
-Tween Float(Object* target, float from, float to, float duration, std::function<void(float)> setter) {
+Tween Float(Object* target, float from, float to, float duration, Callback<void(float)> setter) {
     auto s = Make(TweenState::Kind::Float, nullptr, duration);
     if (target) s->target = target->Token();
     s->fromF = from;
@@ -384,7 +384,7 @@ void Reserve(size_t n) {
     while (w.spare.size() < n) w.spare.push_back(std::make_shared<TweenState>());
 }
 
-Tween DelayedCall(float delay, std::function<void()> fn, bool ignoreTimeScale) {
+Tween DelayedCall(float delay, Callback<void()> fn, bool ignoreTimeScale) {
     auto s = Make(TweenState::Kind::Delay, nullptr, 0);
     s->delay = delay;
     s->ignoreTimeScale = ignoreTimeScale;

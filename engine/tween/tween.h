@@ -13,9 +13,9 @@
 // tweens, which are processed in the same phase.
 #pragma once
 #include <cstddef>
-#include <functional>
 #include <memory>
 
+#include "engine/core/callback.h"
 #include "engine/core/math.h"
 
 namespace sw {
@@ -41,7 +41,7 @@ public:
     Tween& SetSpeedBased(bool on = true);
     // Advance on unscaled (real) time instead of scaled time.
     Tween& SetUpdate(bool ignoreTimeScale);
-    Tween& OnComplete(std::function<void()> fn);
+    Tween& OnComplete(Callback<void()> fn);
     void Kill(bool complete = false);
     bool IsActive() const;
     bool IsPlaying() const;
@@ -67,9 +67,9 @@ Tween Scale(Transform* t, float end, float duration);
 Tween ShakeRotation(Transform* t, float duration, Vec3 strength, int vibrato = 10, float randomness = 90,
                     bool fadeOut = true);
 // A float value from `from` to `to`; `target` (optional) ties the tween's life to an object.
-Tween Float(Object* target, float from, float to, float duration, std::function<void(float)> setter);
+Tween Float(Object* target, float from, float to, float duration, Callback<void(float)> setter);
 // Calls fn after `delay` seconds; real time by default.
-Tween DelayedCall(float delay, std::function<void()> fn, bool ignoreTimeScale = true);
+Tween DelayedCall(float delay, Callback<void()> fn, bool ignoreTimeScale = true);
 // Kills every tween on this target; returns how many.
 int Kill(Transform* t, bool complete = false);
 // Kills every tween tied to this object: a GameObject's transform tweens, or a

@@ -27,6 +27,7 @@ constexpr sw::Color kAccent{0.98f, 0.64f, 0.38f, 1};
 constexpr sw::Color kWhite{1, 1, 1, 1};
 constexpr sw::Color kTrack{1, 1, 1, 0.18f};
 constexpr sw::Color kButton{0.20f, 0.22f, 0.27f, 1};
+constexpr sw::Color kConfirmShade{0, 0, 0, 0.5f};
 constexpr float kBannerUnits = 168;  // 50 of 320 on the 1080-unit-wide canvas
 
 uint64_t& InstalledEngine() {
@@ -45,7 +46,29 @@ struct Anchors {
     sw::Vec2 pos{0, 0};
 };
 
-sw::GameObject* Node(sw::GameObject* parent, const char* name, const Anchors& a) {
+// The layout as constants: built from literals at each call, they cost code at every piece.
+constexpr Anchors kStretch{};
+constexpr Anchors kBannerAt{{0, 0}, {1, 0}, {0.5f, 0}, {0, kBannerUnits}, {0, 0}};
+constexpr Anchors kTagAt{{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {90, 70}, {24, 0}};
+constexpr Anchors kBannerTextAt{{0, 0}, {1, 1}, {0, 0.5f}, {-150, 0}, {140, 0}};
+constexpr Anchors kCardAt{{0.08f, 0.2f}, {0.92f, 0.8f}};
+constexpr Anchors kCardTitleAt{{0, 1}, {1, 1}, {0.5f, 1}, {-96, 90}, {0, -24}};
+constexpr Anchors kCardArtAt{{0.06f, 0.34f}, {0.94f, 0.84f}};
+constexpr Anchors kCardBodyAt{{0.06f, 0.08f}, {0.94f, 0.3f}};
+constexpr Anchors kCardCloseAt{{1, 1}, {1, 1}, {1, 1}, {120, 120}, {-20, -20}};
+constexpr Anchors kCloseInAt{{1, 1}, {1, 1}, {1, 1}, {360, 120}, {-24, -20}};
+constexpr Anchors kVideoTitleAt{{0, 0.86f}, {1, 0.92f}};
+constexpr Anchors kVideoArtAt{{0.06f, 0.36f}, {0.94f, 0.8f}};
+constexpr Anchors kTrackAt{{0.1f, 0.24f}, {0.9f, 0.24f}, {0.5f, 0.5f}, {0, 28}, {0, 0}};
+constexpr Anchors kVideoLeftAt{{0, 0.14f}, {1, 0.2f}};
+constexpr Anchors kVideoCloseAt{{1, 1}, {1, 1}, {1, 1}, {120, 120}, {-40, -40}};
+constexpr Anchors kConfirmCardAt{{0.08f, 0.36f}, {0.92f, 0.62f}};
+constexpr Anchors kConfirmTitleAt{{0, 0.66f}, {1, 0.92f}};
+constexpr Anchors kConfirmBodyAt{{0, 0.46f}, {1, 0.64f}};
+constexpr Anchors kKeepAt{{0.06f, 0.1f}, {0.47f, 0.38f}};
+constexpr Anchors kConfirmCloseAt{{0.53f, 0.1f}, {0.94f, 0.38f}};
+
+sw::GameObject* Node(sw::GameObject* parent, const char* name, const Anchors& a = kStretch) {
     sw::GameObject* go = parent->scene()->CreateGameObject(name, parent->transform());
     auto* rt = go->AddComponent<sw::RectTransform>();
     rt->anchorMin = a.min;
@@ -56,7 +79,7 @@ sw::GameObject* Node(sw::GameObject* parent, const char* name, const Anchors& a)
     return go;
 }
 
-sw::Image* Fill(sw::GameObject* go, sw::Color c, float radius = 0, bool raycast = false) {
+sw::Image* Fill(sw::GameObject* go, const sw::Color& c, float radius = 0, bool raycast = false) {
     auto* img = go->AddComponent<sw::Image>();
     img->color = c;
     img->cornerRadius = radius;
@@ -64,8 +87,8 @@ sw::Image* Fill(sw::GameObject* go, sw::Color c, float radius = 0, bool raycast 
     return img;
 }
 
-sw::Text* Label(sw::GameObject* parent, const char* name, const Anchors& a, const std::string& text,
-                float size, sw::Color c, sw::Text::Anchor align = sw::Text::Anchor::MiddleCenter) {
+sw::Text* Label(sw::GameObject* parent, const char* name, const Anchors& a, const char* text, float size,
+                const sw::Color& c, sw::Text::Anchor align = sw::Text::Anchor::MiddleCenter) {
     auto* t = Node(parent, name, a)->AddComponent<sw::Text>();
     t->text = text;
     t->fontSize = size;
@@ -74,12 +97,12 @@ sw::Text* Label(sw::GameObject* parent, const char* name, const Anchors& a, cons
     return t;
 }
 
-sw::GameObject* Button(sw::GameObject* parent, const char* name, const Anchors& a, const std::string& text,
-                       sw::Color c, float radius, std::function<void()> onClick) {
+sw::GameObject* Button(sw::GameObject* parent, const char* name, const Anchors& a, const char* text,
+                       const sw::Color& c, float radius, std::function<void()> onClick) {
     sw::GameObject* go = Node(parent, name, a);
     Fill(go, c, radius, true);
     go->AddComponent<AdOverlayButton>()->onClick = std::move(onClick);
-    Label(go, "Label", {}, text, 44, kWhite);
+    Label(go, "Label", kStretch, text, 44, kWhite);
     return go;
 }
 
@@ -149,61 +172,61 @@ void AdOverlay::Build() {
     root->AddComponent<sw::EventSystem>();
 
     // The banner first: an ad on screen covers it.
-    sw::GameObject* banner = Node(root, "Banner", {{0, 0}, {1, 0}, {0.5f, 0}, {0, kBannerUnits}, {0, 0}});
+    sw::GameObject* banner = Node(root, "Banner", kBannerAt);
     Fill(banner, kCard);  // display only: presses fall through to the game
-    sw::GameObject* tag = Node(banner, "Tag", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {90, 70}, {24, 0}});
+    sw::GameObject* tag = Node(banner, "Tag", kTagAt);
     Fill(tag, kAccent, 10);
-    Label(tag, "Label", {}, "AD", 40, kWhite);
-    Label(banner, "Text", {{0, 0}, {1, 1}, {0, 0.5f}, {-150, 0}, {140, 0}}, "Advertisement", 52, kInk,
-          sw::Text::Anchor::MiddleLeft);
+    Label(tag, "Label", kStretch, "AD", 40, kWhite);
+    Label(banner, "Text", kBannerTextAt, "Advertisement", 52, kInk, sw::Text::Anchor::MiddleLeft);
     banner_ = banner;
 
-    sw::GameObject* shade = Node(root, "Shade", {});
+    sw::GameObject* shade = Node(root, "Shade");
     Fill(shade, kShade, 0, true);  // takes every press while an ad is up
     shade_ = shade;
 
-    sw::GameObject* inter = Node(root, "Interstitial", {});
-    sw::GameObject* card = Node(inter, "Card", {{0.08f, 0.2f}, {0.92f, 0.8f}});
+    // Every button calls back through one lambda type, told apart by what it does.
+    enum class Press { Close, Keep, CloseEarly };
+    const auto press = [this](Press what) {
+        return [this, what] {
+            if (what == Press::Close) return OnClose();
+            confirm_ = false;
+            if (what == Press::CloseEarly) AdMediation::Close();  // early: no reward
+        };
+    };
+
+    sw::GameObject* inter = Node(root, "Interstitial");
+    sw::GameObject* card = Node(inter, "Card", kCardAt);
     Fill(card, kCard, 48, true);
-    Label(card, "Title", {{0, 1}, {1, 1}, {0.5f, 1}, {-96, 90}, {0, -24}}, "ADVERTISEMENT", 40, kMuted,
-          sw::Text::Anchor::MiddleLeft);
-    sw::GameObject* art = Node(card, "Art", {{0.06f, 0.34f}, {0.94f, 0.84f}});
+    Label(card, "Title", kCardTitleAt, "ADVERTISEMENT", 40, kMuted, sw::Text::Anchor::MiddleLeft);
+    sw::GameObject* art = Node(card, "Art", kCardArtAt);
     Fill(art, kAccent, 32);
-    Label(art, "Text", {}, "Your ad here", 96, kWhite);
-    Label(card, "Body", {{0.06f, 0.08f}, {0.94f, 0.3f}}, "A message from a sponsor", 52, kInk);
-    const Anchors corner{{1, 1}, {1, 1}, {1, 1}, {120, 120}, {-20, -20}};
-    const auto close = [this] { OnClose(); };  // one lambda for both close buttons: one type, not two
-    interClose_ = Button(card, "Close", corner, "X", kButton, 60, close);
-    interCloseIn_ = Label(card, "CloseIn", {{1, 1}, {1, 1}, {1, 1}, {360, 120}, {-24, -20}}, "", 38, kMuted,
-                          sw::Text::Anchor::MiddleRight);
+    Label(art, "Text", kStretch, "Your ad here", 96, kWhite);
+    Label(card, "Body", kCardBodyAt, "A message from a sponsor", 52, kInk);
+    interClose_ = Button(card, "Close", kCardCloseAt, "X", kButton, 60, press(Press::Close));
+    interCloseIn_ = Label(card, "CloseIn", kCloseInAt, "", 38, kMuted, sw::Text::Anchor::MiddleRight);
     inter_ = inter;
 
-    sw::GameObject* video = Node(root, "Video", {});
-    Label(video, "Title", {{0, 0.86f}, {1, 0.92f}}, "REWARDED VIDEO", 44, kMuted);
-    sw::GameObject* screen = Node(video, "Art", {{0.06f, 0.36f}, {0.94f, 0.8f}});
+    sw::GameObject* video = Node(root, "Video");
+    Label(video, "Title", kVideoTitleAt, "REWARDED VIDEO", 44, kMuted);
+    sw::GameObject* screen = Node(video, "Art", kVideoArtAt);
     Fill(screen, kAccent, 36);
-    videoCaption_ = Label(screen, "Text", {}, "Watch to the end", 80, kWhite);
-    sw::GameObject* track =
-        Node(video, "Progress", {{0.1f, 0.24f}, {0.9f, 0.24f}, {0.5f, 0.5f}, {0, 28}, {0, 0}});
+    videoCaption_ = Label(screen, "Text", kStretch, "Watch to the end", 80, kWhite);
+    sw::GameObject* track = Node(video, "Progress", kTrackAt);
     Fill(track, kTrack, 14);
-    videoFill_ = Fill(Node(track, "Fill", {}), kWhite, 14);
+    videoFill_ = Fill(Node(track, "Fill"), kWhite, 14);
     videoFill_->type = sw::Image::Type::Filled;
-    videoLeft_ = Label(video, "Left", {{0, 0.14f}, {1, 0.2f}}, "", 52, kWhite);
-    Button(video, "Close", {{1, 1}, {1, 1}, {1, 1}, {120, 120}, {-40, -40}}, "X", kButton, 60, close);
+    videoLeft_ = Label(video, "Left", kVideoLeftAt, "", 52, kWhite);
+    Button(video, "Close", kVideoCloseAt, "X", kButton, 60, press(Press::Close));
     video_ = video;
 
-    sw::GameObject* confirm = Node(root, "Confirm", {});
-    Fill(confirm, {0, 0, 0, 0.5f}, 0, true);
-    sw::GameObject* box = Node(confirm, "Card", {{0.08f, 0.36f}, {0.92f, 0.62f}});
+    sw::GameObject* confirm = Node(root, "Confirm");
+    Fill(confirm, kConfirmShade, 0, true);
+    sw::GameObject* box = Node(confirm, "Card", kConfirmCardAt);
     Fill(box, kCard, 40, true);
-    Label(box, "Title", {{0, 0.66f}, {1, 0.92f}}, "Close the video?", 64, kInk);
-    Label(box, "Body", {{0, 0.46f}, {1, 0.64f}}, "Closing now earns no reward.", 44, kMuted);
-    Button(box, "Keep", {{0.06f, 0.1f}, {0.47f, 0.38f}}, "Keep watching", kAccent, 28,
-           [this] { confirm_ = false; });
-    Button(box, "Close", {{0.53f, 0.1f}, {0.94f, 0.38f}}, "Close", kButton, 28, [this] {
-        confirm_ = false;
-        AdMediation::Close();  // early: no reward
-    });
+    Label(box, "Title", kConfirmTitleAt, "Close the video?", 64, kInk);
+    Label(box, "Body", kConfirmBodyAt, "Closing now earns no reward.", 44, kMuted);
+    Button(box, "Keep", kKeepAt, "Keep watching", kAccent, 28, press(Press::Keep));
+    Button(box, "Close", kConfirmCloseAt, "Close", kButton, 28, press(Press::CloseEarly));
     confirmBox_ = confirm;
 }
 

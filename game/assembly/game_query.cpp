@@ -69,7 +69,7 @@ sw::GameObject* BoardQuery::HintButton() {
     return button ? button->gameObject() : nullptr;
 }
 
-sw::ScopedConnection BoardQuery::OnHint(std::function<void(sw::rules::Direction)> slot) {
+sw::ScopedConnection BoardQuery::OnHint(sw::Callback<void(sw::rules::Direction)> slot) {
     return BoardWatch().hinted.Connect(std::move(slot));
 }
 

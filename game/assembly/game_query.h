@@ -3,7 +3,6 @@
 // panel the button that goes on along the plain way through the game. The
 // rules core and its solver come with it: a bot plans with the game's own rules.
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,7 @@ public:
     // The in-game panel's hint button, or null while that panel is not up.
     sw::GameObject* HintButton();
     // Tells each hint shown: the next move of a shortest win.
-    [[nodiscard]] static sw::ScopedConnection OnHint(std::function<void(sw::rules::Direction)> slot);
+    [[nodiscard]] static sw::ScopedConnection OnHint(sw::Callback<void(sw::rules::Direction)> slot);
 
 private:
     GameManager* Find();

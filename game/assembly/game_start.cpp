@@ -190,7 +190,7 @@ void SetStartLevel(int level) {
     PlayerData::SetLevelUnlock(level);
 }
 
-sw::ScopedConnection NoteDrawnTemplate(int level, std::function<void(const std::string&)> note) {
+sw::ScopedConnection NoteDrawnTemplate(int level, sw::Callback<void(const std::string&)> note) {
     namespace rules = sw::rules;
     if (level < rules::kTemplateCount) return {};
     return BoardWatch().spawned.Connect(

@@ -9,7 +9,6 @@
 // (Scenes/BuildSettings) and loads the logo scene (build index 0) at once; the
 // logo leads on to the home scene after one real second.
 #pragma once
-#include <functional>
 #include <string>
 
 #include "engine/core/signal.h"
@@ -36,7 +35,7 @@ void SetStartLevel(int level);
 
 // For a level past the authored ones, whose template is drawn at spawn: `note`
 // hears once, at that level's spawn, which template it plays. Empty for an authored level.
-[[nodiscard]] sw::ScopedConnection NoteDrawnTemplate(int level, std::function<void(const std::string&)> note);
+[[nodiscard]] sw::ScopedConnection NoteDrawnTemplate(int level, sw::Callback<void(const std::string&)> note);
 
 // How boards are searched for hints, set by the backend before the home scene
 // loads: a worker thread on the desktop, slices of the frame where there are no threads.

@@ -10,27 +10,33 @@ namespace {
 
 using Fields = sw::Json;
 
+// The one field an event's record carries besides its name, if any. Records are
+// built field by field: a braced Json per pair costs code at every record.
+struct EventField {
+    const char* key = nullptr;
+    Fields value;
+};
 template <class T>
-Fields EventFields(const T&) {
-    return Fields::object();
+EventField FieldOf(const T&) {
+    return {};
 }
-Fields EventFields(const EventKey::StartNewLevel& e) {
-    return {{"levelStart", e.levelStart}};
+EventField FieldOf(const EventKey::StartNewLevel& e) {
+    return {"levelStart", e.levelStart};
 }
-Fields EventFields(const EventKey::ShowResult& e) {
-    return {{"isWin", e.isWin}};
+EventField FieldOf(const EventKey::ShowResult& e) {
+    return {"isWin", e.isWin};
 }
-Fields EventFields(const EventKey::CoinChange& e) {
-    return {{"numberChange", e.numberChange}};
+EventField FieldOf(const EventKey::CoinChange& e) {
+    return {"numberChange", e.numberChange};
 }
-Fields EventFields(const EventKey::ChangeSkin& e) {
-    return {{"skinId", e.skinId}};
+EventField FieldOf(const EventKey::ChangeSkin& e) {
+    return {"skinId", e.skinId};
 }
-Fields EventFields(const EventKey::ChangeTrail& e) {
-    return {{"trailId", e.trailId}};
+EventField FieldOf(const EventKey::ChangeTrail& e) {
+    return {"trailId", e.trailId};
 }
-Fields EventFields(const EventKey::PreviewChar& e) {
-    return {{"id", e.id}};
+EventField FieldOf(const EventKey::PreviewChar& e) {
+    return {"id", e.id};
 }
 
 template <class F>
@@ -57,8 +63,8 @@ const char* DirectionName(sw::rules::Direction d) {
 }
 
 template <class T>
-Fields FieldsOf(const Tarn::IEventParams& e) {
-    return EventFields(static_cast<const T&>(e));
+EventField FieldOf(const Tarn::IEventParams& e) {
+    return FieldOf(static_cast<const T&>(e));
 }
 
 }  // namespace
@@ -67,11 +73,12 @@ Fields FieldsOf(const Tarn::IEventParams& e) {
 struct GameWatch::RecordEvent {
     GameWatch* watch;
     const char* name;
-    Fields (*fields)(const Tarn::IEventParams&);
+    EventField (*field)(const Tarn::IEventParams&);
     void operator()(const Tarn::IEventParams& e) const {
         Fields f;
         f["name"] = name;
-        f.update(fields(e));
+        EventField extra = field(e);
+        if (extra.key) f[extra.key] = std::move(extra.value);
         watch->record_("event", f);
     }
 };
@@ -81,27 +88,36 @@ GameWatch::GameWatch(int32_t listener, unsigned what, Record record)
     if (what_ & Events)
         ForEachEvent([this]<class T>(const char* name) {
             Tarn::EventDispatcher::Instance()->AddRecordListener<T>(listener_,
-                                                                    RecordEvent{this, name, &FieldsOf<T>});
+                                                                    RecordEvent{this, name, &FieldOf<T>});
         });
     if (what_ & Board) {
         spawned_ = BoardWatch().spawned.Connect([this](int level, int number) {
-            record_("spawn", {{"level", level}, {"template", number}});
+            Fields f;
+            f["level"] = level;
+            f["template"] = number;
+            record_("spawn", f);
         });
         moved_ = BoardWatch().moved.Connect([this](const MoveRecord& m) {
-            record_("move", {{"dir", DirectionName(m.direction)},
-                             {"steps", m.steps},
-                             {"stacks", m.stacks},
-                             {"counter", m.counter}});
+            Fields f;
+            f["dir"] = DirectionName(m.direction);
+            f["steps"] = m.steps;
+            f["stacks"] = m.stacks;
+            f["counter"] = m.counter;
+            record_("move", f);
         });
         deadEnd_ = BoardWatch().deadEnd.Connect([this] { record_("dead_end", Fields::object()); });
         hinted_ = BoardWatch().hinted.Connect([this](sw::rules::Direction d) {
-            record_("hint", {{"move", DirectionName(d)}});
+            Fields f;
+            f["move"] = DirectionName(d);
+            record_("hint", f);
         });
     }
     if (what_ & Panels)
         panels_ = PanelSignal::Connect([this](const Panel& panel, PanelSignal::Change change) {
-            record_("panel", {{"name", panel.TypeName()},
-                              {"action", change == PanelSignal::Change::Shown ? "show" : "hide"}});
+            Fields f;
+            f["name"] = panel.TypeName();
+            f["action"] = change == PanelSignal::Change::Shown ? "show" : "hide";
+            record_("panel", f);
         });
 }
 

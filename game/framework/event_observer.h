@@ -104,27 +104,27 @@ protected:
     public:
         void Set(int32_t code, Action action) {
             auto shared = std::make_shared<const Action>(std::move(action));
-            if (auto it = index.find(code); it != index.end()) {
-                entries[it->second].action = std::move(shared);
+            if (Entry* e = Find(code)) {
+                e->action = std::move(shared);
                 return;
             }
-            index.emplace(code, entries.size());
             entries.push_back({code, std::move(shared)});
         }
         void Remove(int32_t code) {
-            auto it = index.find(code);
-            if (it == index.end()) return;
-            const std::size_t at = it->second;
-            index.erase(it);
-            entries[at].action.reset();
+            Entry* e = Find(code);
+            if (!e) return;
+            e->action.reset();
             if (depth > 0) {
                 holes = true;
                 return;
             }
-            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
-            for (std::size_t i = at; i < entries.size(); ++i) index[entries[i].code] = i;
+            entries.erase(entries.begin() + (e - entries.data()));
         }
-        std::size_t Count() const { return index.size(); }
+        std::size_t Count() const {
+            std::size_t n = 0;
+            for (const Entry& e : entries) n += e.action ? 1 : 0;
+            return n;
+        }
 
         void Call(const V& obj) {
             struct Depth {
@@ -148,13 +148,18 @@ protected:
             int32_t code;
             std::shared_ptr<const Action> action;  // null: removed during a dispatch
         };
+        // A key's listeners are few: a scan costs less than a hash index, and no index to keep.
+        // A removed entry (a hole left by a dispatch) no longer holds its code.
+        Entry* Find(int32_t code) {
+            for (Entry& e : entries)
+                if (e.code == code && e.action) return &e;
+            return nullptr;
+        }
         void Compact() {
             std::erase_if(entries, [](const Entry& e) { return !e.action; });
-            for (std::size_t i = 0; i < entries.size(); ++i) index[entries[i].code] = i;
             holes = false;
         }
         std::vector<Entry> entries;
-        std::unordered_map<int32_t, std::size_t> index;
         int depth = 0;
         bool holes = false;
     };

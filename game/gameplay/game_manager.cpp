@@ -391,7 +391,7 @@ void GameManager::ShowTileFilled(int tileIndex) {
     sw::Tweens::MoveY(tile->transform(), 0, 0);
 }
 
-void GameManager::TravelTo(int tileIndex, std::function<void()> onComplete) {
+void GameManager::TravelTo(int tileIndex, sw::Callback<void()> onComplete) {
     // One travel per step, after the step has settled the stack.
     if (watched) moveRecord.stacks.push_back(board.stack);
     auto* p = player.Get();

@@ -135,7 +135,7 @@ private:
     void AvatarAddStack(int n) override;
     void AvatarPlaceStack() override;
     void ShowTileFilled(int tileIndex) override;
-    void TravelTo(int tileIndex, std::function<void()> onComplete) override;
+    void TravelTo(int tileIndex, sw::Callback<void()> onComplete) override;
     void OnAnimLose() override;
     void DelayedLoseResult() override;
     void OnAnimIdle() override;

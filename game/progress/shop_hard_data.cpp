@@ -24,6 +24,21 @@ bool IsInt32(const Json& v) {
     return false;
 }
 
+constexpr size_t kWhole = std::numeric_limits<size_t>::max();
+
+// "list.member", or "list.member[i]" for an element: the field an error names, built in one place.
+std::string FieldName(const std::string& list, const std::string& member, size_t index = kWhole) {
+    std::string out = list;
+    out += '.';
+    out += member;
+    if (index != kWhole) {
+        out += '[';
+        out += std::to_string(index);
+        out += ']';
+    }
+    return out;
+}
+
 // One of DataSkins / DataTrails: {costName: [int...], iconName: [path...]}.
 bool ReadList(const Json& doc, const std::string& listName, const std::string& costName,
               const std::string& iconName, std::vector<int>& costs,
@@ -34,36 +49,36 @@ bool ReadList(const Json& doc, const std::string& listName, const std::string& c
     for (const auto& [key, value] : it->items()) {
         (void)value;
         if (key != costName && key != iconName)
-            return Fail(error, listName + "." + key,
+            return Fail(error, FieldName(listName, key),
                         "unknown member (expected " + costName + ", " + iconName + ")");
     }
     auto cost = it->find(costName);
-    if (cost == it->end()) return Fail(error, listName + "." + costName, "missing");
-    if (!cost->is_array()) return Fail(error, listName + "." + costName, "expected an array of prices");
+    if (cost == it->end()) return Fail(error, FieldName(listName, costName), "missing");
+    if (!cost->is_array()) return Fail(error, FieldName(listName, costName), "expected an array of prices");
     for (size_t i = 0; i < cost->size(); ++i) {
         if (!IsInt32((*cost)[i]))
-            return Fail(error, listName + "." + costName + "[" + std::to_string(i) + "]",
-                        "expected a 32-bit integer");
+            return Fail(error, FieldName(listName, costName, i), "expected a 32-bit integer");
         costs.push_back((*cost)[i].get<int>());
     }
     auto icon = it->find(iconName);
-    if (icon == it->end()) return Fail(error, listName + "." + iconName, "missing");
-    if (!icon->is_array()) return Fail(error, listName + "." + iconName, "expected an array of sprite paths");
+    if (icon == it->end()) return Fail(error, FieldName(listName, iconName), "missing");
+    if (!icon->is_array())
+        return Fail(error, FieldName(listName, iconName), "expected an array of sprite paths");
     for (size_t i = 0; i < icon->size(); ++i) {
-        const std::string field = listName + "." + iconName + "[" + std::to_string(i) + "]";
-        if (!(*icon)[i].is_string()) return Fail(error, field, "expected a sprite path");
-        const std::string path = (*icon)[i].get<std::string>();
+        if (!(*icon)[i].is_string())
+            return Fail(error, FieldName(listName, iconName, i), "expected a sprite path");
+        const std::string& path = (*icon)[i].get_ref<const std::string&>();
         auto sprite = sw::Resources::Load<sw::Sprite>(path);
         if (!sprite) {
             const sw::LoadError* cause = sw::Resources::LastError();
-            return Fail(
-                error, field,
-                "the sprite \"" + path + "\" does not load" + (cause ? ": " + cause->ToString() : ""));
+            std::string message = "the sprite \"" + path + "\" does not load";
+            if (cause) message += ": " + cause->ToString();
+            return Fail(error, FieldName(listName, iconName, i), std::move(message));
         }
         icons.push_back(std::move(sprite));
     }
     if (costs.size() < icons.size())
-        return Fail(error, listName + "." + costName,
+        return Fail(error, FieldName(listName, costName),
                     std::to_string(costs.size()) + " prices for " + std::to_string(icons.size()) + " icons");
     return true;
 }

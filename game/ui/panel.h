@@ -5,7 +5,6 @@
 #pragma once
 #include <any>
 #include <cstdint>
-#include <functional>
 
 #include "engine/core/component.h"
 #include "engine/core/signal.h"
@@ -49,7 +48,7 @@ private:
 struct PanelSignal {
     enum class Change { Shown, Hidden };
     using Connection = sw::ScopedConnection;
-    [[nodiscard]] static Connection Connect(std::function<void(const Panel& panel, Change change)> slot) {
+    [[nodiscard]] static Connection Connect(sw::Callback<void(const Panel& panel, Change change)> slot) {
         return Changed().Connect(std::move(slot));
     }
     static void Emit(const Panel& panel, Change change) { Changed().Emit(panel, change); }

@@ -236,7 +236,11 @@ void Analytics::LogEvent(const std::string& name) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
-        sw::Json j{{"seq", ++s.seq}, {"time", ms}, {"event", name}, {"params", sw::Json::object()}};
+        sw::Json j;  // field by field: a braced pair list is far more code
+        j["seq"] = ++s.seq;
+        j["time"] = ms;
+        j["event"] = name;
+        j["params"] = sw::Json::object();
         line = j.dump();
         s.logged.push_back(name);
         // POSIX calls, not a file stream: the web build then links no stream library.

@@ -3,9 +3,9 @@
 // and the tests all run this one copy; presentation goes through MovePresenter.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <vector>
 
+#include "engine/core/callback.h"
 #include "engine/core/math.h"
 
 namespace sw::rules {
@@ -90,7 +90,7 @@ public:
     virtual void AvatarPlaceStack() {}
     virtual void ShowTileFilled(int /*tileIndex*/) {}
     // onComplete is empty for the travel at a loss.
-    virtual void TravelTo(int /*tileIndex*/, std::function<void()> /*onComplete*/) {}
+    virtual void TravelTo(int /*tileIndex*/, Callback<void()> /*onComplete*/) {}
     virtual void OnAnimLose() {}
     virtual void DelayedLoseResult() {}
     virtual void OnAnimIdle() {}

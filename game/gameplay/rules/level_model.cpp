@@ -6,11 +6,6 @@
 
 namespace sw::rules {
 
-int TemplateNumber(int level, const IntRange& range) {
-    if (level < kTemplateCount) return level;
-    return range(kRandomTemplateMin, kRandomTemplateMax);
-}
-
 std::string TemplatePath(int templateNumber) {
     return "Levels/Level" + std::to_string(templateNumber);
 }

@@ -3,7 +3,6 @@
 // freshly spawned level starts from. LevelData::ValidateLevel and the board
 // controller call these; so do the level tool and the solver.
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,11 +15,13 @@ inline constexpr int kTemplateCount = 75;      // templates 0..74 exist
 inline constexpr int kRandomTemplateMin = 5;   // from level 75 on: 5 (inclusive) ..
 inline constexpr int kRandomTemplateMax = 74;  // .. 74 (exclusive)
 
-// An integer draw in [minInclusive, maxExclusive), e.g. the engine's Random.Range.
-using IntRange = std::function<int(int minInclusive, int maxExclusive)>;
-
-// The template number for level n: n below 75, else one draw from [5, 74).
-int TemplateNumber(int level, const IntRange& range);
+// The template number for level n: n below 75, else one draw from [5, 74) by
+// range(minInclusive, maxExclusive), e.g. the engine's Random.Range.
+template <class IntRange>
+int TemplateNumber(int level, IntRange&& range) {
+    if (level < kTemplateCount) return level;
+    return range(kRandomTemplateMin, kRandomTemplateMax);
+}
 // "Levels/Level" followed by the number, no leading zeros.
 std::string TemplatePath(int templateNumber);
 

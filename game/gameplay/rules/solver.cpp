@@ -13,6 +13,8 @@ namespace sw::rules {
 namespace {
 
 using Bits = std::array<std::uint64_t, 4>;
+// A byte a flag: the bit-packed vector<bool> is slower to index and several times the code.
+using Flags = std::vector<std::uint8_t>;
 
 bool Test(const Bits& b, int i) {
     return (b[static_cast<size_t>(i) >> 6] >> (i & 63)) & 1u;
@@ -24,7 +26,7 @@ void Set(Bits& b, int i) {
 // Runs travel completions after the swipe returns, as a tween would later.
 class QueuePresenter : public MovePresenter {
 public:
-    void TravelTo(int, std::function<void()> onComplete) override {
+    void TravelTo(int, Callback<void()> onComplete) override {
         if (onComplete) pending.push_back(std::move(onComplete));
     }
     void AvatarAddStack(int n) override {
@@ -35,7 +37,7 @@ public:
         for (size_t i = 0; i < pending.size(); ++i) pending[i]();
         pending.clear();
     }
-    std::vector<std::function<void()>> pending;
+    std::vector<Callback<void()>> pending;
     int maxStack = 0;
 };
 
@@ -122,11 +124,10 @@ std::string CellText(Vec2 c) {
 // Tiles that some slide from a reachable stopping tile crosses; slides do not
 // depend on what is filled, so this bounds every play. `stop` and `queue` are
 // scratch, kept by the caller so a search after every move allocates nothing.
-void SlideCover(const BoardState& b, int startTile, std::vector<bool>& cover, std::vector<bool>& stop,
-                std::vector<int>& queue) {
+void SlideCover(const BoardState& b, int startTile, Flags& cover, Flags& stop, std::vector<int>& queue) {
     const size_t n = b.tiles.size();
-    stop.assign(n, false);
-    cover.assign(n, false);
+    stop.assign(n, 0);
+    cover.assign(n, 0);
     queue.assign(1, startTile);
     stop[static_cast<size_t>(startTile)] = cover[static_cast<size_t>(startTile)] = true;
     for (size_t head = 0; head < queue.size(); ++head) {
@@ -167,12 +168,12 @@ struct Search::Impl {
     int winDir = 0;
     int winDepth = std::numeric_limits<int>::max();
     Bits loaded{};  // what `board` holds; neighbouring states differ in few tiles
-    std::vector<bool> wonAt;
+    Flags wonAt;
     size_t wonStates = 0;
     size_t head = 0;
-    std::vector<bool> alive;              // full searches, once ended
-    BoardState start;                     // as given, for ForEachState
-    std::vector<bool> cover, coverStops;  // SlideCover's
+    Flags alive;              // full searches, once ended
+    BoardState start;         // as given, for ForEachState
+    Flags cover, coverStops;  // SlideCover's
     std::vector<int> coverQueue;
 
     // The tile whose fill and pick-up follow from bit i of a state's filled set.
@@ -270,7 +271,7 @@ void Search::Impl::Begin(const BoardState& startIn) {
     presenter.maxStack = board.stack;
     for (int i = 0; i < n; ++i) SyncTile(i, filled0);
     loaded = filled0;
-    wonAt.assign(static_cast<size_t>(n), false);
+    wonAt.assign(static_cast<size_t>(n), 0);
 }
 
 bool Search::Impl::Expand() {
@@ -372,7 +373,7 @@ void Search::Impl::CountAlive() {
             }
         }
     }
-    alive.assign(count, false);
+    alive.assign(count, 0);
     std::vector<std::int32_t> stack;
     for (size_t i = 0; i < count; ++i) {
         for (std::int32_t s : succ[i]) {

@@ -15,7 +15,7 @@ namespace {
 class Recorder : public MovePresenter {
 public:
     std::vector<std::string> calls;
-    std::vector<std::function<void()>> pending;
+    std::vector<Callback<void()>> pending;
     const BoardState* board = nullptr;
 
     std::string Cell(int tile) const {
@@ -30,7 +30,7 @@ public:
     void AvatarAddStack(int n) override { calls.push_back("addStack " + std::to_string(n)); }
     void AvatarPlaceStack() override { calls.push_back("place"); }
     void ShowTileFilled(int t) override { calls.push_back("fill " + Cell(t)); }
-    void TravelTo(int t, std::function<void()> done) override {
+    void TravelTo(int t, Callback<void()> done) override {
         calls.push_back((done ? "travel " : "travel-lose ") + Cell(t));
         if (done) pending.push_back(std::move(done));
     }
@@ -173,7 +173,7 @@ TEST(MoveRules, PickupOnStartingTileIsNeverTaken) {
 TEST(MoveRules, CompletionsRunInsideTravelStillEndTheMove) {
     struct AtOnce : MovePresenter {
         int idles = 0, wins = 0;
-        void TravelTo(int, std::function<void()> done) override {
+        void TravelTo(int, Callback<void()> done) override {
             if (done) done();
         }
         void OnAnimIdle() override { ++idles; }
@@ -189,7 +189,7 @@ TEST(MoveRules, CompletionsRunInsideTravelStillEndTheMove) {
 
 TEST(LevelModel, TemplateNumber) {
     std::vector<std::pair<int, int>> asked;
-    IntRange draw = [&](int lo, int hi) {
+    auto draw = [&](int lo, int hi) {
         asked.push_back({lo, hi});
         return 42;
     };
