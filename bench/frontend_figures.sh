@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Figures of the front ends, printed as a small table:
 #   process launch to the first frame of the desktop window (Xvfb, median of 9 runs), beside
-#   a bare window with the same hints (bench/bare_window.cpp) launched in turn with it, and
-#   the game with 4x multisampling forced (--msaa 4), which it leaves to a GPU
-#   the game and the bare window again under load (a busy loop on every core)
+#   a bare window with the same hints (bench/bare_window.cpp) launched in turn with it:
+#     later launches: the driver's shader cache and the game's kept programs (gl-programs.bin
+#       in the data folder) both filled by an earlier run, as every start after the first
+#     the first launch after install: both empty (a new MESA_SHADER_CACHE_DIR and data folder
+#       each run, for the bare window too)
+#     later launches with the game's programs compiled (its kept programs removed before each)
+#     and the game with 4x multisampling forced (--msaa 4), which it leaves to a GPU
+#   later and first launches again under load (a busy loop on every core)
 #   frame time under software rendering (Mesa llvmpipe, 540x960, every frame drawn, level 40: 140 tiles)
 #   draw calls per frame on levels 40 and 74 (the most in any frame of the run)
 #   peak memory of a desktop and of a headless run (maximum resident set, /usr/bin/time -v)
@@ -27,11 +32,11 @@ bin=build/release/app/stackway
 bare=build/release/bench/bare_window
 out=build/bench
 mkdir -p "$out"
-data=$(mktemp -d)
+data=$(mktemp -d) cold=$(mktemp -d)
 exec 3< <(Xvfb -displayfd 1 -screen 0 720x1280x24 -nolisten tcp 2>/dev/null)
 xpid=$!
 busy=()
-trap 'kill $xpid "${busy[@]}" 2>/dev/null || true; rm -rf "$data"' EXIT
+trap 'kill $xpid "${busy[@]}" 2>/dev/null || true; rm -rf "$data" "$cold"' EXIT
 read -r -t 20 dnum <&3
 export DISPLAY=":$dnum"
 
@@ -45,29 +50,44 @@ first_frame() {  # command...
     case "$line" in *"first frame"*) echo $((($(date +%s%N) - t0) / 1000000)) ;; esac
   done
 }
-starts=() bares=() msaas=()
-for _ in 1 2 3 4 5 6 7 8 9; do
-  bares+=("$(first_frame "$bare")")
-  starts+=("$(first_frame "$bin" --mute --assets assets --data "$data" --level 0 --frames 1)")
-  msaas+=("$(first_frame "$bin" --mute --assets assets --data "$data" --level 0 --frames 1 --msaa 4)")
-done
+game=("$bin" --mute --assets assets --level 0 --frames 1)
+# A first launch: nothing in either cache.
+bare_cold() { rm -rf "$cold"/*; MESA_SHADER_CACHE_DIR="$cold/mesa" first_frame "$bare"; }
+game_cold() { rm -rf "$cold"/*; MESA_SHADER_CACHE_DIR="$cold/mesa" first_frame "${game[@]}" --data "$cold/data"; }
+"${game[@]}" --data "$data" >/dev/null 2>&1  # fills both caches for the later launches
 median() { printf '%s\n' "$@" | sort -n | sed -n 5p; }
-start=$(median "${starts[@]}")
-bare_start=$(median "${bares[@]}")
-msaa_start=$(median "${msaas[@]}")
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
+# Sets the medians starts, bares, cold_starts, cold_bares (and msaa and compiled when asked) from 9 rounds.
+launches() {  # [all]
+  local s=() b=() cs=() cb=() m=() c=()
+  for _ in 1 2 3 4 5 6 7 8 9; do
+    b+=("$(first_frame "$bare")")
+    s+=("$(first_frame "${game[@]}" --data "$data")")
+    cb+=("$(bare_cold)")
+    cs+=("$(game_cold)")
+    if [ "${1:-}" = all ]; then
+      rm -f "$data/gl-programs.bin"
+      c+=("$(first_frame "${game[@]}" --data "$data")")
+      m+=("$(first_frame "${game[@]}" --data "$data" --msaa 4)")
+    fi
+  done
+  starts="$(median "${s[@]}") ms (${s[*]})" bares="$(median "${b[@]}") ms (${b[*]})"
+  cold_starts="$(median "${cs[@]}") ms (${cs[*]})" cold_bares="$(median "${cb[@]}") ms (${cb[*]})"
+  later_ratio=$(ratio "$(median "${s[@]}")" "$(median "${b[@]}")")
+  cold_ratio=$(ratio "$(median "${cs[@]}")" "$(median "${cb[@]}")")
+  if [ "${1:-}" = all ]; then
+    compiled="$(median "${c[@]}") ms (${c[*]})" msaa="$(median "${m[@]}") ms (${m[*]})"
+  fi
+}
+launches all
+q_starts=$starts q_bares=$bares q_later=$later_ratio q_cold_starts=$cold_starts q_cold_bares=$cold_bares q_cold=$cold_ratio
 for _ in $(seq "$(nproc)"); do
   sh -c 'while :; do :; done' &
   busy+=($!)
 done
-busy_starts=() busy_bares=()
-for _ in 1 2 3 4 5 6 7 8 9; do
-  busy_bares+=("$(first_frame "$bare")")
-  busy_starts+=("$(first_frame "$bin" --mute --assets assets --data "$data" --level 0 --frames 1)")
-done
+launches
 kill "${busy[@]}"
 busy=()
-busy_start=$(median "${busy_starts[@]}")
-busy_bare=$(median "${busy_bares[@]}")
 
 # Screenshot mode draws every frame, whether or not the picture changed.
 "$bin" --mute --assets assets --data "$data" --level 40 --screenshot "$out/frames.png" --frames 600 >"$out/frames.log" 2>&1
@@ -82,13 +102,24 @@ rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$out/
 /usr/bin/time -v "$bin" --headless --assets assets --data "$data" --level 40 --frames 600 2>"$out/time-headless.log" >/dev/null || true
 rssh=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$out/time-headless.log")
 
-printf '%-44s %s\n' "launch to first frame (desktop, Xvfb)" "${start} ms (median of 9: ${starts[*]})"
-printf '%-44s %s\n' "launch to first frame, bare window" "${bare_start} ms (median of 9: ${bares[*]})"
-printf '%-44s %s\n' "game over bare window" "$(awk -v a="$start" -v b="$bare_start" 'BEGIN { printf "%.2fx", a / b }')"
-printf '%-44s %s\n' "launch to first frame, --msaa 4" "${msaa_start} ms (median of 9: ${msaas[*]})"
-printf '%-44s %s\n' "launch to first frame, every core busy" "${busy_start} ms (median of 9: ${busy_starts[*]})"
-printf '%-44s %s\n' "  bare window, every core busy" "${busy_bare} ms (median of 9: ${busy_bares[*]})"
-printf '%-44s %s\n' "  game over bare window, busy" "$(awk -v a="$busy_start" -v b="$busy_bare" 'BEGIN { printf "%.2fx", a / b }')"
+printf '%-44s %s\n' "launch to first frame (desktop, Xvfb)" "later launches, median of 9"
+printf '%-44s %s\n' "  game" "$q_starts"
+printf '%-44s %s\n' "  bare window" "$q_bares"
+printf '%-44s %s\n' "  game over bare window" "$q_later"
+printf '%-44s %s\n' "  game, its programs compiled" "$compiled"
+printf '%-44s %s\n' "  game, --msaa 4" "$msaa"
+printf '%-44s %s\n' "launch to first frame, first after install" "both shader caches empty, median of 9"
+printf '%-44s %s\n' "  game" "$q_cold_starts"
+printf '%-44s %s\n' "  bare window" "$q_cold_bares"
+printf '%-44s %s\n' "  game over bare window" "$q_cold"
+printf '%-44s %s\n' "launch to first frame, every core busy" "later launches, median of 9"
+printf '%-44s %s\n' "  game" "$starts"
+printf '%-44s %s\n' "  bare window" "$bares"
+printf '%-44s %s\n' "  game over bare window" "$later_ratio"
+printf '%-44s %s\n' "first after install, every core busy" "median of 9"
+printf '%-44s %s\n' "  game" "$cold_starts"
+printf '%-44s %s\n' "  bare window" "$cold_bares"
+printf '%-44s %s\n' "  game over bare window" "$cold_ratio"
 printf '%-44s %s\n' "frame time, software rendering 540x960" "${frame} ms ($gl)"
 printf '%-44s %s\n' "draw calls per frame, at most" "level 40: ${calls40}, level 74: ${calls74}"
 printf '%-44s %s\n' "peak memory, desktop, level 40, 600 frames" "${rss} MiB"

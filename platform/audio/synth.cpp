@@ -13,8 +13,11 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
+// By kind, not by name: the oscillator picks one per sample.
+enum class Wave { Sine, Square, Triangle, Saw, Noise };
+
 struct Voice {
-    std::string wave = "sine";
+    Wave wave = Wave::Sine;
     float volume = 0.6f, attack = 0.005f, release = 0.05f;
 };
 
@@ -38,24 +41,26 @@ bool ReadVoice(const sw::Json& j, Voice& v, const std::string& where, std::strin
             error = where + ".wave: expected a string";
             return false;
         }
-        v.wave = j["wave"].get<std::string>();
-        static const char* waves[] = {"sine", "square", "triangle", "saw", "noise"};
-        if (std::none_of(std::begin(waves), std::end(waves), [&](const char* w) { return v.wave == w; })) {
-            error = where + ".wave: unknown wave \"" + v.wave + "\" (sine, square, triangle, saw, noise)";
+        const std::string& name = j["wave"].get_ref<const std::string&>();
+        static const char* const waves[] = {"sine", "square", "triangle", "saw", "noise"};
+        const auto it = std::find(std::begin(waves), std::end(waves), name);
+        if (it == std::end(waves)) {
+            error = where + ".wave: unknown wave \"" + name + "\" (sine, square, triangle, saw, noise)";
             return false;
         }
+        v.wave = static_cast<Wave>(it - std::begin(waves));
     }
     return ReadNumber(j, "volume", v.volume, true, where, error) &&
            ReadNumber(j, "attack", v.attack, true, where, error) &&
            ReadNumber(j, "release", v.release, true, where, error);
 }
 
-float Oscillator(const std::string& wave, float phase, uint32_t& noise) {
+float Oscillator(Wave wave, float phase, uint32_t& noise) {
     float p = phase - std::floor(phase);
-    if (wave == "sine") return std::sin(2 * kPi * p);
-    if (wave == "square") return p < 0.5f ? 0.7f : -0.7f;
-    if (wave == "triangle") return 4 * std::fabs(p - 0.5f) - 1;
-    if (wave == "saw") return (2 * p - 1) * 0.7f;
+    if (wave == Wave::Sine) return std::sin(2 * kPi * p);
+    if (wave == Wave::Square) return p < 0.5f ? 0.7f : -0.7f;
+    if (wave == Wave::Triangle) return 4 * std::fabs(p - 0.5f) - 1;
+    if (wave == Wave::Saw) return (2 * p - 1) * 0.7f;
     noise = noise * 1664525u + 1013904223u;
     return static_cast<float>(noise >> 8) / static_cast<float>(1u << 23) - 1.0f;
 }
@@ -136,7 +141,7 @@ bool Synthesize(const sw::Json& d, const std::string& name, Pcm& out, std::strin
                     error = where + ".n: expected a note name such as \"A4\" or \"C#5\"";
                     return false;
                 }
-            } else if (!nj.contains("f") && voices[vi].first.wave != "noise") {
+            } else if (!nj.contains("f") && voices[vi].first.wave != Wave::Noise) {
                 error = where + ": needs \"f\" (Hz) or \"n\" (a note name)";
                 return false;
             }
@@ -178,6 +183,7 @@ bool Synthesize(const sw::Json& d, const std::string& name, Pcm& out, std::strin
     }
     size_t total = static_cast<size_t>(std::ceil(length * kSampleRate));
     std::vector<float> mix(total, 0.0f);
+    const bool loops = d.contains("length");  // asked once, not per sample
     uint32_t noise = 22222;
     for (size_t vi = 0; vi < voices.size(); ++vi) {
         const Voice& v = voices[vi].first;
@@ -188,7 +194,7 @@ bool Synthesize(const sw::Json& d, const std::string& name, Pcm& out, std::strin
             for (size_t k = 0; k < count; ++k) {
                 // A loop's tail wraps to its start so the seam is seamless.
                 size_t at = (s0 + k) % std::max<size_t>(total, 1);
-                if (!d.contains("length") && s0 + k >= total) break;
+                if (!loops && s0 + k >= total) break;
                 float t = static_cast<float>(k) / kSampleRate;
                 float env = t < v.attack ? t / std::max(v.attack, 1e-4f) : 1.0f;
                 if (t > n.d) env *= std::max(0.0f, 1 - (t - n.d) / std::max(v.release, 1e-4f));

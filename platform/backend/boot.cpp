@@ -180,6 +180,8 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
 
     // 9. the trace
     Trace::LineSink out = settings.traceOut;
+#ifndef __EMSCRIPTEN__
+    // The web's trace goes to the console (traceOut): it has no files to write.
     std::FILE* file = nullptr;
     if (!out && o.trace == "-") {
         file = stdout;
@@ -197,6 +199,7 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
             std::fputc('\n', file);
             std::fflush(file);
         };
+#endif
     const bool tracing = static_cast<bool>(out);
     game->trace_ = std::make_unique<Trace>(std::move(out), [&backend] { return backend.TraceClock(); });
     if (tracing) {

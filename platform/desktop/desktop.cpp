@@ -205,7 +205,7 @@ bool ParseInt(const std::string& s, int& out) {
     return true;
 }
 
-// The window's icons as pixels, decoded while the window opens.
+// The window's icons as pixels.
 struct Icons {
     std::vector<uint8_t> pixels[2];
     int width[2] = {}, height[2] = {};
@@ -224,6 +224,8 @@ Icons DecodeIcons() {
     return icons;
 }
 
+// After the first frame: decoding them sooner only delays it (a thread doing it
+// beside the driver's loading slowed that more than it saved).
 void SetIcon(GLFWwindow* window, Icons& icons) {
     GLFWimage images[2];
     for (int i = 0; i < icons.count; ++i)
@@ -231,7 +233,7 @@ void SetIcon(GLFWwindow* window, Icons& icons) {
     if (icons.count > 0) glfwSetWindowIcon(window, icons.count, images);
 }
 
-GLFWwindow* OpenWindow(const DesktopOptions& options, std::future<Icons>& icons) {
+GLFWwindow* OpenWindow(const DesktopOptions& options) {
     float scale = 1;
     int wx = 0, wy = 0, ww = 0, wh = 0;
     if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
@@ -282,13 +284,8 @@ GLFWwindow* OpenWindow(const DesktopOptions& options, std::future<Icons>& icons)
         glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
         window = glfwCreateWindow(size.width, size.height, options.title.c_str(), nullptr, nullptr);
     }
-    if (window) {
+    if (window)
         glfwSetWindowSizeLimits(window, kMinWindowWidth, kMinWindowHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
-        if (icons.valid()) {
-            Icons decoded = icons.get();
-            SetIcon(window, decoded);
-        }
-    }
     return window;
 }
 
@@ -390,6 +387,9 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
     fo.assetRoot = Resources::Root();
     fo.fontPath = FontPath(options);
     fo.fontRead = std::move(fontRead);
+    // Beside the preferences: a throwaway store (--level alone) keeps none.
+    fo.programCachePath = UserDataDir() + "/gl-programs.bin";
+    fo.procAddress = glfwGetProcAddress;
     if (!backend.front.Init(fo, error)) {
         std::fprintf(stderr, "stackway: renderer: %s\n", error.c_str());
         return kExitRendererFailed;
@@ -450,6 +450,11 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
             std::fprintf(stderr, "stackway: first frame %dx%d after %.0f ms (%s)\n", s.width, s.height, ms,
                          reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+        }
+        if (drew && first) {
+            backend.front.renderer().KeepPrograms();
+            Icons icons = DecodeIcons();
+            SetIcon(window, icons);
         }
         if (drew) first = false;
         if (maxFrames > 0 && step.frames() >= maxFrames) break;
@@ -540,13 +545,13 @@ int RunDesktop(const DesktopOptions& options) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     bool hasDisplay = (display && *display) || (wayland && *wayland);
-    // Decoded meanwhile: the font atlas and the icons cost more than the game's own start.
+    // A TrueType file is baked meanwhile, which costs more than the game's own start; the
+    // baked atlas is read in well under a millisecond, less than a thread beside the
+    // driver's loading costs that.
     std::shared_future<gl::FontRead> fontRead;
-    std::future<Icons> icons;
-    if (hasDisplay) {
-        fontRead = gl::ReadFontMeanwhile(FontPath(options));
-        icons = std::async(std::launch::async, DecodeIcons);
-    }
+    const std::string font = FontPath(options);
+    if (hasDisplay && !(font.size() > 4 && font.compare(font.size() - 4, 4, ".sdf") == 0))
+        fontRead = gl::ReadFontMeanwhile(font);
     if (!hasDisplay || !glfwInit()) {
         std::fprintf(stderr,
                      "stackway: no display to open a window on.\n"
@@ -554,7 +559,7 @@ int RunDesktop(const DesktopOptions& options) {
                      "  Run without window:  scripts/play --headless --frames 600 --trace -\n");
         return kExitNoDisplay;
     }
-    GLFWwindow* window = OpenWindow(options, icons);
+    GLFWwindow* window = OpenWindow(options);
     if (!window) {
         const char* desc = nullptr;
         glfwGetError(&desc);

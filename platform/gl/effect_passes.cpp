@@ -25,9 +25,9 @@ void Renderer::Impl::ConfettiPass(const FrameView& v, const FrameData& frame) {
             for (int i : order) verts.insert(verts.end(), {q[i].x, q[i].y, q[i].z, c.r, c.g, c.b, c.a});
         }
         glUseProgram(r.color.id);
-        glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, v.viewProj.data());
-        glUniform4f(r.color.U("uRect"), 0, 0, 1e6f, 1e6f);
-        glUniform1f(r.color.U("uRadius"), 0);
+        glUniformMatrix4fv(r.color.U(uViewProj), 1, GL_FALSE, v.viewProj.data());
+        glUniform4f(r.color.U(uRect), 0, 0, 1e6f, 1e6f);
+        glUniform1f(r.color.U(uRadius), 0);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         r.Stream(verts);
@@ -44,9 +44,9 @@ void Renderer::Impl::TrailPass(const FrameView& v, const std::vector<TrailDraw>&
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glUseProgram(r.color.id);
-    glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, v.viewProj.data());
-    glUniform4f(r.color.U("uRect"), 0, 0, 1e6f, 1e6f);
-    glUniform1f(r.color.U("uRadius"), 0);
+    glUniformMatrix4fv(r.color.U(uViewProj), 1, GL_FALSE, v.viewProj.data());
+    glUniform4f(r.color.U(uRect), 0, 0, 1e6f, 1e6f);
+    glUniform1f(r.color.U(uRadius), 0);
     std::vector<float>& verts = r.effectVertices;
     for (const TrailDraw& t : trails) {
         if (t.points.size() < 2) continue;

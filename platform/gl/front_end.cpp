@@ -20,6 +20,10 @@ RendererOptions RendererOptionsOf(const FrontEndOptions& options) {
     r.fontPath = options.fontPath;
     r.fontRead = options.fontRead;
     r.askProgramsReady = options.askProgramsReady;
+#ifndef __EMSCRIPTEN__
+    r.programCachePath = options.programCachePath;
+    r.procAddress = options.procAddress;
+#endif
     return r;
 }
 }  // namespace

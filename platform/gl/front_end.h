@@ -15,6 +15,10 @@ struct FrontEndOptions {
     std::string fontPath;
     std::shared_future<FontRead> fontRead;  // fontPath, already being read
     bool askProgramsReady = false;          // RendererOptions::askProgramsReady
+#ifndef __EMSCRIPTEN__
+    std::string programCachePath;  // RendererOptions::programCachePath
+    void (*(*procAddress)(const char*))() = nullptr;
+#endif
 };
 
 class FrontEnd {

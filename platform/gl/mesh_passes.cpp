@@ -15,9 +15,9 @@ void Renderer::Impl::BackgroundPass(const FrameView& v, const FrameData& frame) 
     glDisable(GL_DEPTH_TEST);
     glUseProgram(r.color.id);
     M4 identity;
-    glUniformMatrix4fv(r.color.U("uViewProj"), 1, GL_FALSE, identity.data());
-    glUniform4f(r.color.U("uRect"), 0, 0, 1e6f, 1e6f);
-    glUniform1f(r.color.U("uRadius"), 0);
+    glUniformMatrix4fv(r.color.U(uViewProj), 1, GL_FALSE, identity.data());
+    glUniform4f(r.color.U(uRect), 0, 0, 1e6f, 1e6f);
+    glUniform1f(r.color.U(uRadius), 0);
     {
         Color t = cam.backgroundTop, b = cam.backgroundBottom;
         Color mid = Lerp(t, b, 0.55f);
@@ -38,11 +38,11 @@ void Renderer::Impl::DrawMesh(const FrameView& v, const MeshDraw& m) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it->second.ibo);
     Layout(3);
     const M4 model = v.ModelOf(m);
-    glUniformMatrix4fv(lit.U("uModel"), 1, GL_FALSE, model.data());
+    glUniformMatrix4fv(lit.U(uModel), 1, GL_FALSE, model.data());
     auto nm = model.NormalMatrix();
-    glUniformMatrix3fv(lit.U("uNormalMat"), 1, GL_FALSE, nm.data());
-    UniformColor(lit.U("uColor"), m.color);
-    glUniform1f(lit.U("uMode"), ShaderMode(m.shader));
+    glUniformMatrix3fv(lit.U(uNormalMat), 1, GL_FALSE, nm.data());
+    UniformColor(lit.U(uColor), m.color);
+    glUniform1f(lit.U(uMode), ShaderMode(m.shader));
     CountDraw();
     glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_SHORT, nullptr);
 }
@@ -52,21 +52,21 @@ void Renderer::Impl::OpaquePass(const FrameView& v, const FrameData&) {
     Impl& r = *this;
     glEnable(GL_DEPTH_TEST);
     glUseProgram(r.lit.id);
-    glUniformMatrix4fv(r.lit.U("uViewProj"), 1, GL_FALSE, v.viewProj.data());
-    glUniformMatrix4fv(r.lit.U("uLightVP"), 1, GL_FALSE, v.lightVP.data());
-    glUniform3f(r.lit.U("uLightDir"), v.lightDir.x, v.lightDir.y, v.lightDir.z);
-    glUniform3f(r.lit.U("uEye"), v.eye.x, v.eye.y, v.eye.z);
-    glUniform3f(r.lit.U("uSky"), 0.92f, 0.95f, 1.0f);
-    glUniform3f(r.lit.U("uGround"), 0.62f, 0.55f, 0.66f);
-    glUniform1f(r.lit.U("uFloorY"), v.lo.y);
+    glUniformMatrix4fv(r.lit.U(uViewProj), 1, GL_FALSE, v.viewProj.data());
+    glUniformMatrix4fv(r.lit.U(uLightVP), 1, GL_FALSE, v.lightVP.data());
+    glUniform3f(r.lit.U(uLightDir), v.lightDir.x, v.lightDir.y, v.lightDir.z);
+    glUniform3f(r.lit.U(uEye), v.eye.x, v.eye.y, v.eye.z);
+    glUniform3f(r.lit.U(uSky), 0.92f, 0.95f, 1.0f);
+    glUniform3f(r.lit.U(uGround), 0.62f, 0.55f, 0.66f);
+    glUniform1f(r.lit.U(uFloorY), v.lo.y);
     // About two shadow texels in world units.
-    glUniform1f(r.lit.U("uShadowOffset"),
+    glUniform1f(r.lit.U(uShadowOffset),
                 2.0f * std::max(v.lhi.x - v.llo.x, v.lhi.y - v.llo.y) / static_cast<float>(r.shadowSize));
-    glUniform2f(r.lit.U("uShadowTexel"), 1.0f / static_cast<float>(r.shadowSize),
+    glUniform2f(r.lit.U(uShadowTexel), 1.0f / static_cast<float>(r.shadowSize),
                 1.0f / static_cast<float>(r.shadowSize));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, r.shadowTex);
-    glUniform1i(r.lit.U("uShadowMap"), 0);
+    glUniform1i(r.lit.U(uShadowMap), 0);
     const M4 identity;
     const auto normalIdentity = identity.NormalMatrix();
     for (const Batch& b : r.batches) {
@@ -74,10 +74,10 @@ void Renderer::Impl::OpaquePass(const FrameView& v, const FrameData&) {
             DrawMesh(v, *b.members[0]);
             continue;
         }
-        glUniformMatrix4fv(lit.U("uModel"), 1, GL_FALSE, identity.data());
-        glUniformMatrix3fv(lit.U("uNormalMat"), 1, GL_FALSE, normalIdentity.data());
-        UniformColor(lit.U("uColor"), b.color);
-        glUniform1f(lit.U("uMode"), b.mode);
+        glUniformMatrix4fv(lit.U(uModel), 1, GL_FALSE, identity.data());
+        glUniformMatrix3fv(lit.U(uNormalMat), 1, GL_FALSE, normalIdentity.data());
+        UniformColor(lit.U(uColor), b.color);
+        glUniform1f(lit.U(uMode), b.mode);
         for (const BatchChunk& c : b.chunks) {
             glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);

@@ -66,8 +66,21 @@ void Renderer::BeginShaders(const RendererOptions& options) {
     std::string prelude = es ? "#version 100\n#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp "
                                "float;\n#else\nprecision mediump float;\n#endif\n"
                              : "#version 120\n";
-    StartPrograms(prelude, r.lit, r.depth, r.color, r.tex, r.ui);
+#ifdef __EMSCRIPTEN__
+    StartPrograms(prelude, r.lit, r.depth, r.color, r.tex, r.ui, nullptr);
+#else
+    r.programCache.Open(options.programCachePath, options.procAddress, ProgramSources(prelude),
+                        kProgramCount);
+    StartPrograms(prelude, r.lit, r.depth, r.color, r.tex, r.ui, &r.programCache);
+#endif
     glFlush();
+}
+
+void Renderer::KeepPrograms() {
+#ifndef __EMSCRIPTEN__
+    Impl& r = *impl_;
+    r.programCache.Save({r.lit.id, r.depth.id, r.color.id, r.tex.id, r.ui.id});
+#endif
 }
 
 bool Renderer::ProgramsReady() const {

@@ -39,6 +39,12 @@ struct RendererOptions {
     bool askProgramsReady = false;
     // A still 3D view in the UI is drawn once and shown from that picture; false draws it every frame.
     bool keepStillViews = true;
+#ifndef __EMSCRIPTEN__
+    // Where the linked programs are kept from run to run (program_cache.h), and how the
+    // context's entry points are found; either empty: compiled every run.
+    std::string programCachePath;
+    void (*(*procAddress)(const char*))() = nullptr;
+#endif
 };
 
 class Renderer {
@@ -59,6 +65,9 @@ public:
     void BeginTextures();
     // True once Finish would not wait for the driver (at once where it cannot tell).
     bool ProgramsReady() const;
+    // Writes the programs to the options' programCachePath unless they came from there:
+    // after the first frame, which it would delay.
+    void KeepPrograms();
     // The context is gone (a phone's browser dropped it) and every GL name with it:
     // Render draws nothing until ContextRestored has built them all afresh.
     void ContextLost();

@@ -12,35 +12,64 @@
 //   ui_pass.cpp        the canvas UI and its 3D views
 #pragma once
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/render/effects.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/program_cache.h"
 #include "platform/gl/renderer.h"
 
 namespace sw::gl {
+
+// Every uniform the programs have, by its name in the GLSL: looked up by index, a
+// frame's hundreds of uniform writes compare no strings.
+// clang-format off
+#define SW_GL_UNIFORMS(X)                                                                       \
+    X(uColor) X(uEye) X(uFloorY) X(uGround) X(uLightDir) X(uLightVP) X(uMode) X(uModel)         \
+    X(uNormalMat) X(uOutline) X(uOutlineWidth) X(uRadius) X(uRect) X(uSdf) X(uShadowMap)        \
+    X(uShadowOffset) X(uShadowTexel) X(uSky) X(uSmooth) X(uTex) X(uViewProj)
+// clang-format on
+enum Uniform : uint8_t {
+#define SW_GL_UNIFORM_ENUM(name) name,
+    SW_GL_UNIFORMS(SW_GL_UNIFORM_ENUM)
+#undef SW_GL_UNIFORM_ENUM
+        kUniformCount
+};
 
 struct Program {
     GLuint id = 0;
     const char* name = "";
     GLuint vs = 0, fs = 0;  // until CheckPrograms
-    std::map<std::string, GLint> uniforms;
-    GLint U(const char* name) {
-        auto it = uniforms.find(name);
-        if (it != uniforms.end()) return it->second;
-        GLint loc = glGetUniformLocation(id, name);
-        uniforms[name] = loc;
-        return loc;
+    // The uniform's location, asked of the driver the first time.
+    GLint U(Uniform u) {
+        if (!asked[u]) {
+            static constexpr const char* kNames[] = {
+#define SW_GL_UNIFORM_NAME(name) #name,
+                SW_GL_UNIFORMS(SW_GL_UNIFORM_NAME)
+#undef SW_GL_UNIFORM_NAME
+            };
+            locations[u] = glGetUniformLocation(id, kNames[u]);
+            asked[u] = true;
+        }
+        return locations[u];
     }
+
+private:
+    GLint locations[kUniformCount] = {};
+    bool asked[kUniformCount] = {};
 };
 
 // Hands the driver the renderer's programs to compile and link for the context's GLSL
-// dialect (`prelude`), asking nothing back; CheckPrograms waits for them, false with
-// the failing program and its log in `error`.
+// dialect (`prelude`), asking nothing back, or takes them from `cache` (null: none);
+// CheckPrograms waits for them, false with the failing program and its log in `error`.
 void StartPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex,
-                   Program& ui);
+                   Program& ui, ProgramCache* cache);
+// What the programs are built from, in StartPrograms' order: the cache's key.
+std::vector<std::string_view> ProgramSources(const std::string& prelude);
+constexpr size_t kProgramCount = 5;
 // Whether the driver has built every program, asked without waiting (KHR_parallel_shader_compile).
 bool ProgramsBuilt(const Program& lit, const Program& depth, const Program& color, const Program& tex,
                    const Program& ui);
@@ -98,6 +127,9 @@ struct FrameView {
 struct Renderer::Impl {
     RendererOptions options;
     Program lit, depth, color, tex;
+#ifndef __EMSCRIPTEN__
+    ProgramCache programCache;
+#endif
     std::map<std::string, GpuMesh> meshes;
     GLuint stream = 0;  // per-draw vertex data
     GLuint shadowFbo = 0, shadowTex = 0, shadowDepth = 0;
@@ -134,7 +166,9 @@ struct Renderer::Impl {
            uiIndices = 0;  // apart from `stream`: a view drawn between two UI runs streams too
     std::vector<const MeshDraw*> transparent;  // this frame's, for the transparent pass
     int drawCalls = 0;
-    void CountDraw() { ++drawCalls; }
+    void CountDraw() {
+        ++drawCalls;
+    }
 
     // Opaque meshes sharing a mesh, a colour and a shading draw as one call: their
     // vertices are placed in the world once and rebuilt only when one of them

@@ -6,12 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "platform/gl/glsl_minify.h"
 #include "platform/gl/renderer_internal.h"
 
 namespace sw::gl {
 namespace {
 
-const char* kLitVs = R"(
+constexpr char kLitVs[] = R"(
 attribute vec3 aPos;
 attribute vec3 aNormal;
 uniform mat4 uViewProj;
@@ -34,7 +35,7 @@ void main() {
 
 // Soft key light with PCF shadows, hemisphere ambient, gentle specular and rim.
 // Colours are authored in sRGB; lighting happens in linear space.
-const char* kLitFs = R"(
+constexpr char kLitFs[] = R"(
 uniform vec4 uColor;
 uniform vec3 uLightDir;
 uniform vec3 uEye;
@@ -89,7 +90,7 @@ void main() {
 }
 )";
 
-const char* kDepthVs = R"(
+constexpr char kDepthVs[] = R"(
 attribute vec3 aPos;
 uniform mat4 uLightVP;
 uniform mat4 uModel;
@@ -100,7 +101,7 @@ void main() {
 }
 )";
 
-const char* kDepthFs = R"(
+constexpr char kDepthFs[] = R"(
 varying float vDepth;
 void main() {
     vec4 enc = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * vDepth);
@@ -110,7 +111,7 @@ void main() {
 )";
 
 // Coloured vertices in world or screen space: background, trails, confetti.
-const char* kColorVs = R"(
+constexpr char kColorVs[] = R"(
 attribute vec3 aPos;
 attribute vec4 aColor;
 uniform mat4 uViewProj;
@@ -124,7 +125,7 @@ void main() {
 )";
 
 // Rounded rectangles by distance to the box; uRadius 0 and a huge uHalf make plain fills.
-const char* kColorFs = R"(
+constexpr char kColorFs[] = R"(
 uniform vec4 uRect;    // centre x, y, half width, half height (same space as aPos)
 uniform float uRadius;
 varying vec4 vColor;
@@ -137,7 +138,7 @@ void main() {
 }
 )";
 
-const char* kTexVs = R"(
+constexpr char kTexVs[] = R"(
 attribute vec3 aPos;
 attribute vec2 aUv;
 uniform mat4 uViewProj;
@@ -150,7 +151,7 @@ void main() {
 
 // uSdf 1: a distance-field glyph with outline; 0: a plain sprite, premultiplied here; -1: one
 // already premultiplied (a still view's picture).
-const char* kTexFs = R"(
+constexpr char kTexFs[] = R"(
 uniform sampler2D uTex;
 uniform vec4 uColor;
 uniform vec4 uOutline;
@@ -173,7 +174,7 @@ void main() {
 
 // The canvas UI: one program for fills, glyphs and images, chosen per vertex so
 // they batch together. Fills and images are masked by a rounded box.
-const char* kUiVs = R"(
+constexpr char kUiVs[] = R"(
 attribute vec4 aPosUv;
 attribute vec4 aColor;
 attribute vec4 aOutline;
@@ -195,7 +196,7 @@ void main() {
 }
 )";
 
-const char* kUiFs = R"(
+constexpr char kUiFs[] = R"(
 uniform sampler2D uTex;
 varying vec2 vUv;
 varying vec4 vColor;
@@ -288,6 +289,17 @@ void main() {
 }
 )";
 
+// The web downloads them as text, so it gets them minified; the desktop keeps them as
+// written, so a driver's error points at a line one can read.
+template <const auto& Src>
+const char* Source() {
+#ifdef __EMSCRIPTEN__
+    return kMinifiedGlsl<Src>.data();
+#else
+    return Src;
+#endif
+}
+
 GLuint StartShader(GLenum type, const std::string& src) {
     GLuint s = glCreateShader(type);
     const char* p = src.c_str();
@@ -297,10 +309,22 @@ GLuint StartShader(GLenum type, const std::string& src) {
 }
 
 // Attributes are bound in the order given, from location 0. Nothing is asked back:
-// the driver compiles while the caller goes on, until CheckPrograms.
+// the driver compiles while the caller goes on, until CheckPrograms. A program the
+// cache holds is taken from it instead, already linked.
 void StartLink(Program& prog, const std::string& prelude, const char* vs, const char* fs,
-               std::initializer_list<const char*> attributes, const char* name) {
+               std::initializer_list<const char*> attributes, const char* name, ProgramCache* cache,
+               size_t index) {
     prog.name = name;
+#ifndef __EMSCRIPTEN__
+    if (cache) {
+        prog.id = glCreateProgram();
+        if (cache->Load(index, prog.id, name)) return;
+        glDeleteProgram(prog.id);  // a refused binary may leave it in any state
+    }
+#else
+    (void)cache;
+    (void)index;
+#endif
     prog.vs = StartShader(GL_VERTEX_SHADER, prelude + vs);
     prog.fs = StartShader(GL_FRAGMENT_SHADER, prelude + fs);
     prog.id = glCreateProgram();
@@ -313,6 +337,7 @@ void StartLink(Program& prog, const std::string& prelude, const char* vs, const 
 
 // A failed link names the shader that did not compile, else the program's own log.
 bool CheckLink(Program& prog, std::string& error) {
+    if (!prog.vs) return true;  // from the cache, whose link status was asked
     GLint ok = 0;
     glGetProgramiv(prog.id, GL_LINK_STATUS, &ok);
     char log[2048] = {0};
@@ -338,13 +363,20 @@ bool CheckLink(Program& prog, std::string& error) {
 
 }  // namespace
 
+#ifndef __EMSCRIPTEN__
+std::vector<std::string_view> ProgramSources(const std::string& prelude) {
+    return {prelude, kLitVs, kLitFs, kDepthVs, kDepthFs, kColorVs, kColorFs, kTexVs, kTexFs, kUiVs, kUiFs};
+}
+#endif
+
 void StartPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex,
-                   Program& ui) {
-    StartLink(lit, prelude, kLitVs, kLitFs, {"aPos", "aNormal"}, "lit");
-    StartLink(depth, prelude, kDepthVs, kDepthFs, {"aPos"}, "depth");
-    StartLink(color, prelude, kColorVs, kColorFs, {"aPos", "aColor"}, "color");
-    StartLink(tex, prelude, kTexVs, kTexFs, {"aPos", "aUv"}, "text");
-    StartLink(ui, prelude, kUiVs, kUiFs, {"aPosUv", "aColor", "aOutline", "aBox", "aShape"}, "ui");
+                   Program& ui, ProgramCache* cache) {
+    StartLink(lit, prelude, Source<kLitVs>(), Source<kLitFs>(), {"aPos", "aNormal"}, "lit", cache, 0);
+    StartLink(depth, prelude, Source<kDepthVs>(), Source<kDepthFs>(), {"aPos"}, "depth", cache, 1);
+    StartLink(color, prelude, Source<kColorVs>(), Source<kColorFs>(), {"aPos", "aColor"}, "color", cache, 2);
+    StartLink(tex, prelude, Source<kTexVs>(), Source<kTexFs>(), {"aPos", "aUv"}, "text", cache, 3);
+    StartLink(ui, prelude, Source<kUiVs>(), Source<kUiFs>(),
+              {"aPosUv", "aColor", "aOutline", "aBox", "aShape"}, "ui", cache, 4);
 }
 
 bool ProgramsBuilt(const Program& lit, const Program& depth, const Program& color, const Program& tex,

@@ -16,7 +16,7 @@ void Renderer::Impl::ShadowPass(const FrameView& v, const FrameData&) {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glUseProgram(r.depth.id);
-    glUniformMatrix4fv(r.depth.U("uLightVP"), 1, GL_FALSE, v.lightVP.data());
+    glUniformMatrix4fv(r.depth.U(uLightVP), 1, GL_FALSE, v.lightVP.data());
     // Tiles lie at floor level, where their shadows fall on nothing; skipping them halves the pass.
     auto casts = [](const MeshDraw& m) {
         return m.castShadows && m.color.a >= 0.5f && m.shader != "unlit" && m.mesh != "tile";
@@ -24,7 +24,7 @@ void Renderer::Impl::ShadowPass(const FrameView& v, const FrameData&) {
     const M4 identity;
     for (const Batch& b : r.batches) {
         if (b.members.size() < 2 || !casts(*b.members[0])) continue;
-        glUniformMatrix4fv(r.depth.U("uModel"), 1, GL_FALSE, identity.data());
+        glUniformMatrix4fv(r.depth.U(uModel), 1, GL_FALSE, identity.data());
         for (const BatchChunk& c : b.chunks) {
             glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
@@ -42,7 +42,7 @@ void Renderer::Impl::ShadowPass(const FrameView& v, const FrameData&) {
         r.Layout(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
         const M4 model = v.ModelOf(m);
-        glUniformMatrix4fv(r.depth.U("uModel"), 1, GL_FALSE, model.data());
+        glUniformMatrix4fv(r.depth.U(uModel), 1, GL_FALSE, model.data());
         CountDraw();
         glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_SHORT, nullptr);
     };

@@ -44,23 +44,23 @@ void ShadowCopy(const std::vector<float>& v, size_t from, float size, Vec3 right
 void Renderer::Impl::DrawTextRun(const std::vector<float>& v, const std::vector<float>& shadow, float smooth,
                                  Color color, Color outline) {
     if (v.empty()) return;
-    glUniform1f(tex.U("uSdf"), 1);
+    glUniform1f(tex.U(uSdf), 1);
     if (outline.a > 0 && !shadow.empty()) {
         Stream(shadow);
         Layout(2);
-        glUniform1f(tex.U("uSmooth"), std::min(0.45f, smooth * 4 + 0.08f));
-        glUniform1f(tex.U("uOutlineWidth"), 0.18f);
-        UniformColor(tex.U("uColor"), {0, 0, 0, 0.22f * color.a});
-        UniformColor(tex.U("uOutline"), {0, 0, 0, 0.22f * color.a});
+        glUniform1f(tex.U(uSmooth), std::min(0.45f, smooth * 4 + 0.08f));
+        glUniform1f(tex.U(uOutlineWidth), 0.18f);
+        UniformColor(tex.U(uColor), {0, 0, 0, 0.22f * color.a});
+        UniformColor(tex.U(uOutline), {0, 0, 0, 0.22f * color.a});
         CountDraw();
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(shadow.size() / 5));
     }
     Stream(v);
     Layout(2);
-    glUniform1f(tex.U("uSmooth"), smooth);
-    glUniform1f(tex.U("uOutlineWidth"), outline.a > 0 ? 0.16f : 0.0f);
-    UniformColor(tex.U("uColor"), color);
-    UniformColor(tex.U("uOutline"), outline);
+    glUniform1f(tex.U(uSmooth), smooth);
+    glUniform1f(tex.U(uOutlineWidth), outline.a > 0 ? 0.16f : 0.0f);
+    UniformColor(tex.U(uColor), color);
+    UniformColor(tex.U(uOutline), outline);
     CountDraw();
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 5));
 }
@@ -71,9 +71,9 @@ void Renderer::Impl::WorldTextPass(const FrameView& v, const FrameData& frame) {
     Impl& r = *this;
     if (!r.fontTex || frame.texts.empty()) return;
     glUseProgram(r.tex.id);
-    glUniformMatrix4fv(r.tex.U("uViewProj"), 1, GL_FALSE, v.viewProj.data());
+    glUniformMatrix4fv(r.tex.U(uViewProj), 1, GL_FALSE, v.viewProj.data());
     glBindTexture(GL_TEXTURE_2D, r.fontTex);
-    glUniform1i(r.tex.U("uTex"), 0);
+    glUniform1i(r.tex.U(uTex), 0);
     const Color outline{0.22f, 0.18f, 0.32f, 0.85f};
     size_t used = 0;
     for (const TextDraw& t : frame.texts) {

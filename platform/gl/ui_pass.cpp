@@ -67,17 +67,17 @@ void Renderer::Impl::ViewContents(const FrameView& v, const ViewDraw& view, floa
     // Everything falls outside the shadow map: lit all over.
     const M4 noShadow = M4::Translate({100, 100, 100});
     glUseProgram(r.lit.id);
-    glUniformMatrix4fv(r.lit.U("uViewProj"), 1, GL_FALSE, viewProj.data());
-    glUniformMatrix4fv(r.lit.U("uLightVP"), 1, GL_FALSE, noShadow.data());
-    glUniform3f(r.lit.U("uLightDir"), v.lightDir.x, v.lightDir.y, std::abs(v.lightDir.z));
-    glUniform3f(r.lit.U("uEye"), eye.x, eye.y, eye.z);
-    glUniform3f(r.lit.U("uSky"), 0.92f, 0.95f, 1.0f);
-    glUniform3f(r.lit.U("uGround"), 0.62f, 0.55f, 0.66f);
-    glUniform1f(r.lit.U("uFloorY"), -10.0f);
-    glUniform1f(r.lit.U("uShadowOffset"), 0.0f);
+    glUniformMatrix4fv(r.lit.U(uViewProj), 1, GL_FALSE, viewProj.data());
+    glUniformMatrix4fv(r.lit.U(uLightVP), 1, GL_FALSE, noShadow.data());
+    glUniform3f(r.lit.U(uLightDir), v.lightDir.x, v.lightDir.y, std::abs(v.lightDir.z));
+    glUniform3f(r.lit.U(uEye), eye.x, eye.y, eye.z);
+    glUniform3f(r.lit.U(uSky), 0.92f, 0.95f, 1.0f);
+    glUniform3f(r.lit.U(uGround), 0.62f, 0.55f, 0.66f);
+    glUniform1f(r.lit.U(uFloorY), -10.0f);
+    glUniform1f(r.lit.U(uShadowOffset), 0.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, r.shadowTex);
-    glUniform1i(r.lit.U("uShadowMap"), 0);
+    glUniform1i(r.lit.U(uShadowMap), 0);
     for (const MeshDraw& m : view.meshes) DrawMesh(v, m);  // minSize -1: drawn as read
     if (!view.trails.empty()) {
         FrameView tv = v;
@@ -171,10 +171,10 @@ void Renderer::Impl::StillViewPass(const FrameView& v, const ViewDraw& view) {
     kept->used = stillFrame;
 
     glUseProgram(tex.id);
-    glUniformMatrix4fv(tex.U("uViewProj"), 1, GL_FALSE, v.ortho.data());
-    glUniform1i(tex.U("uTex"), 0);
-    glUniform1f(tex.U("uSdf"), -1);
-    UniformColor(tex.U("uColor"), {1, 1, 1, 1});
+    glUniformMatrix4fv(tex.U(uViewProj), 1, GL_FALSE, v.ortho.data());
+    glUniform1i(tex.U(uTex), 0);
+    glUniform1f(tex.U(uSdf), -1);
+    UniformColor(tex.U(uColor), {1, 1, 1, 1});
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, kept->texture);
     glEnable(GL_BLEND);
@@ -232,8 +232,8 @@ void Renderer::Impl::DrawStill(const FrameView& v, const ViewDraw& view, StillVi
 void Renderer::Impl::UIPass(const FrameView& v, const UIDrawList& list, uint32_t from, uint32_t to) {
     if (list.commands.empty() || from >= to) return;
     glUseProgram(ui.id);
-    glUniformMatrix4fv(ui.U("uViewProj"), 1, GL_FALSE, v.ortho.data());
-    glUniform1i(ui.U("uTex"), 0);
+    glUniformMatrix4fv(ui.U(uViewProj), 1, GL_FALSE, v.ortho.data());
+    glUniform1i(ui.U(uTex), 0);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
