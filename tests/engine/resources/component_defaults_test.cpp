@@ -1,5 +1,5 @@
-// The web's packer leaves out of templates and scenes each field that equals its
-// component's own starting value (scripts/component_defaults.json): a value
+// The web's packer leaves out of templates and scenes each field that equals
+// its component's own starting value (scripts/component_defaults.json): a value
 // there that the component does not start with would build something else on
 // the web than on the desktop.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -54,49 +55,33 @@ TEST(ComponentDefaults, ThePackersTableHoldsWhatEachComponentStartsWith) {
     fs::remove_all(dir);
     Log::SetStderr(true);
     ASSERT_NE(built, nullptr) << (Resources::LastError() ? Resources::LastError()->ToString() : "");
-    auto find = [&](const std::string& type) -> GameObject* {
+    // Each authored field of a type, as built from the table and as a fresh one
+    // has it.
+    auto alike = [&](auto* fresh, auto... fields) {
+        using C = std::remove_pointer_t<decltype(fresh)>;
+        const std::string type = C::kTypeName;
         Transform* t = built->transform()->Find(type);
-        return t ? t->gameObject() : nullptr;
+        const C* got = t ? t->gameObject()->template GetComponent<C>() : nullptr;
+        ASSERT_NE(got, nullptr) << type;
+        int field = 0;  // counted in the order given
+        auto check = [&](bool same) {
+            const int at = field++;
+            EXPECT_TRUE(same) << type << ", field " << at << " of those given";
+        };
+        (check(got->*fields == fresh->*fields), ...);
     };
-
-    // Every authored field of the types the table names, against a fresh one.
     EXPECT_EQ(types, (std::set<std::string>{"RectTransform", "Image", "Text", "MeshRenderer"}));
-    if (auto* go = find("RectTransform")) {
-        const RectTransform fresh, &got = *go->GetComponent<RectTransform>();
-        EXPECT_EQ(got.anchorMin, fresh.anchorMin);
-        EXPECT_EQ(got.anchorMax, fresh.anchorMax);
-        EXPECT_EQ(got.pivot, fresh.pivot);
-        EXPECT_EQ(got.sizeDelta, fresh.sizeDelta);
-        EXPECT_EQ(got.anchoredPosition, fresh.anchoredPosition);
-    }
-    if (auto* go = find("Image")) {
-        const Image fresh, &got = *go->GetComponent<Image>();
-        EXPECT_EQ(got.color, fresh.color);
-        EXPECT_EQ(got.raycastTarget, fresh.raycastTarget);
-        EXPECT_EQ(got.type, fresh.type);
-        EXPECT_EQ(got.cornerRadius, fresh.cornerRadius);
-        EXPECT_EQ(got.fillAmount, fresh.fillAmount);
-        EXPECT_EQ(got.border, fresh.border);
-        EXPECT_EQ(got.sprite, fresh.sprite);
-        EXPECT_EQ(got.overrideSprite, fresh.overrideSprite);
-    }
-    if (auto* go = find("Text")) {
-        const Text fresh, &got = *go->GetComponent<Text>();
-        EXPECT_EQ(got.color, fresh.color);
-        EXPECT_EQ(got.outlineColor, fresh.outlineColor);
-        EXPECT_EQ(got.raycastTarget, fresh.raycastTarget);
-        EXPECT_EQ(got.text, fresh.text);
-        EXPECT_EQ(got.fontSize, fresh.fontSize);
-        EXPECT_EQ(got.alignment, fresh.alignment);
-        EXPECT_EQ(got.wrap, fresh.wrap);
-        EXPECT_EQ(got.lineSpacing, fresh.lineSpacing);
-    }
-    if (auto* go = find("MeshRenderer")) {
-        const MeshRenderer fresh, &got = *go->GetComponent<MeshRenderer>();
-        EXPECT_EQ(got.mesh, fresh.mesh);
-        EXPECT_EQ(got.material, fresh.material);
-        EXPECT_EQ(got.castShadows, fresh.castShadows);
-    }
+    RectTransform rect;
+    alike(&rect, &RectTransform::anchorMin, &RectTransform::anchorMax, &RectTransform::pivot,
+          &RectTransform::sizeDelta, &RectTransform::anchoredPosition);
+    Image image;
+    alike(&image, &Image::color, &Image::raycastTarget, &Image::type, &Image::cornerRadius,
+          &Image::fillAmount, &Image::border, &Image::sprite, &Image::overrideSprite);
+    Text text;
+    alike(&text, &Text::color, &Text::outlineColor, &Text::raycastTarget, &Text::text, &Text::fontSize,
+          &Text::alignment, &Text::wrap, &Text::lineSpacing);
+    MeshRenderer mesh;
+    alike(&mesh, &MeshRenderer::mesh, &MeshRenderer::material, &MeshRenderer::castShadows);
 }
 
 }  // namespace
