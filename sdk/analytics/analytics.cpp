@@ -37,7 +37,7 @@ struct State {
     std::vector<MainLoopCheck> mainLoop;
     std::vector<std::string> logged;
     std::unique_ptr<App> app;
-    std::function<void(const std::string&)> sink;
+    std::shared_ptr<const sw::Callback<void(const std::string&)>> sink;  // called outside the lock
     long long seq = 0;
     std::string refused;  // the events file last found unusable, warned about once
     ~State() { JoinWorkers(); }
@@ -67,6 +67,11 @@ void AppendLine(State& s, const std::string& file, const std::string& line) {
         PrintLine(stderr,
                   {"[warning] [Analytics] events file ", file, " ", why, "; events are not written to it"});
     };
+#ifdef __EMSCRIPTEN__
+    // Only the desktop and headless runs name an events file: the browser build links no file code for one.
+    (void)line;
+    refuse("is not written in the browser");
+#else
     int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     struct stat st {};
     for (int attempt = 0;; ++attempt) {
@@ -102,6 +107,7 @@ void AppendLine(State& s, const std::string& file, const std::string& line) {
         done += static_cast<size_t>(n);
     }
     ::close(fd);
+#endif
 }
 
 State& S() {
@@ -126,7 +132,7 @@ const char* DependencyStatusName(DependencyStatus s) {
     return "Unknown";
 }
 
-void PendingCheck::ContinueWith(std::function<void(DependencyStatus)> continuation) {
+void PendingCheck::ContinueWith(sw::Callback<void(DependencyStatus)> continuation) {
     DependencyStatus status;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -150,13 +156,13 @@ DependencyStatus PendingCheck::Result() const {
 }
 
 void PendingCheck::Complete(DependencyStatus status) {
-    std::function<void(DependencyStatus)> c;
+    sw::Callback<void(DependencyStatus)> c;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (done_) return;
         done_ = true;
         status_ = status;
-        c.swap(continuation_);
+        c = std::move(continuation_);
     }
     if (c) c(status);
 }
@@ -183,7 +189,13 @@ std::shared_ptr<PendingCheck> Analytics::CheckAndFixDependenciesAsync() {
     const DependencyStatus result = s.settings.checkResult.value_or(DependencyStatus::Available);
     const auto wait = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(s.settings.checkSeconds));
-    if (s.settings.mainLoop) {
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: its checks complete from Pump() whatever the settings say.
+    constexpr bool mainLoop = true;
+#else
+    const bool mainLoop = s.settings.mainLoop;
+#endif
+    if (mainLoop) {
         s.mainLoop.push_back({std::chrono::steady_clock::now() + wait, check});
     } else {
         s.workers.emplace_back([check, result, wait] {
@@ -229,7 +241,7 @@ void Analytics::Pump() {
 
 void Analytics::LogEvent(const std::string& name) {
     State& s = S();
-    std::function<void(const std::string&)> sink;
+    std::shared_ptr<const sw::Callback<void(const std::string&)>> sink;
     std::string line;
     {
         std::lock_guard<std::mutex> lock(s.m);
@@ -247,7 +259,7 @@ void Analytics::LogEvent(const std::string& name) {
         if (!s.settings.eventsFile.empty()) AppendLine(s, s.settings.eventsFile, line);
         sink = s.sink;
     }
-    if (sink) sink(line);
+    if (sink) (*sink)(line);
 }
 
 App& Analytics::DefaultInstance() {
@@ -261,9 +273,11 @@ bool Analytics::HasDefaultInstance() {
     return S().app != nullptr;
 }
 
-void Analytics::SetSink(std::function<void(const std::string&)> sink) {
+void Analytics::SetSink(sw::Callback<void(const std::string&)> sink) {
+    auto shared =
+        sink ? std::make_shared<const sw::Callback<void(const std::string&)>>(std::move(sink)) : nullptr;
     std::lock_guard<std::mutex> lock(S().m);
-    S().sink = std::move(sink);
+    S().sink = std::move(shared);
 }
 
 std::vector<std::string> Analytics::LoggedEvents() {
