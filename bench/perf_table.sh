@@ -161,14 +161,23 @@ import struct
 data = open(os.path.join(site, "stackway.data"), "rb").read()
 kinds = collections.defaultdict(bytearray)
 if data[:4] == b"SWPK":
-    (count,), at = struct.unpack_from("<I", data, 4), 8
+    def varint(at):
+        v = s = 0
+        while True:
+            x = data[at]; at += 1; v |= (x & 0x7f) << s; s += 7
+            if x < 0x80: return v, at
+    count, at = varint(4)
+    sizes = []
     for _ in range(count):
-        (n,) = struct.unpack_from("<I", data, at)
-        path = data[at + 4:at + 4 + n].decode()
-        a, size = struct.unpack_from("<II", data, at + 4 + n)
-        at += 12 + n
+        n, at = varint(at); sizes.append(n)
+    path, begin = "", len(data) - sum(sizes)
+    for size in sizes:
+        shared = data[at]
+        n, at = varint(at + 1)
+        path = path[:shared] + data[at:at + n].decode(); at += n
         ext = os.path.splitext(path)[1] or path
-        kinds["levels" if "/Levels/" in path else ext] += data[a:a + size]
+        kinds["levels" if "/Levels/" in path else ext] += data[begin:begin + size]
+        begin += size
 if kinds:
     print("\n| data by asset kind | raw | gzip -9 alone |\n|---|---|---|")
     for k, v in sorted(kinds.items(), key=lambda kv: -len(kv[1])):

@@ -11,14 +11,18 @@ FILE under the absolute path NAME.
 
     scripts/pack_web_assets.py SRC OUT [NAME=FILE ...]
 
-The archive (little-endian): "SWPK", u32 count, then per file u32 path length,
-the path, u32 offset, u32 size (from the archive's start); then the bytes.
+The archive: "SWPK", varint count; per file a varint size; per file a byte of
+how many leading bytes its path shares with the one before, a varint of the
+rest's length and the rest; then the bytes, file after file in that order.
+Varints are little-endian base 128. Files of a kind go together (JSON, levels,
+images, the rest), which gives the compression more to repeat: the JSON files in
+an order of likeness, the others by path, which leaves the index little to say.
 """
 import json
 import os
 import re
-import struct
 import sys
+import zlib
 
 import png_pixels
 
@@ -140,18 +144,50 @@ def main():
                 print(f"pack_web_assets: {path}: {e}", file=sys.stderr)
                 return 1
         blobs.append((name.encode("utf-8"), data))
-    header = 8 + sum(12 + len(n) for n, _ in blobs)
-    table, offset = [b"SWPK", struct.pack("<I", len(blobs))], header
-    for name, data in blobs:
-        table.append(struct.pack("<I", len(name)) + name + struct.pack("<II", offset, len(data)))
-        offset += len(data)
+    blobs.sort(key=lambda b: (kind_order(b[0]), b[0]))
+    blobs = similar_json_first(blobs)
     tmp = out + ".tmp"
     with open(tmp, "wb") as f:
-        f.write(b"".join(table))
-        for _, data in blobs:
-            f.write(data)
+        f.write(archive(blobs))
     os.replace(tmp, out)
     return 0
+
+
+def kind_order(name):
+    ext = os.path.splitext(name)[1]
+    return {b".json": 0, b".swl": 1, b".png": 2}.get(ext, 3)
+
+
+def similar_json_first(blobs):
+    """The JSON files each followed by the one that compresses best after it (the smallest
+    first), then the rest as they are. Panels, sprites and sounds alike in shape end up
+    within the compression's window of each other."""
+    left = sorted((b for b in blobs if kind_order(b[0]) == 0), key=lambda b: (len(b[1]), b[0]))
+    if not left:
+        return blobs
+    order = [left.pop(0)]
+    while left:
+        tail = order[-1][1][-4096:]
+        base = len(zlib.compress(tail, 9))
+        cost = lambda b: (len(zlib.compress(tail + b[1], 9)) - base) / max(1, len(zlib.compress(b[1], 9)))
+        order.append(left.pop(min(range(len(left)), key=lambda i: cost(left[i]))))
+    return order + [b for b in blobs if kind_order(b[0]) != 0]
+
+
+def archive(blobs):
+    """The archive of (path bytes, data) pairs, in their order."""
+    out, prev = bytearray(b"SWPK") + varint(len(blobs)), b""
+    for _, data in blobs:
+        out += varint(len(data))
+    for name, _ in blobs:
+        shared = 0
+        while shared < min(len(name), len(prev), 255) and name[shared] == prev[shared]:
+            shared += 1
+        out += bytes([shared]) + varint(len(name) - shared) + name[shared:]
+        prev = name
+    for _, data in blobs:
+        out += data
+    return bytes(out)
 
 
 if __name__ == "__main__":

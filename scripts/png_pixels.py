@@ -113,14 +113,16 @@ def packed(data):
     """The raw form of a PNG file's bytes."""
     width, height, rgba = decode(data)
     pixels = [rgba[i : i + 4] for i in range(0, len(rgba), 4)]
-    colours = {}
-    for p in pixels:
-        colours.setdefault(p, len(colours))
+    colours = set(pixels)
     if len(colours) > 256:
         return b"SWPX" + struct.pack("<III", width, height, 0) + rgba
+    # By opacity, then colour: an edge's antialiased steps become runs of nearby
+    # indices, and sprites alike in colour share their palettes' bytes.
+    palette = sorted(colours, key=lambda c: (c[3], c[:3]))
+    index = {c: i for i, c in enumerate(palette)}
     return (
         b"SWPX"
-        + struct.pack("<III", width, height, len(colours))
-        + b"".join(colours)
-        + bytes(colours[p] for p in pixels)
+        + struct.pack("<III", width, height, len(palette))
+        + b"".join(palette)
+        + bytes(index[p] for p in pixels)
     )

@@ -40,12 +40,16 @@ std::string Normal(const std::string& path) {
     return out;
 }
 
-bool U32(const std::string& b, size_t& at, uint32_t& v) {
-    if (b.size() < 4 || at > b.size() - 4) return false;
+// A little-endian base-128 number, at most 32 bits.
+bool Varint(const std::string& b, size_t& at, uint32_t& v) {
     v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
-    at += 4;
-    return true;
+    for (int shift = 0; shift < 35 && at < b.size(); shift += 7) {
+        const auto byte = static_cast<unsigned char>(b[at++]);
+        if (shift == 28 && byte > 0x0F) return false;
+        v |= uint32_t(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) return true;
+    }
+    return false;
 }
 }  // namespace
 
@@ -54,23 +58,47 @@ bool MemoryFiles::Parse(std::string archive, std::string& error) {
     files_.clear();
     size_t at = 4;
     uint32_t count = 0;
-    if (bytes_.compare(0, 4, "SWPK") != 0 || !U32(bytes_, at, count)) {
+    if (bytes_.compare(0, 4, "SWPK") != 0 || !Varint(bytes_, at, count)) {
         error = "not an asset archive (no SWPK header)";
         return false;
     }
+    auto fail = [&](uint32_t i, const std::string& path, const std::string& what) {
+        error = "entry " + std::to_string(i) + (path.empty() ? "" : " (\"" + path + "\")") + " " + what;
+        files_.clear();
+        return false;
+    };
+    size_t sizesAt = at;
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t len = 0, offset = 0, size = 0;
-        const bool named = U32(bytes_, at, len) && len <= bytes_.size() - at;
-        const std::string path = named ? bytes_.substr(at, len) : std::string();
-        if (named) at += len;
-        if (!named || !U32(bytes_, at, offset) || !U32(bytes_, at, size) || offset > bytes_.size() ||
-            size > bytes_.size() - offset) {
-            error = "entry " + std::to_string(i) + (path.empty() ? "" : " (\"" + path + "\")") +
-                    " runs past the archive's end";
-            files_.clear();
-            return false;
-        }
-        files_[Normal(path)] = std::string_view(bytes_).substr(offset, size);
+        uint32_t size = 0;
+        if (!Varint(bytes_, at, size)) return fail(i, "", "runs past the archive's end");
+    }
+    // The paths, once to find where the files begin and once to name them.
+    std::string path;
+    auto next = [&](uint32_t i) {
+        uint32_t rest = 0;
+        if (at >= bytes_.size()) return fail(i, "", "runs past the archive's end");
+        const auto shared = static_cast<unsigned char>(bytes_[at++]);
+        if (shared > path.size()) return fail(i, "", "shares more of its path than the entry before has");
+        if (!Varint(bytes_, at, rest) || rest > bytes_.size() - at)
+            return fail(i, "", "runs past the archive's end");
+        path.resize(shared);
+        path.append(bytes_, at, rest);
+        at += rest;
+        return true;
+    };
+    const size_t namesAt = at;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!next(i)) return false;
+    size_t filesAt = at;
+    at = namesAt;
+    path.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t size = 0;
+        Varint(bytes_, sizesAt, size);
+        next(i);
+        if (size > bytes_.size() - filesAt) return fail(i, path, "runs past the archive's end");
+        files_[Normal(path)] = std::string_view(bytes_).substr(filesAt, size);
+        filesAt += size;
     }
     return true;
 }

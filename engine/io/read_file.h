@@ -24,9 +24,10 @@ bool FileReadable(const std::string& path);
 // Whether `path` is a folder; in memory, whether some file lies under it.
 bool FolderExists(const std::string& path);
 
-// Files by absolute path, read-only. The archive's layout (little-endian):
-// "SWPK", u32 count, then count entries of u32 path length, path, u32 offset,
-// u32 size (offsets from the archive's start), then the bytes.
+// Files by absolute path, read-only. The archive's layout (varints little-endian
+// base 128): "SWPK", varint count; per entry a varint size; per entry a byte of
+// how many leading bytes its path shares with the entry before's, varint length
+// of the rest, the rest; then the entries' bytes one after another.
 class MemoryFiles {
 public:
     // False with `error` naming the entry and what is wrong; the archive is kept whole.

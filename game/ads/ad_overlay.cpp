@@ -98,7 +98,7 @@ sw::Text* Label(sw::GameObject* parent, const char* name, const Anchors& a, cons
 }
 
 sw::GameObject* Button(sw::GameObject* parent, const char* name, const Anchors& a, const char* text,
-                       const sw::Color& c, float radius, std::function<void()> onClick) {
+                       const sw::Color& c, float radius, sw::Callback<void()> onClick) {
     sw::GameObject* go = Node(parent, name, a);
     Fill(go, c, radius, true);
     go->AddComponent<AdOverlayButton>()->onClick = std::move(onClick);

@@ -16,7 +16,6 @@
 // AdOverlay/Confirm/Card/Keep, AdOverlay/Confirm/Card/Close. Main thread only.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
@@ -26,7 +25,7 @@ class AdOverlayButton : public sw::Behaviour, public sw::IPointerClickHandler {
     SW_COMPONENT(AdOverlayButton)
     SW_INTERFACES(sw::IPointerClickHandler)
 public:
-    std::function<void()> onClick;
+    sw::Callback<void()> onClick;
     void OnPointerClick(const sw::PointerEventData&) override {
         if (onClick) onClick();
     }

@@ -4,7 +4,6 @@
 // object), and keeps `isAdShowing` from a show request until the show's
 // wrapped callback has run. Main thread only.
 #pragma once
-#include <functional>
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
@@ -18,7 +17,7 @@ class Transform;
 class AdsManager : public sw::Behaviour {
     SW_COMPONENT(AdsManager)
 public:
-    using Callback = std::function<void()>;
+    using Callback = sw::Callback<void()>;
     static constexpr const char* RemoveAdsKey = "NO_ADS";
 
     // Creates the facade (an object "AdsManager") when none exists.

@@ -121,11 +121,18 @@ void AdsNetworkAdapter::DoRequestRewardVideo() {
     Subscribe(sw::admediation::AdUnit::RewardedVideo);
 }
 
+namespace {
+// Empty stays null: a queued callback is then always callable.
+std::shared_ptr<const AdsNetworkAdapter::Callback> Share(AdsNetworkAdapter::Callback c) {
+    return c ? std::make_shared<const AdsNetworkAdapter::Callback>(std::move(c)) : nullptr;
+}
+}  // namespace
+
 void AdsNetworkAdapter::ShowInterstitial(Callback callback) {
     if (HasInterstitial()) {
         {
             std::lock_guard<std::mutex> l(lock_);
-            onInterSuccess = std::move(callback);
+            onInterSuccess = Share(std::move(callback));
         }
         AdMediation::ShowInterstitial();
         return;
@@ -137,8 +144,8 @@ void AdsNetworkAdapter::ShowRewardVideo(Callback onSuccess, Callback onClosed) {
     if (HasRewardVideo()) {
         {
             std::lock_guard<std::mutex> l(lock_);
-            onRewardSuccess = std::move(onSuccess);
-            onRewardClose = std::move(onClosed);
+            onRewardSuccess = Share(std::move(onSuccess));
+            onRewardClose = Share(std::move(onClosed));
         }
         AdMediation::ShowRewardedVideo();
         return;
@@ -146,16 +153,17 @@ void AdsNetworkAdapter::ShowRewardVideo(Callback onSuccess, Callback onClosed) {
     if (onClosed) onClosed();
 }
 
-void AdsNetworkAdapter::SafeCallback(const Callback& callback) {
+void AdsNetworkAdapter::SafeCallback(Callback callback) {
     if (!callback) return;
+    auto shared = Share(std::move(callback));
     std::lock_guard<std::mutex> l(lock_);
-    safeCallback.push_back(callback);
+    safeCallback.push_back(std::move(shared));
     queued_.store(true, std::memory_order_release);
 }
 
-void AdsNetworkAdapter::QueueStored(Callback AdsNetworkAdapter::*which) {
+void AdsNetworkAdapter::QueueStored(std::shared_ptr<const Callback> AdsNetworkAdapter::*which) {
     std::lock_guard<std::mutex> l(lock_);
-    if (const Callback& c = this->*which) {
+    if (const auto& c = this->*which) {
         safeCallback.push_back(c);
         queued_.store(true, std::memory_order_release);
     }
@@ -164,7 +172,7 @@ void AdsNetworkAdapter::QueueStored(Callback AdsNetworkAdapter::*which) {
 void AdsNetworkAdapter::Update() {
     if (!queued_.load(std::memory_order_acquire)) return;
     for (;;) {
-        Callback next;
+        std::shared_ptr<const Callback> next;
         {
             std::lock_guard<std::mutex> l(lock_);
             if (safeCallback.empty()) {
@@ -174,14 +182,14 @@ void AdsNetworkAdapter::Update() {
             next = std::move(safeCallback.front());
             safeCallback.pop_front();
         }
-        if (next) next();
+        (*next)();
     }
 }
 
 void AdsNetworkAdapter::DelayCallback(float delay, Callback callback) {
     if (!callback) return;
     if (delay == 0.0f) {
-        SafeCallback(callback);
+        SafeCallback(std::move(callback));
         return;
     }
     IEDelayCallback(delay, std::move(callback));

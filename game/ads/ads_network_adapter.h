@@ -4,18 +4,19 @@
 // handed over.
 //
 // Threads: the SDK reports on a thread of its own. Its handlers never run
-// caller code; they copy the stored callback and append it to `safeCallback`
-// under `lock_`, which also guards the three stored callbacks (the show
+// caller code; they append the stored callback (shared, as it may be queued
+// again) to `safeCallback` under `lock_`, which also guards the three stored callbacks (the show
 // operations write them on the main thread). The per-frame step drains the
 // queue on the main thread and lets go of the lock before each callback, so a
 // callback may show another ad or queue more work.
 #pragma once
 #include <atomic>
 #include <deque>
-#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "engine/core/callback.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "game/ads/notification.h"
@@ -28,7 +29,7 @@
 class AdsNetworkAdapter : public sw::Behaviour {
     SW_COMPONENT(AdsNetworkAdapter)
 public:
-    using Callback = std::function<void()>;
+    using Callback = sw::Callback<void()>;
 
     // The single adapter, or nullptr.
     static AdsNetworkAdapter* Instance() { return instance_.Get(); }
@@ -61,13 +62,13 @@ private:
     void DoRequestRewardVideo();
     // Adds this adapter's handler to each SDK event of `unit` (never twice).
     void Subscribe(sw::admediation::AdUnit unit);
-    void SafeCallback(const Callback& callback);
+    void SafeCallback(Callback callback);
     // Queues `callback` with no delay; else runs it on the main thread after
     // `delay` real seconds.
     void DelayCallback(float delay, Callback callback);
     void IEDelayCallback(float delay, Callback callback);
     // Queues the stored callback `which` as it is now.
-    void QueueStored(Callback AdsNetworkAdapter::*which);
+    void QueueStored(std::shared_ptr<const Callback> AdsNetworkAdapter::*which);
 
     void BannerAdLoadedEvent();
     void BannerAdLoadFailedEvent(sw::admediation::AdError error);
@@ -91,12 +92,12 @@ private:
     void RewardedVideoAdShowFailedEvent(sw::admediation::AdError error);
 
     std::mutex lock_;
-    std::deque<Callback> safeCallback;
+    std::deque<std::shared_ptr<const Callback>> safeCallback;
     // Set with a queued callback: an empty queue costs Update no lock.
     std::atomic<bool> queued_{false};
-    Callback onRewardSuccess;
-    Callback onRewardClose;
-    Callback onInterSuccess;
+    std::shared_ptr<const Callback> onRewardSuccess;
+    std::shared_ptr<const Callback> onRewardClose;
+    std::shared_ptr<const Callback> onInterSuccess;
     bool subscribed_ = false;  // this adapter added SDK handlers (removed when it goes)
 
     static inline sw::Handle<AdsNetworkAdapter> instance_;

@@ -29,16 +29,14 @@ void Append(std::string& out, const std::string& part) {
 
 ScreenAnnouncer::ScreenAnnouncer(int32_t listener) : listener_(listener) {
     auto bus = Tarn::EventDispatcher::Instance();
-    bus->AddListener<EventKey::StartNewLevel>(
-        listener_, std::function<void(EventKey::StartNewLevel)>([this](EventKey::StartNewLevel e) {
-            level_ = e.levelStart;
-            levelNew_ = true;
-        }));
-    bus->AddListener<EventKey::CoinChange>(
-        listener_, std::function<void(EventKey::CoinChange)>([this](EventKey::CoinChange e) {
-            coinsNew_ = coinsNew_ || e.numberChange != coins_;
-            coins_ = e.numberChange;
-        }));
+    bus->AddListener<EventKey::StartNewLevel>(listener_, [this](EventKey::StartNewLevel e) {
+        level_ = e.levelStart;
+        levelNew_ = true;
+    });
+    bus->AddListener<EventKey::CoinChange>(listener_, [this](EventKey::CoinChange e) {
+        coinsNew_ = coinsNew_ || e.numberChange != coins_;
+        coins_ = e.numberChange;
+    });
     panels_ = PanelSignal::Connect([this](const Panel& panel, PanelSignal::Change change) {
         if (change == PanelSignal::Change::Shown) opened_.emplace_back(const_cast<Panel*>(&panel));
     });

@@ -73,12 +73,9 @@ void GameInvariants::Started(bool first) {
     auto bus = Tarn::EventDispatcher::Instance();
     bus->RemoveListener<EventKey::CoinChange>(kInvariantsListener);
     bus->RemoveListener<EventKey::ShowResult>(kInvariantsListener);
-    bus->AddListener<EventKey::CoinChange>(
-        kInvariantsListener, std::function<void(EventKey::CoinChange)>(
-                                 [this](EventKey::CoinChange e) { CoinChanged(e.numberChange); }));
-    bus->AddListener<EventKey::ShowResult>(
-        kInvariantsListener,
-        std::function<void(EventKey::ShowResult)>([this](EventKey::ShowResult) { ++results_; }));
+    bus->AddListener<EventKey::CoinChange>(kInvariantsListener,
+                                           [this](EventKey::CoinChange e) { CoinChanged(e.numberChange); });
+    bus->AddListener<EventKey::ShowResult>(kInvariantsListener, [this](EventKey::ShowResult) { ++results_; });
     // Raised on the SDK's thread while the frame's clock advances: counted there, spent on the main thread.
     sw::admediation::AdMediation::events().rewardedRewarded.Add(this, &GameInvariants::Rewarded);
     listening_ = true;

@@ -40,7 +40,7 @@ namespace {
 // Gameplay's calls upward, onto the facades that exist once the scenes are loaded.
 class Host final : public GameplayHost {
 public:
-    bool ShowInterstitial(std::function<void()> then) override {
+    bool ShowInterstitial(sw::Callback<void()> then) override {
         auto* ads = AdsManager::Instance();
         if (!ads || !ads->HasInters()) return false;
         ads->ShowInterstitial(std::move(then));

@@ -4,7 +4,6 @@
 // game's happenings only through this.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 #include "engine/core/signal.h"
 #include "engine/io/json.h"
@@ -14,7 +13,7 @@ public:
     enum What : unsigned { Events = 1, Board = 2, Panels = 4, All = 7 };
     // `type` is the record's kind ("event", "spawn", "move", "dead_end", "hint", "panel"); `fields` as the
     // trace writes them.
-    using Record = std::function<void(const char* type, const sw::Json& fields)>;
+    using Record = sw::Callback<void(const char* type, const sw::Json& fields)>;
 
     // Bus events are heard under `listener`, an identity no game listener uses and no
     // other watch shares; made before the game's components, the watch hears each event

@@ -9,7 +9,6 @@
 //
 // See event_observer.h for identity, order and changes made during a dispatch.
 #pragma once
-#include <functional>
 #include <memory>
 
 #include "game/framework/event_key.h"
@@ -23,12 +22,10 @@ public:
     template <EventRecord T, class C, class M>
     requires std::is_member_function_pointer_v<M>
     void AddListener(C* receiver, M method) { ParamsEventObserver().AddListener<T>(receiver, method); }
-    template <EventRecord T>
-    void AddListener(int32_t identity, std::function<void(T)> callback) {
-        ParamsEventObserver().AddListener<T>(identity, std::move(callback));
-    }
-    template <EventRecord T>
-    void AddListener(int32_t identity, std::function<void()> callback) {
+    // A callable taking one T or nothing, with an identity of the caller's choosing.
+    template <EventRecord T, class F>
+    requires(std::is_invocable_v<F&, T> || std::is_invocable_v<F&>) void AddListener(int32_t identity,
+                                                                                     F callback) {
         ParamsEventObserver().AddListener<T>(identity, std::move(callback));
     }
     template <EventRecord T>

@@ -4,7 +4,7 @@
 // object, then hand it the callback with SetListener; that subscribes at once.
 #pragma once
 #include <cstdint>
-#include <functional>
+#include <memory>
 
 #include "engine/core/component.h"
 #include "game/framework/event_dispatcher.h"
@@ -26,35 +26,31 @@ public:
                 EventDispatcher::Instance()->RemoveListener<T>(receiver, method);
         });
     }
-    // A callback with an identity of the caller's choosing: ListenerIdentity::Of, or a constant >= 0.
-    template <EventRecord T>
-    void SetListener(int32_t identity, std::function<void(T)> callback) {
-        Bind([identity, callback = std::move(callback)](bool on) {
-            if (on)
-                EventDispatcher::Instance()->AddListener<T>(identity, callback);
-            else
+    // A callable taking one T or nothing, with an identity of the caller's choosing:
+    // ListenerIdentity::Of, or a constant >= 0. Every subscription calls this one
+    // callable, so a mutable one keeps its state across disabling and enabling.
+    template <EventRecord T, class F>
+    requires(std::is_invocable_v<F&, T> || std::is_invocable_v<F&>) void SetListener(int32_t identity,
+                                                                                     F callback) {
+        Bind([identity, shared = std::make_shared<F>(std::move(callback))](bool on) {
+            if (!on)
                 EventDispatcher::Instance()->RemoveListener<T>(identity);
-        });
-    }
-    template <EventRecord T>
-    void SetListener(int32_t identity, std::function<void()> callback) {
-        Bind([identity, callback = std::move(callback)](bool on) {
-            if (on)
-                EventDispatcher::Instance()->AddListener<T>(identity, callback);
+            else if constexpr (std::is_invocable_v<F&, T>)
+                EventDispatcher::Instance()->AddListener<T>(identity, [shared](const T& e) { (*shared)(e); });
             else
-                EventDispatcher::Instance()->RemoveListener<T>(identity);
+                EventDispatcher::Instance()->AddListener<T>(identity, [shared] { (*shared)(); });
         });
     }
 
 protected:
     // Subscribes with true, unsubscribes with false; empty until SetListener.
-    std::function<void(bool)> listener;
+    sw::Callback<void(bool)> listener;
     void Switch(bool on) {
         if (listener) listener(on);
     }
 
 private:
-    void Bind(std::function<void(bool)> onOff) {
+    void Bind(sw::Callback<void(bool)> onOff) {
         listener = std::move(onOff);
         listener(true);
     }

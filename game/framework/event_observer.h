@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/callback.h"
 #include "engine/core/kind.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -49,7 +50,7 @@ std::string DebugText(const X& x) {
 template <class K, class V, class Hash = std::hash<K>>
 class EventObserver {
 public:
-    using Action = std::function<void(const V&)>;
+    using Action = sw::Callback<void(const V&)>;
 
     EventObserver() = default;
     virtual ~EventObserver() = default;
@@ -189,17 +190,22 @@ public:
         AddByHashCode(&sw::KindOf<T>(), ListenerIdentity::Of(receiver, method), Wrap<T>(receiver, method));
     }
     // A callback with an identity of the caller's choosing: ListenerIdentity::Of, or a constant >= 0.
-    template <EventRecord T>
-    void AddListener(int32_t identity, std::function<void(T)> callback) {
+    // It takes one T (by value: its own copy; or by const reference) or nothing.
+    template <EventRecord T, class F>
+    requires std::is_invocable_v<F&, T>
+    void AddListener(int32_t identity, F callback) {
         SetLogPrefix(Private::TypeFullName<T>());
-        AddByHashCode(&sw::KindOf<T>(), identity, [callback = std::move(callback)](const IEventParams& p) {
-            callback(static_cast<const T&>(p));
-        });
+        AddByHashCode(&sw::KindOf<T>(), identity,
+                      [callback = std::move(callback)](const IEventParams& p) mutable {
+                          callback(static_cast<const T&>(p));
+                      });
     }
-    template <EventRecord T>
-    void AddListener(int32_t identity, std::function<void()> callback) {
+    template <EventRecord T, class F>
+    requires(std::is_invocable_v<F&> && !std::is_invocable_v<F&, T>) void AddListener(int32_t identity,
+                                                                                      F callback) {
         SetLogPrefix(Private::TypeFullName<T>());
-        AddByHashCode(&sw::KindOf<T>(), identity, IgnoreRecord{std::move(callback)});
+        AddByHashCode(&sw::KindOf<T>(), identity,
+                      [callback = std::move(callback)](const IEventParams&) mutable { callback(); });
     }
     // A callback on the record's base, to cast by itself: one callable serves many record types.
     template <EventRecord T>
@@ -233,12 +239,8 @@ public:
     }
 
 private:
-    // Named, not lambdas: the table's callables are then a few types for every
-    // record, receiver and method, not one each (code and a vtable apiece).
-    struct IgnoreRecord {
-        std::function<void()> callback;
-        void operator()(const IEventParams&) const { callback(); }
-    };
+    // Named, not a lambda: the table's callables are then a few types for every
+    // record, receiver and method, not one each (code apiece).
     // A receiver that is an engine object is held by handle, any other by pointer;
     // `call` knows the record, receiver and method types and finds the method in `method`.
     struct MethodCall {

@@ -3,7 +3,7 @@
 // distinct codes: codes are handed out in sequence from a table, not hashed.
 // The table only grows (a pair keeps its code for the life of the process).
 // Codes from here are negative; a code chosen by hand (a constant passed as
-// the identity of a std::function listener) must be >= 0, so the two never
+// the identity of a callable listener) must be >= 0, so the two never
 // meet. Main thread only.
 #pragma once
 #include <cstdint>

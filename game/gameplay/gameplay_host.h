@@ -3,7 +3,7 @@
 // live above gameplay (ads, ui, shell), so gameplay reaches them only through
 // this; game/assembly installs the one implementation.
 #pragma once
-#include <functional>
+#include "engine/core/callback.h"
 
 class GameplayHost {
 public:
@@ -12,7 +12,7 @@ public:
     virtual ~GameplayHost() = default;
     // Shows an interstitial when one is ready and calls `then` once it has closed;
     // false, with `then` never called, when none is ready.
-    virtual bool ShowInterstitial(std::function<void()> then) = 0;
+    virtual bool ShowInterstitial(sw::Callback<void()> then) = 0;
     virtual void ShowRatePrompt() = 0;
     virtual void PlaySound(Sound sound) = 0;
 

@@ -60,7 +60,7 @@ bool Scenes::LoadScene(const std::string& name) {
     return index >= 0 && LoadScene(index);
 }
 
-bool Scenes::LoadSceneAsync(int buildIndex, std::function<void()> onLoaded) {
+bool Scenes::LoadSceneAsync(int buildIndex, sw::Callback<void()> onLoaded) {
     if (!Known(buildIndex, "LoadSceneAsync")) return false;
     sw::Engine& e = sw::Engine::Current();
     if (!e.LoadSceneAsync(buildIndex)) return false;
@@ -86,7 +86,7 @@ bool Scenes::LoadSceneAsync(int buildIndex, std::function<void()> onLoaded) {
     return true;
 }
 
-bool Scenes::LoadSceneAsync(const std::string& name, std::function<void()> onLoaded) {
+bool Scenes::LoadSceneAsync(const std::string& name, sw::Callback<void()> onLoaded) {
     int index = IndexOf(name, "LoadSceneAsync");
     return index >= 0 && LoadSceneAsync(index, std::move(onLoaded));
 }

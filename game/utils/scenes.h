@@ -6,8 +6,9 @@
 // own call; outside a frame (start-up, tools, tests) LoadScene switches at once.
 // An unknown scene logs an error and changes nothing. Main thread only.
 #pragma once
-#include <functional>
 #include <string>
+
+#include "engine/core/callback.h"
 
 class Scenes {
 public:
@@ -21,6 +22,6 @@ public:
     // switch; when the scene is in (its objects created, their Starts run) it calls
     // onLoaded, if any. A later request for another scene that wins the switch
     // cancels the callback, with a warning.
-    static bool LoadSceneAsync(int buildIndex, std::function<void()> onLoaded = nullptr);
-    static bool LoadSceneAsync(const std::string& name, std::function<void()> onLoaded = nullptr);
+    static bool LoadSceneAsync(int buildIndex, sw::Callback<void()> onLoaded = nullptr);
+    static bool LoadSceneAsync(const std::string& name, sw::Callback<void()> onLoaded = nullptr);
 };

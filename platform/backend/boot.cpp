@@ -179,7 +179,8 @@ std::unique_ptr<BootedGame> Boot(Backend& backend, const StartOptions& o, const 
     game->sdks_ = true;
 
     // 9. the trace
-    Trace::LineSink out = settings.traceOut;
+    Trace::LineSink out;
+    if (settings.traceOut) out = settings.traceOut;
 #ifndef __EMSCRIPTEN__
     // The web's trace goes to the console (traceOut): it has no files to write.
     std::FILE* file = nullptr;

@@ -12,6 +12,7 @@
 // the stored bytes are mostly zeros.
 #include "platform/gl/font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,7 @@ namespace sw::gl {
 
 namespace {
 constexpr int kFirst = 32, kCount = 95;
-constexpr char kMagic[8] = {'S', 'W', 'S', 'D', 'F', '2', '\n', '\0'};
+constexpr char kMagic[8] = {'S', 'W', 'S', 'D', 'F', '3', '\n', '\0'};
 constexpr int kMaxSide = 8192;
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
@@ -50,15 +51,40 @@ struct Reader {
         return true;
     }
 };
-// A pixel of a glyph's bitmap predicted from its decoded neighbours, clamped to a byte.
-unsigned char Guess(const uint8_t* px, size_t stride, int x, int y) {
+// A pixel of a glyph's bitmap predicted from its decoded neighbours, clamped to a
+// byte, and which of the four runs its difference goes in.
+struct Guess {
+    unsigned char value;
+    int run;
+};
+constexpr int kRuns = 4;
+Guess GuessAt(const uint8_t* px, size_t stride, int x, int y) {
     auto at = [&](int cx, int cy) {
         return (cx < 0 || cy < 0)
                    ? 0
                    : static_cast<int>(px[static_cast<size_t>(cy) * stride + static_cast<size_t>(cx)]);
     };
-    const int g = at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1);
-    return static_cast<unsigned char>(g < 0 ? 0 : g > 255 ? 255 : g);
+    const int left = at(x - 1, y), up = at(x, y - 1), corner = at(x - 1, y - 1);
+    const int g = std::clamp(left + up - corner, 0, 255);
+    const int run = (left | up | corner) == 0 ? 0 : g > 72 && g < 184 ? 1 : g <= 72 ? 2 : 3;
+    return {static_cast<unsigned char>(g), run};
+}
+
+// The inked glyphs as their bitmaps follow each other in the file; returns how many.
+template <class Glyphs>
+int BitmapOrder(const Glyphs& glyphs, int (&order)[kCount]) {
+    auto before = [&](int a, int b) {
+        return glyphs[a].y < glyphs[b].y || (glyphs[a].y == glyphs[b].y && glyphs[a].x < glyphs[b].x);
+    };
+    int n = 0;
+    for (int i = 0; i < kCount; ++i) {
+        if (glyphs[i].w <= 0 || glyphs[i].h <= 0) continue;
+        // An insertion sort: a few dozen glyphs, and less code in the download than the library's.
+        int at = n++;
+        for (; at > 0 && before(i, order[at - 1]); --at) order[at] = order[at - 1];
+        order[at] = i;
+    }
+    return n;
 }
 }  // namespace
 
@@ -126,13 +152,20 @@ std::vector<unsigned char> Font::Serialize() const {
                         out.push_back(static_cast<unsigned char>(column == 0 ? a : b));
                 }
     const auto stride = static_cast<size_t>(atlasWidth);
-    for (const Glyph& g : glyphs_) {
+    std::vector<unsigned char> runs[kRuns];
+    int order[kCount];
+    for (int n = BitmapOrder(glyphs_, order), i = 0; i < n; ++i) {
+        const Glyph& g = glyphs_[order[i]];
         const uint8_t* px = pixels.data() + static_cast<size_t>(g.y) * stride + static_cast<size_t>(g.x);
         for (int y = 0; y < g.h; ++y)
-            for (int x = 0; x < g.w; ++x)
-                out.push_back(static_cast<unsigned char>(
-                    px[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] - Guess(px, stride, x, y)));
+            for (int x = 0; x < g.w; ++x) {
+                const Guess guess = GuessAt(px, stride, x, y);
+                runs[guess.run].push_back(static_cast<unsigned char>(
+                    px[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] - guess.value));
+            }
     }
+    for (int k = 0; k < kRuns - 1; ++k) Put<uint32_t>(out, static_cast<uint32_t>(runs[k].size()));
+    for (const auto& run : runs) out.insert(out.end(), run.begin(), run.end());
     return out;
 }
 
@@ -185,15 +218,35 @@ bool Font::Deserialize(const std::vector<unsigned char>& data, const std::string
             static_cast<float>(static_cast<int16_t>(u16(2 * pairs + 2 * i))) * fontUnit_;
     }
     r.at += static_cast<size_t>(pairs) * 4;
+    size_t next[kRuns], end[kRuns];
+    for (int k = 0; k < kRuns - 1; ++k) {
+        uint32_t n = 0;
+        if (!r.Get(n)) return bad("the baked atlas is cut short");
+        end[k] = n;
+    }
     if (data.size() - r.at != inked) return bad("the baked atlas has the wrong number of pixels");
+    if (end[0] > inked || end[1] > inked - end[0] || end[2] > inked - end[0] - end[1])
+        return bad("the baked atlas's runs hold more pixels than its glyphs");
+    end[3] = inked - end[0] - end[1] - end[2];
+    for (size_t k = 0, start = r.at; k < kRuns; ++k) {
+        next[k] = start;
+        start += end[k];
+        end[k] = start;
+    }
     pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     const auto stride = static_cast<size_t>(w);
-    for (const Glyph& g : glyphs_) {
+    int order[kCount];
+    for (int n = BitmapOrder(glyphs_, order), i = 0; i < n; ++i) {
+        const Glyph& g = glyphs_[order[i]];
         uint8_t* px = pixels.data() + static_cast<size_t>(g.y) * stride + static_cast<size_t>(g.x);
         for (int y = 0; y < g.h; ++y)
-            for (int x = 0; x < g.w; ++x)
+            for (int x = 0; x < g.w; ++x) {
+                const Guess guess = GuessAt(px, stride, x, y);
+                if (next[guess.run] == end[guess.run])
+                    return bad("the baked atlas's runs do not match its glyphs");
                 px[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] =
-                    static_cast<unsigned char>(data[r.at++] + Guess(px, stride, x, y));
+                    static_cast<unsigned char>(data[next[guess.run]++] + guess.value);
+            }
     }
     sdfSpread = spread;
     return true;

@@ -23,7 +23,6 @@
 // plays.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -44,7 +43,7 @@ struct AutoplayOptions {
     int reportEvery = 1000;    // levels between memory reports
     double stallSeconds = 30;  // virtual seconds without progress before giving up
     // Taps a widget; false when it cannot be pressed (yet).
-    std::function<bool(GameObject* widget)> tap;
+    bool (*tap)(GameObject* widget) = nullptr;
     bool hints = false;
     bool rewards = false;
     uint64_t seed = 1;  // of the rewards' choices

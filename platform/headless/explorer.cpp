@@ -200,7 +200,7 @@ private:
 }  // namespace
 
 ExploreResult Explore(const HeadlessOptions& o, const std::string& exeDir, std::ostream& err,
-                      std::function<void(double frameTime)> meddle) {
+                      Callback<void(double frameTime)> meddle) {
     ExploreResult failed;
     Session session(o.start, exeDir, err);
     std::string error;

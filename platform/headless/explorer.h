@@ -22,10 +22,10 @@
 // it observes, so a seed always plays the same run.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <string>
 
+#include "engine/core/callback.h"
 #include "platform/headless/headless_options.h"
 
 namespace sw::headless {
@@ -62,6 +62,6 @@ int RunExplore(const HeadlessOptions& options, const std::string& exeDir, std::o
 // frame, after the explorer's own input, with the frame's virtual time: a test
 // breaks the game through it to see the break found.
 ExploreResult Explore(const HeadlessOptions& options, const std::string& exeDir, std::ostream& err,
-                      std::function<void(double frameTime)> meddle = {});
+                      Callback<void(double frameTime)> meddle = {});
 
 }  // namespace sw::headless

@@ -64,7 +64,7 @@ public:
     // Frames run before this backend's first, for a trace that goes on across restarts.
     void SetTraceFrameOffset(int64_t frames) { traceFrameOffset_ = frames; }
     // Called at the start of each frame, before the engine runs, with the virtual time the frame reaches.
-    void AddBeforeFrame(std::function<void(double frameTime)> fn) { beforeFrame_.push_back(std::move(fn)); }
+    void AddBeforeFrame(Callback<void(double frameTime)> fn) { beforeFrame_.push_back(std::move(fn)); }
     // The null renderer: what the last presented frame showed, and how many were presented.
     const gl::FrameData& presented() const { return presented_; }
     int64_t presentCount() const { return presentCount_; }
@@ -78,7 +78,7 @@ private:
     std::atomic<bool> inFrame_{false};
     int64_t traceFrameOffset_ = 0;
     std::optional<Surface> surface_;
-    std::vector<std::function<void(double)>> beforeFrame_;
+    std::vector<Callback<void(double)>> beforeFrame_;
     gl::FrameData presented_;
     std::vector<gl::TrailDraw> spareTrails_;  // copies of trails no longer drawn, their buffers kept
     int64_t presentCount_ = 0;
@@ -104,7 +104,7 @@ public:
     int64_t frames() const { return backend_.frames(); }
 
     // Called at the start of each Step, with the virtual time the frame will reach.
-    void AddBeforeFrame(std::function<void(double frameTime)> fn) { backend_.AddBeforeFrame(std::move(fn)); }
+    void AddBeforeFrame(Callback<void(double frameTime)> fn) { backend_.AddBeforeFrame(std::move(fn)); }
 
     void Step();
     // Both stop early once Application::Quit was called; they return the frames run.

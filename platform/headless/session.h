@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -52,9 +51,9 @@ public:
     void Resize(int width, int height);
 
     // Called before each frame with the virtual time the frame reaches, counted from the first start.
-    void AddBeforeFrame(std::function<void(double frameTime)> fn) { beforeFrame_.push_back(std::move(fn)); }
+    void AddBeforeFrame(Callback<void(double frameTime)> fn) { beforeFrame_.push_back(std::move(fn)); }
     // Called after every start, the first included.
-    void OnStarted(std::function<void()> fn) { onStarted_.push_back(std::move(fn)); }
+    void OnStarted(Callback<void()> fn) { onStarted_.push_back(std::move(fn)); }
 
     HeadlessRunner& runner() { return *runner_; }
     Trace& trace() { return game_->trace(); }
@@ -79,8 +78,8 @@ private:
     std::ostream* traceOut_ = nullptr;
     std::filesystem::path ownedData_;
     std::optional<Surface> surface_;
-    std::vector<std::function<void(double)>> beforeFrame_;
-    std::vector<std::function<void()>> onStarted_;
+    std::vector<Callback<void(double)>> beforeFrame_;
+    std::vector<Callback<void()>> onStarted_;
     int64_t framesBefore_ = 0;
     int starts_ = 0;
     bool restartPending_ = false;

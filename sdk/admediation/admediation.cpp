@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/core/callback.h"
 #include "engine/core/log.h"
 #include "engine/core/number_text.h"
 #include "engine/core/services.h"
@@ -21,9 +22,9 @@
 namespace sw::admediation {
 namespace {
 
-using Raise = std::function<void()>;
+using Raise = sw::Callback<void()>;
 using Outbox = std::vector<Raise>;
-using Step = std::function<void(Outbox&)>;
+using Step = sw::Callback<void(Outbox&)>;
 
 struct Show {
     ShowState::Kind kind = ShowState::Kind::None;
@@ -82,7 +83,7 @@ struct Sdk {
     Stats stats;
 
     std::mutex hookMutex;
-    AdMediation::Hook hook;
+    std::shared_ptr<const AdMediation::Hook> hook;  // shared: Note calls it outside the lock
 
     ~Sdk() { StopThread(); }
 
@@ -120,8 +121,17 @@ struct Sdk {
     }
     // Events of a call are raised from the delivery side, never inside the call.
     void RaiseSoon(Outbox out) {
-        Schedule(NowLocked(),
-                 [out = std::move(out)](Outbox& o) { o.insert(o.end(), out.begin(), out.end()); });
+        // A step runs once: its raises move on.
+        Schedule(NowLocked(), [out = std::move(out)](Outbox& o) mutable {
+            o.insert(o.end(), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+        });
+    }
+    template <class... R>
+    requires(sizeof...(R) > 0 && (std::is_constructible_v<Raise, R> && ...)) void RaiseSoon(R&&... raises) {
+        Outbox out;
+        out.reserve(sizeof...(R));
+        (out.emplace_back(std::forward<R>(raises)), ...);
+        RaiseSoon(std::move(out));
     }
 
     // Paced: the network holds interstitials back, so none is ready.
@@ -198,12 +208,12 @@ Sdk& S() {
 }
 
 void Note(const std::string& what) {
-    AdMediation::Hook hook;
+    std::shared_ptr<const AdMediation::Hook> hook;
     {
         std::lock_guard<std::mutex> lock(S().hookMutex);
         hook = S().hook;
     }
-    if (hook) hook(what);
+    if (hook) (*hook)(what);
 }
 
 // A raise of `event` with `args`, noted under `name` as it goes out.
@@ -474,8 +484,8 @@ void AdMediation::LoadInterstitial() {
     std::lock_guard<std::mutex> lock(s.m);
     ++s.stats.interstitialLoads;
     if (!s.initialized) {
-        s.RaiseSoon({Event("InterstitialLoadFailed", s.events.interstitialLoadFailed,
-                           AdError{510, "Not initialised"})});
+        s.RaiseSoon(Event("InterstitialLoadFailed", s.events.interstitialLoadFailed,
+                          AdError{510, "Not initialised"}));
         return;
     }
     if (s.interReady || s.interLoading) return;  // one at a time
@@ -506,19 +516,19 @@ void AdMediation::ShowInterstitial() {
     ++s.stats.interstitialShows;
     if (!s.interReady || s.show || s.InterPacedLocked()) {
         ++s.stats.showFailures;
-        s.RaiseSoon({Event("InterstitialShowFailed", e.interstitialShowFailed,
-                           AdError{520, s.show ? "Another ad is showing" : "No interstitial ready"})});
+        s.RaiseSoon(Event("InterstitialShowFailed", e.interstitialShowFailed,
+                          AdError{520, s.show ? "Another ad is showing" : "No interstitial ready"}));
         return;
     }
     s.interReady = false;
     if (s.Roll(s.net.fail)) {
         ++s.stats.showFailures;
-        s.RaiseSoon({Event("InterstitialShowFailed", e.interstitialShowFailed, AdError{521, "Show failed"})});
+        s.RaiseSoon(Event("InterstitialShowFailed", e.interstitialShowFailed, AdError{521, "Show failed"}));
         return;
     }
     BeginShow(s, ShowState::Kind::Interstitial, s.net.inter);
-    s.RaiseSoon({Event("InterstitialOpened", e.interstitialOpened),
-                 Event("InterstitialShowSucceeded", e.interstitialShowSucceeded)});
+    s.RaiseSoon(Event("InterstitialOpened", e.interstitialOpened),
+                Event("InterstitialShowSucceeded", e.interstitialShowSucceeded));
 }
 
 bool AdMediation::IsRewardedVideoAvailable() {
@@ -535,22 +545,22 @@ void AdMediation::ShowRewardedVideo() {
     ++s.stats.rewardedShows;
     if (!s.rewardedReady || s.show) {
         ++s.stats.showFailures;
-        s.RaiseSoon({Event("RewardedVideoShowFailed", e.rewardedShowFailed,
-                           AdError{520, s.show ? "Another ad is showing" : "No video available"})});
+        s.RaiseSoon(Event("RewardedVideoShowFailed", e.rewardedShowFailed,
+                          AdError{520, s.show ? "Another ad is showing" : "No video available"}));
         return;
     }
     s.rewardedReady = false;
     if (s.Roll(s.net.fail)) {
         ++s.stats.showFailures;
-        s.RaiseSoon({Event("RewardedVideoAvailabilityChanged", e.rewardedAvailabilityChanged, false),
-                     Event("RewardedVideoShowFailed", e.rewardedShowFailed, AdError{521, "Show failed"})});
+        s.RaiseSoon(Event("RewardedVideoAvailabilityChanged", e.rewardedAvailabilityChanged, false),
+                    Event("RewardedVideoShowFailed", e.rewardedShowFailed, AdError{521, "Show failed"}));
         ScheduleRewardedLoad(s, s.NowLocked() + s.net.latency);
         return;
     }
     BeginShow(s, ShowState::Kind::RewardedVideo, s.net.video);
-    s.RaiseSoon({Event("RewardedVideoOpened", e.rewardedOpened),
-                 Event("RewardedVideoAvailabilityChanged", e.rewardedAvailabilityChanged, false),
-                 Event("RewardedVideoStarted", e.rewardedStarted)});
+    s.RaiseSoon(Event("RewardedVideoOpened", e.rewardedOpened),
+                Event("RewardedVideoAvailabilityChanged", e.rewardedAvailabilityChanged, false),
+                Event("RewardedVideoStarted", e.rewardedStarted));
 }
 
 void AdMediation::OnApplicationPause(bool paused) {
@@ -696,7 +706,7 @@ Stats AdMediation::stats() {
 
 void AdMediation::SetHook(Hook hook) {
     std::lock_guard<std::mutex> lock(S().hookMutex);
-    S().hook = std::move(hook);
+    S().hook = hook ? std::make_shared<const Hook>(std::move(hook)) : nullptr;
 }
 
 }  // namespace sw::admediation

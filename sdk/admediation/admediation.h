@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/callback.h"
 #include "engine/core/kind.h"
 
 namespace sw::admediation {
@@ -92,7 +93,7 @@ public:
         Key key = MakeKey(target, method);
         for (const Entry& e : entries_)
             if (e.key == key) return false;
-        entries_.push_back({key, [target, method](Args... a) { (target->*method)(a...); }});
+        entries_.push_back({key, &CallMethod<T, void (T::*)(Args...)>});
         return true;
     }
     template <class T>
@@ -121,12 +122,12 @@ public:
     }
     // SDK side.
     void Raise(Args... args) {
-        std::vector<std::function<void(Args...)>> calls;
+        std::vector<Entry> calls;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            for (const Entry& e : entries_) calls.push_back(e.call);
+            calls = entries_;
         }
-        for (auto& c : calls) c(args...);
+        for (const Entry& c : calls) c.call(c.key, args...);
     }
 
 private:
@@ -136,10 +137,17 @@ private:
         std::array<unsigned char, 2 * sizeof(void*)> method{};
         bool operator==(const Key&) const = default;
     };
+    // Plain data, so Raise's snapshot is one copy: the key holds the target and method.
     struct Entry {
         Key key;
-        std::function<void(Args...)> call;
+        void (*call)(const Key&, Args...);
     };
+    template <class T, class M>
+    static void CallMethod(const Key& k, Args... args) {
+        M method;
+        std::memcpy(&method, k.method.data(), sizeof(M));
+        (static_cast<T*>(const_cast<void*>(k.target))->*method)(args...);
+    }
     template <class T, class M>
     static Key MakeKey(T* target, M method) {
         static_assert(sizeof(M) <= 2 * sizeof(void*));
@@ -266,7 +274,7 @@ public:
 
     // Observer of every operation and event ("LoadInterstitial", "InterstitialClosed"),
     // called on the thread that does it; the headless trace records them.
-    using Hook = std::function<void(const std::string& what)>;
+    using Hook = sw::Callback<void(const std::string& what)>;
     static void SetHook(Hook hook);
 };
 

@@ -37,7 +37,7 @@ struct State {
     std::vector<MainLoopCheck> mainLoop;
     std::vector<std::string> logged;
     std::unique_ptr<App> app;
-    std::function<void(const std::string&)> sink;
+    std::shared_ptr<const sw::Callback<void(const std::string&)>> sink;  // called outside the lock
     long long seq = 0;
     std::string refused;  // the events file last found unusable, warned about once
     ~State() { JoinWorkers(); }
@@ -126,7 +126,7 @@ const char* DependencyStatusName(DependencyStatus s) {
     return "Unknown";
 }
 
-void PendingCheck::ContinueWith(std::function<void(DependencyStatus)> continuation) {
+void PendingCheck::ContinueWith(sw::Callback<void(DependencyStatus)> continuation) {
     DependencyStatus status;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -150,13 +150,13 @@ DependencyStatus PendingCheck::Result() const {
 }
 
 void PendingCheck::Complete(DependencyStatus status) {
-    std::function<void(DependencyStatus)> c;
+    sw::Callback<void(DependencyStatus)> c;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (done_) return;
         done_ = true;
         status_ = status;
-        c.swap(continuation_);
+        c = std::move(continuation_);
     }
     if (c) c(status);
 }
@@ -229,7 +229,7 @@ void Analytics::Pump() {
 
 void Analytics::LogEvent(const std::string& name) {
     State& s = S();
-    std::function<void(const std::string&)> sink;
+    std::shared_ptr<const sw::Callback<void(const std::string&)>> sink;
     std::string line;
     {
         std::lock_guard<std::mutex> lock(s.m);
@@ -247,7 +247,7 @@ void Analytics::LogEvent(const std::string& name) {
         if (!s.settings.eventsFile.empty()) AppendLine(s, s.settings.eventsFile, line);
         sink = s.sink;
     }
-    if (sink) sink(line);
+    if (sink) (*sink)(line);
 }
 
 App& Analytics::DefaultInstance() {
@@ -261,9 +261,11 @@ bool Analytics::HasDefaultInstance() {
     return S().app != nullptr;
 }
 
-void Analytics::SetSink(std::function<void(const std::string&)> sink) {
+void Analytics::SetSink(sw::Callback<void(const std::string&)> sink) {
+    auto shared =
+        sink ? std::make_shared<const sw::Callback<void(const std::string&)>>(std::move(sink)) : nullptr;
     std::lock_guard<std::mutex> lock(S().m);
-    S().sink = std::move(sink);
+    S().sink = std::move(shared);
 }
 
 std::vector<std::string> Analytics::LoggedEvents() {

@@ -5,12 +5,13 @@
 // installs, browser storage on the web) and are never sent anywhere.
 // Every function may be called from any thread.
 #pragma once
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/core/callback.h"
 
 namespace sw::analytics {
 
@@ -36,7 +37,7 @@ struct Settings {
 // the check; attached after completion, it runs at once on the caller's thread.
 class PendingCheck {
 public:
-    void ContinueWith(std::function<void(DependencyStatus)> continuation);
+    void ContinueWith(sw::Callback<void(DependencyStatus)> continuation);
     bool IsCompleted() const;
     DependencyStatus Result() const;  // Unknown while pending
 
@@ -47,7 +48,7 @@ private:
     mutable std::mutex mutex_;
     bool done_ = false;
     DependencyStatus status_ = DependencyStatus::Unknown;
-    std::function<void(DependencyStatus)> continuation_;
+    sw::Callback<void(DependencyStatus)> continuation_;
 };
 
 // The application object the SDK keeps; made by DefaultInstance on first use.
@@ -73,7 +74,7 @@ public:
     // Real seconds until the next main-loop check completes (infinity when none waits).
     static double SecondsUntilDue();
     // Where event lines go besides the file (the web's browser storage).
-    static void SetSink(std::function<void(const std::string& line)> sink);
+    static void SetSink(sw::Callback<void(const std::string& line)> sink);
     // Events logged since Configure, oldest first (tests).
     static std::vector<std::string> LoggedEvents();
 };

@@ -64,19 +64,33 @@ TEST_F(MemoryFilesTest, ThePackedFolderReadsBackCompactedUnderItsMountPoints) {
 }
 
 TEST(MemoryFiles, ABrokenArchiveIsRefusedNamingTheEntry) {
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    const std::string one = u32(1);
+    // Two entries, "/a/x" (2 bytes) and "/a/y" (1 byte), the second sharing "/a/" with the first.
+    const std::string good = std::string("SWPK\2") + "\2\1" + '\0' + "\4/a/x" + "\3\1y" + "xyz";
     const struct {
         const char* what;
         std::string bytes;
         const char* error;
     } cases[] = {
         {"no header", "PK\3\4", "no SWPK header"},
-        {"cut in the table", "SWPK" + u32(2) + u32(1) + "a" + u32(0) + u32(0), "entry 1 runs past"},
-        {"name past the end", "SWPK" + one + u32(99) + "a", "entry 0 runs past"},
-        {"bytes past the end", "SWPK" + one + u32(2) + "/a" + u32(20) + u32(9) + "xy",
-         "entry 0 (\"/a\") runs past"},
+        {"count cut short", "SWPK\x80", "no SWPK header"},
+        {"more entries than sizes", "SWPK\x7f" + std::string(10, '\0'),
+         "entry 10 runs past the archive's end"},
+        {"a path past the end", std::string("SWPK\1\1") + '\0' + "\5/a" + "z",
+         "entry 0 runs past the archive's end"},
+        {"shares more than the entry before", std::string("SWPK\1\0") + '\1' + "\1a",
+         "entry 0 shares more of its path"},
+        {"the files cut short", good.substr(0, good.size() - 1),
+         "entry 1 (\"/a/y\") runs past the archive's end"},
     };
+    // Bytes past the last file are no entry's: a build told apart by a tail reads alike.
+    for (const std::string& archive : {good, good + "another build"}) {
+        MemoryFiles files;
+        std::string error;
+        ASSERT_TRUE(files.Parse(archive, error)) << error;
+        ASSERT_NE(files.Find("/a/y"), nullptr);
+        EXPECT_EQ(*files.Find("/a/x"), "xy");
+        EXPECT_EQ(*files.Find("/a/y"), "z");
+    }
     for (const auto& c : cases) {
         MemoryFiles files;
         std::string error;

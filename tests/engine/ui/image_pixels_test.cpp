@@ -60,9 +60,10 @@ TEST_F(PackedImages, DecodeToThePixelsOfTheirPngs) {
     for (int channels = 1; channels <= 4; ++channels)
         std::ofstream(dir / "src" / ("c" + std::to_string(channels) + ".png"), std::ios::binary)
             << WritePng(channels);
-    // The game's own sprites: a palette with transparency and RGBA.
-    for (const char* sprite : {"Cube.png", "Arrow.png"})
-        fs::copy_file(fs::path(STACKWAY_ASSETS_DIR) / "Sprites/UI" / sprite, dir / "src" / sprite);
+    // Every sprite of the game's own (palettes with transparency, RGBA).
+    for (const auto& entry : fs::recursive_directory_iterator(STACKWAY_ASSETS_DIR))
+        if (entry.path().extension() == ".png")
+            fs::copy_file(entry.path(), dir / "src" / entry.path().filename());
     std::string said;
     ASSERT_EQ(Pack(said), 0) << said;
     MemoryFiles files;

@@ -8,7 +8,7 @@ using sw::admediation::AdMediation;
 using sw::admediation::ShowState;
 
 struct AdsNetworkAdapterPeer {
-    static void DelayCallback(AdsNetworkAdapter& a, float delay, std::function<void()> cb) {
+    static void DelayCallback(AdsNetworkAdapter& a, float delay, AdsNetworkAdapter::Callback cb) {
         a.DelayCallback(delay, std::move(cb));
     }
 };

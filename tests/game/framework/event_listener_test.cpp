@@ -14,7 +14,7 @@ protected:
     void Bind(Tarn::Observer::EventListenerBase* c, int* counter) {
         static const int tag = 0;
         c->SetListener<EventKey::NotEnoughGold>(Tarn::ListenerIdentity::Of(counter, &tag),
-                                                std::function<void()>([counter] { ++*counter; }));
+                                                [counter] { ++*counter; });
     }
 };
 

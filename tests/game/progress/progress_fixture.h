@@ -67,8 +67,7 @@ public:
     CoinChangeLog() {
         Tarn::EventDispatcher::Instance()->AddListener<EventKey::CoinChange>(
             Tarn::ListenerIdentity::Of(this, &tag_),
-            std::function<void(EventKey::CoinChange)>(
-                [this](EventKey::CoinChange e) { published.push_back(e.numberChange); }));
+            [this](EventKey::CoinChange e) { published.push_back(e.numberChange); });
     }
     ~CoinChangeLog() {
         Tarn::EventDispatcher::Instance()->RemoveListener<EventKey::CoinChange>(

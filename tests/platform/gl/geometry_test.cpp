@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -125,25 +126,29 @@ TEST(Font, LayoutGrowsWithTextAndMissingFileIsNamed) {
     EXPECT_NEAR((h[0].y1 - h[0].y0) - 2 * f.sdfSpread, 1.0f, 0.1f);
 }
 
-// The baked atlas file gives back the same layout and pixels, and a damaged
-// file is refused with its name rather than read as a font.
+// The baked atlas file gives back the same layout and pixels, as the desktop
+// and the web bake it (the web's keeps far distances coarse), and a damaged file
+// is refused with its name rather than read as a font.
 TEST(Font, BakedAtlasRoundTripsAndDamageIsNamed) {
     const char* path = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
     if (!std::ifstream(path)) GTEST_SKIP() << "Comfortaa is not installed";
-    Font baked;
-    std::string error;
-    ASSERT_TRUE(baked.Load(path, error)) << error;
-    const std::vector<unsigned char> bytes = baked.Serialize();
-    Font read;
-    ASSERT_TRUE(read.Deserialize(bytes, "atlas.sdf", error)) << error;
-    EXPECT_EQ(read.pixels, baked.pixels);
-    EXPECT_EQ(read.sdfSpread, baked.sdfSpread);
-    std::vector<GlyphQuad> a, b;
-    EXPECT_EQ(read.Layout("AV Wo 1,234", a), baked.Layout("AV Wo 1,234", b));  // kerning pairs included
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].x0, b[i].x0);
-        EXPECT_EQ(a[i].u1, b[i].u1);
+    std::vector<unsigned char> bytes;
+    for (const BakeOptions& options : {BakeOptions{}, BakeOptions{24, "AVWo1,234 Level!", 4}}) {
+        Font baked;
+        std::string error;
+        ASSERT_TRUE(baked.Load(path, error, options)) << error;
+        bytes = baked.Serialize();
+        Font read;
+        ASSERT_TRUE(read.Deserialize(bytes, "atlas.sdf", error)) << error;
+        EXPECT_EQ(read.pixels, baked.pixels) << options.emPixels;
+        EXPECT_EQ(read.sdfSpread, baked.sdfSpread);
+        std::vector<GlyphQuad> a, b;
+        EXPECT_EQ(read.Layout("AV Wo 1,234", a), baked.Layout("AV Wo 1,234", b));  // kerning pairs included
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].x0, b[i].x0);
+            EXPECT_EQ(a[i].u1, b[i].u1);
+        }
     }
 
     struct Damage {
@@ -156,9 +161,21 @@ TEST(Font, BakedAtlasRoundTripsAndDamageIsNamed) {
     std::vector<unsigned char> huge = bytes;
     huge[8] = huge[9] = huge[10] = 0xFF;
     huge[11] = 0x7F;
+    // The runs' three counts follow the kerning pairs.
+    const size_t runs = 8 + 20 + 95 * 10 + 2 + 4 * size_t(bytes[978] | bytes[979] << 8);
+    auto count = [&](std::vector<unsigned char> d, size_t run, uint32_t by) {
+        uint32_t n = 0;
+        std::memcpy(&n, d.data() + runs + 4 * run, 4);
+        n += by;
+        std::memcpy(d.data() + runs + 4 * run, &n, 4);
+        return d;
+    };
+    const std::vector<unsigned char> overfull = count(bytes, 2, 0x7FFFFFFFu);
     for (const Damage& d :
          {Damage{"one pixel short", cut, "wrong number of pixels"},
-          Damage{"header only", header, "cut short"}, Damage{"impossible width", huge, "impossible size"}}) {
+          Damage{"header only", header, "cut short"}, Damage{"impossible width", huge, "impossible size"},
+          Damage{"a run past the pixels", overfull, "runs hold more pixels"},
+          Damage{"a pixel moved between runs", count(count(bytes, 0, 1), 1, ~0u), "runs do not match"}}) {
         Font f;
         std::string e;
         EXPECT_FALSE(f.Deserialize(d.data, "atlas.sdf", e)) << d.what;
