@@ -2,7 +2,8 @@
 // (SwiftShader WebGL): loads the page at level 0 in a throwaway store, lets the
 // logo and the level's entrance finish, then samples the CPU time of every
 // chromium process (page, GPU, browser) for a while and prints it as a share
-// of one core.
+// of one core, in all and by the kind of process (the browser's own polling of
+// gamepads shows as "browser").
 // With sound off (the player's setting, stored before the page loads) the theme
 // loop is silent; with it on the figure includes the browser's audio rendering.
 //   node bench/web_idle_cpu.mjs URL [SECONDS] [on|off]
@@ -27,7 +28,8 @@ if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 // Audio waits for a gesture, as on a phone, so what is measured is the game's loop, not its music.
 const browser = await chromium.launch({ executablePath, headless: true, args, ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'] });
 
-// utime + stime of every process this script started (the browser and its children), in clock ticks.
+// utime + stime of every process this script started (the browser and its children), in
+// clock ticks, in all and by chromium's --type (none: the browser process).
 const ticks = () => {
   const stats = new Map();
   for (const d of fs.readdirSync('/proc')) {
@@ -35,18 +37,23 @@ const ticks = () => {
     try {
       const s = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
       const f = s.slice(s.lastIndexOf(')') + 2).split(' ');
-      stats.set(Number(d), { ppid: Number(f[1]), cpu: Number(f[11]) + Number(f[12]) });
+      const type = (fs.readFileSync(`/proc/${d}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) || [0, 'browser'])[1];
+      stats.set(Number(d), { ppid: Number(f[1]), cpu: Number(f[11]) + Number(f[12]), type });
     } catch { /* gone meanwhile */ }
   }
   const root = process.pid;
-  let total = 0;
+  const byType = { total: 0 };
   for (const [pid, s] of stats) {
     if (pid === root) continue;
     for (let p = s.ppid; p > 1 && stats.has(p); p = stats.get(p).ppid) {
-      if (p === root) { total += s.cpu; break; }
+      if (p === root) {
+        byType.total += s.cpu;
+        byType[s.type] = (byType[s.type] || 0) + s.cpu;
+        break;
+      }
     }
   }
-  return total;
+  return byType;
 };
 const hz = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
 
@@ -66,11 +73,14 @@ try {
   const [f0, p0] = await counts();
   const t0 = Date.now(), c0 = ticks();
   await page.waitForTimeout(seconds * 1000);
-  const wall = (Date.now() - t0) / 1000, cpu = (ticks() - c0) / hz;
+  const c1 = ticks(), wall = (Date.now() - t0) / 1000, cpu = (c1.total - c0.total) / hz;
+  const byProcess = {};
+  for (const type of Object.keys(c1).filter(t => t !== 'total' && t !== 'zygote'))
+    byProcess[type] = Number((100 * (c1[type] - (c0[type] || 0)) / hz / wall).toFixed(2));
   const [f1, p1] = await counts();
   console.log(JSON.stringify({ url, sound, seconds: Number(wall.toFixed(2)), cpuSeconds: Number(cpu.toFixed(3)),
     corePercent: Number((100 * cpu / wall).toFixed(2)), framesPerSecond: Number(((f1 - f0) / wall).toFixed(1)),
-    presentedPerSecond: Number(((p1 - p0) / wall).toFixed(1)) }));
+    presentedPerSecond: Number(((p1 - p0) / wall).toFixed(1)), byProcess }));
 } finally {
   await browser.close();
 }

@@ -26,10 +26,11 @@ for site in "${sites[@]}"; do
     runs=()
     for _ in 1 2 3; do
       runs+=("$(node bench/web_idle_cpu.mjs "http://127.0.0.1:$port/" 10 "$sound" |
-        python3 -c 'import json,sys; r=json.load(sys.stdin); print("%s/%s" % (r["corePercent"], r.get("framesPerSecond")))')")
+        python3 -c 'import json,sys; r=json.load(sys.stdin); print("%s/%s/%s" % (r["corePercent"], r.get("framesPerSecond"), ",".join("%s %s" % kv for kv in sorted(r.get("byProcess", {}).items()))))')")
     done
     median=$(printf '%s\n' "${runs[@]}" | sort -t/ -g -k1 | sed -n 2p)
-    echo "web idle CPU, $site, sound $sound: median ${median%/*}% of a core, ${median#*/} frames/s (runs: ${runs[*]})"
+    IFS=/ read -r cpu fps parts <<<"$median"
+    echo "web idle CPU, $site, sound $sound: median $cpu% of a core ($parts), $fps frames/s (runs: $(printf '%s\n' "${runs[@]}" | cut -d/ -f1,2 | tr '\n' ' ' | sed 's/ $//'))"
   done
   kill "$server" 2>/dev/null || true
 done

@@ -397,10 +397,15 @@ void Engine::DestroyImmediate(GameObject* go) {
     std::vector<std::unique_ptr<GameObject>> freed;
     for (Scene* s : {impl_->active.get(), impl_->persistent.get()}) {
         if (!s) continue;
+        // The others keep their order; no partition's buffer is taken.
         auto& v = s->objects_;
-        auto keep = std::stable_partition(v.begin(), v.end(), [&](auto& p) { return !doomed(p.get()); });
-        for (auto it = keep; it != v.end(); ++it) freed.push_back(std::move(*it));
-        v.erase(keep, v.end());
+        size_t keep = 0;
+        for (auto& p : v)
+            if (doomed(p.get()))
+                freed.push_back(std::move(p));
+            else if (&v[keep++] != &p)
+                v[keep - 1] = std::move(p);
+        v.resize(keep);
     }
     freed.clear();
 }

@@ -233,8 +233,12 @@ void Json::update(const Json& other) {
 
 Json::Object& Json::items() {
     if (is_object()) return u_.o;
-    // Per thread: the analytics worker reads records while the game does.
+        // Per thread: the analytics worker reads records while the game does. The web has one thread.
+#ifdef __EMSCRIPTEN__
+    static Object none;
+#else
     thread_local Object none;
+#endif
     none.clear();
     return none;
 }

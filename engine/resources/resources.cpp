@@ -194,7 +194,11 @@ std::shared_ptr<Asset> Read(const std::string& path, const char* typeKey, const 
 std::shared_ptr<Asset> Resources::LoadAny(const std::string& path, const char* typeKey) {
     Loader& l = L();
     // Built in a kept buffer: a cached asset (a material per mesh of a level) costs no allocation.
+#ifdef __EMSCRIPTEN__
+    static std::string key;  // one thread, and no per-thread teardown linked for it
+#else
     thread_local std::string key;
+#endif
     key.assign(typeKey).append(1, '\n').append(path);
     if (auto it = l.cache.find(key); it != l.cache.end()) {
         l.hasError = false;

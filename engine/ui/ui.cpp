@@ -128,7 +128,10 @@ void UIDrawList::AddQuad(const UIVertex v[4], const std::string& texture, UIMate
     }
     const auto i = static_cast<uint16_t>(base - cmd->vertexOffset);
     vertices.insert(vertices.end(), v, v + 4);
-    for (uint16_t k : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<uint16_t>(i + k));
+    // One insert: six push_backs would each carry their own growth path.
+    const uint16_t quad[6] = {i, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2),
+                              i, static_cast<uint16_t>(i + 2), static_cast<uint16_t>(i + 3)};
+    indices.insert(indices.end(), quad, quad + 6);
     cmd->indexCount += 6;
 }
 

@@ -79,6 +79,9 @@ T* FindRegisteredOrInScenes(sw::Handle<T>& instance) {
     instance = sw::Engine::Current().FindObjectOfType<T>();
     return instance.Get();
 }
+// SingletonFree's missing instance, the same for every T: warned about, then an
+// object named after T to carry a new one.
+sw::GameObject* NewSingletonObject(const std::string& fullName, const std::string& shortName);
 }  // namespace Tarn::Private
 
 template <class T>
@@ -88,10 +91,8 @@ public:
     static T* Instance() {
         auto& instance = SingletonMono<T>::instance;
         if (T* t = Tarn::Private::FindRegisteredOrInScenes(instance)) return t;
-        sw::Log::Warning("[Singleton] Class {0} not found! Create empty instance",
-                         Tarn::Private::TypeFullName<T>());
-        sw::GameObject* go =
-            sw::Engine::Current().activeScene().CreateGameObject(Tarn::Private::TypeShortName<T>());
+        sw::GameObject* go = Tarn::Private::NewSingletonObject(Tarn::Private::TypeFullName<T>(),
+                                                               Tarn::Private::TypeShortName<T>());
         instance = go->AddComponent<T>();
         return instance.Get();
     }

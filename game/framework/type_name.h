@@ -73,22 +73,11 @@ const std::string& TypeFullName() {
 }
 
 // The name without its namespaces ("Tarn::Foo<Bar::Baz>" gives "Foo<Bar::Baz>").
+std::string WithoutNamespaces(const std::string& full);
+
 template <class T>
 const std::string& TypeShortName() {
-    static const std::string name = [] {
-        const std::string& full = TypeFullName<T>();
-        int depth = 0;
-        size_t start = 0;
-        for (size_t i = 0; i + 1 < full.size(); ++i) {
-            if (full[i] == '<')
-                ++depth;
-            else if (full[i] == '>')
-                --depth;
-            else if (depth == 0 && full[i] == ':' && full[i + 1] == ':')
-                start = i + 2;
-        }
-        return full.substr(start);
-    }();
+    static const std::string name = WithoutNamespaces(TypeFullName<T>());
     return name;
 }
 

@@ -88,16 +88,16 @@ void PoolManager::OnDestroy() {
 }
 
 PoolManager::Pool* PoolManager::Find(const sw::Template* prefab) {
-    auto it = pools_.find(prefab);
-    return it == pools_.end() ? nullptr : &it->second;
+    for (auto& p : pools_)
+        if (p->prefab.get() == prefab) return p.get();
+    return nullptr;
 }
 
 PoolManager::Pool& PoolManager::Create(const std::shared_ptr<sw::Template>& prefab) {
-    Pool& p = pools_[prefab.get()];
-    if (!p.prefab) {
-        p.prefab = prefab;
-        p.name = TemplateName(*prefab);
-    }
+    if (Pool* p = Find(prefab.get())) return *p;
+    Pool& p = *pools_.emplace_back(std::make_unique<Pool>());
+    p.prefab = prefab;
+    p.name = TemplateName(*prefab);
     return p;
 }
 
@@ -180,7 +180,8 @@ void Recycle(GameObject* copy) {
     if (!copy || !copy->IsAlive()) return;
     PoolManager* m = PoolManager::Existing();
     if (m) {
-        for (auto& [key, pool] : PoolAccess::Pools(m)) {
+        for (auto& owned : PoolAccess::Pools(m)) {
+            auto& pool = *owned;
             auto it = pool.inUse.find(copy->InstanceId());
             if (it == pool.inUse.end()) {
                 if (PoolAccess::IsFree(pool, copy)) {
@@ -233,7 +234,7 @@ void DestroyAll(const std::shared_ptr<sw::Template>& prefab) {
     if (!pool) return;
     for (auto& h : pool->free) sw::Destroy(h.Get());
     for (auto& [id, h] : pool->inUse) sw::Destroy(h.Get());
-    PoolAccess::Pools(m).erase(prefab.get());
+    std::erase_if(PoolAccess::Pools(m), [&](const auto& p) { return p.get() == pool; });
 }
 
 }  // namespace ObjectPoolExtensions

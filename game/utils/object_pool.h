@@ -61,7 +61,8 @@ private:
     sw::GameObject* MakeCopy(Pool& pool);
     sw::Transform* Holder();
 
-    std::unordered_map<const sw::Template*, Pool> pools_;
+    // A handful of templates: a list scan is less code than a hash map, and the pools stay put.
+    std::vector<std::unique_ptr<Pool>> pools_;
     sw::Handle<sw::GameObject> holder_;
 };
 

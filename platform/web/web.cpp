@@ -63,35 +63,25 @@ EM_JS(void, sw_storage_persist, (), {
 });
 // The first gamepad of the Gamepad API in its standard mapping, as bits: d-pad
 // up, down, left, right (1, 2, 4, 8), A (16), B (32), Y (64); the left stick in per mille
-// through the two pointers. -1 when none is connected. The API only tells what is
-// held at the moment it is asked, and a frame (or the sleep between two) can outlast
-// a quick tap of a button: while a pad is connected a fast timer samples it, and a
-// read also reports what went down since the last one.
+// through the two pointers. -1 while none is known (see sw_gamepad_watch). The API only
+// tells what is held at the moment it is asked, and a frame (or the sleep between two)
+// can outlast a quick tap of a button: while a pad is connected a fast timer samples it,
+// and a read also reports what went down since the last one.
 EM_JS(int, sw_gamepad_read, (int* stickX, int* stickY), {
-  const first = () => {
-    for (const p of (navigator.getGamepads ? navigator.getGamepads() : [])) if (p && p.connected) return p;
-    return null;
-  };
-  const bits = p => {
-    const on = i => p.buttons[i] && p.buttons[i].pressed ? 1 : 0;
-    return on(12) | on(13) << 1 | on(14) << 2 | on(15) << 3 | on(0) << 4 | on(1) << 5 | on(3) << 6;
-  };
-  const pad = Module.swPad || (Module.swPad = { seen: 0, timer: 0 });
-  const p = first();
+  const pad = Module.swPad;
+  if (!pad || !pad.on) return -1;
+  const p = pad.first();
   if (!p) {
-    if (pad.timer) clearInterval(pad.timer);
-    pad.timer = 0;
-    pad.seen = 0;
+    pad.lost();
     return -1;
   }
-  if (!pad.timer) pad.timer = setInterval(() => { const q = first(); if (q) pad.seen |= bits(q); }, 8);
-  const held = bits(p) | pad.seen;
+  if (!pad.timer) pad.timer = setInterval(() => { const q = pad.first(); if (q) pad.seen |= pad.bits(q); }, 8);
+  const held = pad.bits(p) | pad.seen;
   pad.seen = 0;
   HEAP32[stickX >> 2] = Math.round((p.axes[0] || 0) * 1000);
   HEAP32[stickY >> 2] = Math.round((p.axes[1] || 0) * 1000);
   return held;
 });
-
 EM_JS(void, sw_open_url, (const char* url), {
     window.open(UTF8ToString(url), '_blank', 'noopener');
 });
@@ -164,6 +154,64 @@ EM_JS(void, sw_listen, (const char* canvasId, char* code, sw_page_handler handle
     on(canvas, 'webglcontextrestored', () => call(12, 0, 0, 0, 0));
     on(window, 'resize', () => call(13, 0, 0, 0, 0));
 });
+// Watches for a pad and tells `handler` (kind 14) when one comes, to wake the loop.
+// Chromium polls every pad at display rate in its browser process for as long as the page
+// has a gamepad listener or, after a getGamepads() call, until its last gamepad listener
+// goes: that alone costs an idle page more than the rest of the game. So without a pad
+// the page listens only for a short look twice a second, long enough for a few of the
+// browser's polls, and reads the pads at its end; a pad found (or announced meanwhile)
+// keeps the listener, and the polling, until it is gone.
+EM_JS(void, sw_gamepad_watch, (sw_page_handler handler), {
+  const call = wasmTable.get(handler);
+  const lookEveryMs = 500, lookForMs = 50;
+  const pad = Module.swPad = { on: false, seen: 0, timer: 0, next: 0, listener: null };
+  pad.first = () => {
+    for (const p of (navigator.getGamepads ? navigator.getGamepads() : [])) if (p && p.connected) return p;
+    return null;
+  };
+  pad.bits = p => {
+    const on = i => p.buttons[i] && p.buttons[i].pressed ? 1 : 0;
+    return on(12) | on(13) << 1 | on(14) << 2 | on(15) << 3 | on(0) << 4 | on(1) << 5 | on(3) << 6;
+  };
+  const listen = yes => {
+    if (yes == !!pad.listener) return;
+    if (yes) {
+      pad.listener = () => found();
+      addEventListener('gamepadconnected', pad.listener);
+    } else {
+      removeEventListener('gamepadconnected', pad.listener);
+      pad.listener = null;
+    }
+  };
+  const found = () => {
+    if (pad.on) return;
+    pad.on = true;
+    clearTimeout(pad.next);
+    listen(true);
+    call(14, 0, 0, 0, 0);
+  };
+  const look = () => {
+    if (pad.on) return;
+    pad.next = setTimeout(look, lookEveryMs);
+    if (document.hidden) return;  // the browser polls no pad for a hidden page
+    listen(true);
+    setTimeout(() => {
+      if (pad.on) return;
+      if (pad.first()) found(); else listen(false);
+    }, lookForMs);
+  };
+  pad.lost = () => {
+    pad.on = false;
+    if (pad.timer) clearInterval(pad.timer);
+    pad.timer = 0;
+    pad.seen = 0;
+    listen(false);
+    clearTimeout(pad.next);
+    look();
+  };
+  look();
+});
+
 EM_JS(void, sw_first_frame, (), { if (window['onStackwayFirstFrame']) window['onStackwayFirstFrame'](); });
 // clang-format on
 
@@ -390,6 +438,9 @@ private:
     void PollGamepad() {
         int x = 0, y = 0;
         const int bits = sw_gamepad_read(&x, &y);
+        if (gamepadPresent != (bits >= 0))
+            PrintLine(stdout,
+                      {bits >= 0 ? "stackway: a gamepad is connected" : "stackway: the gamepad is gone"});
         gamepadPresent = bits >= 0;
         gl::GamepadState pad;
         if (gamepadPresent) {
@@ -523,6 +574,7 @@ enum class PageEvent {
     ContextLost,
     ContextRestored,
     Resize,
+    Gamepad,  // one is connected: its reads need frames
 };
 
 char keyCode[32];
@@ -644,6 +696,7 @@ int OnPageEvent(int kind, int a, double x, double y, double d) {
             OnContextRestored();
             return 1;
         case PageEvent::Resize:
+        case PageEvent::Gamepad:
             Wake();
             return 0;
     }
@@ -767,6 +820,7 @@ void StartLoop(void* arg) {
     WebState& s = S();
     s.step = std::make_unique<FrameStep>(*s.backend);
     sw_listen(s.options.canvas.c_str(), keyCode, OnPageEvent);
+    sw_gamepad_watch(OnPageEvent);
     delete up;
     // The browser calls Tick once per display frame until the game is idle (see Tick).
     RunLoop(true);

@@ -376,10 +376,15 @@ void AdMediation::Configure(const NetworkSettings& network, const Runtime& runti
     if (network.autoClose) s.rt.autoClose = *network.autoClose;
     s.rng.seed(runtime.seed ? runtime.seed : std::random_device{}());
     s.ResetState();
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: its events go out from Pump() whatever is asked.
+    s.rt.delivery = Delivery::MainLoop;
+#else
     if (runtime.delivery == Delivery::Thread) {
         s.thread = std::thread([&s] { s.ThreadMain(); });
         s.threadId = s.thread.get_id();
     }
+#endif
 }
 
 void AdMediation::Shutdown() {

@@ -67,6 +67,11 @@ void AppendLine(State& s, const std::string& file, const std::string& line) {
         PrintLine(stderr,
                   {"[warning] [Analytics] events file ", file, " ", why, "; events are not written to it"});
     };
+#ifdef __EMSCRIPTEN__
+    // Only the desktop and headless runs name an events file: the browser build links no file code for one.
+    (void)line;
+    refuse("is not written in the browser");
+#else
     int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     struct stat st {};
     for (int attempt = 0;; ++attempt) {
@@ -102,6 +107,7 @@ void AppendLine(State& s, const std::string& file, const std::string& line) {
         done += static_cast<size_t>(n);
     }
     ::close(fd);
+#endif
 }
 
 State& S() {
@@ -183,7 +189,13 @@ std::shared_ptr<PendingCheck> Analytics::CheckAndFixDependenciesAsync() {
     const DependencyStatus result = s.settings.checkResult.value_or(DependencyStatus::Available);
     const auto wait = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(s.settings.checkSeconds));
-    if (s.settings.mainLoop) {
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: its checks complete from Pump() whatever the settings say.
+    constexpr bool mainLoop = true;
+#else
+    const bool mainLoop = s.settings.mainLoop;
+#endif
+    if (mainLoop) {
         s.mainLoop.push_back({std::chrono::steady_clock::now() + wait, check});
     } else {
         s.workers.emplace_back([check, result, wait] {

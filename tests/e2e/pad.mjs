@@ -4,13 +4,19 @@
 // Button indices of the standard mapping.
 export const PAD = { U: 12, D: 13, L: 14, R: 15, A: 0, B: 1, Y: 3 };
 
-// Before the page's own scripts run: one connected pad, all buttons up, as window.syntheticPad.
-export const installPad = page => page.addInitScript(() => {
-  const pad = { id: 'synthetic', index: 0, connected: true, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0],
+// Before the page's own scripts run: one pad, all buttons up, as window.syntheticPad,
+// connected unless told otherwise; window.syntheticPadPlug(yes) connects or pulls it as a
+// browser would, its listeners hearing of it (a page that does not listen just then does not).
+export const installPad = (page, connected = true) => page.addInitScript(plugged => {
+  const pad = { id: 'synthetic', index: 0, connected: plugged, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0],
                 buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
   window.syntheticPad = pad;
-  navigator.getGamepads = () => [pad];
-});
+  navigator.getGamepads = () => (pad.connected ? [pad] : []);
+  window.syntheticPadPlug = yes => {
+    pad.connected = yes;
+    window.dispatchEvent(new Event(yes ? 'gamepadconnected' : 'gamepaddisconnected'));
+  };
+}, connected);
 
 // Holds `button` for `hold` ms by the page's own clock, for a few of its slow frames
 // (two calls from here can arrive together), then waits as long again.

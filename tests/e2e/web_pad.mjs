@@ -1,10 +1,12 @@
 // Browser check of the gamepad alone on a phone (390x844): a synthetic standard-mapping
-// pad through the page's Gamepad API plays levels 0 to 5 from a fresh store, the d-pad
+// pad through the page's Gamepad API, connected once level 0 is at rest (and seen within
+// a second), plays levels 0 to 5 from a fresh store, the d-pad
 // swiping on the board and moving the focus ring in panels, A pressing, B as Back:
 // next on the result panel, x5 once (the video closes itself), the gift given up when
 // the bar fills, "maybe later" on the rate prompt; then on level 6, Y (Tab) until the ring
 // is on the in-game panel's shop button, A opens the shop, the d-pad moves in it, B leaves
-// it: the board and its in-game panel are back and nothing was granted. Files go to OUT_DIR.
+// it: the board and its in-game panel are back and nothing was granted; pulled out and
+// connected again at rest, it is seen within a second and Y moves the ring. Files go to OUT_DIR.
 //   node web_pad.mjs URL OUT_DIR
 //   STACKWAY_MOVES  the solutions of levels 0 to 5, one line each (U D L R)
 import fs from 'node:fs';
@@ -39,7 +41,7 @@ try {
   fs.writeFileSync(log, '');
   page.on('console', m => fs.appendFileSync(log, m.text() + '\n'));
   page.on('pageerror', e => fs.appendFileSync(log, 'pageerror: ' + e.message + '\n'));
-  await installPad(page);
+  await installPad(page, false);
   await page.goto(`${url}?level=0&data=pad&ads=${encodeURIComponent(ads)}`);
   await page.waitForFunction(() => window.stackwayFirstFrame === true, null, { timeout: 60000 })
     .catch(async () => fail('no first frame within 60 s'));
@@ -51,6 +53,31 @@ try {
     if (missing) await fail(`no "${missing}" within 20 s`);
   };
   const pad = button => padPress(page, button);
+  const said = (from, text) => fs.readFileSync(log, 'utf8').split('\n').slice(from).some(l => l.includes(text));
+  const lines = () => fs.readFileSync(log, 'utf8').split('\n').length - 1;
+  // Until the page runs no frames: a page at rest is where a pad is hardest to notice.
+  const atRest = async () => {
+    for (let t = 0, last = -1; t < 40; ++t) {
+      const n = await page.evaluate(() => window.stackwayFrames || 0);
+      if (n === last) return;
+      last = n;
+      await page.waitForTimeout(500);
+    }
+    await fail('the game did not come to rest within 20 s');
+  };
+  // Connects the pad to the page at rest; the game must read it within a second. The ms it took.
+  const plug = async () => {
+    await atRest();
+    const from = lines(), t0 = Date.now();
+    await page.evaluate(() => window.syntheticPadPlug(true));
+    while (!said(from, 'stackway: a gamepad is connected')) {
+      if (Date.now() - t0 > 5000) await fail('a pad connected at rest was not seen within 5 s');
+      await page.waitForTimeout(10);
+    }
+    const ms = Date.now() - t0;
+    if (ms > 1000) await fail(`a pad connected at rest was seen after ${ms} ms, not within a second`);
+    return ms;
+  };
   // Steps the ring by the pad's button `by` (a d-pad direction or Y) until it is on the button `name`, then A unless told not to.
   const press = (name, by, from, a = true) => pressFocused(name, {
     focus: () => focusOf(records(), from),
@@ -75,6 +102,7 @@ try {
 
   // B on the plain board closes nothing.
   await expect(0, 'event,name=StartNewLevel,levelStart=0');
+  const firstSeen = await plug();
   let from = mark();
   await pad(PAD.B);
   await page.waitForTimeout(800);
@@ -127,11 +155,22 @@ try {
   if (!focusOf(records(), back).startsWith('Hud/IngamePanel/'))
     await fail(`after the shop Y put the ring on "${focusOf(records(), back)}", not on the in-game panel`);
   await page.screenshot({ path: `${outDir}/web-pad-board.png` });
+  // Pulled out, it is let go; connected again at rest, it plays at once.
+  const pulled = lines();
+  await page.evaluate(() => window.syntheticPadPlug(false));
+  for (let t = 0; !said(pulled, 'stackway: the gamepad is gone'); ++t) {
+    if (t > 50) await fail('a pulled pad was not let go within 5 s');
+    await page.waitForTimeout(100);
+  }
+  const againSeen = await plug();
+  const again = mark();
+  await pad(PAD.Y);
+  await expect(again, 'focus');
   const after = records().slice(from);
   if (after.some(r => r.type === 'panel' && r.name === 'IngamePanel' && r.action === 'hide')) await fail('the shop by the pad hid the in-game panel');
   if (after.some(r => r.type === 'pref' && (r.key === 'PD' || r.key === 'Coin'))) await fail('the shop by the pad granted or charged something');
   if ((await coins()) !== balance) await fail(`the shop by the pad: ${await coins()} coins, not ${balance}`);
-  console.log(`web pad: ok (levels 0 to 5 by the gamepad alone: next, x5, the gift, the rate prompt; the shop by Y and A, ${visited.size} of its buttons by the d-pad, out by B)`);
+  console.log(`web pad: ok (levels 0 to 5 by the gamepad alone: next, x5, the gift, the rate prompt; the shop by Y and A, ${visited.size} of its buttons by the d-pad, out by B; seen ${firstSeen} ms after it was connected at rest, ${againSeen} ms after it was connected again)`);
 } finally {
   await browser.close();
 }

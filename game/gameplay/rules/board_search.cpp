@@ -11,6 +11,16 @@ namespace {
 // microseconds of search.
 constexpr size_t kCheckEvery = 512;
 
+// The browser has no threads: its searches always run in slices, and its build keeps no worker.
+bool Sliced(const SearchSettings& s) {
+#ifdef __EMSCRIPTEN__
+    (void)s;
+    return true;
+#else
+    return s.mode == SearchSettings::Mode::Slices;
+#endif
+}
+
 SolveOptions Options(size_t maxStates) {
     SolveOptions o;
     o.maxStates = maxStates;
@@ -52,7 +62,7 @@ SearchAnswer BoardSearch::Ask(const BoardState& board, size_t maxStates) {
 void BoardSearch::Start(const BoardState& board) {
     asked = true;
     answer.reset();
-    if (settings.mode == SearchSettings::Mode::Slices) {
+    if (Sliced(settings)) {
         if (sliced)
             sliced->Restart(board, Options(settings.maxStates));
         else
@@ -82,7 +92,7 @@ void BoardSearch::Cancel() {
 
 bool BoardSearch::Poll() {
     if (!asked || answer) return false;
-    if (settings.mode == SearchSettings::Mode::Slices) {
+    if (Sliced(settings)) {
         if (!slicing) return false;
         const auto start = std::chrono::steady_clock::now();
         const auto budget = std::chrono::duration<double>(settings.sliceSeconds);

@@ -148,10 +148,29 @@ void SlideCover(const BoardState& b, int startTile, Flags& cover, Flags& stop, s
     }
 }
 
+// Full searches (every state, path counts, dead states) and the words for why a
+// search found no win serve the level tools and the headless runs. The browser
+// only ever asks for the first win and shows no reason, so its build leaves both out.
+#ifdef __EMSCRIPTEN__
+constexpr bool kToolDetail = false;
+#else
+constexpr bool kToolDetail = true;
+#endif
+
+template <class Text>
+void Explain(std::string& reason, Text&& text) {
+    if constexpr (kToolDetail) reason = text();
+}
+
 }  // namespace
 
 struct Search::Impl {
     SolveOptions options;
+    bool Full() const { return kToolDetail && !options.firstWin; }
+    void Take(const SolveOptions& o) {
+        options = o;
+        if (!kToolDetail) options.firstWin = true;
+    }
     SolveResult r;
     bool done = false;
     int n = 0;
@@ -221,12 +240,13 @@ void Search::Impl::Begin(const BoardState& startIn) {
     board = startIn;
     board.IndexTiles();
     n = static_cast<int>(board.tiles.size());
-    if (n == 0) return void(r.reason = "the board has no tiles");
-    if (n > kMaxSolverTiles) return void(r.reason = "the board has more than 256 tiles");
+    if (n == 0) return Explain(r.reason, [] { return "the board has no tiles"; });
+    if (n > kMaxSolverTiles) return Explain(r.reason, [] { return "the board has more than 256 tiles"; });
     startTile = board.FindTile(board.currentPos);
     if (startTile < 0)
-        return void(r.reason = "the starting cell " + CellText(board.currentPos) + " has no tile");
-    if (board.isFinish || board.isMove) return void(r.reason = "the board is not at rest");
+        return Explain(r.reason,
+                       [&] { return "the starting cell " + CellText(board.currentPos) + " has no tile"; });
+    if (board.isFinish || board.isMove) return Explain(r.reason, [] { return "the board is not at rest"; });
 
     origAdd.resize(static_cast<size_t>(n));
     Bits filled0{};
@@ -245,22 +265,26 @@ void Search::Impl::Begin(const BoardState& startIn) {
     r.maxStack = board.stack;
     if (cubes < toFill) {
         r.status = SolveResult::Status::Unsolvable;
-        r.reason = "not enough cubes: the level holds " + std::to_string(cubes) +
+        Explain(r.reason, [&] {
+            return "not enough cubes: the level holds " + std::to_string(cubes) +
                    " (start and pick-ups) for " + std::to_string(toFill) + " tiles to fill";
+        });
         return;
     }
     SlideCover(board, startTile, cover, coverStops, coverQueue);
     for (int i = 0; i < n; ++i) {
         if (!cover[static_cast<size_t>(i)] && !board.tiles[static_cast<size_t>(i)].isFill) {
             r.status = SolveResult::Status::Unsolvable;
-            r.reason = "the tile " + CellText(board.tiles[static_cast<size_t>(i)].posTile) +
+            Explain(r.reason, [&] {
+                return "the tile " + CellText(board.tiles[static_cast<size_t>(i)].posTile) +
                        " is crossed by no slide";
+            });
             return;
         }
     }
     done = false;
     nodes.push_back(Node{filled0, static_cast<std::uint16_t>(startTile), 0, board.stack, -1, 0});
-    if (!options.firstWin) {
+    if (Full()) {
         paths.push_back(1.0);
         succ.push_back({kNone, kNone, kNone, kNone});
     }
@@ -276,7 +300,7 @@ void Search::Impl::Begin(const BoardState& startIn) {
 
 bool Search::Impl::Expand() {
     if (head >= nodes.size()) return false;
-    const bool full = !options.firstWin;
+    const bool full = Full();
     const Node cur = nodes[head];
     for (size_t w = 0; w < loaded.size(); ++w) {
         for (std::uint64_t diff = loaded[w] ^ cur.filled[w]; diff; diff &= diff - 1)
@@ -328,7 +352,8 @@ bool Search::Impl::Expand() {
                 if (nodes.size() >= options.maxStates) {
                     r.status = SolveResult::Status::GaveUp;
                     r.states = nodes.size();
-                    r.reason = "gave up after " + std::to_string(nodes.size()) + " states";
+                    Explain(r.reason,
+                            [&] { return "gave up after " + std::to_string(nodes.size()) + " states"; });
                     done = true;
                     return false;
                 }
@@ -402,11 +427,13 @@ void Search::Impl::Finish() {
     done = true;
     r.states = nodes.size() + wonStates;
     r.maxStack = presenter.maxStack;
-    if (!options.firstWin) CountAlive();
+    if (Full()) CountAlive();
     if (winFrom < 0) {
         r.status = SolveResult::Status::Unsolvable;
-        r.reason = "no sequence of swipes fills every tile (" + std::to_string(nodes.size()) +
+        Explain(r.reason, [&] {
+            return "no sequence of swipes fills every tile (" + std::to_string(nodes.size()) +
                    " reachable states, every one a dead end)";
+        });
         return;
     }
     r.status = SolveResult::Status::Solved;
@@ -418,7 +445,7 @@ void Search::Impl::Finish() {
 }
 
 Search::Search(const BoardState& start, const SolveOptions& options) : impl(std::make_unique<Impl>()) {
-    impl->options = options;
+    impl->Take(options);
     impl->Begin(start);
 }
 
@@ -426,7 +453,7 @@ Search::~Search() = default;
 
 void Search::Restart(const BoardState& start, const SolveOptions& options) {
     impl->Reset();
-    impl->options = options;
+    impl->Take(options);
     impl->Begin(start);
 }
 

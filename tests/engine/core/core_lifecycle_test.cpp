@@ -227,6 +227,18 @@ TEST_F(Lifecycle, DestroyImmediateClearsHandlesAtOnceAndComponentAloneLeavesItsO
     EXPECT_TRUE(engine.activeScene().objects().empty());
 }
 
+// The scene's order is the walk's (and the draw's): what survives a destroy keeps it.
+TEST_F(Lifecycle, DestroyImmediateKeepsTheOthersInOrder) {
+    Scene& scene = engine.activeScene();
+    for (const char* name : {"A", "B", "C", "D", "E"}) scene.CreateGameObject(name);
+    scene.CreateGameObject("b", scene.objects()[1]->transform());
+    engine.DestroyImmediate(scene.objects()[1].get());
+    engine.DestroyImmediate(scene.objects()[2].get());
+    std::vector<std::string> left;
+    for (const auto& go : scene.objects()) left.push_back(go->Name());
+    EXPECT_EQ(left, (std::vector<std::string>{"A", "C", "E"}));
+}
+
 TEST_F(Lifecycle, PauseAndFocusReachActiveBehavioursOfEveryScene) {
     auto* a = engine.activeScene().CreateGameObject("A");
     a->AddComponent<Recorder>(&journal, "a");
