@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Packs the web game's files into one archive, fetched by the page and read in
 memory (the web build has no file system). The assets folder goes under /assets,
-every JSON file written compactly (same values, same key order, no indentation):
-the browser downloads the archive, the layout is for authors. A level template
+every JSON file written compactly (same values, same key order, no indentation,
+whole numbers without ".0"): the browser downloads the archive, the layout is for
+authors. Templates and scenes leave out each component field that equals the
+component's own starting value (component_defaults.json beside this script, which
+a test holds to the components). A level template
 (Levels/LevelN.json) goes in as its outline instead, Levels/LevelN.swl (the
 form game/gameplay/outline/level_outline.h reads and expands to the same
 template), when the outline gives back the whole file; else as JSON. Every PNG
@@ -19,6 +22,7 @@ images, the rest), which gives the compression more to repeat: the JSON files in
 an order of likeness, the others by path, which leaves the index little to say.
 """
 import json
+import math
 import os
 import re
 import sys
@@ -28,6 +32,57 @@ import png_pixels
 
 LEVEL_FILE = re.compile(r"^/assets/Levels/Level\d+\.json$")
 DERIVED = ("obtances", "sizeBoard", "posBoard", "posRoad", "squareAdds", "player", "playerPos")
+OBJECT_TREES = ("/assets/UI/", "/assets/Templates/", "/assets/Scenes/")
+DEFAULTS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "component_defaults.json")
+
+
+def same(a, b):
+    """Whether two JSON values read as the same field value."""
+    if isinstance(a, bool) or isinstance(b, bool):
+        return a is b
+    if isinstance(a, str) and isinstance(b, str):
+        return a == b or (a.startswith("#") and a.lower() == b.lower())  # colours: "#FFFFFF" is "#ffffff"
+    if isinstance(a, list) and isinstance(b, list):
+        return len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
+    if isinstance(a, (int, float)) and isinstance(b, (int, float)):
+        return a == b and math.copysign(1, a) == math.copysign(1, b)
+    return False
+
+
+def lean(node, defaults):
+    """An object tree less each component field equal to the component's own starting
+    value. A nested template's components patch the template's, whose values differ, so
+    they keep every field."""
+    if isinstance(node, list):
+        return [lean(n, defaults) for n in node]
+    if not isinstance(node, dict):
+        return node
+    out = {}
+    for key, value in node.items():
+        if key == "components" and isinstance(value, list) and "template" not in node:
+            value = [lean_component(c, defaults) for c in value]
+        elif key in ("children", "objects"):
+            value = lean(value, defaults)
+        out[key] = value
+    return out
+
+
+def lean_component(component, defaults):
+    if not isinstance(component, dict) or not isinstance(component.get("type"), str):
+        return component  # the loader's to refuse, as authored
+    own = defaults.get(component["type"], {})
+    return {f: v for f, v in component.items() if f == "type" or f not in own or not same(v, own[f])}
+
+
+def whole_numbers(value):
+    """Floats that are whole numbers as integers ("65.0" is "65"); -0.0 stays."""
+    if isinstance(value, float) and value.is_integer() and abs(value) < 2**53 and math.copysign(1, value) > 0:
+        return int(value)
+    if isinstance(value, dict):
+        return {k: whole_numbers(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [whole_numbers(v) for v in value]
+    return value
 
 
 def varint(n):
@@ -118,6 +173,8 @@ def main():
             print(f"pack_web_assets: \"{extra}\": want NAME=FILE with an absolute NAME", file=sys.stderr)
             return 2
         files.append((name, path))
+    with open(DEFAULTS_FILE, encoding="utf-8") as f:
+        defaults = json.load(f)
     blobs = []
     for name, path in files:
         try:
@@ -136,7 +193,9 @@ def main():
             if packed is not None:
                 name, data = name[: -len(".json")] + ".swl", packed
             else:
-                data = json.dumps(value, separators=(",", ":"), ensure_ascii=False).encode("utf-8")
+                if name.startswith(OBJECT_TREES):
+                    value = lean(value, defaults)
+                data = json.dumps(whole_numbers(value), separators=(",", ":"), ensure_ascii=False).encode("utf-8")
         elif path.endswith(".png"):
             try:
                 data = png_pixels.packed(data)

@@ -8,13 +8,60 @@
 #include "engine/core/transform.h"
 #include "game/shell/sound_manager.h"
 
+ClickEvent::~ClickEvent() {
+    for (Invoking* f = invoking_; f; f = f->outer) f->gone = true;
+}
+
+bool ClickEvent::RemoveListener(ListenerId id) {
+    bool found = std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; }) > 0;
+    for (Invoking* f = invoking_; f; f = f->outer)
+        if (!f->cleared)
+            for (Listener& l : f->calling)
+                if (l.id == id) {
+                    l.id = 0;
+                    found = true;
+                }
+    return found;
+}
+
+void ClickEvent::RemoveAllListeners() {
+    listeners_.clear();
+    for (Invoking* f = invoking_; f; f = f->outer) f->cleared = true;
+}
+
+std::size_t ClickEvent::listenerCount() const {
+    std::size_t n = listeners_.size();
+    for (const Invoking* f = invoking_; f; f = f->outer)
+        if (!f->cleared)
+            n += std::count_if(f->calling.begin(), f->calling.end(), [](auto& l) { return l.id; });
+    return n;
+}
+
 void ClickEvent::Invoke() const {
-    // Copies: a callback may bind more callbacks, or hide (and so copy-destroy) the button's panel.
+    // A copy: an authored binding may hide (and so copy-destroy) the button's panel.
     const auto authored = bindings;
-    const auto added = listeners_;
+    Invoking frame{std::move(listeners_), invoking_};
+    listeners_.clear();
+    invoking_ = &frame;
+    // Listed when this began: the listeners of the Invokes running outside this one, then the rest.
+    std::vector<const Listener*> nested;
+    for (Invoking* f = frame.outer; f; f = f->outer)
+        if (!f->cleared)
+            for (auto l = f->calling.rbegin(); l != f->calling.rend(); ++l)
+                if (l->id) nested.push_back(&*l);
+    std::reverse(nested.begin(), nested.end());
     for (const auto& b : authored) b.Invoke();
-    for (const auto& l : added)
+    for (const Listener* l : nested)
+        if (l->call) l->call();
+    for (const Listener& l : frame.calling)
         if (l.call) l.call();
+    if (frame.gone) return;
+    invoking_ = frame.outer;
+    if (frame.cleared) return;
+    std::erase_if(frame.calling, [](const Listener& l) { return l.id == 0; });
+    frame.calling.insert(frame.calling.end(), std::make_move_iterator(listeners_.begin()),
+                         std::make_move_iterator(listeners_.end()));
+    listeners_ = std::move(frame.calling);
 }
 
 void ButtonBase::Start() {

@@ -5,10 +5,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/callback.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/resources/component_registry.h"
@@ -22,35 +22,46 @@ class ClickEvent {
 public:
     std::vector<sw::MethodBinding> bindings;
 
+    ClickEvent() = default;
+    ClickEvent(const ClickEvent&) = delete;
+    ClickEvent& operator=(const ClickEvent&) = delete;
+    ~ClickEvent();
+
     // Names one callback added in code, for RemoveListener; never 0.
     using ListenerId = std::uint64_t;
 
-    ListenerId AddListener(std::function<void()> callback) {
+    ListenerId AddListener(sw::Callback<void()> callback) {
         listeners_.push_back({++lastId_, std::move(callback)});
         return lastId_;
     }
     // A component's own method, called on it as a captured `this` would be: one
     // callable type serves every such listener, where each lambda is a type of
-    // its own. Small enough to sit inside the std::function, as `[this]` does.
+    // its own. Small enough to sit inside the Callback, as `[this]` does.
     template <auto Method, class C>
     requires std::is_base_of_v<sw::Component, C> ListenerId AddListener(C* receiver) {
         return AddListener(MethodOf{receiver, &CallOn<C, Method>});
     }
     // False when `id` is not (or no longer) listed.
-    bool RemoveListener(ListenerId id) {
-        return std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; }) > 0;
-    }
+    bool RemoveListener(ListenerId id);
     // Drops the callbacks added in code; the authored bindings stay.
-    void RemoveAllListeners() { listeners_.clear(); }
-    std::size_t listenerCount() const { return listeners_.size(); }
+    void RemoveAllListeners();
+    std::size_t listenerCount() const;
     // Calls every callback as listed when it began: one added meanwhile waits
     // for the next Invoke, one removed meanwhile is still called this time.
     void Invoke() const;
 
 private:
     struct Listener {
-        ListenerId id;
-        std::function<void()> call;
+        ListenerId id;  // 0: removed while an Invoke runs it
+        sw::Callback<void()> call;
+    };
+    // A running Invoke holds the listeners it calls, so a callback that removes
+    // them, or destroys the button, never frees the one that runs; the list
+    // goes back once the Invoke ends, followed by those added meanwhile.
+    struct Invoking {
+        std::vector<Listener> calling;
+        Invoking* outer;  // an Invoke from inside a callback of this one
+        bool cleared = false, gone = false;
     };
     struct MethodOf {
         sw::Component* target;
@@ -61,7 +72,8 @@ private:
     static void CallOn(sw::Component* target) {
         (static_cast<C*>(target)->*Method)();
     }
-    std::vector<Listener> listeners_;
+    mutable std::vector<Listener> listeners_;  // outside any running Invoke
+    mutable Invoking* invoking_ = nullptr;
     ListenerId lastId_ = 0;
 };
 

@@ -17,7 +17,7 @@ namespace {
 void SetShown(const sw::Handle<ButtonBase>& b, bool shown) {
     if (auto* button = b.Get()) button->gameObject()->SetActive(shown);
 }
-void Bind(const sw::Handle<ButtonBase>& b, std::function<void()> fn) {
+void Bind(const sw::Handle<ButtonBase>& b, sw::Callback<void()> fn) {
     if (auto* button = b.Get()) button->onClick.AddListener(std::move(fn));
 }
 }  // namespace

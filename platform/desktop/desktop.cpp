@@ -390,6 +390,7 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
     // Beside the preferences: a throwaway store (--level alone) keeps none.
     fo.programCachePath = UserDataDir() + "/gl-programs.bin";
     fo.procAddress = glfwGetProcAddress;
+    fo.deferPrograms = true;
     if (!backend.front.Init(fo, error)) {
         std::fprintf(stderr, "stackway: renderer: %s\n", error.c_str());
         return kExitRendererFailed;
@@ -452,6 +453,10 @@ int RunLoop(GLFWwindow* window, DesktopBackend& backend, const DesktopOptions& o
                          reinterpret_cast<const char*>(glGetString(GL_VERSION)));
         }
         if (drew && first) {
+            if (!backend.front.renderer().FinishPrograms(error)) {
+                std::fprintf(stderr, "stackway: renderer: %s\n", error.c_str());
+                return kExitRendererFailed;
+            }
             backend.front.renderer().KeepPrograms();
             Icons icons = DecodeIcons();
             SetIcon(window, icons);

@@ -21,6 +21,7 @@ RendererOptions RendererOptionsOf(const FrontEndOptions& options) {
     r.fontRead = options.fontRead;
     r.askProgramsReady = options.askProgramsReady;
 #ifndef __EMSCRIPTEN__
+    r.deferPrograms = options.deferPrograms;
     r.programCachePath = options.programCachePath;
     r.procAddress = options.procAddress;
 #endif

@@ -16,6 +16,7 @@ struct FrontEndOptions {
     std::shared_future<FontRead> fontRead;  // fontPath, already being read
     bool askProgramsReady = false;          // RendererOptions::askProgramsReady
 #ifndef __EMSCRIPTEN__
+    bool deferPrograms = false;    // RendererOptions::deferPrograms
     std::string programCachePath;  // RendererOptions::programCachePath
     void (*(*procAddress)(const char*))() = nullptr;
 #endif

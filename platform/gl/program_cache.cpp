@@ -54,6 +54,12 @@ std::string GlString(GLenum name) {
     return s ? s : "";
 }
 
+// Bounded: a lost context may keep reporting itself.
+void ClearErrors() {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
 }  // namespace
 
 uint64_t ProgramKey(const std::vector<std::string_view>& parts) {
@@ -136,8 +142,7 @@ void ProgramCache::Open(const std::string& path, ProcAddress procAddress,
                         const std::vector<std::string_view>& sources, size_t count) {
     if (path.empty() || !procAddress) return;
     GLint formats = 0;
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    ClearErrors();
     glGetIntegerv(kBinaryFormatCount, &formats);
     // A context without the calls says so by an error, which must not linger.
     if (glGetError() != GL_NO_ERROR || formats <= 0) return;
@@ -173,8 +178,7 @@ bool ProgramCache::Load(size_t index, GLuint program, const char* name) {
     // Done with, whatever the driver said: the bytes are not needed twice.
     read_[index] = {};
     if (ok) return true;
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    ClearErrors();
     if (!stale_)
         PrintLine(stderr, {"renderer: ", path_, ": the driver refused its ", name, " program; compiling it"});
     stale_ = true;

@@ -69,16 +69,35 @@ void Renderer::BeginShaders(const RendererOptions& options) {
 #ifdef __EMSCRIPTEN__
     StartPrograms(prelude, r.lit, r.depth, r.color, r.tex, r.ui, nullptr);
 #else
+    r.restPending = options.deferPrograms;
+    const ProgramSet set = r.restPending ? ProgramSet::First : ProgramSet::All;
     r.programCache.Open(options.programCachePath, options.procAddress, ProgramSources(prelude),
                         kProgramCount);
-    StartPrograms(prelude, r.lit, r.depth, r.color, r.tex, r.ui, &r.programCache);
+    StartPrograms(prelude, r.lit, r.depth, r.color, r.tex, r.ui, &r.programCache, set);
+    r.prelude = std::move(prelude);
 #endif
     glFlush();
 }
 
+#ifndef __EMSCRIPTEN__
+void Renderer::Impl::FinishRest() {
+    if (!restPending) return;
+    restPending = false;
+    StartPrograms(prelude, lit, depth, color, tex, ui, &programCache, ProgramSet::Rest);
+    CheckPrograms(lit, depth, color, tex, ui, restError, ProgramSet::Rest);
+}
+
+bool Renderer::FinishPrograms(std::string& error) {
+    impl_->FinishRest();
+    error = impl_->restError;
+    return error.empty();
+}
+#endif
+
 void Renderer::KeepPrograms() {
 #ifndef __EMSCRIPTEN__
     Impl& r = *impl_;
+    if (r.restPending || !r.restError.empty()) return;  // only whole sets are kept
     r.programCache.Save({r.lit.id, r.depth.id, r.color.id, r.tex.id, r.ui.id});
 #endif
 }
@@ -174,7 +193,9 @@ void Renderer::BeginTextures() {
 
 bool Renderer::Finish(std::string& error) {
     Impl& r = *impl_;
-    if (!CheckPrograms(r.lit, r.depth, r.color, r.tex, r.ui, error)) return false;
+    if (!CheckPrograms(r.lit, r.depth, r.color, r.tex, r.ui, error,
+                       r.restPending ? ProgramSet::First : ProgramSet::All))
+        return false;
     glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -233,13 +254,20 @@ GLuint Renderer::Impl::ImageTexture(const std::string& file) {
 void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     if (lost_) return;
     Impl& r = *impl_;
+#ifndef __EMSCRIPTEN__
+    if (r.restPending && Impl::NeedsRest(frame)) {
+        r.FinishRest();
+        if (!r.restError.empty()) PrintLine(stderr, {"renderer: ", r.restError});
+    }
+#endif
     const FrameView v = PlaceCamera(frame, std::max(width, 1), std::max(height, 1), dt);
     r.drawCalls = 0;
     r.GroupBatches(v, frame);
     r.PrepareStillViews(v, frame);
-    r.ShadowPass(v, frame);
+    // Without the rest of the programs there is nothing these two would draw.
+    if (!r.restPending) r.ShadowPass(v, frame);
     r.BackgroundPass(v, frame);
-    r.OpaquePass(v, frame);
+    if (!r.restPending) r.OpaquePass(v, frame);
     r.ConfettiPass(v, frame);
     r.TrailPass(v, frame.trails);
     r.TransparentPass(v);

@@ -40,6 +40,9 @@ struct RendererOptions {
     // A still 3D view in the UI is drawn once and shown from that picture; false draws it every frame.
     bool keepStillViews = true;
 #ifndef __EMSCRIPTEN__
+    // Only the programs the logo's frame draws with are built by Finish; the others once a
+    // frame needs them or FinishPrograms is called, whichever comes first.
+    bool deferPrograms = false;
     // Where the linked programs are kept from run to run (program_cache.h), and how the
     // context's entry points are found; either empty: compiled every run.
     std::string programCachePath;
@@ -65,8 +68,13 @@ public:
     void BeginTextures();
     // True once Finish would not wait for the driver (at once where it cannot tell).
     bool ProgramsReady() const;
+#ifndef __EMSCRIPTEN__
+    // Builds the programs deferPrograms left (at once if none): false with the failing
+    // program and its log in `error`, as for Init.
+    bool FinishPrograms(std::string& error);
+#endif
     // Writes the programs to the options' programCachePath unless they came from there:
-    // after the first frame, which it would delay.
+    // after the first frame, which it would delay, and after FinishPrograms.
     void KeepPrograms();
     // The context is gone (a phone's browser dropped it) and every GL name with it:
     // Render draws nothing until ContextRestored has built them all afresh.
@@ -74,14 +82,18 @@ public:
     // A new context is current: shaders, meshes, textures and the font atlas again,
     // from the options Init had. False with a message as for Init.
     bool ContextRestored(std::string& error);
-    bool contextLost() const { return lost_; }
+    bool contextLost() const {
+        return lost_;
+    }
     // dt: real seconds since the last call, for the camera's easing.
     void Render(const FrameData& frame, int width, int height, float dt);
     // The last frame's pixels, RGBA rows top to bottom.
     std::vector<uint8_t> ReadPixels(int width, int height) const;
     // Frame the next frame's board at once (a new board is also noticed by itself).
     void SnapCamera();
-    const M4& viewProjection() const { return viewProj_; }
+    const M4& viewProjection() const {
+        return viewProj_;
+    }
     // Draw calls the last Render made (every pass).
     int drawCalls() const;
     // Pictures of still views drawn since Init: one per icon shown, unless one changes.

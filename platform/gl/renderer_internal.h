@@ -62,11 +62,14 @@ private:
     bool asked[kUniformCount] = {};
 };
 
+// Which programs StartPrograms and CheckPrograms handle: the background's and the
+// text's are all the logo's frame draws with, so a start can leave the rest until after it.
+enum class ProgramSet { All, First, Rest };
 // Hands the driver the renderer's programs to compile and link for the context's GLSL
 // dialect (`prelude`), asking nothing back, or takes them from `cache` (null: none);
 // CheckPrograms waits for them, false with the failing program and its log in `error`.
 void StartPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex,
-                   Program& ui, ProgramCache* cache);
+                   Program& ui, ProgramCache* cache, ProgramSet set = ProgramSet::All);
 // What the programs are built from, in StartPrograms' order: the cache's key.
 std::vector<std::string_view> ProgramSources(const std::string& prelude);
 constexpr size_t kProgramCount = 5;
@@ -74,7 +77,7 @@ constexpr size_t kProgramCount = 5;
 bool ProgramsBuilt(const Program& lit, const Program& depth, const Program& color, const Program& tex,
                    const Program& ui);
 bool CheckPrograms(Program& lit, Program& depth, Program& color, Program& tex, Program& ui,
-                   std::string& error);
+                   std::string& error, ProgramSet set = ProgramSet::All);
 
 // The lit program's uMode for a material's shader name.
 inline float ShaderMode(const std::string& shader) {
@@ -130,6 +133,19 @@ struct Renderer::Impl {
 #ifndef __EMSCRIPTEN__
     ProgramCache programCache;
 #endif
+#ifdef __EMSCRIPTEN__
+    static constexpr bool restPending = false;  // the web builds them all at once
+#else
+    // RendererOptions::deferPrograms: the lit, depth and UI programs not started yet, the
+    // dialect they will be built for, and why they failed once built (empty: they did not).
+    bool restPending = false;
+    std::string prelude, restError;
+    void FinishRest();
+#endif
+    // Whether a frame draws with more than the background's and the text's programs.
+    static bool NeedsRest(const FrameData& frame) {
+        return !frame.meshes.empty() || !frame.ui.draw.commands.empty() || !frame.views.empty();
+    }
     std::map<std::string, GpuMesh> meshes;
     GLuint stream = 0;  // per-draw vertex data
     GLuint shadowFbo = 0, shadowTex = 0, shadowDepth = 0;

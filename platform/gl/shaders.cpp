@@ -370,13 +370,18 @@ std::vector<std::string_view> ProgramSources(const std::string& prelude) {
 #endif
 
 void StartPrograms(const std::string& prelude, Program& lit, Program& depth, Program& color, Program& tex,
-                   Program& ui, ProgramCache* cache) {
-    StartLink(lit, prelude, Source<kLitVs>(), Source<kLitFs>(), {"aPos", "aNormal"}, "lit", cache, 0);
-    StartLink(depth, prelude, Source<kDepthVs>(), Source<kDepthFs>(), {"aPos"}, "depth", cache, 1);
-    StartLink(color, prelude, Source<kColorVs>(), Source<kColorFs>(), {"aPos", "aColor"}, "color", cache, 2);
-    StartLink(tex, prelude, Source<kTexVs>(), Source<kTexFs>(), {"aPos", "aUv"}, "text", cache, 3);
-    StartLink(ui, prelude, Source<kUiVs>(), Source<kUiFs>(),
-              {"aPosUv", "aColor", "aOutline", "aBox", "aShape"}, "ui", cache, 4);
+                   Program& ui, ProgramCache* cache, ProgramSet set) {
+    const bool first = set != ProgramSet::Rest, rest = set != ProgramSet::First;
+    if (rest)
+        StartLink(lit, prelude, Source<kLitVs>(), Source<kLitFs>(), {"aPos", "aNormal"}, "lit", cache, 0);
+    if (rest) StartLink(depth, prelude, Source<kDepthVs>(), Source<kDepthFs>(), {"aPos"}, "depth", cache, 1);
+    if (first)
+        StartLink(color, prelude, Source<kColorVs>(), Source<kColorFs>(), {"aPos", "aColor"}, "color", cache,
+                  2);
+    if (first) StartLink(tex, prelude, Source<kTexVs>(), Source<kTexFs>(), {"aPos", "aUv"}, "text", cache, 3);
+    if (rest)
+        StartLink(ui, prelude, Source<kUiVs>(), Source<kUiFs>(),
+                  {"aPosUv", "aColor", "aOutline", "aBox", "aShape"}, "ui", cache, 4);
 }
 
 bool ProgramsBuilt(const Program& lit, const Program& depth, const Program& color, const Program& tex,
@@ -391,11 +396,14 @@ bool ProgramsBuilt(const Program& lit, const Program& depth, const Program& colo
 }
 
 bool CheckPrograms(Program& lit, Program& depth, Program& color, Program& tex, Program& ui,
-                   std::string& error) {
+                   std::string& error, ProgramSet set) {
     bool ok = true;
     // Every one is checked, so none keeps its shaders.
-    for (Program* p : {&lit, &depth, &color, &tex, &ui})
+    for (Program* p : {&lit, &depth, &color, &tex, &ui}) {
+        const bool first = p == &color || p == &tex;
+        if ((set == ProgramSet::First && !first) || (set == ProgramSet::Rest && first)) continue;
         if (!CheckLink(*p, error)) ok = false;
+    }
     return ok;
 }
 

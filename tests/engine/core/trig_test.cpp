@@ -48,6 +48,14 @@ TEST(Trig, WithinAnUlpOfTheRoundedValueOnEveryQuarter) {
     EXPECT_EQ(std::bit_cast<uint32_t>(Tan(-0.0f)), std::bit_cast<uint32_t>(-0.0f));
 }
 
+// Past 2^28 the reduction loses bits: near, not within an ulp, but on the right quarter.
+TEST(Trig, HugeAnglesLandOnTheirQuarter) {
+    for (float x : {1e9f, -3e9f, 1e10f, 7.7e9f}) {
+        EXPECT_NEAR(Sin(x), std::sin(static_cast<double>(x)), 1e-3) << x;
+        EXPECT_NEAR(Cos(x), std::cos(static_cast<double>(x)), 1e-3) << x;
+    }
+}
+
 TEST(Trig, NotANumberForInfinityAndNotANumber) {
     for (float x : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                     std::numeric_limits<float>::quiet_NaN()}) {

@@ -36,6 +36,11 @@ TEST_F(MemoryFilesTest, ThePackedFolderReadsBackCompactedUnderItsMountPoints) {
     Write(dir / "src/Levels/L1.json", "{\n  \"name\": \"L1\",\n  \"size\": [3, 3]\n}\n");
     Write(dir / "src/Sounds/a.bin", std::string("\x89PNG\0\1", 6));
     Write(dir / "atlas.sdf", "SDF");
+    // A field at its component's default goes, save in a nested template's patch,
+    // where it overrides the template's own value.
+    Write(dir / "src/UI/Panel.json", R"({"name": "Panel", "components": [{"type": "RectTransform",
+        "pivot": [0.5, 0.5], "sizeDelta": [200.0, 100]}], "children": [{"template": "UI/Item",
+        "components": [{"type": "RectTransform", "pivot": [0.5, 0.5]}]}]})");
     const std::string cmd = "python3 " STACKWAY_SOURCE_DIR "/scripts/pack_web_assets.py " +
                             (dir / "src").string() + " " + (dir / "out.data").string() +
                             " /fonts/atlas.sdf=" + (dir / "atlas.sdf").string();
@@ -44,12 +49,17 @@ TEST_F(MemoryFilesTest, ThePackedFolderReadsBackCompactedUnderItsMountPoints) {
     auto files = std::make_shared<MemoryFiles>();
     std::string error;
     ASSERT_TRUE(files->Parse(Slurp(dir / "out.data"), error)) << error;
-    EXPECT_EQ(files->size(), 3u);
+    EXPECT_EQ(files->size(), 4u);
     InstallMemoryFiles(files);
 
     std::string text;
     ASSERT_TRUE(ReadFile("/assets/Levels/L1.json", text));
     EXPECT_EQ(text, R"({"name":"L1","size":[3,3]})");
+    ASSERT_TRUE(ReadFile("/assets/UI/Panel.json", text));
+    EXPECT_EQ(
+        text,
+        R"({"name":"Panel","components":[{"type":"RectTransform","sizeDelta":[200,100]}],)"
+        R"("children":[{"template":"UI/Item","components":[{"type":"RectTransform","pivot":[0.5,0.5]}]}]})");
     ASSERT_TRUE(ReadFile("/assets//Sounds/./a.bin", text));  // paths as callers join them
     EXPECT_EQ(text, std::string("\x89PNG\0\1", 6));
     ASSERT_TRUE(ReadFile("/fonts/atlas.sdf", text));

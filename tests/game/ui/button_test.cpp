@@ -183,4 +183,69 @@ TEST_F(ButtonTest, ARemovedListenerIsNoLongerCalledAndTheOthersKeepTheirOrder) {
     EXPECT_EQ(Said(), "sound:Button click third");
 }
 
+// Callbacks that change the list while a click runs them: what was listed when the
+// click began is called, and a callback whose event goes away mid-click is not freed.
+TEST(ClickEventTest, CallbacksChangingTheListWhileAClickRuns) {
+    struct Case {
+        const char* name;
+        // Lists "a", "b" and "c" on `e`, the one named `first` doing `act` when it runs.
+        void (*act)(ClickEvent*& e, ClickEvent::ListenerId b, std::vector<std::string>& said);
+        const char* firstClick;
+        const char* secondClick;  // empty when the event is gone
+    };
+    const Case cases[] = {
+        {"removes a later one", [](ClickEvent*& e, ClickEvent::ListenerId b, auto&) { e->RemoveListener(b); },
+         "a b c", "a c"},
+        {"adds one",
+         [](ClickEvent*& e, auto, auto& said) { e->AddListener([&said] { said.push_back("d"); }); }, "a b c",
+         "a b c d"},
+        {"rebinds all",
+         [](ClickEvent*& e, auto, auto& said) {
+             e->RemoveAllListeners();
+             e->AddListener([&said] { said.push_back("new"); });
+             EXPECT_EQ(e->listenerCount(), 1u);
+         },
+         "a b c", "new"},
+        {"clicks again",
+         [](ClickEvent*& e, auto, auto& said) {
+             said.push_back("(");
+             e->Invoke();  // "a" acts once only: see below
+             said.push_back(")");
+         },
+         "a ( a b c ) b c", "a b c"},
+        {"destroys the event",
+         [](ClickEvent*& e, auto, auto&) {
+             delete e;
+             e = nullptr;
+         },
+         "a b c", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> said;
+        auto* e = new ClickEvent;
+        ClickEvent::ListenerId b = 0;
+        bool acted = false;
+        e->AddListener([&, tag = std::string("a")] {
+            said.push_back(tag);
+            if (!std::exchange(acted, true)) c.act(e, b, said);
+            EXPECT_EQ(tag, "a");  // its capture outlives whatever the act did
+        });
+        b = e->AddListener([&said] { said.push_back("b"); });
+        e->AddListener([&said] { said.push_back("c"); });
+        auto join = [&said] {
+            std::string out;
+            for (auto& s : said) out += (out.empty() ? "" : " ") + s;
+            said.clear();
+            return out;
+        };
+        e->Invoke();
+        EXPECT_EQ(join(), c.firstClick);
+        if (!e) continue;
+        e->Invoke();
+        EXPECT_EQ(join(), c.secondClick);
+        delete e;
+    }
+}
+
 }  // namespace
