@@ -5,7 +5,9 @@
 // of one core, in all and by the kind of process (the browser's own polling of
 // gamepads shows as "browser").
 // With sound off (the player's setting, stored before the page loads) the theme
-// loop is silent; with it on the figure includes the browser's audio rendering.
+// loop is silent; with it on, a tap on the board (no button there) is the gesture
+// that lets audio start, so the figure includes the theme's rendering, and the
+// audio context's state at the end is printed to show it played.
 //   node bench/web_idle_cpu.mjs URL [SECONDS] [on|off]
 import { createRequire } from 'node:module';
 import { execFileSync } from 'node:child_process';
@@ -68,6 +70,7 @@ try {
   const page = await context.newPage();
   await page.goto(url + '?level=0&data=bench');
   await page.waitForFunction(() => window.stackwayFirstFrame === true, null, { timeout: 60000 });
+  if (sound === 'on') await page.touchscreen.tap(195, 700);
   await page.waitForTimeout(4000);  // the logo, the level's entrance, the hint
   const counts = () => page.evaluate(() => [window.stackwayFrames || 0, window.stackwayPresented || 0]);
   const [f0, p0] = await counts();
@@ -78,7 +81,8 @@ try {
   for (const type of Object.keys(c1).filter(t => t !== 'total' && t !== 'zygote'))
     byProcess[type] = Number((100 * (c1[type] - (c0[type] || 0)) / hz / wall).toFixed(2));
   const [f1, p1] = await counts();
-  console.log(JSON.stringify({ url, sound, seconds: Number(wall.toFixed(2)), cpuSeconds: Number(cpu.toFixed(3)),
+  const audio = await page.evaluate(() => (window.stackwayAudio ? window.stackwayAudio.state : 'none'));
+  console.log(JSON.stringify({ url, sound, audio, seconds: Number(wall.toFixed(2)), cpuSeconds: Number(cpu.toFixed(3)),
     corePercent: Number((100 * cpu / wall).toFixed(2)), framesPerSecond: Number(((f1 - f0) / wall).toFixed(1)),
     presentedPerSecond: Number(((p1 - p0) / wall).toFixed(1)), byProcess }));
 } finally {

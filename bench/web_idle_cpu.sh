@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Web idle CPU: the share of one core that headless chromium spends on the web
 # game while nothing moves (after the level's entrance), median of 3 runs of 10 s,
-# with the player's sound setting on (the theme music plays) and off.
+# with the player's sound setting on (after a tap, so the theme music plays) and off.
 #   bench/web_idle_cpu.sh [SITE_DIR...]   (default: builds and measures build/web/site)
 # JOBS=N caps the build jobs.
 set -euo pipefail
@@ -26,11 +26,11 @@ for site in "${sites[@]}"; do
     runs=()
     for _ in 1 2 3; do
       runs+=("$(node bench/web_idle_cpu.mjs "http://127.0.0.1:$port/" 10 "$sound" |
-        python3 -c 'import json,sys; r=json.load(sys.stdin); print("%s/%s/%s" % (r["corePercent"], r.get("framesPerSecond"), ",".join("%s %s" % kv for kv in sorted(r.get("byProcess", {}).items()))))')")
+        python3 -c 'import json,sys; r=json.load(sys.stdin); print("%s/%s/%s/%s" % (r["corePercent"], r.get("framesPerSecond"), r.get("audio", "none"), ",".join("%s %s" % kv for kv in sorted(r.get("byProcess", {}).items()))))')")
     done
     median=$(printf '%s\n' "${runs[@]}" | sort -t/ -g -k1 | sed -n 2p)
-    IFS=/ read -r cpu fps parts <<<"$median"
-    echo "web idle CPU, $site, sound $sound: median $cpu% of a core ($parts), $fps frames/s (runs: $(printf '%s\n' "${runs[@]}" | cut -d/ -f1,2 | tr '\n' ' ' | sed 's/ $//'))"
+    IFS=/ read -r cpu fps audio parts <<<"$median"
+    echo "web idle CPU, $site, sound $sound: median $cpu% of a core ($parts), $fps frames/s, audio $audio (runs: $(printf '%s\n' "${runs[@]}" | cut -d/ -f1,2 | tr '\n' ' ' | sed 's/ $//'))"
   done
   kill "$server" 2>/dev/null || true
 done
