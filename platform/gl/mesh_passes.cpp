@@ -91,9 +91,16 @@ void Renderer::Impl::OpaquePass(const FrameView& v, const FrameData&) {
 void Renderer::Impl::TransparentPass(const FrameView& v) {
     Impl& r = *this;
     if (!transparent.empty()) {
-        std::sort(transparent.begin(), transparent.end(), [&v](const MeshDraw* a, const MeshDraw* b) {
-            return (a->model.Point({}) - v.eye).SqrMagnitude() > (b->model.Point({}) - v.eye).SqrMagnitude();
-        });
+        // Far to near by an insertion sort: a frame has a handful, and std::sort's code
+        // costs the web build almost a kilobyte gzipped.
+        auto far = [&v](const MeshDraw* m) { return (m->model.Point({}) - v.eye).SqrMagnitude(); };
+        for (size_t i = 1; i < transparent.size(); ++i) {
+            const MeshDraw* m = transparent[i];
+            const float d = far(m);
+            size_t j = i;
+            for (; j > 0 && far(transparent[j - 1]) < d; --j) transparent[j] = transparent[j - 1];
+            transparent[j] = m;
+        }
         glUseProgram(r.lit.id);
         glBindTexture(GL_TEXTURE_2D, r.shadowTex);
         for (const MeshDraw* m : transparent) DrawMesh(v, *m);
