@@ -32,10 +32,10 @@ void Renderer::Impl::BackgroundPass(const FrameView& v, const FrameData& frame) 
 }
 
 void Renderer::Impl::DrawMesh(const FrameView& v, const MeshDraw& m) {
-    auto it = meshes.find(m.mesh);
-    if (it == meshes.end()) return;
-    glBindBuffer(GL_ARRAY_BUFFER, it->second.vbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it->second.ibo);
+    const GpuMesh* g = Mesh(m.mesh);
+    if (!g) return;
+    glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->ibo);
     Layout(3);
     const M4 model = v.ModelOf(m);
     glUniformMatrix4fv(lit.U(uModel), 1, GL_FALSE, model.data());
@@ -44,7 +44,7 @@ void Renderer::Impl::DrawMesh(const FrameView& v, const MeshDraw& m) {
     UniformColor(lit.U(uColor), m.color);
     glUniform1f(lit.U(uMode), ShaderMode(m.shader));
     CountDraw();
-    glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_SHORT, nullptr);
 }
 
 // Opaque meshes; the transparent ones are kept for their own pass, far to near.

@@ -109,9 +109,9 @@ bool Renderer::ProgramsReady() const {
 
 void Renderer::BeginMeshes() {
     Impl& r = *impl_;
-    for (const std::string& name : BuiltinMeshNames()) {
-        const MeshData* d = BuiltinMesh(name);
-        GpuMesh g;
+    for (int i = 0; i < kBuiltinMeshCount; ++i) {
+        const MeshData* d = BuiltinMesh(kBuiltinMeshNames[i]);
+        GpuMesh& g = r.meshes[i];
         glGenBuffers(1, &g.vbo);
         glGenBuffers(1, &g.ibo);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -123,7 +123,6 @@ void Renderer::BeginMeshes() {
         g.count = static_cast<GLsizei>(d->indices.size());
         g.lo = d->boundsMin;
         g.hi = d->boundsMax;
-        r.meshes[name] = g;
     }
     glGenBuffers(1, &r.stream);
     glGenBuffers(1, &r.uiVertices);

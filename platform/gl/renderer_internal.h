@@ -19,6 +19,7 @@
 
 #include "engine/render/effects.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/meshes.h"
 #include "platform/gl/program_cache.h"
 #include "platform/gl/renderer.h"
 
@@ -146,7 +147,11 @@ struct Renderer::Impl {
     static bool NeedsRest(const FrameData& frame) {
         return !frame.meshes.empty() || !frame.ui.draw.commands.empty() || !frame.views.empty();
     }
-    std::map<std::string, GpuMesh> meshes;
+    GpuMesh meshes[kBuiltinMeshCount];  // by BuiltinMeshIndex
+    const GpuMesh* Mesh(const std::string& name) const {
+        const int i = BuiltinMeshIndex(name);
+        return i < 0 ? nullptr : &meshes[i];
+    }
     GLuint stream = 0;  // per-draw vertex data
     GLuint shadowFbo = 0, shadowTex = 0, shadowDepth = 0;
     GLuint whiteTex = 0;
