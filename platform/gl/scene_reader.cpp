@@ -18,7 +18,7 @@ void LaySweep(const M4& place, const std::string& style, TrailDraw& out) {
     // look down -z in a left-handed world: +x is on their left), the oldest end
     // not quite faded. A ribbon takes a point every 0.07 units; the specks of a
     // particle trail are laid further apart than the avatar drops them, so each one shows.
-    const bool specks = style == "puffs" || style == "sparkle" || style == "bubbles" || style == "snow";
+    const bool specks = DrawnAsSpecks(TrailStyleOf(style));
     const int points = specks ? 8 : 18;
     out.points.clear();
     out.life.clear();
