@@ -25,10 +25,7 @@ void Renderer::Impl::ConfettiPass(const FrameView& v, const FrameData& frame) {
             int order[6] = {0, 1, 2, 0, 2, 3};
             for (int i : order) verts.insert(verts.end(), {q[i].x, q[i].y, q[i].z, c.r, c.g, c.b, c.a});
         }
-        glUseProgram(r.color.id);
-        glUniformMatrix4fv(r.color.U(uViewProj), 1, GL_FALSE, v.viewProj.data());
-        glUniform4f(r.color.U(uRect), 0, 0, 1e6f, 1e6f);
-        glUniform1f(r.color.U(uRadius), 0);
+        r.UseColor(v.viewProj);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         r.Stream(verts);
@@ -51,10 +48,7 @@ void Renderer::Impl::TrailPass(const FrameView& v, const std::vector<TrailDraw>&
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    glUseProgram(r.color.id);
-    glUniformMatrix4fv(r.color.U(uViewProj), 1, GL_FALSE, v.viewProj.data());
-    glUniform4f(r.color.U(uRect), 0, 0, 1e6f, 1e6f);
-    glUniform1f(r.color.U(uRadius), 0);
+    r.UseColor(v.viewProj);
     std::vector<float>& verts = r.effectVertices;
     for (const TrailDraw& t : trails) {
         if (t.points.size() < 2) continue;

@@ -13,11 +13,7 @@ void Renderer::Impl::BackgroundPass(const FrameView& v, const FrameData& frame) 
     glClearColor(cam.backgroundBottom.r, cam.backgroundBottom.g, cam.backgroundBottom.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
-    glUseProgram(r.color.id);
-    M4 identity;
-    glUniformMatrix4fv(r.color.U(uViewProj), 1, GL_FALSE, identity.data());
-    glUniform4f(r.color.U(uRect), 0, 0, 1e6f, 1e6f);
-    glUniform1f(r.color.U(uRadius), 0);
+    r.UseColor(M4{});
     {
         Color t = cam.backgroundTop, b = cam.backgroundBottom;
         Color mid = Lerp(t, b, 0.55f);
@@ -29,6 +25,29 @@ void Renderer::Impl::BackgroundPass(const FrameView& v, const FrameData& frame) 
         CountDraw();
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 6);
     }
+}
+
+void Renderer::Impl::UseColor(const M4& viewProj) {
+    glUseProgram(color.id);
+    glUniformMatrix4fv(color.U(uViewProj), 1, GL_FALSE, viewProj.data());
+    glUniform4f(color.U(uRect), 0, 0, 1e6f, 1e6f);
+    glUniform1f(color.U(uRadius), 0);
+}
+
+void Renderer::Impl::UseLit(const M4& viewProj, const M4& lightVP, Vec3 lightDir, Vec3 eye, float floorY,
+                            float shadowOffset) {
+    glUseProgram(lit.id);
+    glUniformMatrix4fv(lit.U(uViewProj), 1, GL_FALSE, viewProj.data());
+    glUniformMatrix4fv(lit.U(uLightVP), 1, GL_FALSE, lightVP.data());
+    glUniform3f(lit.U(uLightDir), lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(lit.U(uEye), eye.x, eye.y, eye.z);
+    glUniform3f(lit.U(uSky), 0.92f, 0.95f, 1.0f);
+    glUniform3f(lit.U(uGround), 0.62f, 0.55f, 0.66f);
+    glUniform1f(lit.U(uFloorY), floorY);
+    glUniform1f(lit.U(uShadowOffset), shadowOffset);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glUniform1i(lit.U(uShadowMap), 0);
 }
 
 void Renderer::Impl::DrawMesh(const FrameView& v, const MeshDraw& m) {
@@ -51,22 +70,11 @@ void Renderer::Impl::DrawMesh(const FrameView& v, const MeshDraw& m) {
 void Renderer::Impl::OpaquePass(const FrameView& v, const FrameData&) {
     Impl& r = *this;
     glEnable(GL_DEPTH_TEST);
-    glUseProgram(r.lit.id);
-    glUniformMatrix4fv(r.lit.U(uViewProj), 1, GL_FALSE, v.viewProj.data());
-    glUniformMatrix4fv(r.lit.U(uLightVP), 1, GL_FALSE, v.lightVP.data());
-    glUniform3f(r.lit.U(uLightDir), v.lightDir.x, v.lightDir.y, v.lightDir.z);
-    glUniform3f(r.lit.U(uEye), v.eye.x, v.eye.y, v.eye.z);
-    glUniform3f(r.lit.U(uSky), 0.92f, 0.95f, 1.0f);
-    glUniform3f(r.lit.U(uGround), 0.62f, 0.55f, 0.66f);
-    glUniform1f(r.lit.U(uFloorY), v.lo.y);
-    // About two shadow texels in world units.
-    glUniform1f(r.lit.U(uShadowOffset),
-                2.0f * std::max(v.lhi.x - v.llo.x, v.lhi.y - v.llo.y) / static_cast<float>(r.shadowSize));
+    // The shadow's offset: about two shadow texels in world units.
+    r.UseLit(v.viewProj, v.lightVP, v.lightDir, v.eye, v.lo.y,
+             2.0f * std::max(v.lhi.x - v.llo.x, v.lhi.y - v.llo.y) / static_cast<float>(r.shadowSize));
     glUniform2f(r.lit.U(uShadowTexel), 1.0f / static_cast<float>(r.shadowSize),
                 1.0f / static_cast<float>(r.shadowSize));
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, r.shadowTex);
-    glUniform1i(r.lit.U(uShadowMap), 0);
     const M4 identity;
     const auto normalIdentity = identity.NormalMatrix();
     for (const Batch& b : r.batches) {

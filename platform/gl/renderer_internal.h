@@ -216,6 +216,11 @@ struct Renderer::Impl {
     static void FreeBatch(Batch& b);
 
     void DrawMesh(const FrameView& v, const MeshDraw& m);
+    // The lit program with its camera and light, the shadow map on unit 0.
+    void UseLit(const M4& viewProj, const M4& lightVP, Vec3 lightDir, Vec3 eye, float floorY,
+                float shadowOffset);
+    // The colour program, its rounded-rect cut off: backgrounds, confetti and trails.
+    void UseColor(const M4& viewProj);
     struct TextRun {
         bool billboard = true;
         Color color;

@@ -66,18 +66,7 @@ void Renderer::Impl::ViewContents(const FrameView& v, const ViewDraw& view, floa
     const M4 viewProj = M4::Perspective(view.fieldOfView, aspect, 0.05f, 50.0f) * look;
     // Everything falls outside the shadow map: lit all over.
     const M4 noShadow = M4::Translate({100, 100, 100});
-    glUseProgram(r.lit.id);
-    glUniformMatrix4fv(r.lit.U(uViewProj), 1, GL_FALSE, viewProj.data());
-    glUniformMatrix4fv(r.lit.U(uLightVP), 1, GL_FALSE, noShadow.data());
-    glUniform3f(r.lit.U(uLightDir), v.lightDir.x, v.lightDir.y, std::abs(v.lightDir.z));
-    glUniform3f(r.lit.U(uEye), eye.x, eye.y, eye.z);
-    glUniform3f(r.lit.U(uSky), 0.92f, 0.95f, 1.0f);
-    glUniform3f(r.lit.U(uGround), 0.62f, 0.55f, 0.66f);
-    glUniform1f(r.lit.U(uFloorY), -10.0f);
-    glUniform1f(r.lit.U(uShadowOffset), 0.0f);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, r.shadowTex);
-    glUniform1i(r.lit.U(uShadowMap), 0);
+    r.UseLit(viewProj, noShadow, {v.lightDir.x, v.lightDir.y, std::abs(v.lightDir.z)}, eye, -10.0f, 0.0f);
     for (const MeshDraw& m : view.meshes) DrawMesh(v, m);  // minSize -1: drawn as read
     if (!view.trails.empty()) {
         FrameView tv = v;
