@@ -2,7 +2,6 @@
 // tumbling two-sided cards, and ribbons or specks fading with age.
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include "platform/gl/renderer_internal.h"
 
@@ -33,13 +32,6 @@ void Renderer::Impl::ConfettiPass(const FrameView& v, const FrameData& frame) {
         CountDraw();
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size() / 7));
     }
-}
-
-TrailStyle TrailStyleOf(const std::string& style) {
-    static constexpr const char* kNames[] = {"ribbon", "flame", "rainbow", "puffs", "sparkle", "bubbles", "snow"};
-    for (size_t i = 0; i < std::size(kNames); ++i)
-        if (style == kNames[i]) return static_cast<TrailStyle>(i);
-    return TrailStyle::Ribbon;
 }
 
 // Trails: flat ribbons along the ground, narrowing and fading with age.
@@ -82,7 +74,8 @@ void Renderer::Impl::TrailPass(const FrameView& v, const std::vector<TrailDraw>&
                     const int seq = static_cast<int>(i) * 16 + j;
                     float size = t.width * 0.4f, rise = 0;
                     if (style == TrailStyle::Puffs) size *= 0.6f + 1.2f * (1 - l);
-                    if (style == TrailStyle::Bubbles) rise = 0.45f * (1 - l) + 0.05f * static_cast<float>(seq % 3);
+                    if (style == TrailStyle::Bubbles)
+                        rise = 0.45f * (1 - l) + 0.05f * static_cast<float>(seq % 3);
                     if (style == TrailStyle::Snow) rise = 0.5f * l - 0.05f;
                     if (style == TrailStyle::Sparkle) size *= seq % 2 ? 0.55f : 1.0f;
                     const Vec3 c = p + (next - p) * f + Vec3{0, 0.12f + rise, 0};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
@@ -12,6 +13,14 @@
 #include "engine/ui/ui_system.h"
 
 namespace sw::gl {
+
+TrailStyle TrailStyleOf(const std::string& style) {
+    static constexpr const char* kNames[] = {"ribbon",  "flame",   "rainbow", "puffs",
+                                             "sparkle", "bubbles", "snow"};
+    for (size_t i = 0; i < std::size(kNames); ++i)
+        if (style == kNames[i]) return static_cast<TrailStyle>(i);
+    return TrailStyle::Ribbon;
+}
 
 void LaySweep(const M4& place, const std::string& style, TrailDraw& out) {
     // A gentle S across the ground from the view's left to its right (the views
