@@ -128,6 +128,9 @@ struct FrameView {
     }
 };
 
+// The sides a still view's texture can have: each a power of two between these.
+constexpr int kSmallestStillSide = 64, kLargestStillSide = 512;
+
 struct Renderer::Impl {
     RendererOptions options;
     Program lit, depth, color, tex;
@@ -265,7 +268,7 @@ struct Renderer::Impl {
         uint64_t used = 0;  // the last StillViewPass that showed it
     };
     std::vector<StillView> stills;
-    std::map<int, GLuint> stillDepth;  // a depth buffer per texture side
+    GLuint stillDepth[4] = {};  // a depth buffer per texture side, smallest first
     GLuint stillFbo = 0;
     uint64_t stillFrame = 0;
     int stillDraws = 0;  // pictures drawn so far
