@@ -19,7 +19,8 @@ void Renderer::Impl::GroupBatches(const FrameView& v, const FrameData& frame) {
         Batch* into = nullptr;
         for (Batch& b : batches)
             if (b.mode == mode && b.castShadows == m.castShadows && b.color.r == m.color.r &&
-                b.color.g == m.color.g && b.color.b == m.color.b && b.color.a == m.color.a && b.mesh == m.mesh) {
+                b.color.g == m.color.g && b.color.b == m.color.b && b.color.a == m.color.a &&
+                b.mesh == m.mesh) {
                 into = &b;
                 break;
             }
