@@ -55,10 +55,13 @@ def decode(coded):
         raise Bad(f"bad properties byte {props}")
     lc, lp, pb = props % 9, props // 9 % 5, props // 45
     filt = {"id": lzma.FILTER_LZMA1, "lc": lc, "lp": lp, "pb": pb, "dict_size": 1 << 30}
+    decoder = lzma.LZMADecompressor(lzma.FORMAT_RAW, filters=[filt])
     try:
-        data = lzma.LZMADecompressor(lzma.FORMAT_RAW, filters=[filt]).decompress(coded[HEADER.size:])
+        data = decoder.decompress(coded[HEADER.size:])
     except lzma.LZMAError as e:
         raise Bad(str(e))
+    if not decoder.eof:
+        raise Bad("truncated")
     if len(data) != size:
         raise Bad(f"decoded {len(data)} bytes, the header says {size}")
     if zlib.crc32(data) != crc:
