@@ -127,6 +127,8 @@ for name in ("stackway.wasm", "stackway.js", "stackway.data"):
     print(f"| {name} | {raw} | {len(down) if coded else '-'} | {z} | {served} |")
 print(f"| total | | | {totals[0]} | {totals[1]} |")
 PY
+echo
+command -v node >/dev/null && node bench/web_decode.mjs build/web/site
 python3 - "$site" <<'PY'
 import gzip, os, re, sys, collections
 site = sys.argv[1]
