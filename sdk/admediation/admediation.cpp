@@ -123,7 +123,7 @@ struct Sdk {
     void RaiseSoon(Outbox out) {
         // A step runs once: its raises move on.
         Schedule(NowLocked(), [out = std::move(out)](Outbox& o) mutable {
-            o.insert(o.end(), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+            for (Raise& r : out) o.push_back(std::move(r));  // a loop: a range insert is far more code
         });
     }
     template <class... R>
