@@ -6,6 +6,10 @@
 #include "game/utils/ripple_button.h"
 
 void RegisterUtilityComponents() {
+    // The browser build's assets are packed with it and none of them uses a
+    // utility: registered there, they would only be code nobody can reach.
+#ifndef __EMSCRIPTEN__
     sw::ComponentRegistry::Register<PoolManager>().Field("startupPools", &PoolManager::startupPools);
     RegisterRippleButton();
+#endif
 }
