@@ -137,7 +137,10 @@ void RegisterGameplay() {
         .Field("onSwipeLeft", &SwipeControl::onSwipeLeft)
         .Field("onSwipeRight", &SwipeControl::onSwipeRight)
         .Field("useKeys", &SwipeControl::useKeys);
+#ifndef __EMSCRIPTEN__
+    // An authoring record: the game never loads one, and the browser build ships only what it plays.
     sw::Resources::RegisterAssetType<LevelHardData>(&LevelHardData::FromJson);
+#endif
 }
 
 }  // namespace
