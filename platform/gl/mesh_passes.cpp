@@ -13,11 +13,10 @@ void Renderer::Impl::BackgroundPass(const FrameView& v, const FrameData& frame) 
     glClearColor(cam.backgroundBottom.r, cam.backgroundBottom.g, cam.backgroundBottom.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
-    glUseProgram(r.color.id);
+    glUseProgram(r.tex.id);
     M4 identity;
-    glUniformMatrix4fv(r.color.U(uViewProj), 1, GL_FALSE, identity.data());
-    glUniform4f(r.color.U(uRect), 0, 0, 1e6f, 1e6f);
-    glUniform1f(r.color.U(uRadius), 0);
+    glUniformMatrix4fv(r.tex.U(uViewProj), 1, GL_FALSE, identity.data());
+    glUniform1f(r.tex.U(uSdf), 2);
     {
         Color t = cam.backgroundTop, b = cam.backgroundBottom;
         Color mid = Lerp(t, b, 0.55f);

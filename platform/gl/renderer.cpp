@@ -264,12 +264,14 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     r.drawCalls = 0;
     r.GroupBatches(v, frame);
     r.PrepareStillViews(v, frame);
-    // Without the rest of the programs there is nothing these two would draw.
+    // Without the rest of the programs there is nothing these would draw.
     if (!r.restPending) r.ShadowPass(v, frame);
     r.BackgroundPass(v, frame);
-    if (!r.restPending) r.OpaquePass(v, frame);
-    r.ConfettiPass(v, frame);
-    r.TrailPass(v, frame.trails);
+    if (!r.restPending) {
+        r.OpaquePass(v, frame);
+        r.ConfettiPass(v, frame);
+        r.TrailPass(v, frame.trails);
+    }
     r.TransparentPass(v);
     r.WorldTextPass(v, frame);
     glDisable(GL_DEPTH_TEST);

@@ -70,6 +70,9 @@ void Renderer::Impl::DrawTextRun(const std::vector<float>& v, const std::vector<
 void Renderer::Impl::WorldTextPass(const FrameView& v, const FrameData& frame) {
     Impl& r = *this;
     if (!r.fontTex || frame.texts.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
     glUseProgram(r.tex.id);
     glUniformMatrix4fv(r.tex.U(uViewProj), 1, GL_FALSE, v.viewProj.data());
     glBindTexture(GL_TEXTURE_2D, r.fontTex);
