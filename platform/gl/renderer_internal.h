@@ -148,6 +148,9 @@ struct Renderer::Impl {
                !frame.trails.empty() || !frame.particles.empty();
     }
     std::map<std::string, GpuMesh> meshes;
+    void MakeMeshes();
+    void MakeShadowTarget();
+    bool CheckShadowTarget(std::string& error) const;
     GLuint stream = 0;  // per-draw vertex data
     GLuint shadowFbo = 0, shadowTex = 0, shadowDepth = 0;
     GLuint whiteTex = 0;
