@@ -13,10 +13,18 @@ void Renderer::Impl::BackgroundPass(const FrameView& v, const FrameData& frame) 
     glClearColor(cam.backgroundBottom.r, cam.backgroundBottom.g, cam.backgroundBottom.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
-    glUseProgram(r.tex.id);
+    // Until the rest of the programs are built (the logo's frame) the text's program draws
+    // it, so that frame makes the driver build one pipeline; then the cheaper colour one.
+    Program& p = r.restPending ? r.tex : r.color;
+    glUseProgram(p.id);
     M4 identity;
-    glUniformMatrix4fv(r.tex.U(uViewProj), 1, GL_FALSE, identity.data());
-    glUniform1f(r.tex.U(uSdf), 2);
+    glUniformMatrix4fv(p.U(uViewProj), 1, GL_FALSE, identity.data());
+    if (r.restPending) {
+        glUniform1f(p.U(uSdf), 2);
+    } else {
+        glUniform4f(p.U(uRect), 0, 0, 1e6f, 1e6f);
+        glUniform1f(p.U(uRadius), 0);
+    }
     {
         Color t = cam.backgroundTop, b = cam.backgroundBottom;
         Color mid = Lerp(t, b, 0.55f);

@@ -110,7 +110,7 @@ void main() {
 }
 )";
 
-// Coloured vertices in world or screen space: trails and confetti.
+// Coloured vertices in world or screen space: background, trails, confetti.
 constexpr char kColorVs[] = R"(
 attribute vec3 aPos;
 attribute vec4 aColor;
@@ -138,8 +138,8 @@ void main() {
 }
 )";
 
-// Texture coordinates in aUv.xy, or an opaque colour in all of aUv for the background: the
-// logo's frame then draws with this program alone, which is all a start builds before it.
+// Texture coordinates in aUv.xy, or an opaque colour in all of aUv for the background of
+// the logo's frame, which draws with this program alone: a start builds it first.
 constexpr char kTexVs[] = R"(
 attribute vec3 aPos;
 attribute vec4 aUv;
