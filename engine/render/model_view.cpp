@@ -6,13 +6,11 @@
 namespace sw {
 
 void RegisterModelView() {
-    ComponentRegistry::Register<ModelView>()
-        .Field("spin", &ModelView::spin)
-        .Field("turns", &ModelView::turns)
-        .Field("distance", &ModelView::distance)
-        .Field("focusHeight", &ModelView::focusHeight)
-        .Field("pitch", &ModelView::pitch)
-        .Field("fieldOfView", &ModelView::fieldOfView);
+    static constexpr FieldDecl kModelView[] = {
+        SW_FIELD(ModelView, spin),        SW_FIELD(ModelView, turns), SW_FIELD(ModelView, distance),
+        SW_FIELD(ModelView, focusHeight), SW_FIELD(ModelView, pitch), SW_FIELD(ModelView, fieldOfView)};
+    static constexpr ComponentDecl kTypes[] = {ComponentOf<ModelView>(kModelView)};
+    ComponentRegistry::Register(kTypes);
 }
 
 }  // namespace sw

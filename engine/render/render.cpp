@@ -186,37 +186,32 @@ void RegisterEngineTypes() {
     Resources::RegisterAssetType<Material>(LoadMaterial);
     Resources::RegisterAssetType<AudioClip>(LoadAudioClip);
     RegisterAnimation();
-    ComponentRegistry::Register<MeshRenderer>()
-        .Field("mesh", &MeshRenderer::mesh)
-        .Field("material", &MeshRenderer::material)
-        .Field("castShadows", &MeshRenderer::castShadows);
-    ComponentRegistry::Register<Animator>().Field("controller", &Animator::controller);
-    ComponentRegistry::Register<ViewInset>();
-    ComponentRegistry::Register<MinScreenSize>()
-        .Field("height", &MinScreenSize::height)
-        .Field("screenShare", &MinScreenSize::screenShare)
-        .Field("maxScale", &MinScreenSize::maxScale)
-        .Field("maxWiden", &MinScreenSize::maxWiden);
-    ComponentRegistry::Register<ParticleSystem>()
-        .Field("duration", &ParticleSystem::duration)
-        .Field("count", &ParticleSystem::count)
-        .Field("color", &ParticleSystem::color)
-        .Field("style", &ParticleSystem::style);
-    ComponentRegistry::Register<TrailRenderer>()
-        .Field("color", &TrailRenderer::color)
-        .Field("width", &TrailRenderer::width)
-        .Field("time", &TrailRenderer::time)
-        .Field("style", &TrailRenderer::style);
-    ComponentRegistry::Register<AudioSource>()
-        .Field("clip", &AudioSource::clip)
-        .Field("volume", &AudioSource::volume)
-        .Field("loop", &AudioSource::loop)
-        .Field("playOnAwake", &AudioSource::playOnAwake);
-    ComponentRegistry::Register<TextMesh>()
-        .Field("text", &TextMesh::text)
-        .Field("color", &TextMesh::color)
-        .Field("size", &TextMesh::size)
-        .Field("billboard", &TextMesh::billboard);
+    static constexpr FieldDecl kMeshRenderer[] = {
+        SW_FIELD(MeshRenderer, mesh), SW_FIELD(MeshRenderer, material), SW_FIELD(MeshRenderer, castShadows)};
+    static constexpr FieldDecl kAnimator[] = {SW_FIELD(Animator, controller)};
+    static constexpr FieldDecl kMinScreenSize[] = {
+        SW_FIELD(MinScreenSize, height), SW_FIELD(MinScreenSize, screenShare),
+        SW_FIELD(MinScreenSize, maxScale), SW_FIELD(MinScreenSize, maxWiden)};
+    static constexpr FieldDecl kParticleSystem[] = {
+        SW_FIELD(ParticleSystem, duration), SW_FIELD(ParticleSystem, count), SW_FIELD(ParticleSystem, color),
+        SW_FIELD(ParticleSystem, style)};
+    static constexpr FieldDecl kTrailRenderer[] = {
+        SW_FIELD(TrailRenderer, color), SW_FIELD(TrailRenderer, width), SW_FIELD(TrailRenderer, time),
+        SW_FIELD(TrailRenderer, style)};
+    static constexpr FieldDecl kAudioSource[] = {SW_FIELD(AudioSource, clip), SW_FIELD(AudioSource, volume),
+                                                 SW_FIELD(AudioSource, loop),
+                                                 SW_FIELD(AudioSource, playOnAwake)};
+    static constexpr FieldDecl kTextMesh[] = {SW_FIELD(TextMesh, text), SW_FIELD(TextMesh, color),
+                                              SW_FIELD(TextMesh, size), SW_FIELD(TextMesh, billboard)};
+    static constexpr ComponentDecl kTypes[] = {ComponentOf<MeshRenderer>(kMeshRenderer),
+                                               ComponentOf<Animator>(kAnimator),
+                                               ComponentOf<ViewInset>(),
+                                               ComponentOf<MinScreenSize>(kMinScreenSize),
+                                               ComponentOf<ParticleSystem>(kParticleSystem),
+                                               ComponentOf<TrailRenderer>(kTrailRenderer),
+                                               ComponentOf<AudioSource>(kAudioSource),
+                                               ComponentOf<TextMesh>(kTextMesh)};
+    ComponentRegistry::Register(kTypes);
     RegisterModelView();
     RegisterUITypes();
 }

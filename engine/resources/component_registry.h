@@ -7,6 +7,9 @@
 //       .Field("cubes", &SquareAdd::cubes);
 //   ComponentRegistry::Register<GameManager>().Method("MoveUp", &GameManager::MoveUp);
 //
+// The game's own types register from constant tables (ComponentOf below),
+// which cost a few bytes of data per field instead of a call.
+//
 // Registration is explicit (the game calls its own register function at
 // start-up): static libraries drop objects that only self-register.
 //
@@ -19,6 +22,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -315,6 +319,25 @@ struct MethodInfo {
     void call(Component& c) const { (c.*method)(); }
 };
 
+// A field or method as constant data, for registering a type from a table.
+struct FieldDecl {
+    const char* name;
+    const FieldKind* kind;
+    std::ptrdiff_t member;  // as FieldInfo::member
+};
+struct MethodDecl {
+    const char* name;
+    void (Component::*method)();
+};
+
+// One component type as constant data: its factory and its tables.
+struct ComponentDecl {
+    const char* name;
+    std::unique_ptr<Component> (*create)();
+    std::span<const FieldDecl> fields;
+    std::span<const MethodDecl> methods;
+};
+
 struct ComponentTypeInfo {
     std::string name;
     std::unique_ptr<Component> (*create)() = nullptr;
@@ -373,7 +396,46 @@ constexpr FieldKind kFieldKind = {&ReadField<M>, &CopyField<M>, RefsOf<M>(), Fie
 
 void AddField(ComponentTypeInfo& info, const char* name, const FieldKind& kind, std::ptrdiff_t member);
 void AddMethod(ComponentTypeInfo& info, const char* name, void (Component::*method)());
+void AddDecls(ComponentTypeInfo& info, std::span<const FieldDecl> fields,
+              std::span<const MethodDecl> methods);
+// Table offsets count from the object's start, so they are member pointers of
+// Component only while the Component base starts the object: debug builds
+// check it for every registered type as it is created.
+void CheckComponentFirst(const void* object, const Component* base, const char* typeName);
+template <class C>
+std::unique_ptr<Component> Create() {
+    auto c = std::make_unique<C>();
+#ifndef NDEBUG
+    CheckComponentFirst(c.get(), c.get(), C::kTypeName);
+#endif
+    return c;
+}
 }  // namespace Detail
+
+// A registered member of Type (or of a base of Type) as a table entry. offsetof
+// on a type with a vtable is conditionally supported: every compiler the game
+// builds with supports it for non-virtual bases, which is all a component has.
+// clang-format off
+#define SW_FIELD(Type, member)                                                              \
+    ::sw::FieldDecl{#member, &::sw::Detail::kFieldKind<decltype(Type::member)>, [] {        \
+        _Pragma("GCC diagnostic push")                                                      \
+        _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")                            \
+        return static_cast<std::ptrdiff_t>(offsetof(Type, member));                         \
+        _Pragma("GCC diagnostic pop")                                                       \
+    }()}
+#define SW_METHOD(Type, method) \
+    ::sw::MethodDecl{#method, static_cast<void (::sw::Component::*)()>(&Type::method)}
+// clang-format on
+
+// C's record for ComponentRegistry::Register, from its field and method tables:
+//   static constexpr FieldDecl kSquareAdd[] = {SW_FIELD(SquareAdd, stack), SW_FIELD(SquareAdd, cubes)};
+//   static constexpr ComponentDecl kTypes[] = {ComponentOf<SquareAdd>(kSquareAdd), ComponentOf<Obtance>()};
+//   ComponentRegistry::Register(kTypes);
+template <class C>
+consteval ComponentDecl ComponentOf(std::span<const FieldDecl> fields = {},
+                                    std::span<const MethodDecl> methods = {}) {
+    return {C::kTypeName, &Detail::Create<C>, fields, methods};
+}
 
 // Chained registration of one component type's fields and methods.
 template <class C>
@@ -397,6 +459,12 @@ public:
         return *this;
     }
 
+    // More fields and methods from tables (SW_FIELD, SW_METHOD).
+    ComponentType& Add(std::span<const FieldDecl> fields, std::span<const MethodDecl> methods = {}) {
+        Detail::AddDecls(*info_, fields, methods);
+        return *this;
+    }
+
     // Takes the fields and methods registered for B, a base of C, so a derived
     // component is authored like its base without repeating the list. B must be
     // registered first; false (nothing taken) when it is not.
@@ -412,9 +480,14 @@ public:
     // Registers (or re-registers, dropping earlier fields) C under its type name.
     template <class C>
     static ComponentType<C> Register(const char* name = C::kTypeName) {
-        return ComponentType<C>(Slot(
-            name, +[] { return std::unique_ptr<Component>(std::make_unique<C>()); }));
+        return ComponentType<C>(Slot(name, &Detail::Create<C>));
     }
+    // Registers every type of a constant table, in order (see ComponentOf).
+    template <size_t N>
+    static void Register(const ComponentDecl (&types)[N]) {
+        Register(types, N);
+    }
+    static void Register(const ComponentDecl* types, size_t count);
     static const ComponentTypeInfo* Find(const std::string& name);
     // The registered type of a live component (by its TypeName), or null.
     static const ComponentTypeInfo* FindFor(const Component& c);

@@ -45,18 +45,25 @@ std::shared_ptr<Asset> MakeTemplate(OJson& j, LoadError& e) {
     return t;
 }
 
-// Asset types are registered once for the process, like component types. A
-// type registered over a built-in one leaves this table.
-std::map<std::string, TakingFactory>& TakingFactories() {
-    static std::map<std::string, TakingFactory> f = {
-        {KindKey<JsonAsset>(), MakeJsonAsset},
-        {KindKey<Template>(), MakeTemplate},
+// Asset types are registered once for the process, like component types: a
+// handful, so a list searched in order. A type registered over a built-in one
+// takes its place.
+struct Factory {
+    std::string key;
+    Resources::AssetFactory make = nullptr;  // a typed asset's loader,
+    TakingFactory take = nullptr;            // or a built-in one keeping the document
+};
+std::vector<Factory>& Factories() {
+    static std::vector<Factory> f = {
+        {KindKey<JsonAsset>(), nullptr, MakeJsonAsset},
+        {KindKey<Template>(), nullptr, MakeTemplate},
     };
     return f;
 }
-std::map<std::string, Resources::AssetFactory>& Factories() {
-    static std::map<std::string, Resources::AssetFactory> f;
-    return f;
+Factory* FindFactory(const char* typeKey) {
+    for (Factory& f : Factories())
+        if (f.key == typeKey) return &f;
+    return nullptr;
 }
 
 // Registered once for the process, like the asset types.
@@ -167,17 +174,19 @@ std::shared_ptr<Asset> Read(const std::string& path, const char* typeKey, const 
         else
             e.message = "cannot read the file (missing or unreadable)";
     } else {
-        auto f = Factories().find(typeKey);
-        auto taking = TakingFactories().find(typeKey);
-        if (f == Factories().end() && taking == TakingFactories().end()) {
+        const Factory* found = FindFactory(typeKey);
+        if (!found) {
             e.file = Resources::FilePath(path);
             e.message = std::string("no asset type registered for ") + typeKey;
         } else {
+            // Copied: a loader may register types of its own.
+            const Resources::AssetFactory make = found->make;
+            const TakingFactory take = found->take;
             OJson j;
             size_t bytes = 0;
             if (ReadAssetJson(path, j, e, bytes)) {
                 const std::string read = e.file;
-                asset = f != Factories().end() ? f->second(j, e) : taking->second(j, e);
+                asset = make ? make(j, e) : take(j, e);
                 if (!asset && e.message.empty()) e.message = "not a valid asset of its type";
                 if (auto* json = asset ? asset->AsJson() : nullptr) json->sourceBytes = bytes;
                 if (e.file.empty()) e.file = read;
@@ -237,8 +246,10 @@ void Resources::ClearCache() {
 }
 
 void Resources::RegisterAssetTypeKey(const char* typeKey, AssetFactory f) {
-    TakingFactories().erase(typeKey);
-    Factories()[typeKey] = f;
+    if (Factory* known = FindFactory(typeKey))
+        *known = {typeKey, f, nullptr};
+    else
+        Factories().push_back({typeKey, f, nullptr});
     // Earlier loads of this type came from the previous factory.
     for (auto it = L().cache.begin(); it != L().cache.end();)
         it = it->first.rfind(std::string(typeKey) + '\n', 0) == 0 ? L().cache.erase(it) : std::next(it);

@@ -197,6 +197,20 @@ void Detail::AddMethod(ComponentTypeInfo& info, const char* name, void (Componen
     info.methods.push_back({name, method});
 }
 
+void Detail::AddDecls(ComponentTypeInfo& info, std::span<const FieldDecl> fields,
+                      std::span<const MethodDecl> methods) {
+    for (const FieldDecl& f : fields) info.fields.push_back({f.name, f.kind, f.member});
+    for (const MethodDecl& m : methods) info.methods.push_back({m.name, m.method});
+}
+
+void Detail::CheckComponentFirst(const void* object, const Component* base, const char* typeName) {
+    if (static_cast<const void*>(base) == object) return;
+    Log::Error(
+        "ComponentRegistry: {0} does not start with its Component base, so its fields would be misplaced",
+        typeName);
+    std::abort();
+}
+
 const MethodInfo* ComponentTypeInfo::FindMethod(const std::string& n) const {
     for (auto& m : methods)
         if (m.name == n) return &m;
@@ -210,6 +224,11 @@ ComponentTypeInfo& ComponentRegistry::Slot(const char* name, std::unique_ptr<Com
     slot->name = name;
     slot->create = create;
     return *slot;
+}
+
+void ComponentRegistry::Register(const ComponentDecl* types, size_t count) {
+    for (const ComponentDecl& t : std::span(types, count))
+        Detail::AddDecls(Slot(t.name, t.create), t.fields, t.methods);
 }
 
 const ComponentTypeInfo* ComponentRegistry::Find(const std::string& name) {

@@ -183,59 +183,45 @@ SW_NAMED_ENUM_CODEC(Canvas::RenderMode, kRenderModes)
 
 void RegisterUITypes() {
     Sprite::RegisterAssetType();
-    ComponentRegistry::Register<RectTransform>()
-        .Field("anchorMin", &RectTransform::anchorMin)
-        .Field("anchorMax", &RectTransform::anchorMax)
-        .Field("pivot", &RectTransform::pivot)
-        .Field("sizeDelta", &RectTransform::sizeDelta)
-        .Field("anchoredPosition", &RectTransform::anchoredPosition);
-    ComponentRegistry::Register<Canvas>()
-        .Field("renderMode", &Canvas::renderMode)
-        .Field("sortingOrder", &Canvas::sortingOrder);
-    ComponentRegistry::Register<CanvasScaler>()
-        .Field("uiScaleMode", &CanvasScaler::uiScaleMode)
-        .Field("referenceResolution", &CanvasScaler::referenceResolution)
-        .Field("screenMatchMode", &CanvasScaler::screenMatchMode)
-        .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight)
-        .Field("scaleFactor", &CanvasScaler::scaleFactor)
-        .Field("minimumHeight", &CanvasScaler::minimumHeight);
-    ComponentRegistry::Register<CanvasGroup>()
-        .Field("alpha", &CanvasGroup::alpha)
-        .Field("interactable", &CanvasGroup::interactable)
-        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
-    ComponentRegistry::Register<Image>()
-        .Field("color", &Image::color)
-        .Field("raycastTarget", &Image::raycastTarget)
-        .Field("sprite", &Image::sprite)
-        .Field("overrideSprite", &Image::overrideSprite)
-        .Field("type", &Image::type)
-        .Field("cornerRadius", &Image::cornerRadius)
-        .Field("border", &Image::border)
-        .Field("fillAmount", &Image::fillAmount);
-    ComponentRegistry::Register<Text>()
-        .Field("text", &Text::text)
-        .Field("fontSize", &Text::fontSize)
-        .Field("color", &Text::color)
-        .Field("alignment", &Text::alignment)
-        .Field("wrap", &Text::wrap)
-        .Field("lineSpacing", &Text::lineSpacing)
-        .Field("outlineColor", &Text::outlineColor)
-        .Field("raycastTarget", &Text::raycastTarget);
-    ComponentRegistry::Register<Slider>()
-        .Field("minValue", &Slider::minValue)
-        .Field("maxValue", &Slider::maxValue)
-        .Field("value", &Slider::value)
-        .Field("fillRect", &Slider::fillRect);
-    ComponentRegistry::Register<ScrollRect>()
-        .Field("content", &ScrollRect::content)
-        .Field("viewport", &ScrollRect::viewport)
-        .Field("horizontal", &ScrollRect::horizontal)
-        .Field("vertical", &ScrollRect::vertical)
-        .Field("inertia", &ScrollRect::inertia)
-        .Field("decelerationRate", &ScrollRect::decelerationRate)
-        .Field("scrollSensitivity", &ScrollRect::scrollSensitivity);
-    ComponentRegistry::Register<EventSystem>().Field("dragThreshold", &EventSystem::dragThreshold);
-    ComponentRegistry::Register<FocusDefault>();
+    static constexpr FieldDecl kRectTransform[] = {
+        SW_FIELD(RectTransform, anchorMin), SW_FIELD(RectTransform, anchorMax),
+        SW_FIELD(RectTransform, pivot), SW_FIELD(RectTransform, sizeDelta),
+        SW_FIELD(RectTransform, anchoredPosition)};
+    static constexpr FieldDecl kCanvas[] = {SW_FIELD(Canvas, renderMode), SW_FIELD(Canvas, sortingOrder)};
+    static constexpr FieldDecl kCanvasScaler[] = {
+        SW_FIELD(CanvasScaler, uiScaleMode),     SW_FIELD(CanvasScaler, referenceResolution),
+        SW_FIELD(CanvasScaler, screenMatchMode), SW_FIELD(CanvasScaler, matchWidthOrHeight),
+        SW_FIELD(CanvasScaler, scaleFactor),     SW_FIELD(CanvasScaler, minimumHeight)};
+    static constexpr FieldDecl kCanvasGroup[] = {SW_FIELD(CanvasGroup, alpha),
+                                                 SW_FIELD(CanvasGroup, interactable),
+                                                 SW_FIELD(CanvasGroup, blocksRaycasts)};
+    static constexpr FieldDecl kImage[] = {SW_FIELD(Image, color),  SW_FIELD(Image, raycastTarget),
+                                           SW_FIELD(Image, sprite), SW_FIELD(Image, overrideSprite),
+                                           SW_FIELD(Image, type),   SW_FIELD(Image, cornerRadius),
+                                           SW_FIELD(Image, border), SW_FIELD(Image, fillAmount)};
+    static constexpr FieldDecl kText[] = {SW_FIELD(Text, text),         SW_FIELD(Text, fontSize),
+                                          SW_FIELD(Text, color),        SW_FIELD(Text, alignment),
+                                          SW_FIELD(Text, wrap),         SW_FIELD(Text, lineSpacing),
+                                          SW_FIELD(Text, outlineColor), SW_FIELD(Text, raycastTarget)};
+    static constexpr FieldDecl kSlider[] = {SW_FIELD(Slider, minValue), SW_FIELD(Slider, maxValue),
+                                            SW_FIELD(Slider, value), SW_FIELD(Slider, fillRect)};
+    static constexpr FieldDecl kScrollRect[] = {
+        SW_FIELD(ScrollRect, content),          SW_FIELD(ScrollRect, viewport),
+        SW_FIELD(ScrollRect, horizontal),       SW_FIELD(ScrollRect, vertical),
+        SW_FIELD(ScrollRect, inertia),          SW_FIELD(ScrollRect, decelerationRate),
+        SW_FIELD(ScrollRect, scrollSensitivity)};
+    static constexpr FieldDecl kEventSystem[] = {SW_FIELD(EventSystem, dragThreshold)};
+    static constexpr ComponentDecl kTypes[] = {ComponentOf<RectTransform>(kRectTransform),
+                                               ComponentOf<Canvas>(kCanvas),
+                                               ComponentOf<CanvasScaler>(kCanvasScaler),
+                                               ComponentOf<CanvasGroup>(kCanvasGroup),
+                                               ComponentOf<Image>(kImage),
+                                               ComponentOf<Text>(kText),
+                                               ComponentOf<Slider>(kSlider),
+                                               ComponentOf<ScrollRect>(kScrollRect),
+                                               ComponentOf<EventSystem>(kEventSystem),
+                                               ComponentOf<FocusDefault>()};
+    ComponentRegistry::Register(kTypes);
 }
 
 }  // namespace sw

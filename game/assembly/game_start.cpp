@@ -67,76 +67,63 @@ public:
 };
 
 void RegisterShell() {
-    ComponentRegistry::Register<SoundManager>()
-        .Field("themeSound", &SoundManager::themeSound)
-        .Field("buttonSound", &SoundManager::buttonSound)
-        .Field("placeSound", &SoundManager::placeSound)
-        .Field("clapSound", &SoundManager::clapSound)
-        .Field("winSound", &SoundManager::winSound)
-        .Field("unlockSound", &SoundManager::unlockSound)
-        .Field("loseSound", &SoundManager::loseSound)
-        .Field("coinSound", &SoundManager::coinSound)
-        .Method("PlayTheme", &SoundManager::PlayTheme)
-        .Method("StopTheme", &SoundManager::StopTheme)
-        .Method("PlayButtonSound", &SoundManager::PlayButtonSound);
-    ComponentRegistry::Register<LogoScene>();
-    ComponentRegistry::Register<Bootstrap>().Field("preloadAds", &Bootstrap::preloadAds);
-    ComponentRegistry::Register<AnalyticsManager>();
-    ComponentRegistry::Register<AdsManager>()
-        .Field("useAdNetwork", &AdsManager::useAdNetwork)
-        .Field("useAdBackup", &AdsManager::useAdBackup);
+    static constexpr sw::FieldDecl kSoundManager[] = {
+        SW_FIELD(SoundManager, themeSound), SW_FIELD(SoundManager, buttonSound),
+        SW_FIELD(SoundManager, placeSound), SW_FIELD(SoundManager, clapSound),
+        SW_FIELD(SoundManager, winSound),   SW_FIELD(SoundManager, unlockSound),
+        SW_FIELD(SoundManager, loseSound),  SW_FIELD(SoundManager, coinSound)};
+    static constexpr sw::MethodDecl kSoundManagerMethods[] = {SW_METHOD(SoundManager, PlayTheme),
+                                                              SW_METHOD(SoundManager, StopTheme),
+                                                              SW_METHOD(SoundManager, PlayButtonSound)};
+    static constexpr sw::FieldDecl kBootstrap[] = {SW_FIELD(Bootstrap, preloadAds)};
+    static constexpr sw::FieldDecl kAdsManager[] = {SW_FIELD(AdsManager, useAdNetwork),
+                                                    SW_FIELD(AdsManager, useAdBackup)};
+    static constexpr sw::ComponentDecl kTypes[] = {
+        sw::ComponentOf<SoundManager>(kSoundManager, kSoundManagerMethods), sw::ComponentOf<LogoScene>(),
+        sw::ComponentOf<Bootstrap>(kBootstrap), sw::ComponentOf<AnalyticsManager>(),
+        sw::ComponentOf<AdsManager>(kAdsManager)};
+    ComponentRegistry::Register(kTypes);
 }
 
 void RegisterGameplay() {
     // The web archive ships levels packed (scripts/pack_web_assets.py); the other builds read their JSON.
     sw::Resources::RegisterPackedForm(sw::outline::kPackedLevelExtension, sw::outline::UnpackLevel);
-    ComponentRegistry::Register<Obtance>().Field("posObtance", &Obtance::posObtance);
-    ComponentRegistry::Register<SquareAdd>()
-        .Field("stack", &SquareAdd::stack)
-        .Field("cubes", &SquareAdd::cubes)
-        .Field("pos", &SquareAdd::pos)
-        .Field("text", &SquareAdd::text);
+    static constexpr sw::FieldDecl kObtance[] = {SW_FIELD(Obtance, posObtance)};
+    static constexpr sw::FieldDecl kSquareAdd[] = {SW_FIELD(SquareAdd, stack), SW_FIELD(SquareAdd, cubes),
+                                                   SW_FIELD(SquareAdd, pos), SW_FIELD(SquareAdd, text)};
     // The run-time fields are written at spawn; they are registered so a copied tile keeps them.
-    ComponentRegistry::Register<TileBoard>()
-        .Field("posTile", &TileBoard::posTile)
-        .Field("isFill", &TileBoard::isFill)
-        .Field("addStack", &TileBoard::addStack)
-        .Field("squareAddObj", &TileBoard::squareAddObj);
-    ComponentRegistry::Register<LevelData>()
-        .Field("obtances", &LevelData::obtances)
-        .Field("sizeBoard", &LevelData::sizeBoard)
-        .Field("posBoard", &LevelData::posBoard)
-        .Field("posRoad", &LevelData::posRoad)
-        .Field("squareAdds", &LevelData::squareAdds)
-        .Field("player", &LevelData::player)
-        .Field("playerPos", &LevelData::playerPos)
-        .Field("startStack", &LevelData::startStack)
-        .Method("ValidateLevel", &LevelData::ValidateLevel);
-    ComponentRegistry::Register<TileCreateLevel>();
-    ComponentRegistry::Register<Player>()
-        .Field("cubes", &Player::cubes)
-        .Field("playerObj", &Player::playerObj)
-        .Field("particle", &Player::particle)
-        .Field("charSkins", &Player::charSkins)
-        .Field("trails", &Player::trails);
-    ComponentRegistry::Register<GameManager>()
-        .Field("tileTemplate", &GameManager::tileTemplate)
-        .Field("mateFill", &GameManager::mateFill)
-        .Field("moveTxt", &GameManager::moveTxt)
-        .Field("tutMove", &GameManager::tutMove)
-        .Field("levels", &GameManager::levels)
-        .Field("colors", &GameManager::colors)
-        .Field("hintTemplate", &GameManager::hintTemplate)
-        .Method("MoveUp", &GameManager::MoveUp)
-        .Method("MoveDown", &GameManager::MoveDown)
-        .Method("MoveLeft", &GameManager::MoveLeft)
-        .Method("MoveRight", &GameManager::MoveRight);
-    ComponentRegistry::Register<SwipeControl>()
-        .Field("onSwipeUp", &SwipeControl::onSwipeUp)
-        .Field("onSwipeDown", &SwipeControl::onSwipeDown)
-        .Field("onSwipeLeft", &SwipeControl::onSwipeLeft)
-        .Field("onSwipeRight", &SwipeControl::onSwipeRight)
-        .Field("useKeys", &SwipeControl::useKeys);
+    static constexpr sw::FieldDecl kTileBoard[] = {SW_FIELD(TileBoard, posTile), SW_FIELD(TileBoard, isFill),
+                                                   SW_FIELD(TileBoard, addStack),
+                                                   SW_FIELD(TileBoard, squareAddObj)};
+    static constexpr sw::FieldDecl kLevelData[] = {
+        SW_FIELD(LevelData, obtances),  SW_FIELD(LevelData, sizeBoard),  SW_FIELD(LevelData, posBoard),
+        SW_FIELD(LevelData, posRoad),   SW_FIELD(LevelData, squareAdds), SW_FIELD(LevelData, player),
+        SW_FIELD(LevelData, playerPos), SW_FIELD(LevelData, startStack)};
+    static constexpr sw::MethodDecl kLevelDataMethods[] = {SW_METHOD(LevelData, ValidateLevel)};
+    static constexpr sw::FieldDecl kPlayer[] = {SW_FIELD(Player, cubes), SW_FIELD(Player, playerObj),
+                                                SW_FIELD(Player, particle), SW_FIELD(Player, charSkins),
+                                                SW_FIELD(Player, trails)};
+    static constexpr sw::FieldDecl kGameManager[] = {
+        SW_FIELD(GameManager, tileTemplate), SW_FIELD(GameManager, mateFill), SW_FIELD(GameManager, moveTxt),
+        SW_FIELD(GameManager, tutMove),      SW_FIELD(GameManager, levels),   SW_FIELD(GameManager, colors),
+        SW_FIELD(GameManager, hintTemplate)};
+    static constexpr sw::MethodDecl kGameManagerMethods[] = {
+        SW_METHOD(GameManager, MoveUp), SW_METHOD(GameManager, MoveDown), SW_METHOD(GameManager, MoveLeft),
+        SW_METHOD(GameManager, MoveRight)};
+    static constexpr sw::FieldDecl kSwipeControl[] = {
+        SW_FIELD(SwipeControl, onSwipeUp), SW_FIELD(SwipeControl, onSwipeDown),
+        SW_FIELD(SwipeControl, onSwipeLeft), SW_FIELD(SwipeControl, onSwipeRight),
+        SW_FIELD(SwipeControl, useKeys)};
+    static constexpr sw::ComponentDecl kTypes[] = {
+        sw::ComponentOf<Obtance>(kObtance),
+        sw::ComponentOf<SquareAdd>(kSquareAdd),
+        sw::ComponentOf<TileBoard>(kTileBoard),
+        sw::ComponentOf<LevelData>(kLevelData, kLevelDataMethods),
+        sw::ComponentOf<TileCreateLevel>(),
+        sw::ComponentOf<Player>(kPlayer),
+        sw::ComponentOf<GameManager>(kGameManager, kGameManagerMethods),
+        sw::ComponentOf<SwipeControl>(kSwipeControl)};
+    ComponentRegistry::Register(kTypes);
     sw::Resources::RegisterAssetType<LevelHardData>(&LevelHardData::FromJson);
 }
 

@@ -21,6 +21,7 @@ std::shared_ptr<ShopHardData> ResourcesData::ShopData() {
 }
 
 void RegisterProgressComponents() {
-    sw::ComponentRegistry::Register<ResourcesData>();
+    static constexpr sw::ComponentDecl kTypes[] = {sw::ComponentOf<ResourcesData>()};
+    sw::ComponentRegistry::Register(kTypes);
     ShopHardData::RegisterAssetType();
 }

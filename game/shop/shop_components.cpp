@@ -8,46 +8,32 @@
 
 using sw::ComponentRegistry;
 
-namespace {
-template <class L>
-sw::ComponentType<L> RegisterList() {
-    return ComponentRegistry::Register<L>()
-        .Field("itemTemplate", &ShopList::itemTemplate)
-        .Field("listItems", &ShopList::listItems)
-        .Field("content", &ShopList::content);
-}
-}  // namespace
+// A shop list's table starts with the fields every list has.
+#define LIST_FIELDS(L) SW_FIELD(L, itemTemplate), SW_FIELD(L, listItems), SW_FIELD(L, content)
 
 void RegisterShopComponents() {
-    ComponentRegistry::Register<ShopPanel>()
-        .Field("tapToHide", &Panel::tapToHide)
-        .Field("physicBackEnable", &Panel::physicBackEnable)
-        .Field("duplicated", &Panel::duplicated)
-        .Field("contents", &ShopPanel::contents)
-        .Field("buttonHome", &ShopPanel::buttonHome)
-        .Field("tabShop", &ShopPanel::tabShop)
-        .Field("spriteDeactive", &ShopPanel::spriteDeactive)
-        .Method("ClickSkin", &ShopPanel::ClickSkin)
-        .Method("ClickTrail", &ShopPanel::ClickTrail)
-        .Method("OnGoHome", &ShopPanel::OnGoHome);
-    RegisterList<ShopSkin>().Field("preview", &ShopSkin::preview);
-    RegisterList<ShopTrails>();
-    ComponentRegistry::Register<ItemShop>()
-        .Field("content", &ItemShop::content)
-        .Field("btnView", &ItemShop::btnView)
-        .Field("selected", &ItemShop::selected)
-        .Field("buttonBuy", &ItemShop::buttonBuy)
-        .Field("textCostBuy", &ItemShop::textCostBuy)
-        .Field("textEquip", &ItemShop::textEquip)
-        .Field("costGroup", &ItemShop::costGroup)
-        .Field("equipGroup", &ItemShop::equipGroup)
-        .Field("adsGroup", &ItemShop::adsGroup)
-        .Field("ID", &ItemShop::ID)
-        .Field("costItem", &ItemShop::costItem)
-        .Field("typeShop", &ItemShop::typeShop);
-    ComponentRegistry::Register<CharShop>().Field("listChar", &CharShop::listChar);
-    ComponentRegistry::Register<ShopGrid>()
-        .Field("cellSize", &ShopGrid::cellSize)
-        .Field("spacing", &ShopGrid::spacing)
-        .Field("padding", &ShopGrid::padding);
+    static constexpr sw::FieldDecl kShopPanel[] = {
+        SW_FIELD(ShopPanel, tapToHide),     SW_FIELD(ShopPanel, physicBackEnable),
+        SW_FIELD(ShopPanel, duplicated),    SW_FIELD(ShopPanel, contents),
+        SW_FIELD(ShopPanel, buttonHome),    SW_FIELD(ShopPanel, tabShop),
+        SW_FIELD(ShopPanel, spriteDeactive)};
+    static constexpr sw::MethodDecl kShopPanelMethods[] = {
+        SW_METHOD(ShopPanel, ClickSkin), SW_METHOD(ShopPanel, ClickTrail), SW_METHOD(ShopPanel, OnGoHome)};
+    static constexpr sw::FieldDecl kShopSkin[] = {LIST_FIELDS(ShopSkin), SW_FIELD(ShopSkin, preview)};
+    static constexpr sw::FieldDecl kShopTrails[] = {LIST_FIELDS(ShopTrails)};
+    static constexpr sw::FieldDecl kItemShop[] = {
+        SW_FIELD(ItemShop, content),   SW_FIELD(ItemShop, btnView),     SW_FIELD(ItemShop, selected),
+        SW_FIELD(ItemShop, buttonBuy), SW_FIELD(ItemShop, textCostBuy), SW_FIELD(ItemShop, textEquip),
+        SW_FIELD(ItemShop, costGroup), SW_FIELD(ItemShop, equipGroup),  SW_FIELD(ItemShop, adsGroup),
+        SW_FIELD(ItemShop, ID),        SW_FIELD(ItemShop, costItem),    SW_FIELD(ItemShop, typeShop)};
+    static constexpr sw::FieldDecl kCharShop[] = {SW_FIELD(CharShop, listChar)};
+    static constexpr sw::FieldDecl kShopGrid[] = {SW_FIELD(ShopGrid, cellSize), SW_FIELD(ShopGrid, spacing),
+                                                  SW_FIELD(ShopGrid, padding)};
+    static constexpr sw::ComponentDecl kTypes[] = {sw::ComponentOf<ShopPanel>(kShopPanel, kShopPanelMethods),
+                                                   sw::ComponentOf<ShopSkin>(kShopSkin),
+                                                   sw::ComponentOf<ShopTrails>(kShopTrails),
+                                                   sw::ComponentOf<ItemShop>(kItemShop),
+                                                   sw::ComponentOf<CharShop>(kCharShop),
+                                                   sw::ComponentOf<ShopGrid>(kShopGrid)};
+    ComponentRegistry::Register(kTypes);
 }

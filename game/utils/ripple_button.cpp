@@ -105,5 +105,7 @@ void RegisterRippleButton() {
     if (!sw::ComponentRegistry::Find(ButtonBase::kTypeName)) RegisterUIComponents();
     auto type = sw::ComponentRegistry::Register<RippleButton>();
     if (!type.Inherit<ButtonBase>()) sw::Log::Error("RegisterRippleButton: ButtonBase is not registered");
-    type.Field("rippleColor", &RippleButton::rippleColor).Field("rippleTime", &RippleButton::rippleTime);
+    static constexpr sw::FieldDecl kOwn[] = {SW_FIELD(RippleButton, rippleColor),
+                                             SW_FIELD(RippleButton, rippleTime)};
+    type.Add(kOwn);
 }

@@ -6,6 +6,8 @@
 #include "game/utils/ripple_button.h"
 
 void RegisterUtilityComponents() {
-    sw::ComponentRegistry::Register<PoolManager>().Field("startupPools", &PoolManager::startupPools);
+    static constexpr sw::FieldDecl kPoolManager[] = {SW_FIELD(PoolManager, startupPools)};
+    static constexpr sw::ComponentDecl kTypes[] = {sw::ComponentOf<PoolManager>(kPoolManager)};
+    sw::ComponentRegistry::Register(kTypes);
     RegisterRippleButton();
 }

@@ -3,6 +3,10 @@
 // copy awakes before any of it starts, and copies remap internal references.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "engine/core/log.h"
 #include "tests/engine/resources/probe.h"
 
@@ -10,6 +14,24 @@ using namespace sw;
 using sw::test::Probe;
 
 namespace {
+
+// Members declared on a base, as the panels' and the shop lists' shared fields are.
+class ProbeChild : public Probe {
+    SW_COMPONENT(ProbeChild)
+public:
+    std::vector<float> weights;
+    void Reset() { weights.clear(); }
+};
+
+using FieldShape = std::tuple<std::string, const FieldKind*, std::ptrdiff_t>;
+using MethodShape = std::pair<std::string, void (Component::*)()>;
+
+std::pair<std::vector<FieldShape>, std::vector<MethodShape>> Shape(const ComponentTypeInfo& info) {
+    std::pair<std::vector<FieldShape>, std::vector<MethodShape>> out;
+    for (const FieldInfo& f : info.fields) out.first.emplace_back(f.name, f.kind, f.member);
+    for (const MethodInfo& m : info.methods) out.second.emplace_back(m.name, m.method);
+    return out;
+}
 
 class TemplateTest : public ::testing::Test {
 protected:
@@ -168,6 +190,41 @@ TEST_F(TemplateTest, BuildSettingsRegisterScenesThatResolveFromTheirRoots) {
     EXPECT_EQ(hud->GetComponent<Probe>()->peer.Get(), gm->GetComponent<Probe>());
     hud->GetComponent<Probe>()->action.Invoke();
     EXPECT_EQ(gm->GetComponent<Probe>()->hits, 1);
+}
+
+TEST_F(TemplateTest, ATableRegistersWhatChainedCallsDoBaseMembersIncluded) {
+    ComponentRegistry::Register<ProbeChild>()
+        .Field("count", &Probe::count)
+        .Field("label", &Probe::label)
+        .Field("weights", &ProbeChild::weights)
+        .Method("Hit", &Probe::Hit)
+        .Method("Reset", &ProbeChild::Reset);
+    const auto chained = Shape(*ComponentRegistry::Find("ProbeChild"));
+
+    static constexpr FieldDecl kFields[] = {SW_FIELD(ProbeChild, count), SW_FIELD(ProbeChild, label),
+                                            SW_FIELD(ProbeChild, weights)};
+    static constexpr MethodDecl kMethods[] = {SW_METHOD(ProbeChild, Hit), SW_METHOD(ProbeChild, Reset)};
+    static constexpr ComponentDecl kTypes[] = {ComponentOf<ProbeChild>(kFields, kMethods),
+                                               ComponentOf<Probe>()};
+    ComponentRegistry::Register(kTypes);
+    const ComponentTypeInfo* info = ComponentRegistry::Find("ProbeChild");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(Shape(*info), chained);
+    EXPECT_TRUE(Shape(*ComponentRegistry::Find("Probe")).first.empty());  // re-registered from its record
+
+    // The offsets land on the members of a real object.
+    auto src = info->create(), dst = info->create();
+    auto& from = static_cast<ProbeChild&>(*src);
+    from.count = 4;
+    from.label = "four";
+    from.weights = {1, 2};
+    for (const FieldInfo& f : info->fields) f.copy(*src, *dst, {});
+    auto& to = static_cast<ProbeChild&>(*dst);
+    EXPECT_EQ(to.count, 4);
+    EXPECT_EQ(to.label, "four");
+    EXPECT_EQ(to.weights, (std::vector<float>{1, 2}));
+    info->FindMethod("Reset")->call(to);
+    EXPECT_TRUE(to.weights.empty());
 }
 
 }  // namespace
