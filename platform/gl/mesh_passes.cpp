@@ -13,7 +13,19 @@ void Renderer::Impl::BackgroundPass(const FrameView& v, const FrameData& frame) 
     glClearColor(cam.backgroundBottom.r, cam.backgroundBottom.g, cam.backgroundBottom.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
-    r.UseColor(M4{});
+    // Until the rest of the programs are built (the logo's frame) the text's program draws
+    // it, blended as the text is (its colour is opaque: the same pixels), so the driver
+    // generates that frame's fragment code once; then the colour program, which costs less.
+    if (r.restPending) {
+        glUseProgram(r.tex.id);
+        M4 identity;
+        glUniformMatrix4fv(r.tex.U(uViewProj), 1, GL_FALSE, identity.data());
+        glUniform1f(r.tex.U(uSdf), 2);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        r.UseColor(M4{});
+    }
     {
         Color t = cam.backgroundTop, b = cam.backgroundBottom;
         Color mid = Lerp(t, b, 0.55f);
