@@ -141,17 +141,8 @@ void Renderer::Impl::MakeMeshes() {
 void Renderer::Impl::MakeShadowTarget() {
     Impl& r = *this;
     r.shadowSize = r.options.shadowMapSize;
-    glGenTextures(1, &r.shadowTex);
-    glBindTexture(GL_TEXTURE_2D, r.shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, r.shadowSize, r.shadowSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenRenderbuffers(1, &r.shadowDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, r.shadowDepth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, r.shadowSize, r.shadowSize);
+    r.shadowTex = NewTexture(GL_RGBA, r.shadowSize, r.shadowSize, nullptr, GL_NEAREST, GL_NEAREST);
+    r.shadowDepth = NewDepthBuffer(r.shadowSize);
     glGenFramebuffers(1, &r.shadowFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r.shadowTex, 0);
@@ -173,11 +164,7 @@ void Renderer::BeginTextures() {
     if (!r.restPending) r.MakeShadowTarget();
 
     const uint8_t white[4] = {255, 255, 255, 255};
-    glGenTextures(1, &r.whiteTex);
-    glBindTexture(GL_TEXTURE_2D, r.whiteTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    r.whiteTex = NewTexture(GL_RGBA, 1, 1, white, GL_NEAREST, GL_NEAREST);
 
     std::string fontError;
     bool fontLoaded = false;
@@ -193,15 +180,9 @@ void Renderer::BeginTextures() {
     if (fontLoaded) {
         // UI text is laid out in the engine: it measures with the glyphs baked here.
         FontFace::Install(r.font.Face());
-        glGenTextures(1, &r.fontTex);
-        glBindTexture(GL_TEXTURE_2D, r.fontTex);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, r.font.atlasWidth, r.font.atlasHeight, 0, GL_ALPHA,
-                     GL_UNSIGNED_BYTE, r.font.pixels.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        r.fontTex = NewTexture(GL_ALPHA, r.font.atlasWidth, r.font.atlasHeight, r.font.pixels.data(), GL_LINEAR,
+                               GL_LINEAR);
     } else {
         PrintLine(stderr, {"renderer: ", fontError, "; text is not drawn"});
         r.fontFailed = true;
@@ -230,6 +211,26 @@ std::shared_future<FontRead> ReadFontMeanwhile(const std::string& path) {
 }
 #endif
 
+GLuint NewTexture(GLenum format, int width, int height, const void* pixels, GLint minFilter, GLint magFilter) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
+}
+
+GLuint NewDepthBuffer(int side) {
+    GLuint b = 0;
+    glGenRenderbuffers(1, &b);
+    glBindRenderbuffer(GL_RENDERBUFFER, b);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, side, side);
+    return b;
+}
+
 GLuint Renderer::Impl::Sprite(const std::string& path) {
     auto it = sprites.find(path);
     if (it != sprites.end()) return it->second.second ? it->second.first : whiteTex;
@@ -243,14 +244,7 @@ GLuint Renderer::Impl::Sprite(const std::string& path) {
         sprites[path] = {0, false};
         return whiteTex;
     }
-    GLuint t = 0;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D, t);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLuint t = NewTexture(GL_RGBA, w, h, px.data(), GL_LINEAR, GL_LINEAR);
     sprites[path] = {t, true};
     return t;
 }

@@ -94,6 +94,11 @@ struct GpuMesh {
     Vec3 lo, hi;
 };
 
+// A new texture, bound, from `pixels` (null: left undefined, to draw into), clamped at its edges.
+GLuint NewTexture(GLenum format, int width, int height, const void* pixels, GLint minFilter, GLint magFilter);
+// A new square depth buffer, bound.
+GLuint NewDepthBuffer(int side);
+
 inline void UniformColor(GLint loc, Color c) {
     glUniform4f(loc, c.r, c.g, c.b, c.a);
 }

@@ -197,21 +197,10 @@ void Renderer::Impl::StillViewPass(const FrameView& v, const ViewDraw& view) {
 
 void Renderer::Impl::DrawStill(const FrameView& v, const ViewDraw& view, StillView& into) {
     ++stillDraws;
-    if (!into.texture) {
-        glGenTextures(1, &into.texture);
-        glBindTexture(GL_TEXTURE_2D, into.texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, into.size, into.size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    if (!into.texture)
+        into.texture = NewTexture(GL_RGBA, into.size, into.size, nullptr, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
     GLuint& depth = stillDepth[StillSideIndex(into.size)];
-    if (!depth) {
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, into.size, into.size);
-    }
+    if (!depth) depth = NewDepthBuffer(into.size);
     if (!stillFbo) glGenFramebuffers(1, &stillFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, stillFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, into.texture, 0);
