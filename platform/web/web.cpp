@@ -228,13 +228,9 @@ std::map<std::string, PrefValue> LocalStoragePrefsBackend::Load() {
     // Keep the unreadable text under another key so nothing is lost, then start afresh.
     out.clear();
     std::string aside = key_ + ".corrupt-" + std::to_string(static_cast<long long>(emscripten_get_now()));
-    bool kept = sw_storage_set(aside.c_str(), text.c_str());
-    if (kept)
-        Log::Warning("Preferences localStorage[\"{0}\"] {1}; kept as \"{2}\", starting from defaults", key_,
-                     problem, aside);
-    else
-        Log::Warning("Preferences localStorage[\"{0}\"] {1}; could not keep a copy, starting from defaults",
-                     key_, problem);
+    const bool kept = sw_storage_set(aside.c_str(), text.c_str());
+    Log::Warning("Preferences localStorage[\"{0}\"] {1}; {2}, starting from defaults", key_, problem,
+                 kept ? "kept as \"" + aside + "\"" : std::string("could not keep a copy"));
     return out;
 }
 
