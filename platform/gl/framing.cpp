@@ -13,12 +13,12 @@ bool SameFootprint(Vec3 aLo, Vec3 aHi, Vec3 bLo, Vec3 bHi) {
            std::fabs(aHi.z - bHi.z) <= d;
 }
 
+}  // namespace
+
 void Corners(Vec3 lo, Vec3 hi, Vec3 out[8]) {
     for (int i = 0; i < 8; ++i)
         out[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
 }
-
-}  // namespace
 
 CameraFit FitCamera(Vec3 lo, Vec3 hi, float aspect, float fovYDeg, float pitchDeg, float margin) {
     const float pi = 3.14159265f;

@@ -15,6 +15,9 @@
 
 namespace sw::gl {
 
+// The eight corners of the box lo..hi.
+void Corners(Vec3 lo, Vec3 hi, Vec3 out[8]);
+
 // Where the camera stands so that bounds fill a portrait (or any) view: looking
 // down at `pitchDeg` towards +z (the board's far side), every corner of the box
 // inside the view less `margin` on each side.

@@ -181,8 +181,8 @@ void Renderer::BeginTextures() {
         // UI text is laid out in the engine: it measures with the glyphs baked here.
         FontFace::Install(r.font.Face());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        r.fontTex = NewTexture(GL_ALPHA, r.font.atlasWidth, r.font.atlasHeight, r.font.pixels.data(), GL_LINEAR,
-                               GL_LINEAR);
+        r.fontTex = NewTexture(GL_ALPHA, r.font.atlasWidth, r.font.atlasHeight, r.font.pixels.data(),
+                               GL_LINEAR, GL_LINEAR);
     } else {
         PrintLine(stderr, {"renderer: ", fontError, "; text is not drawn"});
         r.fontFailed = true;
@@ -211,11 +211,13 @@ std::shared_future<FontRead> ReadFontMeanwhile(const std::string& path) {
 }
 #endif
 
-GLuint NewTexture(GLenum format, int width, int height, const void* pixels, GLint minFilter, GLint magFilter) {
+GLuint NewTexture(GLenum format, int width, int height, const void* pixels, GLint minFilter,
+                  GLint magFilter) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
+                 pixels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -110,11 +110,6 @@ inline Vec3 Max3(Vec3 a, Vec3 b) {
     return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
 }
 
-inline void Corners(Vec3 lo, Vec3 hi, Vec3 out[8]) {
-    for (int i = 0; i < 8; ++i)
-        out[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
-}
-
 // What the passes of one frame share: the viewport, the camera and the light.
 struct FrameView {
     int width = 1, height = 1;
