@@ -50,7 +50,9 @@ first_frame() {  # command...
     case "$line" in *"first frame"*) echo $((($(date +%s%N) - t0) / 1000000)) ;; esac
   done
 }
-game=("$bin" --mute --assets assets --level 0 --frames 1)
+# Started as a player starts it: --level would write its level into the store (two
+# fsyncs) before the first frame, which no player's start does.
+game=("$bin" --mute --assets assets --frames 1)
 # A first launch: nothing in either cache.
 bare_cold() { rm -rf "$cold"/*; MESA_SHADER_CACHE_DIR="$cold/mesa" first_frame "$bare"; }
 game_cold() { rm -rf "$cold"/*; MESA_SHADER_CACHE_DIR="$cold/mesa" first_frame "${game[@]}" --data "$cold/data"; }

@@ -124,7 +124,10 @@ void RegisterGameplay() {
         sw::ComponentOf<GameManager>(kGameManager, kGameManagerMethods),
         sw::ComponentOf<SwipeControl>(kSwipeControl)};
     ComponentRegistry::Register(kTypes);
+#ifndef __EMSCRIPTEN__
+    // An authoring record: the game never loads one, and the browser build ships only what it plays.
     sw::Resources::RegisterAssetType<LevelHardData>(&LevelHardData::FromJson);
+#endif
 }
 
 }  // namespace

@@ -34,19 +34,6 @@
 
 namespace Tarn::Observer {
 
-namespace Detail {
-template <class X>
-std::string DebugText(const X& x) {
-    if constexpr (std::is_arithmetic_v<X> || std::is_convertible_v<X, std::string>) {
-        return sw::ToLogText(x);
-    } else if constexpr (std::is_same_v<X, const sw::Kind*>) {
-        return "an event record type";
-    } else {
-        return "a value";
-    }
-}
-}  // namespace Detail
-
 template <class K, class V, class Hash = std::hash<K>>
 class EventObserver {
 public:
@@ -57,22 +44,10 @@ public:
     EventObserver(const EventObserver&) = delete;
     EventObserver& operator=(const EventObserver&) = delete;
 
-    bool EnableDebugLog() const { return false; }
-
     // Calls the listeners of key with obj, in table order; nothing when the key has no table.
     void Dispatch(const K& key, const V& obj) {
         auto it = observerDictionary.find(key);
-        if (it == observerDictionary.end()) {
-            if (EnableDebugLog())
-                DebugLog(sw::FormatComposite("No dispatch to send: (key:{0}, action:{1})",
-                                             {Detail::DebugText(key), Detail::DebugText(obj)}));
-            return;
-        }
-        if (EnableDebugLog())
-            DebugLog(sw::FormatComposite(
-                "Dispatch total_events={0}, key={1}, action=[{2}])",
-                {std::to_string(it->second.Count()), Detail::DebugText(key), Detail::DebugText(obj)}));
-        it->second.Call(obj);
+        if (it != observerDictionary.end()) it->second.Call(obj);
     }
 
     // Whether key has a table (made by its first registration, never removed), and its size.
@@ -85,19 +60,13 @@ public:
 protected:
     // Insert, or replace in place: a code already present keeps its turn.
     void AddByHashCode(const K& key, int32_t hashCode, Action action) {
-        if (EnableDebugLog()) DebugLog(sw::FormatComposite("Register Key: {0}", {Detail::DebugText(key)}));
         observerDictionary[key].Set(hashCode, std::move(action));
     }
     // An absent code, or a key without a table, is ignored; an emptied table stays.
     void RemoveByHashCode(const K& key, int32_t hashCode) {
-        if (EnableDebugLog()) DebugLog(sw::FormatComposite("UnRegister Key: {0}", {Detail::DebugText(key)}));
         if (auto it = observerDictionary.find(key); it != observerDictionary.end())
             it->second.Remove(hashCode);
     }
-    // Diagnostic hook; debug logging is off and this writes nothing.
-    void DebugLog(const std::string&) {}
-    // Label for diagnostics, kept as a pointer to a name that lives for the process.
-    void SetLogPrefix(const std::string& prefix) { logPrefix = &prefix; }
 
     // One key's listeners in call order. Removal during a dispatch leaves a hole
     // that the outermost dispatch of this table closes when it ends.
@@ -167,9 +136,6 @@ protected:
 
     // Node-based, so a table being dispatched stays put while listeners add other keys.
     std::unordered_map<K, Listeners, Hash> observerDictionary;
-
-private:
-    const std::string* logPrefix = nullptr;
 };
 
 // The bus's table: keyed by event record type, holding wrappers that hand each
@@ -186,7 +152,6 @@ public:
     template <EventRecord T, class C, class M>
     requires std::is_member_function_pointer_v<M>
     void AddListener(C* receiver, M method) {
-        SetLogPrefix(Private::TypeFullName<T>());
         AddByHashCode(&sw::KindOf<T>(), ListenerIdentity::Of(receiver, method), Wrap<T>(receiver, method));
     }
     // A callback with an identity of the caller's choosing: ListenerIdentity::Of, or a constant >= 0.
@@ -194,7 +159,6 @@ public:
     template <EventRecord T, class F>
     requires std::is_invocable_v<F&, T>
     void AddListener(int32_t identity, F callback) {
-        SetLogPrefix(Private::TypeFullName<T>());
         AddByHashCode(&sw::KindOf<T>(), identity,
                       [callback = std::move(callback)](const IEventParams& p) mutable {
                           callback(static_cast<const T&>(p));
@@ -203,14 +167,12 @@ public:
     template <EventRecord T, class F>
     requires(std::is_invocable_v<F&> && !std::is_invocable_v<F&, T>) void AddListener(int32_t identity,
                                                                                       F callback) {
-        SetLogPrefix(Private::TypeFullName<T>());
         AddByHashCode(&sw::KindOf<T>(), identity,
                       [callback = std::move(callback)](const IEventParams&) mutable { callback(); });
     }
     // A callback on the record's base, to cast by itself: one callable serves many record types.
     template <EventRecord T>
     void AddRecordListener(int32_t identity, Action onRecord) {
-        SetLogPrefix(Private::TypeFullName<T>());
         AddByHashCode(&sw::KindOf<T>(), identity, std::move(onRecord));
     }
 
@@ -219,13 +181,11 @@ public:
     void RemoveListener(C* receiver, M method) { RemoveListener<T>(ListenerIdentity::Of(receiver, method)); }
     template <EventRecord T>
     void RemoveListener(int32_t identity) {
-        SetLogPrefix(Private::TypeFullName<T>());
         RemoveByHashCode(&sw::KindOf<T>(), identity);
     }
 
     template <EventRecord T>
     void Dispatch(T param) {
-        SetLogPrefix(Private::TypeFullName<T>());
         Dispatch(&sw::KindOf<T>(), static_cast<const IEventParams&>(param));
     }
 

@@ -15,13 +15,13 @@ void SetActive(const sw::Handle<sw::GameObject>& go, bool active) {
 }  // namespace
 
 void ItemShop::Initialized(std::shared_ptr<sw::Sprite> data, int idItem, int cost,
-                           std::function<void()> onClick, TypeShop typeShop_) {
+                           sw::Callback<void()> onClick, TypeShop typeShop_) {
     typeShop = typeShop_;
     auto* action = buttonBuy.Get();
     if (action) action->onClick.RemoveAllListeners();
     if (auto* icon = content.Get()) icon->sprite = std::move(data);
     SetActive(selected, false);
-    onAction = std::move(onClick);
+    onAction = onClick ? std::make_shared<const sw::Callback<void()>>(std::move(onClick)) : nullptr;
     ID = idItem;
     costItem = cost;
     SetActive(costGroup, false);
@@ -60,7 +60,7 @@ bool ItemShop::Equipped() const {
     return ID == (typeShop == TypeShop::Skin ? PlayerData::GetCurrentSkin() : PlayerData::GetCurrentTrail());
 }
 
-void ItemShop::Grant(TypeShop type, int id, const std::function<void()>& onAction) {
+void ItemShop::Grant(TypeShop type, int id, const std::shared_ptr<const sw::Callback<void()>>& onAction) {
     {
         sw::PreferenceStore::Batch batch;
         if (type == TypeShop::Skin) {
@@ -71,7 +71,7 @@ void ItemShop::Grant(TypeShop type, int id, const std::function<void()>& onActio
             PlayerData::SetCurrentTrail(id);
         }
     }
-    if (onAction) onAction();
+    if (onAction) (*onAction)();
 }
 
 void ItemShop::OnPreview() {
@@ -83,7 +83,7 @@ void ItemShop::OnBuy() {
         Tarn::EventDispatcher::Instance()->Dispatch(EventKey::NotEnoughGold());
         return;
     }
-    // Copied: the refresh re-initialises this very cell.
+    // Held: the refresh re-initialises this very cell.
     auto refresh = onAction;
     {
         // Paid and owned in one save: a kill between the two would lose the coins.
@@ -91,7 +91,7 @@ void ItemShop::OnBuy() {
         PlayerData::SetCoin(PlayerData::Coin() - costItem);
         Grant(typeShop, ID, nullptr);
     }
-    if (refresh) refresh();
+    if (refresh) (*refresh)();
 }
 
 void ItemShop::OnClaim() {
@@ -108,7 +108,7 @@ void ItemShop::OnEquip() {
     else
         PlayerData::SetCurrentTrail(ID);
     auto refresh = onAction;
-    if (refresh) refresh();
+    if (refresh) (*refresh)();
 }
 
 void CharShop::Awake() {

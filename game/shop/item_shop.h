@@ -7,10 +7,10 @@
 // buy, unlock or equip it runs onAction, which the list uses to re-initialise
 // every cell.
 #pragma once
-#include <functional>
 #include <memory>
 #include <vector>
 
+#include "engine/core/callback.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
@@ -41,12 +41,13 @@ public:
     int ID = 0;
     int costItem = 0;
     TypeShop typeShop = TypeShop::Skin;
-    std::function<void()> onAction;
+    // Shared: the refresh it runs re-initialises this very cell, and a video's reward may outlive it.
+    std::shared_ptr<const sw::Callback<void()>> onAction;
 
     // (Re)builds the cell for one item; may be called any number of times.
     // Code-bound handlers of the action button (and of a skin cell's view
     // button) are dropped first, so exactly one state handler stays bound.
-    void Initialized(std::shared_ptr<sw::Sprite> data, int idItem, int cost, std::function<void()> onClick,
+    void Initialized(std::shared_ptr<sw::Sprite> data, int idItem, int cost, sw::Callback<void()> onClick,
                      TypeShop typeShop_);
 
     // Button handlers, bound by Initialized.
@@ -60,7 +61,7 @@ private:
     bool Equipped() const;
     // Owns and equips the item, then refreshes the list. Static: a video's
     // reward may arrive after the cell is gone, and is granted all the same.
-    static void Grant(TypeShop type, int id, const std::function<void()>& onAction);
+    static void Grant(TypeShop type, int id, const std::shared_ptr<const sw::Callback<void()>>& onAction);
 };
 
 // The shop's character preview: one model per skin id, showing only the one

@@ -59,7 +59,7 @@ void ShopList::BuildListAhead() {
     builtAhead_ = !listItems.empty();
 }
 
-std::function<void()> ShopList::RefreshCallback() {
+sw::Callback<void()> ShopList::RefreshCallback() {
     return [list = sw::Handle<ShopList>(this)] {
         if (auto* l = list.Get()) l->UpdateUIShop();
     };

@@ -68,7 +68,7 @@ protected:
     // Builds one cell per icon, in catalogue order.
     void BuildList();
     // The refresh each cell calls back; safe after the list is gone.
-    std::function<void()> RefreshCallback();
+    sw::Callback<void()> RefreshCallback();
     // Puts a still copy of item i's own model (a skin's character, a trail) in
     // cell i's "Model" view; a cell without a model keeps its flat icon.
     void ShowModels(const std::vector<sw::Handle<sw::GameObject>>* models);

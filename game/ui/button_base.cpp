@@ -59,8 +59,7 @@ void ClickEvent::Invoke() const {
     invoking_ = frame.outer;
     if (frame.cleared) return;
     std::erase_if(frame.calling, [](const Listener& l) { return l.id == 0; });
-    frame.calling.insert(frame.calling.end(), std::make_move_iterator(listeners_.begin()),
-                         std::make_move_iterator(listeners_.end()));
+    for (Listener& l : listeners_) frame.calling.push_back(std::move(l));  // a range insert is far more code
     listeners_ = std::move(frame.calling);
 }
 

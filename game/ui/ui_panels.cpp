@@ -2,6 +2,7 @@
 #include "game/ui/ui_panels.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "engine/core/log.h"
@@ -73,8 +74,10 @@ void PanelStack::PreloadTemplates() {
 }
 
 void PanelStack::ReadAhead(std::initializer_list<const char*> classNames) {
-    toPreload_.assign(classNames.begin(), classNames.end());
-    std::reverse(toPreload_.begin(), toPreload_.end());  // taken from the back: in the order given
+    toPreload_.clear();
+    // Taken from the back: in the order given.
+    for (auto name = std::rbegin(classNames); name != std::rend(classNames); ++name)
+        toPreload_.emplace_back(*name);
     toBuild_.clear();
     preloadDone_ = false;
 }

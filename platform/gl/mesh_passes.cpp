@@ -13,11 +13,21 @@ void Renderer::Impl::BackgroundPass(const FrameView& v, const FrameData& frame) 
     glClearColor(cam.backgroundBottom.r, cam.backgroundBottom.g, cam.backgroundBottom.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
-    glUseProgram(r.color.id);
+    // Until the rest of the programs are built (the logo's frame) the text's program draws
+    // it, blended as the text is (its colour is opaque: the same pixels), so the driver
+    // generates that frame's fragment code once; then the colour program, which costs less.
+    Program& p = r.restPending ? r.tex : r.color;
+    glUseProgram(p.id);
     M4 identity;
-    glUniformMatrix4fv(r.color.U(uViewProj), 1, GL_FALSE, identity.data());
-    glUniform4f(r.color.U(uRect), 0, 0, 1e6f, 1e6f);
-    glUniform1f(r.color.U(uRadius), 0);
+    glUniformMatrix4fv(p.U(uViewProj), 1, GL_FALSE, identity.data());
+    if (r.restPending) {
+        glUniform1f(p.U(uSdf), 2);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glUniform4f(p.U(uRect), 0, 0, 1e6f, 1e6f);
+        glUniform1f(p.U(uRadius), 0);
+    }
     {
         Color t = cam.backgroundTop, b = cam.backgroundBottom;
         Color mid = Lerp(t, b, 0.55f);

@@ -84,7 +84,9 @@ void Renderer::Impl::FinishRest() {
     if (!restPending) return;
     restPending = false;
     StartPrograms(prelude, lit, depth, color, tex, ui, &programCache, ProgramSet::Rest);
-    CheckPrograms(lit, depth, color, tex, ui, restError, ProgramSet::Rest);
+    MakeMeshes();
+    MakeShadowTarget();
+    if (CheckPrograms(lit, depth, color, tex, ui, restError, ProgramSet::Rest)) CheckShadowTarget(restError);
 }
 
 bool Renderer::FinishPrograms(std::string& error) {
@@ -107,8 +109,18 @@ bool Renderer::ProgramsReady() const {
     return !r.options.askProgramsReady || ProgramsBuilt(r.lit, r.depth, r.color, r.tex, r.ui);
 }
 
+// A deferred start makes the meshes and the shadow map with the programs that draw them.
 void Renderer::BeginMeshes() {
     Impl& r = *impl_;
+    if (!r.restPending) r.MakeMeshes();
+    glGenBuffers(1, &r.stream);
+    glGenBuffers(1, &r.uiVertices);
+    glGenBuffers(1, &r.uiIndices);
+    glFlush();
+}
+
+void Renderer::Impl::MakeMeshes() {
+    Impl& r = *this;
     for (const std::string& name : BuiltinMeshNames()) {
         const MeshData* d = BuiltinMesh(name);
         GpuMesh g;
@@ -125,17 +137,11 @@ void Renderer::BeginMeshes() {
         g.hi = d->boundsMax;
         r.meshes[name] = g;
     }
-    glGenBuffers(1, &r.stream);
-    glGenBuffers(1, &r.uiVertices);
-    glGenBuffers(1, &r.uiIndices);
-    glFlush();
 }
 
-void Renderer::BeginTextures() {
-    Impl& r = *impl_;
-    const RendererOptions& options = r.options;
-
-    r.shadowSize = options.shadowMapSize;
+void Renderer::Impl::MakeShadowTarget() {
+    Impl& r = *this;
+    r.shadowSize = r.options.shadowMapSize;
     glGenTextures(1, &r.shadowTex);
     glBindTexture(GL_TEXTURE_2D, r.shadowTex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, r.shadowSize, r.shadowSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -152,6 +158,20 @@ void Renderer::BeginTextures() {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r.shadowTex, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, r.shadowDepth);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool Renderer::Impl::CheckShadowTarget(std::string& error) const {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) error = "shadow framebuffer incomplete";
+    return complete;
+}
+
+void Renderer::BeginTextures() {
+    Impl& r = *impl_;
+    const RendererOptions& options = r.options;
+    if (!r.restPending) r.MakeShadowTarget();
 
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &r.whiteTex);
@@ -196,14 +216,7 @@ bool Renderer::Finish(std::string& error) {
     if (!CheckPrograms(r.lit, r.depth, r.color, r.tex, r.ui, error,
                        r.restPending ? ProgramSet::First : ProgramSet::All))
         return false;
-    glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete) {
-        error = "shadow framebuffer incomplete";
-        return false;
-    }
-    return true;
+    return r.restPending || r.CheckShadowTarget(error);
 }
 
 #ifndef __EMSCRIPTEN__
@@ -264,12 +277,14 @@ void Renderer::Render(const FrameData& frame, int width, int height, float dt) {
     r.drawCalls = 0;
     r.GroupBatches(v, frame);
     r.PrepareStillViews(v, frame);
-    // Without the rest of the programs there is nothing these two would draw.
+    // Without the rest of the programs there is nothing these would draw.
     if (!r.restPending) r.ShadowPass(v, frame);
     r.BackgroundPass(v, frame);
-    if (!r.restPending) r.OpaquePass(v, frame);
-    r.ConfettiPass(v, frame);
-    r.TrailPass(v, frame.trails);
+    if (!r.restPending) {
+        r.OpaquePass(v, frame);
+        r.ConfettiPass(v, frame);
+        r.TrailPass(v, frame.trails);
+    }
     r.TransparentPass(v);
     r.WorldTextPass(v, frame);
     glDisable(GL_DEPTH_TEST);

@@ -62,8 +62,8 @@ private:
     bool asked[kUniformCount] = {};
 };
 
-// Which programs StartPrograms and CheckPrograms handle: the background's and the
-// text's are all the logo's frame draws with, so a start can leave the rest until after it.
+// Which programs StartPrograms and CheckPrograms handle: the text's, which draws the
+// background too, is all the logo's frame needs, so a start can leave the rest until after it.
 enum class ProgramSet { All, First, Rest };
 // Hands the driver the renderer's programs to compile and link for the context's GLSL
 // dialect (`prelude`), asking nothing back, or takes them from `cache` (null: none);
@@ -142,11 +142,15 @@ struct Renderer::Impl {
     std::string prelude, restError;
     void FinishRest();
 #endif
-    // Whether a frame draws with more than the background's and the text's programs.
+    // Whether a frame draws with more than the text's program.
     static bool NeedsRest(const FrameData& frame) {
-        return !frame.meshes.empty() || !frame.ui.draw.commands.empty() || !frame.views.empty();
+        return !frame.meshes.empty() || !frame.ui.draw.commands.empty() || !frame.views.empty() ||
+               !frame.trails.empty() || !frame.particles.empty();
     }
     std::map<std::string, GpuMesh> meshes;
+    void MakeMeshes();
+    void MakeShadowTarget();
+    bool CheckShadowTarget(std::string& error) const;
     GLuint stream = 0;  // per-draw vertex data
     GLuint shadowFbo = 0, shadowTex = 0, shadowDepth = 0;
     GLuint whiteTex = 0;

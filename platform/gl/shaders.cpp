@@ -138,19 +138,21 @@ void main() {
 }
 )";
 
+// Texture coordinates in aUv.xy, or an opaque colour in all of aUv for the background of
+// the logo's frame, which draws with this program alone: a start builds it first.
 constexpr char kTexVs[] = R"(
 attribute vec3 aPos;
-attribute vec2 aUv;
+attribute vec4 aUv;
 uniform mat4 uViewProj;
-varying vec2 vUv;
+varying vec4 vUv;
 void main() {
     vUv = aUv;
     gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
 
-// uSdf 1: a distance-field glyph with outline; 0: a plain sprite, premultiplied here; -1: one
-// already premultiplied (a still view's picture).
+// uSdf 2: the vertex colour; 1: a distance-field glyph with outline; 0: a plain sprite,
+// premultiplied here; -1: one already premultiplied (a still view's picture).
 constexpr char kTexFs[] = R"(
 uniform sampler2D uTex;
 uniform vec4 uColor;
@@ -158,9 +160,10 @@ uniform vec4 uOutline;
 uniform float uSmooth;
 uniform float uOutlineWidth;
 uniform float uSdf;
-varying vec2 vUv;
+varying vec4 vUv;
 void main() {
-    vec4 t = texture2D(uTex, vUv);
+    if (uSdf > 1.5) { gl_FragColor = vUv; return; }
+    vec4 t = texture2D(uTex, vUv.xy);
     if (uSdf < -0.5) { gl_FragColor = t * uColor.a; return; }
     if (uSdf < 0.5) { gl_FragColor = vec4(t.rgb * uColor.rgb, t.a * uColor.a) * vec4(vec3(t.a * uColor.a), 1.0); return; }
     float d = t.a;
@@ -375,7 +378,7 @@ void StartPrograms(const std::string& prelude, Program& lit, Program& depth, Pro
     if (rest)
         StartLink(lit, prelude, Source<kLitVs>(), Source<kLitFs>(), {"aPos", "aNormal"}, "lit", cache, 0);
     if (rest) StartLink(depth, prelude, Source<kDepthVs>(), Source<kDepthFs>(), {"aPos"}, "depth", cache, 1);
-    if (first)
+    if (rest)
         StartLink(color, prelude, Source<kColorVs>(), Source<kColorFs>(), {"aPos", "aColor"}, "color", cache,
                   2);
     if (first) StartLink(tex, prelude, Source<kTexVs>(), Source<kTexFs>(), {"aPos", "aUv"}, "text", cache, 3);
@@ -400,7 +403,7 @@ bool CheckPrograms(Program& lit, Program& depth, Program& color, Program& tex, P
     bool ok = true;
     // Every one is checked, so none keeps its shaders.
     for (Program* p : {&lit, &depth, &color, &tex, &ui}) {
-        const bool first = p == &color || p == &tex;
+        const bool first = p == &tex;
         if ((set == ProgramSet::First && !first) || (set == ProgramSet::Rest && first)) continue;
         if (!CheckLink(*p, error)) ok = false;
     }

@@ -19,7 +19,7 @@ void Renderer::Impl::GlyphVertices(const std::string& s, const M4& place, float 
         int corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
         for (auto& c : corners) {
             Vec3 p = place.Point(right * (xs[c[0]] * size) + up * (ys[c[1]] * size));
-            out.insert(out.end(), {p.x, p.y, p.z, us[c[0]], vs[c[1]]});
+            out.insert(out.end(), {p.x, p.y, p.z, us[c[0]], vs[c[1]], 0, 0});
         }
     }
 }
@@ -30,13 +30,17 @@ float Renderer::Impl::GlyphSmoothing(float size, float pixelsPerUnit) const {
 }
 
 namespace {
+// Position, texture coordinates and two floats unused: the background's layout, so the
+// logo's frame (its background and its title) runs one vertex pipeline of the driver's.
+constexpr size_t kGlyphStride = 7;
+
 // The soft drop shadow under text: its quads a tenth of the size down and a little right.
 void ShadowCopy(const std::vector<float>& v, size_t from, float size, Vec3 right, Vec3 up,
                 std::vector<float>& out) {
     const M4 shifted = M4::Translate(up * (-0.09f * size) + right * (0.04f * size));
-    for (size_t i = from; i < v.size(); i += 5) {
+    for (size_t i = from; i < v.size(); i += kGlyphStride) {
         Vec3 p = shifted.Point({v[i], v[i + 1], v[i + 2]});
-        out.insert(out.end(), {p.x, p.y, p.z, v[i + 3], v[i + 4]});
+        out.insert(out.end(), {p.x, p.y, p.z, v[i + 3], v[i + 4], 0, 0});
     }
 }
 }  // namespace
@@ -47,22 +51,22 @@ void Renderer::Impl::DrawTextRun(const std::vector<float>& v, const std::vector<
     glUniform1f(tex.U(uSdf), 1);
     if (outline.a > 0 && !shadow.empty()) {
         Stream(shadow);
-        Layout(2);
+        Layout(static_cast<int>(kGlyphStride) - 3);
         glUniform1f(tex.U(uSmooth), std::min(0.45f, smooth * 4 + 0.08f));
         glUniform1f(tex.U(uOutlineWidth), 0.18f);
         UniformColor(tex.U(uColor), {0, 0, 0, 0.22f * color.a});
         UniformColor(tex.U(uOutline), {0, 0, 0, 0.22f * color.a});
         CountDraw();
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(shadow.size() / 5));
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(shadow.size() / kGlyphStride));
     }
     Stream(v);
-    Layout(2);
+    Layout(static_cast<int>(kGlyphStride) - 3);
     glUniform1f(tex.U(uSmooth), smooth);
     glUniform1f(tex.U(uOutlineWidth), outline.a > 0 ? 0.16f : 0.0f);
     UniformColor(tex.U(uColor), color);
     UniformColor(tex.U(uOutline), outline);
     CountDraw();
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 5));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / kGlyphStride));
 }
 
 // World labels that share a colour, a depth mode and (nearly) a pixel size draw
@@ -70,6 +74,9 @@ void Renderer::Impl::DrawTextRun(const std::vector<float>& v, const std::vector<
 void Renderer::Impl::WorldTextPass(const FrameView& v, const FrameData& frame) {
     Impl& r = *this;
     if (!r.fontTex || frame.texts.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
     glUseProgram(r.tex.id);
     glUniformMatrix4fv(r.tex.U(uViewProj), 1, GL_FALSE, v.viewProj.data());
     glBindTexture(GL_TEXTURE_2D, r.fontTex);

@@ -93,12 +93,14 @@ struct Sdk {
             stop = true;
         }
         cv.notify_all();
+#ifndef __EMSCRIPTEN__  // the browser build never starts one
         if (thread.joinable()) {
             if (thread.get_id() == std::this_thread::get_id())
                 thread.detach();
             else
                 thread.join();
         }
+#endif
         std::lock_guard<std::mutex> lock(m);
         stop = false;
         threadId = {};
@@ -109,10 +111,16 @@ struct Sdk {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     // The show's clock stands still while the application is paused.
-    double ShowNowLocked() const { return paused ? pausedAt : NowLocked(); }
+    double ShowNowLocked() const {
+        return paused ? pausedAt : NowLocked();
+    }
 
-    bool Roll(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(rng) < p; }
-    bool Fills() { return !net.off && Roll(net.fill); }
+    bool Roll(double p) {
+        return std::uniform_real_distribution<double>(0.0, 1.0)(rng) < p;
+    }
+    bool Fills() {
+        return !net.off && Roll(net.fill);
+    }
 
     void Schedule(double at, Step step) {
         schedule.emplace(std::make_pair(at, seq++), std::move(step));
@@ -123,7 +131,7 @@ struct Sdk {
     void RaiseSoon(Outbox out) {
         // A step runs once: its raises move on.
         Schedule(NowLocked(), [out = std::move(out)](Outbox& o) mutable {
-            o.insert(o.end(), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+            for (Raise& r : out) o.push_back(std::move(r));  // a loop: a range insert is far more code
         });
     }
     template <class... R>

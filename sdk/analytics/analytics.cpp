@@ -49,8 +49,10 @@ struct State {
             joining = true;
         }
         wake.notify_all();
+#ifndef __EMSCRIPTEN__  // the browser build never starts one
         for (auto& w : ws)
             if (w.joinable()) w.join();
+#endif
         std::lock_guard<std::mutex> lock(m);
         joining = false;
     }
