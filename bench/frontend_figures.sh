@@ -132,7 +132,7 @@ if [ "$web" -eq 1 ]; then
   raw=0; gz=0; br=0; parts=""
   for f in $(cd "$site" && ls stackway.*.wasm stackway.*.js stackway.*.data); do
     r=$(stat -c %s "$site/$f"); z=$(gzip -9 -c "$site/$f" | wc -c)
-    b=$(stat -c %s "$site/$f.br" 2>/dev/null || echo 0)
+    b=$(stat -c %s "$site/$f.br" 2>/dev/null || stat -c %s "$site/$f")  # the LZMA-coded files go as they are
     raw=$((raw + r)); gz=$((gz + z)); br=$((br + b)); parts="$parts $f $z;"
   done
   printf '%-44s %s\n' "web bundle (wasm + js + data), gzip -9" "$gz B (${parts# }), $raw B raw"

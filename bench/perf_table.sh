@@ -108,14 +108,27 @@ echo "| --ads off |$(speed --ads off)"
 scripts/web --build-only >/dev/null 2>&1
 site=build/web/web-built  # the built files under their plain names (the site names them by content)
 echo
-echo "| Web bundle, gzip -9 | bytes |"
-echo "|---|---|"
-total=0
-for f in stackway.wasm stackway.js stackway.data; do
-  z=$(gzip -9 -c "$site/$f" | wc -c); total=$((total + z))
-  echo "| $f | $z ($(stat -c %s "$site/$f") raw) |"
-done
-echo "| total | $total |"
+# What the page downloads for the game: the script, and the wasm and the data file
+# LZMA-coded (scripts/lz_pack.py); as served, the script is its Brotli copy.
+python3 - build/web/site <<'PY'
+import gzip, json, os, sys
+site = sys.argv[1]
+names = json.load(open(os.path.join(site, "build.json")))["files"]
+print("| Web bundle | raw | LZMA | gzip -9 of the download | as served |\n|---|---|---|---|---|")
+totals = [0, 0]
+for name in ("stackway.wasm", "stackway.js", "stackway.data"):
+    path = os.path.join(site, names[name])
+    down = open(path, "rb").read()
+    raw = os.path.getsize(os.path.join("build/web/web-built", name))
+    coded = name != "stackway.js"
+    served = len(down) if coded else os.path.getsize(path + ".br") if os.path.isfile(path + ".br") else len(down)
+    z = len(gzip.compress(down, 9))
+    totals[0] += z; totals[1] += served
+    print(f"| {name} | {raw} | {len(down) if coded else '-'} | {z} | {served} |")
+print(f"| total | | | {totals[0]} | {totals[1]} |")
+PY
+echo
+command -v node >/dev/null && node bench/web_decode.mjs build/web/site
 python3 - "$site" <<'PY'
 import gzip, os, re, sys, collections
 site = sys.argv[1]

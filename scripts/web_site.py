@@ -7,8 +7,10 @@ BUILT_DIR holds stackway.js, stackway.wasm and stackway.data; SOURCE_DIR the
 page (shell.html), the worker (sw.js), the manifest and the icons. The three
 built files are named by their content (stackway.<hash>.js), so a browser may
 keep them for good; the page and the worker name them and carry the build's id,
-which hashes everything. Files of older builds are removed, and each file gets
-Brotli and gzip copies beside it (NAME.br, NAME.gz) for scripts/serve_site.py.
+which hashes everything. The wasm and the data file are LZMA-coded
+(scripts/lz_pack.py) for the page to decode. Files of older builds are removed, and
+the rest get Brotli and gzip copies beside them (NAME.br, NAME.gz) for
+scripts/serve_site.py.
 Only what changed is written, and the page and the worker last: a server
 reading the folder meanwhile never names a file that is not there yet.
 """
@@ -20,11 +22,15 @@ import shutil
 import subprocess
 import sys
 
+import lz_pack
+
 BUILT = ("stackway.js", "stackway.wasm", "stackway.data")
 STATIC = ("manifest.webmanifest", "icon.svg", "icon-192.png", "icon-512.png", "icon-maskable-512.png",
           "apple-touch-icon.png")
-# Compressing an image already compressed gains nothing.
-PACKED = (".js", ".wasm", ".data", ".html", ".webmanifest", ".svg")
+# Served as the page decodes them.
+CODED = ("stackway.wasm", "stackway.data")
+# Compressing an image, or a coded file, again gains nothing.
+PACKED = (".js", ".html", ".webmanifest", ".svg")
 
 
 def digest(data):
@@ -79,16 +85,21 @@ def main(argv):
     brotli = shutil.which("brotli")
 
     names = {}
+    contents = {}
     whole = hashlib.sha256()
     for name in BUILT:
         data = read(os.path.join(built, name))
+        if name in CODED:
+            data = lz_pack.encode_for(name, data)
+        contents[name] = data
         stem, ext = os.path.splitext(name)
         names[name] = f"{stem}.{digest(data)[:12]}{ext}"
         whole.update(names[name].encode())
     written = set()
     for name in BUILT:
         target = os.path.join(site, names[name])
-        if write_if_changed(target, read(os.path.join(built, name))) or not os.path.isfile(target + ".gz"):
+        packed = os.path.splitext(name)[1] in PACKED
+        if write_if_changed(target, contents[name]) or (packed and not os.path.isfile(target + ".gz")):
             written.add(target)
     for name in STATIC:
         data = read(os.path.join(source, name))

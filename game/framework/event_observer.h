@@ -20,7 +20,6 @@
 #include <memory>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,7 +33,7 @@
 
 namespace Tarn::Observer {
 
-template <class K, class V, class Hash = std::hash<K>>
+template <class K, class V>
 class EventObserver {
 public:
     using Action = sw::Callback<void(const V&)>;
@@ -46,26 +45,26 @@ public:
 
     // Calls the listeners of key with obj, in table order; nothing when the key has no table.
     void Dispatch(const K& key, const V& obj) {
-        auto it = observerDictionary.find(key);
-        if (it != observerDictionary.end()) it->second.Call(obj);
+        if (Listeners* table = Find(key)) table->Call(obj);
     }
 
     // Whether key has a table (made by its first registration, never removed), and its size.
-    bool HasTable(const K& key) const { return observerDictionary.count(key) != 0; }
+    bool HasTable(const K& key) const { return Find(key) != nullptr; }
     std::size_t ListenerCount(const K& key) const {
-        auto it = observerDictionary.find(key);
-        return it == observerDictionary.end() ? 0 : it->second.Count();
+        const Listeners* table = Find(key);
+        return table ? table->Count() : 0;
     }
 
 protected:
     // Insert, or replace in place: a code already present keeps its turn.
     void AddByHashCode(const K& key, int32_t hashCode, Action action) {
-        observerDictionary[key].Set(hashCode, std::move(action));
+        Listeners* table = Find(key);
+        if (!table) table = tables.emplace_back(Table{key, std::make_unique<Listeners>()}).listeners.get();
+        table->Set(hashCode, std::move(action));
     }
     // An absent code, or a key without a table, is ignored; an emptied table stays.
     void RemoveByHashCode(const K& key, int32_t hashCode) {
-        if (auto it = observerDictionary.find(key); it != observerDictionary.end())
-            it->second.Remove(hashCode);
+        if (Listeners* table = Find(key)) table->Remove(hashCode);
     }
 
     // One key's listeners in call order. Removal during a dispatch leaves a hole
@@ -134,8 +133,19 @@ protected:
         bool holes = false;
     };
 
-    // Node-based, so a table being dispatched stays put while listeners add other keys.
-    std::unordered_map<K, Listeners, Hash> observerDictionary;
+    // One per key that ever had a listener: a few tens at most, so a scan beats a hash map
+    // in time and in code. Each table has its own node, so one being dispatched stays put
+    // while listeners add other keys.
+    struct Table {
+        K key;
+        std::unique_ptr<Listeners> listeners;
+    };
+    Listeners* Find(const K& key) const {
+        for (const Table& t : tables)
+            if (t.key == key) return t.listeners.get();
+        return nullptr;
+    }
+    std::vector<Table> tables;
 };
 
 // The bus's table: keyed by event record type, holding wrappers that hand each

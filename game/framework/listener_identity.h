@@ -22,6 +22,7 @@ public:
         const void* object = receiver;
         if constexpr (std::is_polymorphic_v<C>)
             object = receiver ? dynamic_cast<const void*>(receiver) : nullptr;
+        static_assert(sizeof method <= kMaxPartBytes);
         return Code('m', &object, sizeof object, &method, sizeof method);
     }
     // A free function.
@@ -36,6 +37,8 @@ public:
     }
 
 private:
+    // The larger half of a pair: a member-function pointer is two words.
+    static constexpr std::size_t kMaxPartBytes = 2 * sizeof(void*);
     static int32_t Code(char kind, const void* a, std::size_t aSize, const void* b, std::size_t bSize);
 };
 

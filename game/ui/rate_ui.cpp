@@ -1,7 +1,7 @@
 // Rate prompt and notices.
 #include "game/ui/rate_ui.h"
 
-#include <charconv>
+#include <limits>
 
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
@@ -43,9 +43,18 @@ void RateUI::ButtonStarClicked() {
     auto* es = sw::EventSystem::current();
     sw::GameObject* selected = es ? es->currentSelectedGameObject() : nullptr;
     const std::string name = selected ? selected->Name() : std::string();
+    // Digits only, as a whole number that fits an int.
     int count = 0;
-    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), count);
-    if (ec != std::errc() || end != name.data() + name.size() || count < 1) {
+    bool whole = !name.empty();
+    for (char c : name) {
+        const int digit = c - '0';
+        if (digit < 0 || digit > 9 || count > (std::numeric_limits<int>::max() - digit) / 10) {
+            whole = false;
+            break;
+        }
+        count = count * 10 + digit;
+    }
+    if (!whole || count < 1) {
         sw::Log::Error("RateUI: the pressed star \"{0}\" is not named by its star count (1 to 5)", name);
         return;
     }

@@ -16,29 +16,34 @@ void Renderer::Impl::GroupBatches(const FrameView& v, const FrameData& frame) {
             continue;
         }
         const float mode = ShaderMode(m.shader);
-        auto same = [&](const Batch& b) {
-            return b.mode == mode && b.castShadows == m.castShadows && b.color.r == m.color.r &&
-                   b.color.g == m.color.g && b.color.b == m.color.b && b.color.a == m.color.a &&
-                   b.mesh == m.mesh;
-        };
-        auto it = std::find_if(batches.begin(), batches.end(), same);
-        if (it == batches.end()) {
-            Batch b;
-            b.mesh = m.mesh;
-            b.color = m.color;
-            b.mode = mode;
-            b.castShadows = m.castShadows;
-            batches.push_back(std::move(b));
-            it = batches.end() - 1;
+        Batch* into = nullptr;
+        for (Batch& b : batches)
+            if (b.mode == mode && b.castShadows == m.castShadows && b.color.r == m.color.r &&
+                b.color.g == m.color.g && b.color.b == m.color.b && b.color.a == m.color.a &&
+                b.mesh == m.mesh) {
+                into = &b;
+                break;
+            }
+        if (!into) {
+            into = &batches.emplace_back();
+            into->mesh = m.mesh;
+            into->color = m.color;
+            into->mode = mode;
+            into->castShadows = m.castShadows;
         }
-        it->members.push_back(&m);
+        into->members.push_back(&m);
     }
     // Groups gone from the frame give their buffers back.
-    for (Batch& b : batches)
-        if (b.members.empty()) FreeBatch(b);
-    batches.erase(
-        std::remove_if(batches.begin(), batches.end(), [](const Batch& b) { return b.members.empty(); }),
-        batches.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < batches.size(); ++i) {
+        if (batches[i].members.empty()) {
+            FreeBatch(batches[i]);
+            continue;
+        }
+        if (kept != i) batches[kept] = std::move(batches[i]);
+        ++kept;
+    }
+    while (batches.size() > kept) batches.pop_back();
     for (Batch& b : batches) {
         if (b.members.size() < 2) continue;
         b.models.clear();

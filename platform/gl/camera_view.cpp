@@ -21,8 +21,8 @@ FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, f
         hi = Max3(hi, g.origin + Vec3{0.5f, g.height, 0.5f});
     }
     for (const MeshDraw& m : frame.meshes) {
-        auto it = r.meshes.find(m.mesh);
-        if (it == r.meshes.end()) {
+        const GpuMesh* g = r.Mesh(m.mesh);
+        if (!g) {
             if (std::find(r.unknownMeshes.begin(), r.unknownMeshes.end(), m.mesh) == r.unknownMeshes.end()) {
                 PrintLine(stderr, {"renderer: unknown mesh \"", m.mesh, "\"; drawn as nothing"});
                 r.unknownMeshes.push_back(m.mesh);
@@ -31,7 +31,7 @@ FrameView Renderer::PlaceCamera(const FrameData& frame, int width, int height, f
         }
         if (m.minSize >= 0) continue;
         Vec3 c[8];
-        Corners(it->second.lo, it->second.hi, c);
+        Corners(g->lo, g->hi, c);
         for (auto& p : c) {
             Vec3 w = m.model.Point(p);
             lo = Min3(lo, w);

@@ -24,10 +24,7 @@ void Renderer::Impl::ConfettiPass(const FrameView& v, const FrameData& frame) {
             int order[6] = {0, 1, 2, 0, 2, 3};
             for (int i : order) verts.insert(verts.end(), {q[i].x, q[i].y, q[i].z, c.r, c.g, c.b, c.a});
         }
-        glUseProgram(r.color.id);
-        glUniformMatrix4fv(r.color.U(uViewProj), 1, GL_FALSE, v.viewProj.data());
-        glUniform4f(r.color.U(uRect), 0, 0, 1e6f, 1e6f);
-        glUniform1f(r.color.U(uRadius), 0);
+        r.UseColor(v.viewProj);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         r.Stream(verts);
@@ -43,27 +40,24 @@ void Renderer::Impl::TrailPass(const FrameView& v, const std::vector<TrailDraw>&
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    glUseProgram(r.color.id);
-    glUniformMatrix4fv(r.color.U(uViewProj), 1, GL_FALSE, v.viewProj.data());
-    glUniform4f(r.color.U(uRect), 0, 0, 1e6f, 1e6f);
-    glUniform1f(r.color.U(uRadius), 0);
+    r.UseColor(v.viewProj);
     std::vector<float>& verts = r.effectVertices;
     for (const TrailDraw& t : trails) {
         if (t.points.size() < 2) continue;
         verts.clear();
         const size_t n = t.points.size();
-        const bool specks =
-            t.style == "puffs" || t.style == "sparkle" || t.style == "bubbles" || t.style == "snow";
+        const TrailStyle style = TrailStyleOf(t.style);
+        const bool specks = DrawnAsSpecks(style);
         for (size_t i = 0; i < n; ++i) {
             float life = i < t.life.size() ? t.life[i] : 1.0f;
             Color k = t.color;
-            if (t.style == "rainbow") {
+            if (style == TrailStyle::Rainbow) {
                 // Hue walks along the trail, so the colours seem to flow behind the avatar.
                 float h = std::fmod(static_cast<float>(i) * 0.09f, 1.0f) * 6.0f;
                 k = {std::clamp(std::fabs(h - 3) - 1, 0.0f, 1.0f),
                      std::clamp(2 - std::fabs(h - 2), 0.0f, 1.0f),
                      std::clamp(2 - std::fabs(h - 4), 0.0f, 1.0f), t.color.a};
-            } else if (t.style == "flame") {
+            } else if (style == TrailStyle::Flame) {
                 k = Lerp(Color{1.0f, 0.85f, 0.2f, t.color.a}, t.color, life);
             }
             const Vec3 p = t.points[i];
@@ -79,15 +73,16 @@ void Renderer::Impl::TrailPass(const FrameView& v, const std::vector<TrailDraw>&
                     const float al = k.a * l;
                     const int seq = static_cast<int>(i) * 16 + j;
                     float size = t.width * 0.4f, rise = 0;
-                    if (t.style == "puffs") size *= 0.6f + 1.2f * (1 - l);
-                    if (t.style == "bubbles") rise = 0.45f * (1 - l) + 0.05f * static_cast<float>(seq % 3);
-                    if (t.style == "snow") rise = 0.5f * l - 0.05f;
-                    if (t.style == "sparkle") size *= seq % 2 ? 0.55f : 1.0f;
+                    if (style == TrailStyle::Puffs) size *= 0.6f + 1.2f * (1 - l);
+                    if (style == TrailStyle::Bubbles)
+                        rise = 0.45f * (1 - l) + 0.05f * static_cast<float>(seq % 3);
+                    if (style == TrailStyle::Snow) rise = 0.5f * l - 0.05f;
+                    if (style == TrailStyle::Sparkle) size *= seq % 2 ? 0.55f : 1.0f;
                     const Vec3 c = p + (next - p) * f + Vec3{0, 0.12f + rise, 0};
                     const Vec3 rx = v.camRight * size, uy = v.camUp * size;
                     // A diamond for sparks, a square for the rest, facing the camera.
                     Vec3 q[4];
-                    if (t.style == "sparkle") {
+                    if (style == TrailStyle::Sparkle) {
                         q[0] = c + uy;
                         q[1] = c + rx;
                         q[2] = c - uy;
@@ -108,7 +103,7 @@ void Renderer::Impl::TrailPass(const FrameView& v, const std::vector<TrailDraw>&
             Vec3 side = M4::Normalize(Vec3::Cross({0, 1, 0}, d));
             if (d.SqrMagnitude() < 1e-8f) side = {1, 0, 0};
             float w = t.width * 0.5f * (0.35f + 0.65f * life);
-            if (t.style == "flame") w *= 0.6f + 0.8f * std::sin(3.14159265f * life);
+            if (style == TrailStyle::Flame) w *= 0.6f + 0.8f * std::sin(3.14159265f * life);
             for (float s : {-1.0f, 1.0f}) {
                 Vec3 q = p + side * (w * s);
                 verts.insert(verts.end(), {q.x, q.y, q.z, k.r, k.g, k.b, k.a * life});

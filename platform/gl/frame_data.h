@@ -44,6 +44,13 @@ struct TrailDraw {
         "ribbon";  // ribbon, flame, rainbow; puffs, sparkle, bubbles, snow are drawn as specks
 };
 
+// A trail's style as the renderer tells them apart; an unknown one is a ribbon.
+enum class TrailStyle { Ribbon, Flame, Rainbow, Puffs, Sparkle, Bubbles, Snow };
+TrailStyle TrailStyleOf(const std::string& style);
+inline bool DrawnAsSpecks(TrailStyle s) {
+    return s >= TrailStyle::Puffs;
+}
+
 struct ParticleDraw {
     Vec3 position;
     Vec3 axis;        // spin axis

@@ -16,17 +16,15 @@ void Renderer::Impl::BackgroundPass(const FrameView& v, const FrameData& frame) 
     // Until the rest of the programs are built (the logo's frame) the text's program draws
     // it, blended as the text is (its colour is opaque: the same pixels), so the driver
     // generates that frame's fragment code once; then the colour program, which costs less.
-    Program& p = r.restPending ? r.tex : r.color;
-    glUseProgram(p.id);
-    M4 identity;
-    glUniformMatrix4fv(p.U(uViewProj), 1, GL_FALSE, identity.data());
     if (r.restPending) {
-        glUniform1f(p.U(uSdf), 2);
+        glUseProgram(r.tex.id);
+        M4 identity;
+        glUniformMatrix4fv(r.tex.U(uViewProj), 1, GL_FALSE, identity.data());
+        glUniform1f(r.tex.U(uSdf), 2);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     } else {
-        glUniform4f(p.U(uRect), 0, 0, 1e6f, 1e6f);
-        glUniform1f(p.U(uRadius), 0);
+        r.UseColor(M4{});
     }
     {
         Color t = cam.backgroundTop, b = cam.backgroundBottom;
@@ -41,11 +39,34 @@ void Renderer::Impl::BackgroundPass(const FrameView& v, const FrameData& frame) 
     }
 }
 
+void Renderer::Impl::UseColor(const M4& viewProj) {
+    glUseProgram(color.id);
+    glUniformMatrix4fv(color.U(uViewProj), 1, GL_FALSE, viewProj.data());
+    glUniform4f(color.U(uRect), 0, 0, 1e6f, 1e6f);
+    glUniform1f(color.U(uRadius), 0);
+}
+
+void Renderer::Impl::UseLit(const M4& viewProj, const M4& lightVP, Vec3 lightDir, Vec3 eye, float floorY,
+                            float shadowOffset) {
+    glUseProgram(lit.id);
+    glUniformMatrix4fv(lit.U(uViewProj), 1, GL_FALSE, viewProj.data());
+    glUniformMatrix4fv(lit.U(uLightVP), 1, GL_FALSE, lightVP.data());
+    glUniform3f(lit.U(uLightDir), lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(lit.U(uEye), eye.x, eye.y, eye.z);
+    glUniform3f(lit.U(uSky), 0.92f, 0.95f, 1.0f);
+    glUniform3f(lit.U(uGround), 0.62f, 0.55f, 0.66f);
+    glUniform1f(lit.U(uFloorY), floorY);
+    glUniform1f(lit.U(uShadowOffset), shadowOffset);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glUniform1i(lit.U(uShadowMap), 0);
+}
+
 void Renderer::Impl::DrawMesh(const FrameView& v, const MeshDraw& m) {
-    auto it = meshes.find(m.mesh);
-    if (it == meshes.end()) return;
-    glBindBuffer(GL_ARRAY_BUFFER, it->second.vbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it->second.ibo);
+    const GpuMesh* g = Mesh(m.mesh);
+    if (!g) return;
+    glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->ibo);
     Layout(3);
     const M4 model = v.ModelOf(m);
     glUniformMatrix4fv(lit.U(uModel), 1, GL_FALSE, model.data());
@@ -54,29 +75,18 @@ void Renderer::Impl::DrawMesh(const FrameView& v, const MeshDraw& m) {
     UniformColor(lit.U(uColor), m.color);
     glUniform1f(lit.U(uMode), ShaderMode(m.shader));
     CountDraw();
-    glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_SHORT, nullptr);
 }
 
 // Opaque meshes; the transparent ones are kept for their own pass, far to near.
 void Renderer::Impl::OpaquePass(const FrameView& v, const FrameData&) {
     Impl& r = *this;
     glEnable(GL_DEPTH_TEST);
-    glUseProgram(r.lit.id);
-    glUniformMatrix4fv(r.lit.U(uViewProj), 1, GL_FALSE, v.viewProj.data());
-    glUniformMatrix4fv(r.lit.U(uLightVP), 1, GL_FALSE, v.lightVP.data());
-    glUniform3f(r.lit.U(uLightDir), v.lightDir.x, v.lightDir.y, v.lightDir.z);
-    glUniform3f(r.lit.U(uEye), v.eye.x, v.eye.y, v.eye.z);
-    glUniform3f(r.lit.U(uSky), 0.92f, 0.95f, 1.0f);
-    glUniform3f(r.lit.U(uGround), 0.62f, 0.55f, 0.66f);
-    glUniform1f(r.lit.U(uFloorY), v.lo.y);
-    // About two shadow texels in world units.
-    glUniform1f(r.lit.U(uShadowOffset),
-                2.0f * std::max(v.lhi.x - v.llo.x, v.lhi.y - v.llo.y) / static_cast<float>(r.shadowSize));
+    // The shadow's offset: about two shadow texels in world units.
+    r.UseLit(v.viewProj, v.lightVP, v.lightDir, v.eye, v.lo.y,
+             2.0f * std::max(v.lhi.x - v.llo.x, v.lhi.y - v.llo.y) / static_cast<float>(r.shadowSize));
     glUniform2f(r.lit.U(uShadowTexel), 1.0f / static_cast<float>(r.shadowSize),
                 1.0f / static_cast<float>(r.shadowSize));
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, r.shadowTex);
-    glUniform1i(r.lit.U(uShadowMap), 0);
     const M4 identity;
     const auto normalIdentity = identity.NormalMatrix();
     for (const Batch& b : r.batches) {
@@ -101,9 +111,16 @@ void Renderer::Impl::OpaquePass(const FrameView& v, const FrameData&) {
 void Renderer::Impl::TransparentPass(const FrameView& v) {
     Impl& r = *this;
     if (!transparent.empty()) {
-        std::sort(transparent.begin(), transparent.end(), [&v](const MeshDraw* a, const MeshDraw* b) {
-            return (a->model.Point({}) - v.eye).SqrMagnitude() > (b->model.Point({}) - v.eye).SqrMagnitude();
-        });
+        // Far to near by an insertion sort: a frame has a handful, and std::sort's code
+        // costs the web build almost a kilobyte gzipped.
+        auto far = [&v](const MeshDraw* m) { return (m->model.Point({}) - v.eye).SqrMagnitude(); };
+        for (size_t i = 1; i < transparent.size(); ++i) {
+            const MeshDraw* m = transparent[i];
+            const float d = far(m);
+            size_t j = i;
+            for (; j > 0 && far(transparent[j - 1]) < d; --j) transparent[j] = transparent[j - 1];
+            transparent[j] = m;
+        }
         glUseProgram(r.lit.id);
         glBindTexture(GL_TEXTURE_2D, r.shadowTex);
         for (const MeshDraw* m : transparent) DrawMesh(v, *m);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <iterator>
 
 namespace sw::gl {
 namespace {
@@ -191,27 +191,26 @@ MeshData RoundedBox(Vec3 size, float radius, int segments) {
     return b.Finish();
 }
 
-const std::vector<std::string>& BuiltinMeshNames() {
-    static const std::vector<std::string> names = {"cube",    "tile",     "sphere", "quad",
-                                                   "capsule", "cylinder", "cone",   "star"};
-    return names;
+int BuiltinMeshIndex(std::string_view name) {
+    for (int i = 0; i < kBuiltinMeshCount; ++i)
+        if (kBuiltinMeshNames[i] == name) return i;
+    return -1;
 }
 
-const MeshData* BuiltinMesh(const std::string& name) {
-    static const std::map<std::string, MeshData> meshes = [] {
-        std::map<std::string, MeshData> m;
-        m["cube"] = RoundedBox({1, 1, 1}, 0.08f, 2);
-        m["tile"] = RoundedBox({0.94f, 0.2f, 0.94f}, 0.07f, 2);
-        m["sphere"] = Sphere(0.5f, 0, 24, 12);
-        m["quad"] = QuadMesh();
-        m["capsule"] = Sphere(0.5f, 0.5f, 24, 12);
-        m["cylinder"] = Cylinder();
-        m["cone"] = Cone();
-        m["star"] = Star();
-        return m;
-    }();
-    auto it = meshes.find(name);
-    return it == meshes.end() ? nullptr : &it->second;
+const MeshData* BuiltinMesh(std::string_view name) {
+    const int i = BuiltinMeshIndex(name);
+    if (i < 0) return nullptr;
+    // In kBuiltinMeshNames' order.
+    static const MeshData meshes[] = {RoundedBox({1, 1, 1}, 0.08f, 2),
+                                      RoundedBox({0.94f, 0.2f, 0.94f}, 0.07f, 2),
+                                      Sphere(0.5f, 0, 24, 12),
+                                      QuadMesh(),
+                                      Sphere(0.5f, 0.5f, 24, 12),
+                                      Cylinder(),
+                                      Cone(),
+                                      Star()};
+    static_assert(std::size(meshes) == kBuiltinMeshCount);
+    return &meshes[i];
 }
 
 }  // namespace sw::gl

@@ -10,7 +10,8 @@
 //   star      five points, outer diameter 1 in the XY plane, 0.2 thick
 #pragma once
 #include <cstdint>
-#include <string>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -24,9 +25,14 @@ struct MeshData {
     size_t VertexCount() const { return vertices.size() / 6; }
 };
 
+// Their names, by index: a renderer keeps its copies in an array of this order.
+inline constexpr std::string_view kBuiltinMeshNames[] = {"cube",    "tile",     "sphere", "quad",
+                                                         "capsule", "cylinder", "cone",   "star"};
+constexpr int kBuiltinMeshCount = static_cast<int>(std::size(kBuiltinMeshNames));
+// -1 names an unknown mesh.
+int BuiltinMeshIndex(std::string_view name);
 // Null names an unknown mesh; the caller logs it once.
-const MeshData* BuiltinMesh(const std::string& name);
-const std::vector<std::string>& BuiltinMeshNames();
+const MeshData* BuiltinMesh(std::string_view name);
 
 MeshData RoundedBox(Vec3 size, float radius, int segments);
 

@@ -121,9 +121,9 @@ void Renderer::BeginMeshes() {
 
 void Renderer::Impl::MakeMeshes() {
     Impl& r = *this;
-    for (const std::string& name : BuiltinMeshNames()) {
-        const MeshData* d = BuiltinMesh(name);
-        GpuMesh g;
+    for (int i = 0; i < kBuiltinMeshCount; ++i) {
+        const MeshData* d = BuiltinMesh(kBuiltinMeshNames[i]);
+        GpuMesh& g = r.meshes[i];
         glGenBuffers(1, &g.vbo);
         glGenBuffers(1, &g.ibo);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -135,7 +135,6 @@ void Renderer::Impl::MakeMeshes() {
         g.count = static_cast<GLsizei>(d->indices.size());
         g.lo = d->boundsMin;
         g.hi = d->boundsMax;
-        r.meshes[name] = g;
     }
 }
 

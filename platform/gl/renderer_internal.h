@@ -19,6 +19,7 @@
 
 #include "engine/render/effects.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/meshes.h"
 #include "platform/gl/program_cache.h"
 #include "platform/gl/renderer.h"
 
@@ -127,6 +128,9 @@ struct FrameView {
     }
 };
 
+// The sides a still view's texture can have: each a power of two between these.
+constexpr int kSmallestStillSide = 64, kLargestStillSide = 512;
+
 struct Renderer::Impl {
     RendererOptions options;
     Program lit, depth, color, tex;
@@ -147,7 +151,11 @@ struct Renderer::Impl {
         return !frame.meshes.empty() || !frame.ui.draw.commands.empty() || !frame.views.empty() ||
                !frame.trails.empty() || !frame.particles.empty();
     }
-    std::map<std::string, GpuMesh> meshes;
+    GpuMesh meshes[kBuiltinMeshCount];  // by BuiltinMeshIndex
+    const GpuMesh* Mesh(const std::string& name) const {
+        const int i = BuiltinMeshIndex(name);
+        return i < 0 ? nullptr : &meshes[i];
+    }
     void MakeMeshes();
     void MakeShadowTarget();
     bool CheckShadowTarget(std::string& error) const;
@@ -215,6 +223,11 @@ struct Renderer::Impl {
     static void FreeBatch(Batch& b);
 
     void DrawMesh(const FrameView& v, const MeshDraw& m);
+    // The lit program with its camera and light, the shadow map on unit 0.
+    void UseLit(const M4& viewProj, const M4& lightVP, Vec3 lightDir, Vec3 eye, float floorY,
+                float shadowOffset);
+    // The colour program, its rounded-rect cut off: backgrounds, confetti and trails.
+    void UseColor(const M4& viewProj);
     struct TextRun {
         bool billboard = true;
         Color color;
@@ -259,7 +272,7 @@ struct Renderer::Impl {
         uint64_t used = 0;  // the last StillViewPass that showed it
     };
     std::vector<StillView> stills;
-    std::map<int, GLuint> stillDepth;  // a depth buffer per texture side
+    GLuint stillDepth[4] = {};  // a depth buffer per texture side, smallest first
     GLuint stillFbo = 0;
     uint64_t stillFrame = 0;
     int stillDraws = 0;  // pictures drawn so far

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
@@ -13,12 +14,20 @@
 
 namespace sw::gl {
 
+TrailStyle TrailStyleOf(const std::string& style) {
+    static constexpr const char* kNames[] = {"ribbon",  "flame",   "rainbow", "puffs",
+                                             "sparkle", "bubbles", "snow"};
+    for (size_t i = 0; i < std::size(kNames); ++i)
+        if (style == kNames[i]) return static_cast<TrailStyle>(i);
+    return TrailStyle::Ribbon;
+}
+
 void LaySweep(const M4& place, const std::string& style, TrailDraw& out) {
     // A gentle S across the ground from the view's left to its right (the views
     // look down -z in a left-handed world: +x is on their left), the oldest end
     // not quite faded. A ribbon takes a point every 0.07 units; the specks of a
     // particle trail are laid further apart than the avatar drops them, so each one shows.
-    const bool specks = style == "puffs" || style == "sparkle" || style == "bubbles" || style == "snow";
+    const bool specks = DrawnAsSpecks(TrailStyleOf(style));
     const int points = specks ? 8 : 18;
     out.points.clear();
     out.life.clear();

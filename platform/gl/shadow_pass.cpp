@@ -35,16 +35,16 @@ void Renderer::Impl::ShadowPass(const FrameView& v, const FrameData&) {
         }
     }
     auto drawOne = [&](const MeshDraw& m) {
-        auto it = r.meshes.find(m.mesh);
-        if (it == r.meshes.end() || !casts(m)) return;
-        glBindBuffer(GL_ARRAY_BUFFER, it->second.vbo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it->second.ibo);
+        const GpuMesh* g = r.Mesh(m.mesh);
+        if (!g || !casts(m)) return;
+        glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->ibo);
         r.Layout(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
         const M4 model = v.ModelOf(m);
         glUniformMatrix4fv(r.depth.U(uModel), 1, GL_FALSE, model.data());
         CountDraw();
-        glDrawElements(GL_TRIANGLES, it->second.count, GL_UNSIGNED_SHORT, nullptr);
+        glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_SHORT, nullptr);
     };
     for (const Batch& b : r.batches)
         if (b.members.size() == 1) drawOne(*b.members[0]);

@@ -30,6 +30,12 @@ float Renderer::Impl::GlyphSmoothing(float size, float pixelsPerUnit) const {
 }
 
 namespace {
+// `d` made a unit vector; `fallback` where it has no length.
+Vec3 UnitOr(Vec3 d, Vec3 fallback) {
+    const float l = d.Magnitude();
+    return l > 1e-6f ? d * (1.0f / l) : fallback;
+}
+
 // Position, texture coordinates and two floats unused: the background's layout, so the
 // logo's frame (its background and its title) runs one vertex pipeline of the driver's.
 constexpr size_t kGlyphStride = 7;
@@ -88,44 +94,35 @@ void Renderer::Impl::WorldTextPass(const FrameView& v, const FrameData& frame) {
         Vec3 pos = t.model.Point({0, 0, 0});
         Vec3 right = v.camRight, up = v.camUp;
         if (!t.billboard) {
-            right = t.model.Dir({1, 0, 0});
-            up = t.model.Dir({0, 1, 0});
-            float sx = right.Magnitude();
-            if (sx > 1e-6f)
-                right = right * (1.0f / sx);
-            else
-                right = v.camRight;
-            float sy = up.Magnitude();
-            if (sy > 1e-6f)
-                up = up * (1.0f / sy);
-            else
-                up = v.camUp;
+            right = UnitOr(t.model.Dir({1, 0, 0}), v.camRight);
+            up = UnitOr(t.model.Dir({0, 1, 0}), v.camUp);
         }
         // Pixels per world unit at the text's distance.
         Vec3 vp = v.view.Point(pos);
         float ppu = static_cast<float>(v.height) * 0.5f * v.proj(1, 1) / std::max(vp.z, 0.01f);
         const float smooth = r.GlyphSmoothing(t.size, ppu);
         // Edge softness within about 10 % of each other looks the same.
-        const int smoothStep = static_cast<int>(std::lround(std::log(smooth) / std::log(1.1f)));
-        auto same = [&](const TextRun& run) {
-            return run.billboard == t.billboard && run.smoothStep == smoothStep && run.color.r == t.color.r &&
-                   run.color.g == t.color.g && run.color.b == t.color.b && run.color.a == t.color.a;
-        };
-        auto it =
-            std::find_if(r.textRuns.begin(), r.textRuns.begin() + static_cast<std::ptrdiff_t>(used), same);
-        if (it == r.textRuns.begin() + static_cast<std::ptrdiff_t>(used)) {
-            if (used == r.textRuns.size()) r.textRuns.emplace_back();
-            it = r.textRuns.begin() + static_cast<std::ptrdiff_t>(used++);
-            it->billboard = t.billboard;
-            it->color = t.color;
-            it->smooth = smooth;
-            it->smoothStep = smoothStep;
-            it->vertices.clear();
-            it->shadow.clear();
+        const int smoothStep = static_cast<int>(std::lround(std::log2(smooth) / std::log2(1.1f)));
+        TextRun* run = nullptr;
+        for (size_t i = 0; i < used && !run; ++i) {
+            TextRun& u = r.textRuns[i];
+            if (u.billboard == t.billboard && u.smoothStep == smoothStep && u.color.r == t.color.r &&
+                u.color.g == t.color.g && u.color.b == t.color.b && u.color.a == t.color.a)
+                run = &u;
         }
-        const size_t from = it->vertices.size();
-        r.GlyphVertices(t.text, M4::Translate(pos), t.size, 0.5f, right, up, it->vertices);
-        ShadowCopy(it->vertices, from, t.size, right, up, it->shadow);
+        if (!run) {
+            if (used == r.textRuns.size()) r.textRuns.emplace_back();
+            run = &r.textRuns[used++];
+            run->billboard = t.billboard;
+            run->color = t.color;
+            run->smooth = smooth;
+            run->smoothStep = smoothStep;
+            run->vertices.clear();
+            run->shadow.clear();
+        }
+        const size_t from = run->vertices.size();
+        r.GlyphVertices(t.text, M4::Translate(pos), t.size, 0.5f, right, up, run->vertices);
+        ShadowCopy(run->vertices, from, t.size, right, up, run->shadow);
     }
     for (size_t i = 0; i < used; ++i) {
         const TextRun& run = r.textRuns[i];

@@ -8,6 +8,15 @@
 
 namespace sw::gl {
 
+namespace {
+// Scissor counts rows from the bottom.
+void ScissorTo(const Rect& clip, int height) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(clip.x), static_cast<GLint>(static_cast<float>(height) - (clip.y + clip.h)),
+              static_cast<GLsizei>(std::ceil(clip.w)), static_cast<GLsizei>(std::ceil(clip.h)));
+}
+}  // namespace
+
 // The UI in its order, each 3D view at its own element's place: what lies
 // over a view (a notice's backdrop) is drawn over it.
 void Renderer::Impl::UIWithViews(const FrameView& v, const FrameData& frame) {
@@ -43,10 +52,7 @@ void Renderer::Impl::ModelViewPass(const FrameView& v, const ViewDraw& view) {
     const int w = std::max(1, static_cast<int>(std::ceil(view.rect.w)));
     const int h = std::max(1, static_cast<int>(std::ceil(view.rect.h)));
     glViewport(x0, y0, w, h);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(view.clip.x),
-              static_cast<GLint>(static_cast<float>(v.height) - (view.clip.y + view.clip.h)),
-              static_cast<GLsizei>(std::ceil(view.clip.w)), static_cast<GLsizei>(std::ceil(view.clip.h)));
+    ScissorTo(view.clip, v.height);
     glClear(GL_DEPTH_BUFFER_BIT);
     ViewContents(v, view, static_cast<float>(w) / static_cast<float>(h));
     glDisable(GL_SCISSOR_TEST);
@@ -66,18 +72,7 @@ void Renderer::Impl::ViewContents(const FrameView& v, const ViewDraw& view, floa
     const M4 viewProj = M4::Perspective(view.fieldOfView, aspect, 0.05f, 50.0f) * look;
     // Everything falls outside the shadow map: lit all over.
     const M4 noShadow = M4::Translate({100, 100, 100});
-    glUseProgram(r.lit.id);
-    glUniformMatrix4fv(r.lit.U(uViewProj), 1, GL_FALSE, viewProj.data());
-    glUniformMatrix4fv(r.lit.U(uLightVP), 1, GL_FALSE, noShadow.data());
-    glUniform3f(r.lit.U(uLightDir), v.lightDir.x, v.lightDir.y, std::abs(v.lightDir.z));
-    glUniform3f(r.lit.U(uEye), eye.x, eye.y, eye.z);
-    glUniform3f(r.lit.U(uSky), 0.92f, 0.95f, 1.0f);
-    glUniform3f(r.lit.U(uGround), 0.62f, 0.55f, 0.66f);
-    glUniform1f(r.lit.U(uFloorY), -10.0f);
-    glUniform1f(r.lit.U(uShadowOffset), 0.0f);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, r.shadowTex);
-    glUniform1i(r.lit.U(uShadowMap), 0);
+    r.UseLit(viewProj, noShadow, {v.lightDir.x, v.lightDir.y, std::abs(v.lightDir.z)}, eye, -10.0f, 0.0f);
     for (const MeshDraw& m : view.meshes) DrawMesh(v, m);  // minSize -1: drawn as read
     if (!view.trails.empty()) {
         FrameView tv = v;
@@ -123,10 +118,17 @@ uint64_t StillViewKey(const ViewDraw& view, int size) {
 constexpr size_t kMostStillViews = 48;  // a shop of skins and trails, a gift, and room to resize
 
 int StillViewSide(const ViewDraw& view) {
-    int size = 64;
+    int size = kSmallestStillSide;
     const float want = std::max(view.rect.w, view.rect.h) * 1.25f;
-    while (size < 512 && static_cast<float>(size) < want) size *= 2;
+    while (size < kLargestStillSide && static_cast<float>(size) < want) size *= 2;
     return size;
+}
+
+// A side's place among the sides StillViewSide gives.
+int StillSideIndex(int side) {
+    int i = 0;
+    while ((kSmallestStillSide << i) < side) ++i;
+    return i;
 }
 
 }  // namespace
@@ -140,8 +142,9 @@ Renderer::Impl::StillView& Renderer::Impl::KeptStill(const FrameView& v, const V
     if (stills.size() < kMostStillViews) {
         kept = &stills.emplace_back();
     } else {
-        kept = &*std::min_element(stills.begin(), stills.end(),
-                                  [](const StillView& a, const StillView& b) { return a.used < b.used; });
+        kept = &stills[0];  // the longest unshown
+        for (StillView& s : stills)
+            if (s.used < kept->used) kept = &s;
     }
     if (kept->size != size && kept->texture) {
         glDeleteTextures(1, &kept->texture);
@@ -179,10 +182,7 @@ void Renderer::Impl::StillViewPass(const FrameView& v, const ViewDraw& view) {
     glBindTexture(GL_TEXTURE_2D, kept->texture);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(view.clip.x),
-              static_cast<GLint>(static_cast<float>(v.height) - (view.clip.y + view.clip.h)),
-              static_cast<GLsizei>(std::ceil(view.clip.w)), static_cast<GLsizei>(std::ceil(view.clip.h)));
+    ScissorTo(view.clip, v.height);
     // The texture's first row is the picture's bottom.
     const Rect& q = view.rect;
     const float x1 = q.x + q.w, y1 = q.y + q.h;
@@ -206,7 +206,7 @@ void Renderer::Impl::DrawStill(const FrameView& v, const ViewDraw& view, StillVi
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
-    GLuint& depth = stillDepth[into.size];
+    GLuint& depth = stillDepth[StillSideIndex(into.size)];
     if (!depth) {
         glGenRenderbuffers(1, &depth);
         glBindRenderbuffer(GL_RENDERBUFFER, depth);

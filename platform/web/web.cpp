@@ -530,6 +530,7 @@ void WebAudioOutput::Wake() {
 
 void Gesture() {
     Wake();
+    WebAudio::Prime();
     if (S().gestured) return;
     S().gestured = true;
     if (S().backend && S().backend->audio) {

@@ -13,22 +13,48 @@ EM_JS(int, sw_audio_open, (), {
     var Context = window.AudioContext || window['webkitAudioContext'];
     if (!Context) return 0;
     try {
-        var a = Module.swAudio = {ctx: new Context(), buffers: [null], sources: [null]};
+        var a = Module.swAudio = {ctx: new Context(), buffers: [null], sources: [null], live: false, rest: 0, until: 0};
     } catch (e) { return 0; }
+    // Loops (the theme) play in a context of their own with long buffers: a running
+    // context costs the browser a wake-up of two threads per buffer, and the music's
+    // lateness is never heard. Effects keep the short buffers, in a context that runs
+    // only around them and the input that makes them.
+    try {
+        a.music = new Context({'latencyHint': 0.05});
+    } catch (e) {
+        a.music = a.ctx;
+    }
     a.playing = function(s) {
-        return !!s.node && (s.loop || a.ctx.currentTime < s.from + s.buffer.duration);
+        return !!s.node && (s.loop || s.c.currentTime < s.from + s.buffer.duration);
+    };
+    // The effects' context runs while the page's audio may, from an input or an effect
+    // until a while after the last one ends.
+    a.ready = function(seconds) {
+        if (!a.live || a.ctx === a.music) return;
+        a.until = Math.max(a.until, performance.now() + 1000 * seconds + 2500);
+        if (a.ctx.state !== 'running') a.ctx.resume();
+        if (!a.rest) a.rest = setTimeout(a.settle, a.until - performance.now());
+    };
+    a.settle = function() {
+        a.rest = 0;
+        var sounding = a.sources.some(function(s) { return s && s.c === a.ctx && a.playing(s); });
+        var left = sounding ? 500 : a.until - performance.now();
+        if (left > 0) a.rest = setTimeout(a.settle, left);
+        else if (a.live) a.ctx.suspend();
     };
     a.start = function(s, offset) {
-        var node = a.ctx.createBufferSource(), gain = a.ctx.createGain();
+        var c = s.c = s.loop ? a.music : a.ctx;
+        var node = c.createBufferSource(), gain = c.createGain();
         node.buffer = s.buffer;
         node.loop = s.loop;
         gain.gain.value = s.gain;
         node.connect(gain);
-        gain.connect(a.ctx.destination);
+        gain.connect(c.destination);
         node.start(0, offset);
         s.node = node;
         s.amp = gain;
-        s.from = a.ctx.currentTime - offset;
+        s.from = c.currentTime - offset;
+        if (!s.loop) a.ready(s.buffer.duration - offset);
     };
     a.halt = function(s) {
         if (!s.node) return;
@@ -37,8 +63,10 @@ EM_JS(int, sw_audio_open, (), {
         s.amp.disconnect();
         s.node = s.amp = null;
     };
-    // For the page's own checks (quoted, as the glue's minifier renames the rest).
-    window['stackwayAudio'] = a.ctx;
+    // For the page's own checks (quoted, as the glue's minifier renames the rest): the
+    // context the theme plays in, and the effects' one.
+    window['stackwayAudio'] = a.music;
+    window['stackwayEffects'] = a.ctx;
     return 1;
 });
 EM_JS(int, sw_audio_buffer, (const int16_t* samples, int count, int rate), {
@@ -75,7 +103,7 @@ EM_JS(void, sw_audio_pause, (int paused), {
     for (var i = 1; i < a.sources.length; i++) {
         var s = a.sources[i];
         if (paused && a.playing(s)) {
-            var at = a.ctx.currentTime - s.from;
+            var at = s.c.currentTime - s.from;
             s.held = s.loop ? at % s.buffer.duration : at;
             a.halt(s);
         } else if (!paused && s.held >= 0) {
@@ -90,13 +118,22 @@ EM_JS(int, sw_audio_audible, (), {
 });
 EM_JS(void, sw_audio_suspend, (), {
     var a = Module.swAudio;
-    // Also when the autoplay rule holds it back: only a context the page suspended
+    if (!a) return;
+    a.live = false;
+    // Also when the autoplay rule holds them back: only a context the page suspended
     // stops the browser's audio thread.
-    if (a && a.ctx.state !== 'closed') a.ctx.suspend();
+    [a.music, a.ctx].forEach(function(c) { if (c.state !== 'closed') c.suspend(); });
 });
 EM_JS(void, sw_audio_resume, (), {
     var a = Module.swAudio;
-    if (a && a.ctx.state !== 'running') a.ctx.resume();
+    if (!a) return;
+    a.live = true;
+    if (a.music.state !== 'running') a.music.resume();
+    a.ready(0);
+});
+EM_JS(void, sw_audio_prime, (), {
+    var a = Module.swAudio;
+    if (a) a.ready(0);
 });
 // clang-format on
 
@@ -156,6 +193,10 @@ void WebAudio::Suspend() {
 
 void WebAudio::Resume() {
     sw_audio_resume();
+}
+
+void WebAudio::Prime() {
+    sw_audio_prime();
 }
 
 }  // namespace sw

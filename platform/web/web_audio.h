@@ -1,5 +1,5 @@
 // Web Audio output: one AudioBuffer per clip, synthesised once, and a buffer
-// source with its own gain for each sound playing.
+// source with its own gain for each sound playing; loops and effects in two contexts.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -22,6 +22,8 @@ public:
     // The context's own state: only a context suspended by the page stops the browser's audio thread.
     static void Suspend();
     static void Resume();
+    // An input, which may well bring an effect: the effects start on time.
+    static void Prime();
 
 private:
     int Buffer(const AudioClip& clip);

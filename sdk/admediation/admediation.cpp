@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <limits>
-#include <map>
 #include <random>
 #include <thread>
 
@@ -66,7 +65,25 @@ struct Sdk {
     }
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     uint64_t advanceGen = 0, deliveredGen = 0;
-    std::map<std::pair<double, uint64_t>, Step> schedule;
+    // Taken in (time, seq) order. A handful of steps at most: a scan for the next costs
+    // less code than an ordered tree.
+    struct Timed {
+        double at;
+        uint64_t seq;
+        Step step;
+    };
+    std::vector<Timed> schedule;
+    // The next step's index; the schedule is not empty.
+    size_t NextLocked() const {
+        size_t best = 0;
+        for (size_t i = 1; i < schedule.size(); ++i) {
+            const Timed& t = schedule[i];
+            const Timed& b = schedule[best];
+            if (t.at < b.at || (t.at == b.at && t.seq < b.seq)) best = i;
+        }
+        return best;
+    }
+    double FirstAtLocked() const { return schedule[NextLocked()].at; }
     uint64_t seq = 0;
     bool paused = false;
     double pausedAt = 0;
@@ -123,7 +140,7 @@ struct Sdk {
     }
 
     void Schedule(double at, Step step) {
-        schedule.emplace(std::make_pair(at, seq++), std::move(step));
+        schedule.push_back({at, seq++, std::move(step)});
         if (at < firstDue.load(std::memory_order_relaxed)) firstDue.store(at, std::memory_order_release);
         cv.notify_all();
     }
@@ -150,15 +167,18 @@ struct Sdk {
     }
 
     bool HasDue() const {
-        return !paused && !schedule.empty() && schedule.begin()->first.first <= NowLocked();
+        return !paused && !schedule.empty() && FirstAtLocked() <= NowLocked();
     }
 
     // Called with `lk` held; returns with it held.
     void DeliverDue(std::unique_lock<std::mutex>& lk) {
         while (!stop && HasDue()) {
-            auto node = schedule.extract(schedule.begin());
+            const size_t next = NextLocked();
+            Step step = std::move(schedule[next].step);
+            if (next + 1 != schedule.size()) schedule[next] = std::move(schedule.back());
+            schedule.pop_back();
             Outbox out;
-            node.mapped()(out);
+            step(out);
             if (out.empty()) continue;
             lk.unlock();
             {
@@ -184,7 +204,7 @@ struct Sdk {
                     cv.wait(lk);
                 } else {
                     auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                           std::chrono::duration<double>(schedule.begin()->first.first));
+                                           std::chrono::duration<double>(FirstAtLocked()));
                     cv.wait_until(lk, due);
                 }
                 DeliverDue(lk);
@@ -588,10 +608,7 @@ void AdMediation::OnApplicationPause(bool paused) {
     }
     // Every timer, the ad on screen included, resumes where it stood.
     const double d = s.NowLocked() - s.pausedAt;
-    std::map<std::pair<double, uint64_t>, Step> shifted;
-    for (auto& [k, step] : s.schedule)
-        shifted.emplace(std::make_pair(k.first + d, k.second), std::move(step));
-    s.schedule.swap(shifted);
+    for (auto& t : s.schedule) t.at += d;
     if (s.show) {
         s.show->start += d;
         s.show->closeAt += d;
@@ -675,8 +692,7 @@ void AdMediation::AdvanceTo(double now) {
         }
     }
     // Nothing can fall due before the first step left, and nothing sooner while paused or stopped.
-    s.firstDue = s.paused || s.schedule.empty() ? std::numeric_limits<double>::infinity()
-                                                : s.schedule.begin()->first.first;
+    s.firstDue = s.paused || s.schedule.empty() ? std::numeric_limits<double>::infinity() : s.FirstAtLocked();
 }
 
 uint64_t AdMediation::StateVersion() {
@@ -694,7 +710,7 @@ double AdMediation::SecondsUntilDue() {
     std::lock_guard<std::mutex> lock(S().m);
     const Sdk& s = S();
     if (!s.configured || s.paused || s.schedule.empty()) return std::numeric_limits<double>::infinity();
-    return std::max(0.0, s.schedule.begin()->first.first - s.NowLocked());
+    return std::max(0.0, s.FirstAtLocked() - s.NowLocked());
 }
 
 double AdMediation::Now() {

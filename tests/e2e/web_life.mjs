@@ -2,8 +2,8 @@
 // Debian's headless chromium:
 //   context  level 2 (U D R U): one move, the WebGL context lost, two moves played
 //            undrawn, the context restored, the last move wins and the result is drawn
-//   hidden   the page hidden: no frame runs and the audio context is suspended;
-//            shown again: both come back
+//   hidden   the page hidden: no frame runs and the audio contexts are suspended;
+//            shown again: both come back; at rest the effects' context stops, the theme's plays on
 //   address  a bad ?ads= value is named on the page
 // Screenshots and console logs go to OUT_DIR.
 //   node web_life.mjs URL OUT_DIR
@@ -50,7 +50,8 @@ async function open(name, query, viewport = { width: 390, height: 844 }) {
 }
 
 const frames = page => page.evaluate(() => window.stackwayFrames || 0);
-const audioStates = page => page.evaluate(() => window.stackwayAudio ? [window.stackwayAudio.state] : []);
+// The theme's context, then the effects' one.
+const audioStates = page => page.evaluate(() => [window.stackwayAudio, window.stackwayEffects].filter(c => c).map(c => c.state));
 // Headless chromium keeps every tab visible, so the page is told it is hidden the
 // way a browser tells it; the display's frame callbacks go on meanwhile, so no
 // frame while hidden is the game's own doing.
@@ -100,7 +101,7 @@ try {
     await page.keyboard.press('ArrowUp');  // something moving, so frames run
     await page.waitForTimeout(300);
     const running = await audioStates(page);
-    if (!running.includes('running')) await fail(`hidden: no running audio before hiding (${running.join(', ')})`);
+    if (running.join() !== 'running,running') await fail(`hidden: audio ${running.join(', ')} before hiding, not the theme's and the move's running`);
     await setHidden(page, true);
     await page.waitForTimeout(300);
     const before = await frames(page);
@@ -115,7 +116,14 @@ try {
     if (during !== 0) await fail(`hidden: ${during} frames ran in 3 s while hidden`);
     if (!away.length || !away.every(s => s === 'suspended')) await fail(`hidden: audio ${away.join(', ')} while hidden`);
     if (after === 0) await fail('hidden: no frame after the page showed again');
-    if (!back.includes('running')) await fail(`hidden: audio ${back.join(', ')} after the page showed again`);
+    if (back[0] !== 'running') await fail(`hidden: audio ${back.join(', ')} after the page showed again`);
+    // Nothing but the theme sounds: its context alone keeps running.
+    let rest = back;
+    for (let t = 0; t < 60 && rest.join() !== 'running,suspended'; t++) {
+      await page.waitForTimeout(100);
+      rest = await audioStates(page);
+    }
+    if (rest.join() !== 'running,suspended') await fail(`hidden: audio ${rest.join(', ')} 6 s after the last sound, not the theme's alone running`);
     await context.close();
   }
   // A bad setting in the address: a reload cannot mend it, so the page says which.

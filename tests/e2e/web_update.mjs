@@ -7,6 +7,8 @@
 //      the connection drops every .data: the game starts, whole, as the old build
 //   4. offline: the game starts, as the old build, every file from the one build
 //   5. online again: the new build installs in the background and the next visit runs it
+//   6. a fresh visit whose wasm comes with a byte changed, or whose data file comes cut
+//      short: the page says something went wrong and the console names the file
 //   node web_update.mjs SERVER_URL SITE_DIR BUILT2_DIR SOURCE_DIR OUT_DIR
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -21,8 +23,10 @@ const root = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..')
 const site = () => JSON.parse(fs.readFileSync(path.join(siteDir, 'build.json'), 'utf8'));
 const buildOf = () => site().build;
 
-// The connection: 'good', 'drop-data' (a .data download breaks off midway) or 'offline'.
+// The connection: 'good', 'drop-data' (a .data download breaks off midway), 'offline',
+// or 'damage' (the file ending in `damaged` comes whole but changed by `damage`).
 let connection = 'good';
+let damaged = '', damage = null;
 let downloads = [];
 let dropped = 0;
 const target = new URL(server);
@@ -30,6 +34,16 @@ const proxy = http.createServer((req, res) => {
   if (connection === 'offline') return req.socket.destroy();
   const upstream = http.request({ host: target.hostname, port: target.port, path: req.url, method: req.method, headers: req.headers }, up => {
     if (up.statusCode === 200) downloads.push(new URL(req.url, 'http://x').pathname);
+    if (connection === 'damage' && req.url.split('?')[0].endsWith(damaged)) {
+      const chunks = [];
+      up.on('data', c => chunks.push(c));
+      up.on('end', () => {
+        const body = damage(Buffer.concat(chunks));
+        res.writeHead(up.statusCode, { ...up.headers, 'content-length': body.length });
+        res.end(body);
+      });
+      return;
+    }
     res.writeHead(up.statusCode, up.headers);
     if (connection === 'drop-data' && req.url.split('?')[0].endsWith('.data')) {
       // Half of the first chunk: a compressed data file may arrive whole in one chunk.
@@ -119,8 +133,27 @@ try {
   const b5 = await visit('the visit after');
   if (b5 !== v2) await fail(`the visit after the update: ran build ${b5}, not the new ${v2}`);
   if (fs.readFileSync(log, 'utf8').includes('pageerror')) await fail(`the page threw; see ${log}`);
+
+  // Damaged downloads, on a first visit (no worker to serve the good copies).
+  connection = 'damage';
+  for (const [file, change, says] of [
+    ['.wasm', b => { b[b.length >> 1] ^= 0x5a; return b; }, /stackway\.wasm: (corrupt|CRC mismatch|longer than|ends after)/],
+    ['.data', b => b.subarray(0, b.length >> 1), /stackway\.data: truncated/],
+  ]) {
+    [damaged, damage] = [file, change];
+    const fresh = await browser.newContext({ viewport: { width: 390, height: 844 } });
+    const p = await fresh.newPage();
+    const said = [];
+    p.on('console', m => said.push(m.text()));
+    await p.goto(url);
+    await p.waitForFunction(() => document.getElementById('status').textContent.startsWith('Something went wrong'), null,
+                            { timeout: 30000 })
+      .catch(async () => fail(`a damaged ${file}: the page did not say so; console:\n${said.join('\n')}`));
+    if (!said.some(t => says.test(t))) await fail(`a damaged ${file}: no ${says} in the console:\n${said.join('\n')}`);
+    await fresh.close();
+  }
   console.log(`web update: ok (${firstCount} downloads on the first visit, none of the build's files again; ` +
-              `build ${v1} kept through a dropped update and offline, then ${v2})`);
+              `build ${v1} kept through a dropped update and offline, then ${v2}; a damaged wasm and data file named)`);
 } finally {
   await browser.close();
   proxy.close();

@@ -434,6 +434,29 @@ TEST_F(ScreensTest, StarChoices) {
     }
 }
 
+// A star is read by its object's name: only a whole number from 1 up rates.
+TEST_F(ScreensTest, AStarRatesByItsNameReadAsAWholeNumberFromOne) {
+    struct Case {
+        const char* name;
+        int rated;  // 0: refused
+    } cases[] = {{"0", 0}, {"-2", 0}, {"2x", 0}, {"+3", 0}, {"99999999999", 0}, {"007", 7}, {"12", 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        auto* r = Open<RateUI>();
+        const std::string stars = sw::UI::PathOf(r->gameObject()) + "/Card/Rate1/Stars/";
+        sw::GameObject* star = sw::UI::FindByPath(stars + "1");
+        ASSERT_TRUE(star);
+        star->SetName(c.name);
+        ASSERT_TRUE(Tap(stars + c.name));
+        EXPECT_EQ(r->starCount, c.rated);
+        const bool told = std::any_of(errors.begin(), errors.end(), [](const std::string& e) {
+            return e.find("is not named by its star count") != std::string::npos;
+        });
+        EXPECT_EQ(told, c.rated == 0);
+    }
+}
+
 TEST_F(ScreensTest, MaybeLaterCountsAndTheThirdEndsThePrompt) {
     for (int press = 1; press <= 3; ++press) {
         SCOPED_TRACE(press);
