@@ -7,7 +7,7 @@
 // With sound off (the player's setting, stored before the page loads) the theme
 // loop is silent; with it on, a tap on the board (no button there) is the gesture
 // that lets audio start, so the figure includes the theme's rendering, and the
-// audio context's state at the end is printed to show it played.
+// audio contexts' states at the end are printed to show it played.
 //   node bench/web_idle_cpu.mjs URL [SECONDS] [on|off]
 import { createRequire } from 'node:module';
 import { execFileSync } from 'node:child_process';
@@ -81,7 +81,9 @@ try {
   for (const type of Object.keys(c1).filter(t => t !== 'total' && t !== 'zygote'))
     byProcess[type] = Number((100 * (c1[type] - (c0[type] || 0)) / hz / wall).toFixed(2));
   const [f1, p1] = await counts();
-  const audio = await page.evaluate(() => (window.stackwayAudio ? window.stackwayAudio.state : 'none'));
+  // The theme's context, and the effects' one where the page has it.
+  const audio = await page.evaluate(() => (window.stackwayAudio ? window.stackwayAudio.state : 'none') +
+    (window.stackwayEffects ? ', effects ' + window.stackwayEffects.state : ''));
   console.log(JSON.stringify({ url, sound, audio, seconds: Number(wall.toFixed(2)), cpuSeconds: Number(cpu.toFixed(3)),
     corePercent: Number((100 * cpu / wall).toFixed(2)), framesPerSecond: Number(((f1 - f0) / wall).toFixed(1)),
     presentedPerSecond: Number(((p1 - p0) / wall).toFixed(1)), byProcess }));
