@@ -58,6 +58,23 @@ Component* GameObject::GetComponentOfKind(const Kind& kind) const {
     return nullptr;
 }
 
+Component* GameObject::ComponentInChildrenOfKind(const Kind& kind, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy()) return nullptr;
+    if (Component* c = GetComponentOfKind(kind)) return c;
+    for (Transform* child : transform_.children())
+        if (Component* c = child->gameObject()->ComponentInChildrenOfKind(kind, includeInactive)) return c;
+    return nullptr;
+}
+
+void GameObject::ComponentsInChildrenOfKind(const Kind& kind, bool includeInactive,
+                                            void (*add)(void* out, Component* c), void* out) const {
+    if (!includeInactive && !activeInHierarchy()) return;
+    for (auto& c : components_)
+        if (IsKind(c->kind(), kind) && c->IsAlive()) add(out, c.get());
+    for (Transform* child : transform_.children())
+        child->gameObject()->ComponentsInChildrenOfKind(kind, includeInactive, add, out);
+}
+
 Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;

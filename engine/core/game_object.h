@@ -51,6 +51,11 @@ public:
     T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    // The walks behind the two above, by kind: this object first, then each
+    // child's subtree in order, skipping inactive subtrees unless asked.
+    Component* ComponentInChildrenOfKind(const Kind& kind, bool includeInactive) const;
+    void ComponentsInChildrenOfKind(const Kind& kind, bool includeInactive,
+                                    void (*add)(void* out, Component* c), void* out) const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     // Survive scene loads (only for root objects; a child's root is marked instead).
@@ -75,23 +80,18 @@ T* Component::GetComponent() const {
 
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
-    if (!includeInactive && !activeInHierarchy()) return nullptr;
-    if (auto* t = GetComponent<T>()) return t;
-    for (Transform* child : transform_.children())
-        if (auto* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
-    return nullptr;
+    static_assert(std::is_same_v<typename T::SwKindSelf, T>, "T needs SW_COMPONENT or SW_KIND in its body");
+    return static_cast<T*>(ComponentInChildrenOfKind(KindOf<T>(), includeInactive));
 }
 
 template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+    static_assert(std::is_same_v<typename T::SwKindSelf, T>, "T needs SW_COMPONENT or SW_KIND in its body");
     std::vector<T*> out;
-    if (!includeInactive && !activeInHierarchy()) return out;
-    for (auto& c : components_)
-        if (auto* t = KindCast<T>(c.get()); t && c->IsAlive()) out.push_back(t);
-    for (Transform* child : transform_.children()) {
-        auto sub = child->gameObject()->GetComponentsInChildren<T>(includeInactive);
-        out.insert(out.end(), sub.begin(), sub.end());
-    }
+    ComponentsInChildrenOfKind(
+        KindOf<T>(), includeInactive,
+        [](void* list, Component* c) { static_cast<std::vector<T*>*>(list)->push_back(static_cast<T*>(c)); },
+        &out);
     return out;
 }
 

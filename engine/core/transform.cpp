@@ -106,8 +106,11 @@ void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;  // roots keep creation order
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-    index = std::clamp(index, 0, static_cast<int>(sib.size()));
-    sib.insert(sib.begin() + index, this);
+    const size_t at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(sib.size())));
+    // Appended and walked down: a vector's insert is a large routine for this one caller.
+    sib.push_back(this);
+    for (size_t i = sib.size() - 1; i > at; --i) sib[i] = sib[i - 1];
+    sib[at] = this;
 }
 
 void Transform::SetAsLastSibling() {

@@ -402,6 +402,8 @@ void AddDecls(ComponentTypeInfo& info, std::span<const FieldDecl> fields,
 // Component only while the Component base starts the object: debug builds
 // check it for every registered type as it is created.
 void CheckComponentFirst(const void* object, const Component* base, const char* typeName);
+// Puts the fields and methods registered under baseName before info's own.
+bool Inherit(ComponentTypeInfo& info, const char* baseName);
 template <class C>
 std::unique_ptr<Component> Create() {
     auto c = std::make_unique<C>();
@@ -500,13 +502,7 @@ template <class C>
 template <class B>
 requires std::is_base_of_v<B, C> &&(!std::is_same_v<B, C>)bool ComponentType<C>::Inherit() {
     // The base's readers cast the component to B, which a C is.
-    const ComponentTypeInfo* base = ComponentRegistry::Find(RegisteredTypeName<B>());
-    if (!base || base == info_) return false;
-    const auto fields = base->fields;
-    const auto methods = base->methods;
-    info_->fields.insert(info_->fields.begin(), fields.begin(), fields.end());
-    info_->methods.insert(info_->methods.begin(), methods.begin(), methods.end());
-    return true;
+    return Detail::Inherit(*info_, RegisteredTypeName<B>());
 }
 
 }  // namespace sw

@@ -203,6 +203,19 @@ void Detail::AddDecls(ComponentTypeInfo& info, std::span<const FieldDecl> fields
     for (const MethodDecl& m : methods) info.methods.push_back({m.name, m.method});
 }
 
+bool Detail::Inherit(ComponentTypeInfo& info, const char* baseName) {
+    const ComponentTypeInfo* base = ComponentRegistry::Find(baseName);
+    if (!base || base == &info) return false;
+    // Built anew, not inserted at the front: a vector's range insert is a large routine for one caller.
+    std::vector<FieldInfo> fields = base->fields;
+    for (FieldInfo& f : info.fields) fields.push_back(std::move(f));
+    info.fields = std::move(fields);
+    std::vector<MethodInfo> methods = base->methods;
+    for (MethodInfo& m : info.methods) methods.push_back(std::move(m));
+    info.methods = std::move(methods);
+    return true;
+}
+
 void Detail::CheckComponentFirst(const void* object, const Component* base, const char* typeName) {
     if (static_cast<const void*>(base) == object) return;
     Log::Error(
