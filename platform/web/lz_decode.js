@@ -8,7 +8,7 @@ function lzDecoder(emit) {
   var src = new Uint8Array(0), n = 0, at = 0, last = false, done = false, size = -1, crc, sent = 0;
   var out, pos = 0, longer, lc, lp, pb, p, range = -1 >>> 0, code = 0;
   // The probabilities, one array: the per-state flags, then the distance, length and literal models.
-  var MATCH = 0, REP = 192, REPG0 = 204, REPG1 = 216, REPG2 = 228, REP0LONG = 240, SLOT = 432, SPEC = 688,
+  var MATCH = 0, REP = 192, REPG0 = 204, REPG1 = 216, REPG2 = 228, REP0LONG = 240, SLOT = 432, SHORTDIST = 688,
       ALIGN = 803, LEN = 819, REPLEN = 1333, LIT = 1847;
   var next = function() {
     if (at >= n) throw new Error('truncated');
@@ -118,7 +118,7 @@ function lzDecoder(emit) {
           var direct = (slot >> 1) - 1;
           rep0 = (2 | slot & 1) * (1 << direct);
           if (slot < 14) {
-            rep0 += reverse(SPEC + rep0 - slot, direct);
+            rep0 += reverse(SHORTDIST + rep0 - slot, direct);
           } else {
             for (var d = 0; d < direct - 4; ++d) {
               range >>>= 1;
