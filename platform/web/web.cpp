@@ -49,7 +49,7 @@ EM_JS(int, sw_storage_set, (const char* key, const char* value), {
 EM_JS(void, sw_storage_append_line, (const char* key, const char* line), {
     try {
         var k = UTF8ToString(key);
-        window.localStorage.setItem(k, (window.localStorage.getItem(k) || '') + UTF8ToString(line) + '\n');
+        window.localStorage.setItem(k, (window.localStorage.getItem(k) || "") + UTF8ToString(line) + '\n');
     } catch (e) {}
 });
 // The asset archive the page fetched before main (data_fetch.js), handed over once.
